@@ -1,0 +1,65 @@
+# Shared set-up for scripts/demo, scripts/test and scripts/bench: install the
+# Debian packages the build needs (only when some are missing), pick the
+# Python interpreter and build in Release with CMake and Ninja.
+set -euo pipefail
+
+VEMRA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+VEMRA_BUILD=${VEMRA_BUILD:-$VEMRA_ROOT/build}
+
+VEMRA_PACKAGES=(
+  g++ cmake ninja-build pkg-config
+  libfmt-dev libpolyclipping-dev libicu-dev
+  libgtest-dev python3 python3-dev python3-pytest
+  klayout
+)
+
+vemra_install_packages() {
+  local missing=()
+  local p
+  for p in "${VEMRA_PACKAGES[@]}"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "== installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+  fi
+}
+
+# Python 3.13 where the machine has it (pyenv's 3.13.0), else Debian's python3.
+# VEMRA_PYTHON overrides both.
+vemra_pick_python() {
+  if [ -n "${VEMRA_PYTHON:-}" ]; then
+    :
+  elif PYENV_VERSION=3.13.0 python3.13 -c 'import sys; assert sys.version_info >= (3, 13)' >/dev/null 2>&1; then
+    VEMRA_PYTHON=$(PYENV_VERSION=3.13.0 python3.13 -c 'import sys; print(sys.executable)')
+  else
+    VEMRA_PYTHON=/usr/bin/python3
+  fi
+  export VEMRA_PYTHON
+}
+
+vemra_build() {
+  local dir=$1; shift
+  cmake -S "$VEMRA_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DVEMRA_PYTHON="$VEMRA_PYTHON" "$@" >/dev/null
+  cmake --build "$dir"
+}
+
+# Debian's pytest is pure Python; make it importable by the chosen interpreter.
+vemra_pythonpath() {
+  local extra=$VEMRA_BUILD/python
+  if ! "$VEMRA_PYTHON" -c 'import pytest' >/dev/null 2>&1; then
+    extra=$extra:/usr/lib/python3/dist-packages
+  fi
+  echo "$extra${PYTHONPATH:+:$PYTHONPATH}"
+}
+
+vemra_setup() {
+  vemra_install_packages
+  vemra_pick_python
+  echo "== building with $VEMRA_PYTHON"
+  vemra_build "$VEMRA_BUILD" -DVEMRA_WERROR=ON
+}

@@ -1,0 +1,17 @@
+#include "errors/stop.hpp"
+
+namespace vemra {
+
+void stop(std::string message, std::source_location where) {
+  throw InternalStop(std::move(message), where);
+}
+
+void stop_unreachable(std::string_view message, std::source_location where) {
+  stop("internal error: entered unreachable code: " + std::string(message), where);
+}
+
+void stop_not_implemented(std::string_view message, std::source_location where) {
+  stop("not yet implemented: " + std::string(message), where);
+}
+
+}  // namespace vemra

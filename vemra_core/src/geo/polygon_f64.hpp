@@ -1,0 +1,56 @@
+// Floating-point polygons in DBU.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "geo/aabb.hpp"
+#include "geo/polygon.hpp"
+#include "geo/vertex.hpp"
+
+namespace vemra {
+
+struct Rectangle;
+
+class PolygonF64 {
+ public:
+  PolygonF64() = default;
+  PolygonF64(const PolygonF64& other);
+  PolygonF64& operator=(const PolygonF64& other);
+  PolygonF64(PolygonF64&& other) noexcept;
+  PolygonF64& operator=(PolygonF64&& other) noexcept;
+
+  // Takes the points over; Unclassified; box not yet computed.
+  static PolygonF64 make(std::vector<Vector2> points);
+  // Exact conversion of each coordinate; Unclassified.
+  static PolygonF64 from_vertex_list(const std::vector<Vertex>& vertices);
+  // Corners (x0,y0),(x1,y0),(x1,y1),(x0,y1) from lower_left/upper_right; Convex.
+  static PolygonF64 from_rectangle(const Rectangle& r);
+  // Points and type given explicitly.
+  static PolygonF64 with_type(std::vector<Vector2> points, PolygonType type);
+
+  const std::vector<Vector2>& vertices() const { return vertices_; }
+  const PolygonType& polygon_type() const { return type_; }
+
+  // Floor of the minima and ceiling of the maxima, saturated to 32 bits, NaN
+  // coordinates skipped; computed on the first call and kept.
+  AABB aabb() const;
+  // True once aabb() has been computed (for this object or the one it was copied from).
+  bool aabb_cached() const;
+
+  // Each coordinate rounded to nearest (halves away from zero), saturated, NaN -> 0.
+  std::vector<Vertex> to_vertex_list() const;
+  // The points in counter-clockwise order (reversed when the signed area is negative).
+  std::vector<Vector2> to_ccw() const;
+
+ private:
+  std::vector<Vector2> vertices_;
+  PolygonType type_ = PolygonType::unclassified();
+  // Write-once box cell.
+  mutable std::once_flag aabb_once_;
+  mutable std::optional<AABB> aabb_;
+};
+
+}  // namespace vemra

@@ -1,0 +1,30 @@
+// Text forms shared by messages, reports and the Python layer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vemra {
+
+// Shortest decimal that reads back as the same double, never in exponent
+// notation, whole numbers without a point ("50", "12.5", "-0.001");
+// "NaN", "inf" and "-inf" for the non-finite values.
+std::string format_float(double v);
+
+// Exactly `decimals` digits after the point (none and no point for 0),
+// rounded from the exact binary value with ties to even.
+std::string format_fixed(double v, int decimals);
+
+// The quoted form of a text: double quotes around it, a backslash before an
+// embedded quote or backslash, \t \r \n \0, and \u{hex} for other characters
+// that do not print. Invalid UTF-8 bytes are shown as U+FFFD.
+std::string quoted(std::string_view text);
+
+// Number of code points of a UTF-8 text (what padding counts).
+size_t display_length(std::string_view text);
+
+// `text` padded with spaces to at least `width` code points.
+std::string pad_right(std::string_view text, size_t width);
+std::string pad_left(std::string_view text, size_t width);
+
+}  // namespace vemra
