@@ -1,0 +1,180 @@
+// Wrapper objects, borrow flags and class creation. Every instance of a
+// module class owns exactly one core value and one borrow flag.
+#pragma once
+
+#include <atomic>
+#include <concepts>
+#include <cstdint>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "binding/args.hpp"
+#include "binding/convert.hpp"
+#include "binding/errors.hpp"
+
+namespace vemra::py {
+
+template <class T>
+struct Object {
+  PyObject_HEAD
+  // 0 free, n > 0 shared borrows, -1 one exclusive borrow.
+  std::atomic<int64_t> borrow;
+  T value;
+};
+
+template <class T>
+Object<T>* as_object(PyObject* o) {
+  return reinterpret_cast<Object<T>*>(o);
+}
+
+class SharedBorrow {
+ public:
+  explicit SharedBorrow(std::atomic<int64_t>& flag);
+  template <class T>
+  explicit SharedBorrow(Object<T>* o) : SharedBorrow(o->borrow) {}
+  SharedBorrow(const SharedBorrow&) = delete;
+  SharedBorrow& operator=(const SharedBorrow&) = delete;
+  ~SharedBorrow() { flag_.fetch_sub(1); }
+
+ private:
+  std::atomic<int64_t>& flag_;
+};
+
+class ExclusiveBorrow {
+ public:
+  explicit ExclusiveBorrow(std::atomic<int64_t>& flag);
+  template <class T>
+  explicit ExclusiveBorrow(Object<T>* o) : ExclusiveBorrow(o->borrow) {}
+  ExclusiveBorrow(const ExclusiveBorrow&) = delete;
+  ExclusiveBorrow& operator=(const ExclusiveBorrow&) = delete;
+  ~ExclusiveBorrow() { flag_.store(0); }
+
+ private:
+  std::atomic<int64_t>& flag_;
+};
+
+template <class T>
+void dealloc_object(PyObject* self) {
+  PyTypeObject* type = Py_TYPE(self);
+  as_object<T>(self)->value.~T();
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+// A new instance of `type` owning `value`.
+template <class T>
+PyObject* new_object(PyTypeObject* type, T value) {
+  PyObject* o = type->tp_alloc(type, 0);
+  if (!o) throw ErrorAlreadySet{};
+  auto* obj = as_object<T>(o);
+  new (&obj->borrow) std::atomic<int64_t>(0);
+  try {
+    new (&obj->value) T(std::move(value));
+  } catch (...) {
+    // The value never existed: free the memory without running its destructor.
+    type->tp_free(o);
+    Py_DECREF(type);
+    throw;
+  }
+  return o;
+}
+
+template <class T>
+concept BoundClass = requires {
+  { Bound<T>::type() } -> std::same_as<PyTypeObject*>;
+};
+
+// A new Python object of T's class.
+template <BoundClass T>
+PyObject* wrap(T value) {
+  return new_object(Bound<T>::type(), std::move(value));
+}
+
+template <class T>
+bool is_instance(PyObject* o) {
+  return Py_TYPE(o) == Bound<T>::type();
+}
+
+// Objects of module classes convert by copy, under a shared borrow.
+template <class T>
+struct Converter<T, std::enable_if_t<BoundClass<T>>> {
+  static T from(PyObject* o) {
+    PyTypeObject* type = Bound<T>::type();
+    if (!type) throw ErrorAlreadySet{};
+    if (Py_TYPE(o) != type) raise_cannot_convert(o, Bound<T>::name);
+    auto* obj = as_object<T>(o);
+    SharedBorrow borrow(obj);
+    return obj->value;
+  }
+  static PyObject* to(const T& v) { return wrap<T>(v); }
+};
+
+// Runs `f(value)` on the receiver under a shared borrow.
+template <class T, class F>
+decltype(auto) with_shared(PyObject* self, F&& f) {
+  auto* obj = as_object<T>(self);
+  SharedBorrow borrow(obj);
+  return f(obj->value);
+}
+
+// Runs `f(value)` on the receiver under an exclusive borrow.
+template <class T, class F>
+decltype(auto) with_exclusive(PyObject* self, F&& f) {
+  auto* obj = as_object<T>(self);
+  ExclusiveBorrow borrow(obj);
+  return f(obj->value);
+}
+
+using FastFunction = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+
+// Keeps a text alive for the rest of the process (type slots point at it).
+const char* intern(std::string text);
+
+// "name(sig)\n--\n\nprose": the host's internal form, which gives the
+// callable a __text_signature__ and a separate __doc__.
+const char* signature_doc(const char* name, const char* signature, const char* prose);
+
+PyMethodDef method(const char* name, FastFunction fn, const char* signature, const char* prose);
+PyMethodDef static_method(const char* name, FastFunction fn, const char* signature, const char* prose);
+PyGetSetDef property(const char* name, getter get, setter set = nullptr, const char* doc = nullptr);
+
+struct ClassSpec {
+  const char* name = nullptr;
+  // "(x, y)" for a class with a constructor; null otherwise.
+  const char* text_signature = nullptr;
+  const char* doc = nullptr;
+  // null: calling the class raises "No constructor defined for {}".
+  newfunc constructor = nullptr;
+  std::vector<PyMethodDef> methods = {};
+  std::vector<PyGetSetDef> properties = {};
+  std::vector<PyType_Slot> slots = {};
+  // Adds class attributes once the type exists; throws on failure.
+  void (*add_attributes)(PyTypeObject*) = nullptr;
+  // Filled by make_class.
+  Py_ssize_t basic_size = 0;
+  destructor dealloc = nullptr;
+};
+
+// Creates the type: module "builtins", not subclassable, no __dict__.
+// The spec is kept for the life of the process (the type points into it).
+PyTypeObject* create_class(ClassSpec spec);
+
+template <class T>
+PyTypeObject* make_class(ClassSpec spec) {
+  spec.basic_size = sizeof(Object<T>);
+  spec.dealloc = &dealloc_object<T>;
+  return create_class(std::move(spec));
+}
+
+// Lazily created type object shared by the whole process; null with a
+// Python error set when creation failed (it is tried again next time).
+#define VEMRA_PY_CLASS_ACCESSOR(fn_name, make_spec)            \
+  PyTypeObject* fn_name() {                                    \
+    static PyTypeObject* type = nullptr;                       \
+    if (!type) type = ::vemra::py::guarded<PyTypeObject*>(     \
+                   nullptr, [] { return make_spec(); });       \
+    return type;                                               \
+  }
+
+}  // namespace vemra::py

@@ -1,0 +1,48 @@
+"""Orientation and EndStyle enumeration values."""
+import pytest
+
+from _core import EndStyle, Orientation
+
+ORIENTATIONS = ["R0", "R90", "R180", "R270", "MX", "MX90", "MX180", "MX270"]
+END_STYLES = ["Butt", "Round", "Square"]
+
+
+@pytest.mark.parametrize(
+    "cls, names", [(Orientation, ORIENTATIONS), (EndStyle, END_STYLES)], ids=["Orientation", "EndStyle"]
+)
+def test_values_have_their_text_and_int(cls, names):
+    for i, name in enumerate(names):
+        value = getattr(cls, name)
+        assert value is getattr(cls, name)
+        assert repr(value) == f"{cls.__name__}.{name}"
+        assert str(value) == f"{cls.__name__}.{name}"
+        assert f"{value}" == f"{cls.__name__}.{name}"
+        assert int(value) == i
+        assert type(value) is cls
+
+
+def test_equality_against_values_ints_and_bools():
+    assert Orientation.MX90 == Orientation.MX90
+    assert Orientation.MX90 == 5 and 5 == Orientation.MX90
+    assert not (Orientation.MX90 != 5)
+    assert Orientation.MX90 != Orientation.MX
+    assert EndStyle.Round == True  # noqa: E712 - a bool is an int
+    assert EndStyle.Round != 1.0
+    assert (EndStyle.Butt == 2**70) is False
+    assert (EndStyle.Butt != 2**70) is True
+    assert EndStyle.Butt != Orientation.R0 and not (EndStyle.Butt == Orientation.R0)
+    assert (Orientation.R0 == "R0") is False
+
+
+def test_ordering_hashing_and_indexing_are_refused():
+    with pytest.raises(TypeError):
+        Orientation.R0 < Orientation.R90
+    with pytest.raises(TypeError):
+        sorted([Orientation.R90, Orientation.R0])
+    with pytest.raises(TypeError):
+        hash(Orientation.R0)
+    with pytest.raises(TypeError):
+        {EndStyle.Butt}
+    with pytest.raises(TypeError):
+        [1, 2][EndStyle.Round]
+    assert int(EndStyle.Round) == 1
