@@ -7,6 +7,7 @@
 #include "library/cell_id.hpp"
 #include "library/instance.hpp"
 #include "library/layer_id.hpp"
+#include "project/technology.hpp"
 
 #define VEMRA_PY_BIND(core_type, py_name)           \
   template <>                                       \
@@ -23,5 +24,10 @@ VEMRA_PY_BIND(vemra::CellId, "CellId")
 VEMRA_PY_BIND(vemra::Instance, "Instance")
 VEMRA_PY_BIND(vemra::Orientation, "Orientation")
 VEMRA_PY_BIND(vemra::EndStyle, "EndStyle")
+VEMRA_PY_BIND(vemra::FillStyle, "FillStyle")
+VEMRA_PY_BIND(vemra::Rectangle, "Rectangle")
+VEMRA_PY_BIND(vemra::Polygon, "Polygon")
+VEMRA_PY_BIND(vemra::Path, "Path")
+VEMRA_PY_BIND(vemra::Shape, "Shape")
 
 }  // namespace vemra::py

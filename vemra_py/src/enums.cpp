@@ -28,6 +28,16 @@ struct EnumInfo<EndStyle> {
   static constexpr std::array<const char*, 3> texts{"EndStyle.Butt", "EndStyle.Round", "EndStyle.Square"};
 };
 
+template <>
+struct EnumInfo<FillStyle> {
+  static constexpr const char* class_name = "FillStyle";
+  static constexpr std::array<const char*, 6> members{"Solid", "NoFill", "Diagonal", "DiagonalBack", "Horizontal",
+                                                      "Vertical"};
+  static constexpr std::array<const char*, 6> texts{"FillStyle.Solid",        "FillStyle.NoFill",
+                                                    "FillStyle.Diagonal",     "FillStyle.DiagonalBack",
+                                                    "FillStyle.Horizontal",   "FillStyle.Vertical"};
+};
+
 template <class E>
 uint8_t byte_of(PyObject* self) {
   return with_shared<E>(self, [](E v) { return static_cast<uint8_t>(v); });
@@ -101,5 +111,6 @@ PyTypeObject* make_enum() {
 
 VEMRA_PY_CLASS_ACCESSOR(Bound<Orientation>::type, make_enum<Orientation>)
 VEMRA_PY_CLASS_ACCESSOR(Bound<EndStyle>::type, make_enum<EndStyle>)
+VEMRA_PY_CLASS_ACCESSOR(Bound<FillStyle>::type, make_enum<FillStyle>)
 
 }  // namespace vemra::py

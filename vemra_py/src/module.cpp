@@ -39,6 +39,11 @@ const ClassEntry classes[] = {
     {"CellId", &Bound<CellId>::type},
     {"Orientation", &Bound<Orientation>::type},
     {"EndStyle", &Bound<EndStyle>::type},
+    {"FillStyle", &Bound<FillStyle>::type},
+    {"Rectangle", &Bound<Rectangle>::type},
+    {"Polygon", &Bound<Polygon>::type},
+    {"Path", &Bound<Path>::type},
+    {"Shape", &Bound<Shape>::type},
     {"Instance", &Bound<Instance>::type},
 };
 

@@ -1,14 +1,17 @@
 """Orientation and EndStyle enumeration values."""
 import pytest
 
-from _core import EndStyle, Orientation
+from _core import EndStyle, FillStyle, Orientation
 
 ORIENTATIONS = ["R0", "R90", "R180", "R270", "MX", "MX90", "MX180", "MX270"]
 END_STYLES = ["Butt", "Round", "Square"]
+FILL_STYLES = ["Solid", "NoFill", "Diagonal", "DiagonalBack", "Horizontal", "Vertical"]
 
 
 @pytest.mark.parametrize(
-    "cls, names", [(Orientation, ORIENTATIONS), (EndStyle, END_STYLES)], ids=["Orientation", "EndStyle"]
+    "cls, names",
+    [(Orientation, ORIENTATIONS), (EndStyle, END_STYLES), (FillStyle, FILL_STYLES)],
+    ids=["Orientation", "EndStyle", "FillStyle"],
 )
 def test_values_have_their_text_and_int(cls, names):
     for i, name in enumerate(names):
@@ -31,6 +34,7 @@ def test_equality_against_values_ints_and_bools():
     assert (EndStyle.Butt == 2**70) is False
     assert (EndStyle.Butt != 2**70) is True
     assert EndStyle.Butt != Orientation.R0 and not (EndStyle.Butt == Orientation.R0)
+    assert EndStyle.Butt != FillStyle.Solid and not (EndStyle.Butt == FillStyle.Solid)
     assert (Orientation.R0 == "R0") is False
 
 
@@ -40,7 +44,7 @@ def test_ordering_hashing_and_indexing_are_refused():
     with pytest.raises(TypeError):
         sorted([Orientation.R90, Orientation.R0])
     with pytest.raises(TypeError):
-        hash(Orientation.R0)
+        hash(FillStyle.Solid)
     with pytest.raises(TypeError):
         {EndStyle.Butt}
     with pytest.raises(TypeError):

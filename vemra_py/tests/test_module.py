@@ -7,7 +7,10 @@ import pytest
 import _core
 from conftest import internal_stop_type
 
-CLASSES_SO_FAR = ["Vertex", "LayerId", "CellId", "Orientation", "EndStyle", "Instance"]
+CLASSES_SO_FAR = [
+    "Vertex", "LayerId", "CellId", "Orientation", "EndStyle", "FillStyle",
+    "Rectangle", "Polygon", "Path", "Shape", "Instance",
+]
 
 
 def test_reimport_returns_the_identical_module_object():
@@ -59,7 +62,7 @@ def test_unknown_attributes_cannot_be_set():
     assert v.x == 1
 
 
-@pytest.mark.parametrize("name", ["Orientation", "EndStyle"])
+@pytest.mark.parametrize("name", ["Orientation", "EndStyle", "FillStyle", "Rectangle", "Path", "Shape"])
 def test_classes_without_constructor_refuse_to_be_called(name):
     with pytest.raises(TypeError, match=f"^No constructor defined for {name}$"):
         getattr(_core, name)()
