@@ -25,6 +25,9 @@ struct PolygonType {
   bool is_convex() const { return kind == Kind::Convex; }
   bool is_concave() const { return kind == Kind::Concave; }
   bool is_unclassified() const { return kind == Kind::Unclassified; }
+
+  // Same kind and equal pieces.
+  friend bool operator==(const PolygonType& a, const PolygonType& b);
 };
 
 class Polygon {
@@ -38,6 +41,9 @@ class Polygon {
   const std::vector<Vertex>& vertices() const { return vertices_; }
   const PolygonType& polygon_type() const { return type_; }
   const AABB& aabb() const { return aabb_; }
+
+  // All three fields equal.
+  friend bool operator==(const Polygon& a, const Polygon& b);
 
  private:
   std::vector<Vertex> vertices_;

@@ -1,9 +1,8 @@
 // Floating-point polygons in DBU.
 #pragma once
 
-#include <memory>
-#include <mutex>
-#include <optional>
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "geo/aabb.hpp"
@@ -38,7 +37,7 @@ class PolygonF64 {
   // coordinates skipped; computed on the first call and kept.
   AABB aabb() const;
   // True once aabb() has been computed (for this object or the one it was copied from).
-  bool aabb_cached() const;
+  bool aabb_cached() const { return aabb_state_.load(std::memory_order_acquire) == kBoxReady; }
 
   // Each coordinate rounded to nearest (halves away from zero), saturated, NaN -> 0.
   std::vector<Vertex> to_vertex_list() const;
@@ -48,9 +47,16 @@ class PolygonF64 {
  private:
   std::vector<Vector2> vertices_;
   PolygonType type_ = PolygonType::unclassified();
-  // Write-once box cell.
-  mutable std::once_flag aabb_once_;
-  mutable std::optional<AABB> aabb_;
+  // Write-once box cell: empty -> computing -> ready. One first caller
+  // computes, concurrent first callers wait for it, later readers take no lock.
+  // (A std::once_flag cannot be reset, which assignment needs.)
+  static constexpr uint8_t kBoxEmpty = 0;
+  static constexpr uint8_t kBoxComputing = 1;
+  static constexpr uint8_t kBoxReady = 2;
+  void copy_box_from(const PolygonF64& other);
+
+  mutable std::atomic<uint8_t> aabb_state_{kBoxEmpty};
+  mutable AABB aabb_ = AABB::EMPTY;
 };
 
 }  // namespace vemra

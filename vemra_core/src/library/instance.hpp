@@ -12,11 +12,13 @@ namespace vemra {
 // Mirrored orientations mirror y to -y first, then rotate counter-clockwise.
 enum class Orientation : uint8_t { R0 = 0, R90, R180, R270, MX, MX90, MX180, MX270 };
 
-// The effect of applying `other` first and `self` second.
+// The effect of applying `other` first and `self` second. A value outside
+// the eight orientations stops (internal stop).
 Orientation compose(Orientation self, Orientation other);
-// Image of a point under the orientation alone (32-bit wrapping negation).
+// Image of a point under the orientation alone (32-bit wrapping negation);
+// stops for a value outside the eight orientations.
 Vertex apply(Orientation o, Vertex p);
-// "R0", "MX90", ...
+// "R0", "MX90", ...; stops for a value outside the eight orientations.
 const char* name_of(Orientation o);
 bool is_mirrored(Orientation o);
 

@@ -1,0 +1,140 @@
+#include "geo/polygon_f64.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "geo/shape.hpp"
+#include "util/numeric.hpp"
+
+namespace vemra {
+
+namespace {
+
+AABB box_of_points(const std::vector<Vector2>& points) {
+  if (points.empty()) return AABB::EMPTY;
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  double min_x = inf, min_y = inf, max_x = -inf, max_y = -inf;
+  // Written as plain comparisons so that a NaN never replaces the running value.
+  for (const Vector2& p : points) {
+    if (p.x < min_x) min_x = p.x;
+    if (p.y < min_y) min_y = p.y;
+    if (p.x > max_x) max_x = p.x;
+    if (p.y > max_y) max_y = p.y;
+  }
+  return AABB{{floor_i32(min_x), floor_i32(min_y)}, {ceil_i32(max_x), ceil_i32(max_y)}};
+}
+
+}  // namespace
+
+void PolygonF64::copy_box_from(const PolygonF64& other) {
+  if (other.aabb_state_.load(std::memory_order_acquire) == kBoxReady) {
+    aabb_ = other.aabb_;
+    aabb_state_.store(kBoxReady, std::memory_order_release);
+  } else {
+    aabb_ = AABB::EMPTY;
+    aabb_state_.store(kBoxEmpty, std::memory_order_release);
+  }
+}
+
+PolygonF64::PolygonF64(const PolygonF64& other) : vertices_(other.vertices_), type_(other.type_) {
+  copy_box_from(other);
+}
+
+PolygonF64& PolygonF64::operator=(const PolygonF64& other) {
+  if (this != &other) {
+    vertices_ = other.vertices_;
+    type_ = other.type_;
+    copy_box_from(other);
+  }
+  return *this;
+}
+
+PolygonF64::PolygonF64(PolygonF64&& other) noexcept
+    : vertices_(std::move(other.vertices_)), type_(std::move(other.type_)) {
+  copy_box_from(other);
+  // The moved-from polygon is left empty, and its cache must not describe
+  // points it no longer holds.
+  other.vertices_.clear();
+  other.type_ = PolygonType::unclassified();
+  other.aabb_ = AABB::EMPTY;
+  other.aabb_state_.store(kBoxEmpty, std::memory_order_release);
+}
+
+PolygonF64& PolygonF64::operator=(PolygonF64&& other) noexcept {
+  if (this != &other) {
+    vertices_ = std::move(other.vertices_);
+    type_ = std::move(other.type_);
+    copy_box_from(other);
+    other.vertices_.clear();
+    other.type_ = PolygonType::unclassified();
+    other.aabb_ = AABB::EMPTY;
+    other.aabb_state_.store(kBoxEmpty, std::memory_order_release);
+  }
+  return *this;
+}
+
+PolygonF64 PolygonF64::make(std::vector<Vector2> points) {
+  return with_type(std::move(points), PolygonType::unclassified());
+}
+
+PolygonF64 PolygonF64::from_vertex_list(const std::vector<Vertex>& vertices) {
+  std::vector<Vector2> points;
+  points.reserve(vertices.size());
+  for (const Vertex& v : vertices) points.push_back({static_cast<double>(v.x), static_cast<double>(v.y)});
+  return make(std::move(points));
+}
+
+PolygonF64 PolygonF64::from_rectangle(const Rectangle& r) {
+  const double x0 = r.lower_left.x, y0 = r.lower_left.y;
+  const double x1 = r.upper_right.x, y1 = r.upper_right.y;
+  return with_type({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, PolygonType::convex());
+}
+
+PolygonF64 PolygonF64::with_type(std::vector<Vector2> points, PolygonType type) {
+  PolygonF64 p;
+  p.vertices_ = std::move(points);
+  p.type_ = std::move(type);
+  return p;
+}
+
+AABB PolygonF64::aabb() const {
+  if (aabb_state_.load(std::memory_order_acquire) == kBoxReady) return aabb_;
+  uint8_t expected = kBoxEmpty;
+  if (aabb_state_.compare_exchange_strong(expected, kBoxComputing, std::memory_order_acq_rel)) {
+    aabb_ = box_of_points(vertices_);
+    aabb_state_.store(kBoxReady, std::memory_order_release);
+    aabb_state_.notify_all();
+    return aabb_;
+  }
+  // Another caller is computing the box: wait for its result.
+  for (uint8_t s = expected; s != kBoxReady; s = aabb_state_.load(std::memory_order_acquire)) {
+    aabb_state_.wait(s, std::memory_order_acquire);
+  }
+  return aabb_;
+}
+
+std::vector<Vertex> PolygonF64::to_vertex_list() const {
+  std::vector<Vertex> out;
+  out.reserve(vertices_.size());
+  for (const Vector2& p : vertices_) out.push_back({round_i32(p.x), round_i32(p.y)});
+  return out;
+}
+
+std::vector<Vector2> PolygonF64::to_ccw() const {
+  const size_t n = vertices_.size();
+  double sum = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const Vector2& p = vertices_[i];
+    const Vector2& q = vertices_[(i + 1) % n];
+    sum += p.x * q.y - q.x * p.y;
+  }
+  const double area = 0.5 * sum;
+  std::vector<Vector2> out = vertices_;
+  // A zero or NaN area keeps the given order.
+  if (area < 0.0) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace vemra
