@@ -6,11 +6,6 @@
 namespace vemra::py {
 namespace {
 
-template <class T, class F>
-PyObject* shared_getter(PyObject* self, F&& f) {
-  return guarded<PyObject*>(nullptr, [&] { return with_shared<T>(self, f); });
-}
-
 // ---- Rectangle ----
 
 PyObject* rectangle_lower_left(PyObject* self, void*) {

@@ -21,11 +21,11 @@ PyObject* vertex_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* vertex_x(PyObject* self, void*) {
-  return guarded<PyObject*>(nullptr, [&] { return with_shared<Vertex>(self, [](const Vertex& v) { return to_py(v.x); }); });
+  return shared_getter<Vertex>(self, [](const Vertex& v) { return to_py(v.x); });
 }
 
 PyObject* vertex_y(PyObject* self, void*) {
-  return guarded<PyObject*>(nullptr, [&] { return with_shared<Vertex>(self, [](const Vertex& v) { return to_py(v.y); }); });
+  return shared_getter<Vertex>(self, [](const Vertex& v) { return to_py(v.y); });
 }
 
 PyTypeObject* make_vertex() {
@@ -60,11 +60,11 @@ PyObject* layer_id_drawing(PyObject*, PyObject* const* args, Py_ssize_t nargs, P
 }
 
 PyObject* layer_id_layer(PyObject* self, void*) {
-  return guarded<PyObject*>(nullptr, [&] { return with_shared<LayerId>(self, [](const LayerId& v) { return to_py(v.layer); }); });
+  return shared_getter<LayerId>(self, [](const LayerId& v) { return to_py(v.layer); });
 }
 
 PyObject* layer_id_datatype(PyObject* self, void*) {
-  return guarded<PyObject*>(nullptr, [&] { return with_shared<LayerId>(self, [](const LayerId& v) { return to_py(v.datatype); }); });
+  return shared_getter<LayerId>(self, [](const LayerId& v) { return to_py(v.datatype); });
 }
 
 PyTypeObject* make_layer_id() {
@@ -117,19 +117,15 @@ PyObject* instance_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* instance_name(PyObject* self, void*) {
-  return guarded<PyObject*>(nullptr, [&] { return with_shared<Instance>(self, [](const Instance& v) { return to_py(v.name); }); });
+  return shared_getter<Instance>(self, [](const Instance& v) { return to_py(v.name); });
 }
 
 PyObject* instance_x(PyObject* self, void*) {
-  return guarded<PyObject*>(nullptr, [&] {
-    return with_shared<Instance>(self, [](const Instance& v) { return to_py(v.translate.x); });
-  });
+  return shared_getter<Instance>(self, [](const Instance& v) { return to_py(v.translate.x); });
 }
 
 PyObject* instance_y(PyObject* self, void*) {
-  return guarded<PyObject*>(nullptr, [&] {
-    return with_shared<Instance>(self, [](const Instance& v) { return to_py(v.translate.y); });
-  });
+  return shared_getter<Instance>(self, [](const Instance& v) { return to_py(v.translate.y); });
 }
 
 PyTypeObject* make_instance() {

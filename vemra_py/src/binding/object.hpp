@@ -126,6 +126,13 @@ decltype(auto) with_exclusive(PyObject* self, F&& f) {
   return f(obj->value);
 }
 
+// A property getter body: `f(value)` under a shared borrow, every C++
+// exception turned into a Python one.
+template <class T, class F>
+PyObject* shared_getter(PyObject* self, F&& f) {
+  return guarded<PyObject*>(nullptr, [&] { return with_shared<T>(self, f); });
+}
+
 using FastFunction = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
 
 // Keeps a text alive for the rest of the process (type slots point at it).
