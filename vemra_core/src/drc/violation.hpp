@@ -1,0 +1,108 @@
+// What a rule check hands back: violation records, skipped rules and the
+// result of checking one cell.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "drc/rule.hpp"
+#include "geo/polygon_f64.hpp"
+#include "geo/vertex.hpp"
+#include "library/layer_id.hpp"
+
+namespace vemra {
+
+// The offending point, edge or region of a finding.
+struct ViolationGeometry {
+  struct Edge {
+    Vertex start;
+    Vertex end;
+  };
+  std::variant<Vertex, Edge, PolygonF64> value;
+
+  static ViolationGeometry vertex(Vertex v) { return {v}; }
+  static ViolationGeometry edge(Vertex start, Vertex end) { return {Edge{start, end}}; }
+  static ViolationGeometry region(PolygonF64 p) { return {std::move(p)}; }
+
+  const Vertex* as_vertex() const { return std::get_if<Vertex>(&value); }
+  const Edge* as_edge() const { return std::get_if<Edge>(&value); }
+  const PolygonF64* as_region() const { return std::get_if<PolygonF64>(&value); }
+};
+
+struct ViolationLocation {
+  std::string cell_name;
+  ViolationGeometry geometry;
+  // The rule's primary layer.
+  LayerId layer;
+  // Set only by inter-layer spacing and enclosure findings.
+  std::optional<LayerId> other_layer;
+};
+
+// One finding. Built only by make_violation and never changed afterwards.
+// The three numbers are stored exactly as the check passes them (a negative
+// deficit stays negative); what they mean is each check's choice.
+class Violation {
+ public:
+  const DRCRule& rule() const { return rule_; }
+  // The rule's severity; a violation has no severity of its own.
+  Severity severity() const { return rule_.severity; }
+  const ViolationLocation& location() const { return location_; }
+  const std::string& message() const { return message_; }
+  double actual_dbu() const { return actual_dbu_; }
+  uint32_t required_dbu() const { return required_dbu_; }
+  double deficit_dbu() const { return deficit_dbu_; }
+
+ private:
+  friend Violation make_violation(std::string_view cell_name, LayerId layer, std::optional<LayerId> other_layer,
+                                  const DRCRule& rule, ViolationGeometry geometry, double actual, uint32_t required,
+                                  double deficit, std::string message);
+  Violation(DRCRule rule, ViolationLocation location, std::string message, double actual, uint32_t required,
+            double deficit)
+      : rule_(std::move(rule)),
+        location_(std::move(location)),
+        message_(std::move(message)),
+        actual_dbu_(actual),
+        required_dbu_(required),
+        deficit_dbu_(deficit) {}
+
+  DRCRule rule_;
+  ViolationLocation location_;
+  std::string message_;
+  double actual_dbu_;
+  uint32_t required_dbu_;
+  double deficit_dbu_;
+};
+
+// Copies the cell name and the rule; validates nothing.
+Violation make_violation(std::string_view cell_name, LayerId layer, std::optional<LayerId> other_layer,
+                         const DRCRule& rule, ViolationGeometry geometry, double actual, uint32_t required,
+                         double deficit, std::string message);
+
+// "[error] grid.1 — grid alignment (5 DBU) in cell 'top' on layer 1: {message}"
+// (only the layer number of the primary layer is shown).
+std::string display_text(const Violation& v);
+
+// An enabled rule that the checker did not check, and why.
+struct SkippedRule {
+  DRCRule rule;
+  std::string reason;
+};
+
+// The outcome of checking one cell.
+struct DrcResult {
+  std::vector<Violation> violations;  // in check order, never sorted or de-duplicated
+  std::vector<SkippedRule> skipped;   // in rule-table order
+
+  // Violations of Error severity (the sum of the severity values).
+  size_t error_count() const;
+  size_t warning_count() const;
+  // No violation of Error severity; warnings and skipped rules do not count.
+  bool passed() const { return error_count() == 0; }
+};
+
+}  // namespace vemra

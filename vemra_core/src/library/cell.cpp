@@ -1,0 +1,52 @@
+#include "library/cell.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "library/library.hpp"
+
+namespace vemra {
+
+std::vector<Shape> transformed_shapes(const std::vector<Shape>& shapes, const Translate& translate) {
+  std::vector<Shape> out;
+  out.reserve(shapes.size());
+  for (const Shape& s : shapes) out.push_back(s.transform(translate));
+  return out;
+}
+
+void Cell::add_shape_unchecked(LayerId layer, Shape shape) {
+  auto it = layers.try_emplace(layer, layer).first;
+  it->second.add_shape_unchecked(std::move(shape));
+  ++version;
+}
+
+void Cell::add_instance(Instance instance, const Library& library) {
+  if (const Cell* master = library.get_cell(instance.cell_id)) {
+    // The master may be this very cell: placing finishes before appending.
+    std::vector<Shape> placed = transformed_shapes(master->cell_boundary.shapes, instance.translate);
+    for (Shape& s : placed) cell_boundary.push(std::move(s));
+    cell_boundary.compact();
+  } else {
+    fmt::print(stderr, "Warning: Instance refers to unknown CellId {}\n", debug_text(instance.cell_id));
+  }
+  instances.push_back(std::move(instance));
+  ++version;
+}
+
+void Cell::compact_boundaries() {
+  cell_boundary.compact();
+  for (auto& [id, layer] : layers) layer.boundary.compact();
+}
+
+const Layer* Cell::get_layer(const LayerId& layer) const {
+  auto it = layers.find(layer);
+  return it == layers.end() ? nullptr : &it->second;
+}
+
+Layer* Cell::get_layer(const LayerId& layer) {
+  auto it = layers.find(layer);
+  return it == layers.end() ? nullptr : &it->second;
+}
+
+}  // namespace vemra

@@ -1,0 +1,58 @@
+// A cell of the layout hierarchy: shapes on layers, placed instances of other
+// cells, and the keep-out boundary that stands for the cell when placed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "geo/boundary.hpp"
+#include "geo/shape.hpp"
+#include "library/cell_id.hpp"
+#include "library/instance.hpp"
+#include "library/layer.hpp"
+#include "library/layer_id.hpp"
+
+namespace vemra {
+
+class Library;
+
+// Owns all its members; a copy is deep (regions and stamps included).
+struct Cell {
+  std::string name;
+  CellId id;  // Detached until a library assigns a handle
+  std::unordered_map<LayerId, Layer> layers;
+  std::vector<Instance> instances;  // insertion order
+  // The region the cell occupies when placed in another cell. Never derived
+  // from the layers automatically: only instance placement and the library's
+  // insertions change it.
+  Boundary cell_boundary;
+  // Cells into which the library instantiated this one.
+  std::unordered_set<CellId> parents;
+  // Raised by 1 for every shape and every instance added; never lowered.
+  uint64_t version = 0;
+
+  explicit Cell(std::string cell_name) : name(std::move(cell_name)) {}
+
+  // Adds the shape to the layer (created when missing) without any check and
+  // raises `version`; the cell boundary is not touched.
+  void add_shape_unchecked(LayerId layer, Shape shape);
+  // Appends the instance and raises `version`. A master found in `library`
+  // contributes its cell boundary, placed, to this cell's boundary, which is
+  // then compacted; an unknown master prints a warning to standard error and
+  // contributes nothing. The library is only read.
+  void add_instance(Instance instance, const Library& library);
+  // Compacts the cell boundary and every layer boundary.
+  void compact_boundaries();
+  // Nothing for a layer that was never created.
+  const Layer* get_layer(const LayerId& layer) const;
+  Layer* get_layer(const LayerId& layer);
+};
+
+// Each shape placed by `translate`, in order. The result is complete before
+// the caller appends it anywhere, so a boundary may place its own shapes.
+std::vector<Shape> transformed_shapes(const std::vector<Shape>& shapes, const Translate& translate);
+
+}  // namespace vemra

@@ -1,0 +1,221 @@
+#include "library/library.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace vemra {
+
+std::string display_text(const InstanceCycle& e) {
+  std::string out = "instance cycle: ";
+  for (size_t i = 0; i < e.path.size(); ++i) {
+    if (i > 0) out += " -> ";
+    out += fmt::format("'{}' ({})", i < e.names.size() ? e.names[i] : std::string("?"), debug_text(e.path[i]));
+  }
+  return out;
+}
+
+Library Library::with_technology(std::string library_name, Technology tech) {
+  Library lib(std::move(library_name));
+  lib.technology = std::move(tech);
+  return lib;
+}
+
+Library::Library(const Library& other)
+    : name(other.name),
+      technology(other.technology),
+      cells(other.cells),
+      names(other.names),
+      next_id_(other.next_id_.load()) {}
+
+Library& Library::operator=(const Library& other) {
+  if (this != &other) {
+    name = other.name;
+    technology = other.technology;
+    cells = other.cells;
+    names = other.names;
+    next_id_.store(other.next_id_.load());
+  }
+  return *this;
+}
+
+Library::Library(Library&& other)
+    : name(std::move(other.name)),
+      technology(std::move(other.technology)),
+      cells(std::move(other.cells)),
+      names(std::move(other.names)),
+      next_id_(other.next_id_.load()) {}
+
+Library& Library::operator=(Library&& other) {
+  if (this != &other) {
+    name = std::move(other.name);
+    technology = std::move(other.technology);
+    cells = std::move(other.cells);
+    names = std::move(other.names);
+    next_id_.store(other.next_id_.load());
+  }
+  return *this;
+}
+
+uint32_t Library::draw_id() {
+  // Handles are the low 32 bits of the counter.
+  return static_cast<uint32_t>(next_id_.fetch_add(1));
+}
+
+CellId Library::create_cell(std::string_view cell_name) {
+  const CellId id = CellId::id(draw_id());
+  names.insert_or_assign(std::string(cell_name), id);
+  cells.insert_or_assign(id, Cell(std::string(cell_name)));
+  return id;
+}
+
+CellId Library::add_cell(Cell cell) {
+  CellId id;
+  bool keep = false;
+  if (cell.id.is_id()) {
+    auto slot = cells.find(cell.id);
+    keep = slot == cells.end() || slot->second.name == cell.name;
+  }
+  if (keep) {
+    id = cell.id;
+    const uint64_t n = id.number();
+    uint64_t current = next_id_.load();
+    while (current <= n && !next_id_.compare_exchange_weak(current, n + 1)) {
+    }
+  } else {
+    id = CellId::id(draw_id());
+    cell.id = id;
+  }
+  names.insert_or_assign(cell.name, id);
+  cells.insert_or_assign(id, std::move(cell));
+  return id;
+}
+
+const Cell* Library::get_cell(CellId id) const {
+  auto it = cells.find(id);
+  return it == cells.end() ? nullptr : &it->second;
+}
+
+Cell* Library::get_cell(CellId id) {
+  auto it = cells.find(id);
+  return it == cells.end() ? nullptr : &it->second;
+}
+
+std::optional<CellId> Library::get_id_by_name(std::string_view cell_name) const {
+  auto it = names.find(std::string(cell_name));
+  if (it == names.end()) return std::nullopt;
+  return it->second;
+}
+
+const Cell* Library::get_cell_by_name(std::string_view cell_name) const {
+  auto id = get_id_by_name(cell_name);
+  return id ? get_cell(*id) : nullptr;
+}
+
+std::optional<LayerId> Library::layer_id_by_name(std::string_view layer_name) const {
+  if (!technology) return std::nullopt;
+  return technology->layer_id(layer_name);
+}
+
+// The handles on the path from the walk's root to the current cell.
+struct Library::Walk {
+  std::vector<CellId> path;
+  std::unordered_set<CellId> on_path;
+
+  InstanceCycle cycle_back_to(CellId id, const Library& lib) const {
+    InstanceCycle cycle;
+    auto start = std::find(path.begin(), path.end(), id);
+    cycle.path.assign(start, path.end());
+    cycle.path.push_back(id);
+    for (CellId c : cycle.path) {
+      const Cell* cell = lib.get_cell(c);
+      cycle.names.push_back(cell ? cell->name : std::string("?"));
+    }
+    return cycle;
+  }
+};
+
+Status<InstanceCycle> Library::flatten_walk(CellId id, const Translate& placement, Cell& target, Walk& walk) const {
+  const Cell* cell = get_cell(id);
+  if (!cell) return Unit{};
+  if (walk.on_path.contains(id)) return Err(walk.cycle_back_to(id, *this));
+  walk.path.push_back(id);
+  walk.on_path.insert(id);
+  for (const auto& [layer_id, layer] : cell->layers) {
+    for (const Shape& s : layer.shapes) target.add_shape_unchecked(layer_id, s.transform(placement));
+  }
+  for (const Instance& inst : cell->instances) {
+    auto r = flatten_walk(inst.cell_id, placement + inst.translate, target, walk);
+    if (!r.ok()) return r;
+  }
+  walk.on_path.erase(id);
+  walk.path.pop_back();
+  return Unit{};
+}
+
+Status<InstanceCycle> Library::flatten_into(CellId id, const Translate& placement, Cell& target) const {
+  Walk walk;
+  return flatten_walk(id, placement, target, walk);
+}
+
+Result<std::optional<Cell>, InstanceCycle> Library::flatten(CellId id) const {
+  const Cell* source = get_cell(id);
+  if (!source) return std::optional<Cell>();
+  Cell target(source->name);
+  auto r = flatten_into(id, Translate{}, target);
+  if (!r.ok()) return Err(std::move(r).error());
+  return std::optional<Cell>(std::move(target));
+}
+
+std::optional<InstanceCycle> Library::find_cycle(CellId id) const {
+  // Depth-first with an explicit stack; cells whose subtree is known to be
+  // free of cycles are not entered twice.
+  Walk walk;
+  std::unordered_set<CellId> done;
+  struct Frame {
+    CellId id;
+    size_t next_instance;
+  };
+  std::vector<Frame> stack;
+  if (!get_cell(id)) return std::nullopt;
+  stack.push_back({id, 0});
+  walk.path.push_back(id);
+  walk.on_path.insert(id);
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    const Cell* cell = get_cell(top.id);
+    if (top.next_instance >= cell->instances.size()) {
+      done.insert(top.id);
+      walk.on_path.erase(top.id);
+      walk.path.pop_back();
+      stack.pop_back();
+      continue;
+    }
+    const CellId child = cell->instances[top.next_instance++].cell_id;
+    if (!get_cell(child) || done.contains(child)) continue;
+    if (walk.on_path.contains(child)) return walk.cycle_back_to(child, *this);
+    stack.push_back({child, 0});
+    walk.path.push_back(child);
+    walk.on_path.insert(child);
+  }
+  return std::nullopt;
+}
+
+bool Library::reaches(CellId from, CellId to) const {
+  if (from == to) return true;
+  std::unordered_set<CellId> seen{from};
+  std::vector<CellId> todo{from};
+  while (!todo.empty()) {
+    const Cell* cell = get_cell(todo.back());
+    todo.pop_back();
+    if (!cell) continue;
+    for (const Instance& inst : cell->instances) {
+      if (inst.cell_id == to) return true;
+      if (seen.insert(inst.cell_id).second) todo.push_back(inst.cell_id);
+    }
+  }
+  return false;
+}
+
+}  // namespace vemra
