@@ -2,12 +2,16 @@
 #pragma once
 
 #include "binding/object.hpp"
+#include "cell.hpp"
+#include "drc/rule.hpp"
 #include "geo/shape.hpp"
 #include "geo/vertex.hpp"
+#include "layer_records.hpp"
 #include "library/cell_id.hpp"
 #include "library/instance.hpp"
 #include "library/layer_id.hpp"
 #include "project/technology.hpp"
+#include "rules.hpp"
 
 #define VEMRA_PY_BIND(core_type, py_name)           \
   template <>                                       \
@@ -29,5 +33,17 @@ VEMRA_PY_BIND(vemra::Rectangle, "Rectangle")
 VEMRA_PY_BIND(vemra::Polygon, "Polygon")
 VEMRA_PY_BIND(vemra::Path, "Path")
 VEMRA_PY_BIND(vemra::Shape, "Shape")
+VEMRA_PY_BIND(vemra::LayerStyle, "LayerStyle")
+VEMRA_PY_BIND(vemra::Technology, "Technology")
+VEMRA_PY_BIND(vemra::Library, "Library")
+VEMRA_PY_BIND(PyCellValue, "Cell")
+VEMRA_PY_BIND(vemra::Design, "Design")
+VEMRA_PY_BIND(PyLayerDefValue, "LayerDef")
+VEMRA_PY_BIND(PyViaLayerValue, "ViaLayer")
+VEMRA_PY_BIND(PyElectricalParameterValue, "ElectricalParameter")
+VEMRA_PY_BIND(vemra::DRCRule, "DrcRule")
+VEMRA_PY_BIND(PyRuleListValue, "RuleList")
+// Made on first use by iter() of a RuleList; not a module attribute.
+VEMRA_PY_BIND(PyRuleListIterValue, "PyRuleListIter")
 
 }  // namespace vemra::py

@@ -40,11 +40,21 @@ const ClassEntry classes[] = {
     {"Orientation", &Bound<Orientation>::type},
     {"EndStyle", &Bound<EndStyle>::type},
     {"FillStyle", &Bound<FillStyle>::type},
+    {"LayerStyle", &Bound<LayerStyle>::type},
+    {"Technology", &Bound<Technology>::type},
+    {"Library", &Bound<Library>::type},
+    {"Cell", &Bound<PyCellValue>::type},
     {"Rectangle", &Bound<Rectangle>::type},
     {"Polygon", &Bound<Polygon>::type},
     {"Path", &Bound<Path>::type},
     {"Shape", &Bound<Shape>::type},
     {"Instance", &Bound<Instance>::type},
+    {"Design", &Bound<Design>::type},
+    {"LayerDef", &Bound<PyLayerDefValue>::type},
+    {"ViaLayer", &Bound<PyViaLayerValue>::type},
+    {"ElectricalParameter", &Bound<PyElectricalParameterValue>::type},
+    {"DrcRule", &Bound<DRCRule>::type},
+    {"RuleList", &Bound<PyRuleListValue>::type},
 };
 
 void register_contents(PyObject* m) {

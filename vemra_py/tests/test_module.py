@@ -8,8 +8,9 @@ import _core
 from conftest import internal_stop_type
 
 CLASSES_SO_FAR = [
-    "Vertex", "LayerId", "CellId", "Orientation", "EndStyle", "FillStyle",
-    "Rectangle", "Polygon", "Path", "Shape", "Instance",
+    "Vertex", "LayerId", "CellId", "Orientation", "EndStyle", "FillStyle", "LayerStyle", "Technology",
+    "Library", "Cell", "Rectangle", "Polygon", "Path", "Shape", "Instance", "Design",
+    "LayerDef", "ViaLayer", "ElectricalParameter", "DrcRule", "RuleList",
 ]
 
 

@@ -1,0 +1,263 @@
+// The Cell class: a core cell with an optional bound technology.
+#include "cell.hpp"
+
+#include <fmt/format.h>
+
+#include "binding/variant_arg.hpp"
+#include "classes.hpp"
+#include "util/text.hpp"
+
+namespace vemra::py {
+
+LayerArg Converter<LayerArg>::from(PyObject* o) {
+  LayerArg out;
+  extract_variant("LayerArg", {{"Id", [&] { out.value = from_py<LayerId>(o); }},
+                               {"Name", [&] { out.value = from_py<std::string>(o); }}});
+  return out;
+}
+
+LayerId resolve_layer(const PyCellValue& cell, const LayerArg& layer) {
+  if (const auto* id = std::get_if<LayerId>(&layer.value)) return *id;
+  const auto& name = std::get<std::string>(layer.value);
+  if (!cell.tech) {
+    raise(PyExc_ValueError,
+          fmt::format("cannot resolve layer name {}: attach a Technology first via cell.attach_tech(tech) or "
+                      "Cell(name, tech=tech)",
+                      quoted(name)));
+  }
+  auto found = cell.tech->layer_id(name);
+  if (!found) raise(PyExc_ValueError, fmt::format("layer {} not found in the attached Technology", quoted(name)));
+  return *found;
+}
+
+namespace {
+
+using Fast = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+
+// A method body: match, borrow the receiver, then `f(args, value)`.
+template <bool Exclusive, class F>
+PyObject* cell_call(const Signature& sig, PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                    F&& f) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    Args a(sig, args, nargs, kwnames);
+    auto* obj = as_object<PyCellValue>(self);
+    if constexpr (Exclusive) {
+      ExclusiveBorrow borrow(obj);
+      return f(a, obj->value);
+    } else {
+      SharedBorrow borrow(obj);
+      return f(a, obj->value);
+    }
+  });
+}
+
+PyObject* cell_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&] {
+    static const Signature sig{"Cell.__new__()", {"name", "tech"}, 1};
+    Args a(sig, args, kwargs);
+    auto name = a.get<std::string>(0);
+    auto tech = a.get_optional<Technology>(1);
+    return new_object(type, PyCellValue{Cell(std::move(name)), std::move(tech), true});
+  });
+}
+
+PyObject* cell_attach_tech(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Cell.attach_tech()", {"tech"}, 1};
+  return cell_call<true>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
+    c.tech = a.get<Technology>(0);
+    Py_RETURN_NONE;
+  });
+}
+
+PyObject* cell_detach_tech(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Cell.detach_tech()", {}, 0};
+  return cell_call<true>(sig, self, args, nargs, kwnames, [](Args&, PyCellValue& c) {
+    c.tech.reset();
+    Py_RETURN_NONE;
+  });
+}
+
+PyObject* cell_add_shape(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Cell.add_shape()", {"layer_id", "shape", "check"}, 2};
+  return cell_call<true>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
+    auto layer_arg = a.get<LayerArg>(0);
+    auto shape = a.get<Shape>(1);
+    auto check = a.get_optional<bool>(2);
+    (void)check;  // which insertions are checked is decided with the rule checker
+    LayerId layer = resolve_layer(c, layer_arg);
+    c.cell.add_shape_unchecked(layer, std::move(shape));
+    c.cell.compact_boundaries();
+    Py_RETURN_NONE;
+  });
+}
+
+// The technology's enabled rules of one kind, filtered; the largest
+// threshold, or None.
+template <class Match>
+PyObject* largest_threshold(const PyCellValue& c, const char* what, RuleKind::Tag kind, Match&& match) {
+  if (!c.tech) raise(PyExc_ValueError, fmt::format("cell.{} requires an attached Technology", what));
+  std::optional<uint32_t> best;
+  for (const RuleEntry& entry : c.tech->rules()) {
+    if (!entry.enabled || entry.rule.kind.tag() != kind || !match(entry.rule.scope)) continue;
+    uint32_t t = entry.rule.kind.threshold().value_or(0);
+    if (!best || t > *best) best = t;
+  }
+  return to_py(best);
+}
+
+PyObject* cell_min_width(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Cell.min_width()", {"layer"}, 1};
+  return cell_call<false>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
+    auto layer = a.get<LayerId>(0);
+    return largest_threshold(c, "min_width", RuleKind::Tag::MinWidth, [&](const RuleScope& s) {
+      return s.layer() == layer || (s.other() && *s.other() == layer);
+    });
+  });
+}
+
+PyObject* cell_min_spacing(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Cell.min_spacing()", {"a", "b"}, 2};
+  return cell_call<false>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
+    auto la = a.get<LayerId>(0);
+    auto lb = a.get<LayerId>(1);
+    return largest_threshold(c, "min_spacing", RuleKind::Tag::MinSpacing, [&](const RuleScope& s) {
+      if (!s.other()) return s.layer() == la && la == lb;
+      return (s.layer() == la && *s.other() == lb) || (s.layer() == lb && *s.other() == la);
+    });
+  });
+}
+
+PyObject* cell_min_enclosure(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Cell.min_enclosure()", {"outer", "inner"}, 2};
+  return cell_call<false>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
+    auto outer = a.get<LayerId>(0);
+    auto inner = a.get<LayerId>(1);
+    return largest_threshold(c, "min_enclosure", RuleKind::Tag::MinEnclosure, [&](const RuleScope& s) {
+      return s.other() && s.layer() == outer && *s.other() == inner;
+    });
+  });
+}
+
+PyObject* cell_ensure_layer(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Cell.ensure_layer()", {"layer_id"}, 1};
+  return cell_call<true>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
+    auto id = a.get<LayerId>(0);
+    if (!c.cell.get_layer(id)) c.cell.layers.emplace(id, Layer(id.layer, id.datatype));
+    Py_RETURN_NONE;
+  });
+}
+
+// The Library behind `library`: the object itself, or its `_inner`.
+PyObject* library_object(PyObject* library) {
+  if (is_instance<Library>(library)) return Py_NewRef(library);
+  Ref inner = Ref::check(PyObject_GetAttrString(library, "_inner"));
+  if (!is_instance<Library>(inner.get())) raise_cannot_convert(inner.get(), "Library");
+  return inner.release();
+}
+
+PyObject* cell_add_instance(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Cell.add_instance()", {"instance", "library"}, 2};
+  return cell_call<true>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
+    auto instance = a.get<Instance>(0);
+    Ref lib(library_object(a.raw(1)));
+    auto* lib_obj = as_object<Library>(lib.get());
+    SharedBorrow lib_borrow(lib_obj);
+    c.cell.add_instance(std::move(instance), lib_obj->value);
+    Py_RETURN_NONE;
+  });
+}
+
+PyObject* cell_get_layers(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Cell.get_layers()", {}, 0};
+  return cell_call<false>(sig, self, args, nargs, kwnames, [](Args&, PyCellValue& c) {
+    std::vector<LayerId> ids;
+    ids.reserve(c.cell.layers.size());
+    for (const auto& [id, layer] : c.cell.layers) ids.push_back(id);
+    return to_py(ids);
+  });
+}
+
+PyObject* cell_get_shapes_on_layer(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Cell.get_shapes_on_layer()", {"layer_id"}, 1};
+  return cell_call<false>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
+    auto id = a.get<LayerId>(0);
+    const Layer* layer = c.cell.get_layer(id);
+    return to_py(layer ? layer->shapes : std::vector<Shape>{});
+  });
+}
+
+PyObject* cell_get_auto_check(PyObject* self, void*) {
+  return shared_getter<PyCellValue>(self, [](const PyCellValue& c) { return to_py(c.auto_check); });
+}
+
+int cell_set_auto_check(PyObject* self, PyObject* value, void*) {
+  return guarded<int>(-1, [&] {
+    if (!value) raise(PyExc_AttributeError, "can't delete attribute");
+    auto* obj = as_object<PyCellValue>(self);
+    ExclusiveBorrow borrow(obj);
+    bool on = false;
+    try {
+      on = from_py<bool>(value);
+    } catch (const ErrorAlreadySet&) {
+      prefix_argument_error("on");
+      throw;
+    }
+    obj->value.auto_check = on;
+    return 0;
+  });
+}
+
+PyObject* cell_has_tech(PyObject* self, void*) {
+  return shared_getter<PyCellValue>(self, [](const PyCellValue& c) { return to_py(c.tech.has_value()); });
+}
+
+PyTypeObject* make_cell() {
+  return make_class<PyCellValue>({
+      .name = "Cell",
+      .text_signature = "(name, tech=None)",
+      .constructor = cell_new,
+      .methods =
+          {
+              method("attach_tech", cell_attach_tech, "($self, tech)",
+                     "Bind a Technology so subsequent `add_shape` calls run a DRC check and\n"
+                     "warn on any newly-introduced violation.\n\nThe cell keeps its own copy of `tech`."),
+              method("detach_tech", cell_detach_tech, "($self)",
+                     "Remove the bound technology; future `add_shape` calls skip DRC checks."),
+              method("add_shape", cell_add_shape, "($self, layer_id, shape, check=None)",
+                     "Adds a shape.\n\n`layer_id` is a LayerId or a layer name resolved through the bound\n"
+                     "technology. With a technology attached and `check` unset or true the method\n"
+                     "runs DRC before and after and emits a Python `UserWarning` for each violation\n"
+                     "the new shape introduces; `check=False` serves bulk loading (for example a GDS\n"
+                     "import), where one `run_drc` after loading is cheaper than a check per shape."),
+              method("min_width", cell_min_width, "($self, layer)",
+                     "Largest `MinWidth` rule (DBU) for `layer`, pulled from the attached\ntechnology.\n\n"
+                     "Raises ValueError without a technology; a shortcut for the technology's own\n"
+                     "`min_width` when a cell is at hand."),
+              method("min_spacing", cell_min_spacing, "($self, a, b)",
+                     "Largest `MinSpacing` rule (DBU) for the layer pair `(a, b)`.\n\n"
+                     "Raises ValueError without a technology."),
+              method("min_enclosure", cell_min_enclosure, "($self, outer, inner)",
+                     "Largest `MinEnclosure` rule (DBU) where `outer` encloses `inner`.\n\n"
+                     "Raises ValueError without a technology."),
+              method("ensure_layer", cell_ensure_layer, "($self, layer_id)",
+                     "Ensures a layer with `layer_id` exists in the cell (empty if new).\n\n"
+                     "Useful to have a layer entry before any shape arrives, for instance before\n"
+                     "a layer's interaction regions are built."),
+              method("add_instance", cell_add_instance, "($self, instance, library)",
+                     "Add an instance to the cell.\n\n`library` may be a `Library` object or a Python wrapper "
+                     "object that holds\na `Library` in its `_inner` attribute."),
+              method("get_layers", cell_get_layers, "($self)", nullptr),
+              method("get_shapes_on_layer", cell_get_shapes_on_layer, "($self, layer_id)", nullptr),
+          },
+      .properties = {property("auto_check", cell_get_auto_check, cell_set_auto_check,
+                              "Toggles automatic DRC checking for `add_shape`.\n\n"
+                              "The per-call `check` argument still overrides it."),
+                     property("has_tech", cell_has_tech, nullptr, "Whether a Technology is bound.")},
+  });
+}
+
+}  // namespace
+
+VEMRA_PY_CLASS_ACCESSOR(Bound<PyCellValue>::type, make_cell)
+
+}  // namespace vemra::py

@@ -1,0 +1,191 @@
+// The Library and Design classes. Every value crossing into or out of a
+// library is copied.
+#include <functional>
+#include <stdexcept>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "cell.hpp"
+#include "classes.hpp"
+
+namespace vemra::py {
+namespace {
+
+template <bool Exclusive, class F>
+PyObject* library_call(const Signature& sig, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                       PyObject* kwnames, F&& f) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    Args a(sig, args, nargs, kwnames);
+    auto* obj = as_object<Library>(self);
+    if constexpr (Exclusive) {
+      ExclusiveBorrow borrow(obj);
+      return f(a, obj->value);
+    } else {
+      SharedBorrow borrow(obj);
+      return f(a, obj->value);
+    }
+  });
+}
+
+PyObject* library_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&] {
+    static const Signature sig{"Library.__new__()", {"name"}, 1};
+    Args a(sig, args, kwargs);
+    return new_object(type, Library(a.get<std::string>(0)));
+  });
+}
+
+PyObject* library_with_technology(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded<PyObject*>(nullptr, [&] {
+    static const Signature sig{"Library.with_technology()", {"name", "tech"}, 2};
+    Args a(sig, args, nargs, kwnames);
+    auto name = a.get<std::string>(0);
+    auto tech = a.get<Technology>(1);
+    return wrap(Library::with_technology(std::move(name), std::move(tech)));
+  });
+}
+
+PyObject* library_set_technology(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Library.set_technology()", {"tech"}, 1};
+  return library_call<true>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
+    lib.set_technology(a.get<Technology>(0));
+    Py_RETURN_NONE;
+  });
+}
+
+PyObject* library_create_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Library.create_cell()", {"name"}, 1};
+  return library_call<true>(sig, self, args, nargs, kwnames,
+                            [](Args& a, Library& lib) { return wrap(lib.create_cell(a.get<std::string>(0))); });
+}
+
+PyObject* library_layer_id_by_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Library.layer_id_by_name()", {"name"}, 1};
+  return library_call<false>(sig, self, args, nargs, kwnames,
+                             [](Args& a, Library& lib) { return to_py(lib.layer_id_by_name(a.get<std::string>(0))); });
+}
+
+PyObject* library_add_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Library.add_cell()", {"cell"}, 1};
+  return library_call<true>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
+    // The Cell object's bound technology and checking flag stay behind.
+    Cell cell = a.get<PyCellValue>(0).cell;
+    return wrap(lib.add_cell(std::move(cell)));
+  });
+}
+
+PyObject* library_get_id_by_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Library.get_id_by_name()", {"name"}, 1};
+  return library_call<false>(sig, self, args, nargs, kwnames,
+                             [](Args& a, Library& lib) { return to_py(lib.get_id_by_name(a.get<std::string>(0))); });
+}
+
+PyObject* library_get_cell_by_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Library.get_cell_by_name()", {"name"}, 1};
+  return library_call<false>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) -> PyObject* {
+    const Cell* cell = lib.get_cell_by_name(a.get<std::string>(0));
+    if (!cell) Py_RETURN_NONE;
+    return wrap(PyCellValue{*cell, lib.technology, false});
+  });
+}
+
+// Copies `id` and, first, every master it needs from `source` into `target`;
+// masters are matched by name, so each is copied once. A missing cell or a
+// cell on its own instance path is refused rather than copied without end.
+CellId copy_cell(Library& target, const Library& source, CellId id, std::vector<CellId>& path) {
+  const Cell* src = source.get_cell(id);
+  if (!src) {
+    raise(PyExc_ValueError, fmt::format("cell {} is not stored in the source library", debug_text(id)));
+  }
+  if (auto existing = target.get_id_by_name(src->name)) return *existing;
+  for (CellId on_path : path) {
+    if (on_path == id) {
+      raise(PyExc_ValueError, fmt::format("cell '{}' instantiates itself; it cannot be copied", src->name));
+    }
+  }
+  path.push_back(id);
+  Cell copy(src->name);
+  for (const auto& [layer_id, layer] : src->layers) {
+    if (layer.shapes.empty()) continue;
+    for (const Shape& shape : layer.shapes) copy.add_shape_unchecked(layer_id, shape);
+  }
+  for (const Instance& inst : src->instances) {
+    CellId master = copy_cell(target, source, inst.cell_id, path);
+    copy.add_instance(Instance{inst.name, master, inst.translate}, target);
+  }
+  path.pop_back();
+  return target.add_cell(std::move(copy));
+}
+
+PyObject* library_copy_cell_from(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Library.copy_cell_from()", {"other", "cell_id"}, 2};
+  return library_call<true>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
+    PyObject* other = a.raw(0);
+    // Borrowed, not copied: the source is only read.
+    if (!is_instance<Library>(other)) {
+      raise_cannot_convert(other, "Library");
+    }
+    auto* other_obj = as_object<Library>(other);
+    SharedBorrow other_borrow(other_obj);
+    auto id = a.get<CellId>(1);
+    std::vector<CellId> path;
+    return wrap(copy_cell(lib, other_obj->value, id, path));
+  });
+}
+
+PyTypeObject* make_library() {
+  return make_class<Library>({
+      .name = "Library",
+      .text_signature = "(name)",
+      .constructor = library_new,
+      .methods =
+          {
+              static_method("with_technology", library_with_technology, "(name, tech)",
+                            "Create a new Library with an associated technology.\n\n"
+                            "The technology validates shapes in `add_shape_to_cell` and maintains the\n"
+                            "interaction cache."),
+              method("set_technology", library_set_technology, "($self, tech)",
+                     "Attach (or replace) the technology associated with this library.\n\n"
+                     "Interaction regions already built are not rebuilt."),
+              method("create_cell", library_create_cell, "($self, name)",
+                     "Create a new empty cell and register it in the library.\n\nReturns its CellId."),
+              method("layer_id_by_name", library_layer_id_by_name, "($self, name)",
+                     "Look up the `LayerId` for a layer by its human-readable name.\n\n"
+                     "Names come first, then abbreviations; None without a technology or a match."),
+              method("add_cell", library_add_cell, "($self, cell)", nullptr),
+              method("get_id_by_name", library_get_id_by_name, "($self, name)", nullptr),
+              method("get_cell_by_name", library_get_cell_by_name, "($self, name)",
+                     "Return a copy of the cell named `name` (with the library's technology bound), or `None`.\n\n"
+                     "Automatic checking is switched off on the copy."),
+              method("copy_cell_from", library_copy_cell_from, "($self, other, cell_id)", nullptr),
+          },
+  });
+}
+
+// ---- Design ----
+
+PyObject* design_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&] {
+    static const Signature sig{"Design.__new__()", {"tech", "lib"}, 2};
+    Args a(sig, args, kwargs);
+    auto tech = a.get<Technology>(0);
+    auto lib = a.get<Library>(1);
+    return new_object(type, Design(std::move(tech), std::move(lib)));
+  });
+}
+
+PyTypeObject* make_design() {
+  return make_class<Design>({
+      .name = "Design",
+      .text_signature = "(tech, lib)",
+      .constructor = design_new,
+  });
+}
+
+}  // namespace
+
+VEMRA_PY_CLASS_ACCESSOR(Bound<Library>::type, make_library)
+VEMRA_PY_CLASS_ACCESSOR(Bound<Design>::type, make_design)
+
+}  // namespace vemra::py
