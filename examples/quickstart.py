@@ -1,25 +1,67 @@
-"""A walk through what vemra can do from Python.
+"""A walk through vemra from Python: a technology, a hierarchical layout,
+a GDSII file written and read back.
 
 Run it with scripts/demo, or after a build with
-    PYTHONPATH=build/python python3 examples/quickstart.py
+    PYTHONPATH=build/python python3 examples/quickstart.py [output.gds]
 """
-import _core
-from _core import CellId, Instance, LayerId, Orientation, Vertex
+import os
+import sys
+import tempfile
+
+from _core import (Cell, Design, DrcRule, FillStyle, Instance, LayerId, LayerStyle, Library, Orientation,
+                   Shape, Technology, Vertex, read_gds_file, write_gds_file)
+
+
+def build_technology():
+    tech = Technology()
+    metal1, via1, metal2 = LayerId(31), LayerId(51), LayerId(32)
+    tech.add_layer_def(metal1, "metal1", LayerStyle(40, 90, 220, True, FillStyle.Diagonal, "metal1"))
+    tech.add_layer_def(via1, "via1", LayerStyle(230, 60, 60, True, FillStyle.Solid, "via1"))
+    tech.add_layer_def(metal2, "metal2", LayerStyle(240, 180, 40, True, FillStyle.DiagonalBack, "metal2"))
+    tech.add_rule(DrcRule.min_width("metal1.width", metal1, 100))
+    tech.add_rule(DrcRule.min_spacing_intra("metal1.space", metal1, 120))
+    tech.add_rule(DrcRule.min_enclosure("metal1.via1.enc", metal1, via1, 20))
+    return tech
 
 
 def main():
-    print(f"_core module: {len(_core.__dict__)} names, I32_MAX = {_core.I32_MAX}")
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(tempfile.gettempdir(), "vemra_quickstart.gds")
 
-    # Points and layers are plain values in database units (DBU).
-    origin = Vertex(0, 0)
-    corner = Vertex(2000, 500)
-    metal1 = LayerId(68, 20)
-    print(f"box from ({origin.x}, {origin.y}) to ({corner.x}, {corner.y}) on layer {metal1.layer}/{metal1.datatype}")
+    tech = build_technology()
+    print(tech.summary())
 
-    # An instance places a cell by handle, offset and one of eight orientations.
-    inv = Instance("inv_0", CellId(1), 1000, 0, Orientation.MX90)
-    print(f"instance {inv.name!r} at ({inv.x}, {inv.y}), orientations: "
-          + ", ".join(repr(getattr(Orientation, n)) for n in ("R0", "R90", "MX", "MX90")))
+    lib = Library.with_technology("quickstart", tech)
+
+    # A via cell: a cut with metal above and below, layers given by name.
+    via = Cell("via1_cell", tech)
+    via.add_shape("via1", Shape.rect(0, 0, 100, 100))
+    via.add_shape("metal1", Shape.rect(-20, -20, 120, 120))
+    via.add_shape("metal2", Shape.rect(-20, -20, 120, 120))
+    via_id = lib.add_cell(via)
+
+    # A top cell with a metal1 strap, a bent metal2 path and two vias.
+    top = Cell("top", tech)
+    top.add_shape("metal1", Shape.rect(-20, -20, 1120, 120))
+    top.add_shape("metal2", Shape.polygon([Vertex(-20, -20), Vertex(120, -20), Vertex(120, 600),
+                                           Vertex(-20, 600)]))
+    top.add_instance(Instance("v0", via_id, 0, 0, Orientation.R0), lib)
+    top.add_instance(Instance("v1", via_id, 1000, 0, Orientation.MX90), lib)
+    lib.add_cell(top)
+
+    print(f"rules on metal1: width {top.min_width(LayerId(31))} DBU, "
+          f"spacing {top.min_spacing(LayerId(31), LayerId(31))} DBU, "
+          f"via1 enclosure {top.min_enclosure(LayerId(31), LayerId(51))} DBU")
+
+    write_gds_file(Design(tech, lib), out)
+    back, dbu_per_metre = read_gds_file(out)
+    top_back = back.get_cell_by_name("top")
+    print(f"wrote {out} ({os.path.getsize(out)} bytes); read back at {dbu_per_metre} DBU per metre:")
+    for name in ("via1_cell", "top"):
+        cell = back.get_cell_by_name(name)
+        layers = sorted((l.layer, l.datatype) for l in cell.get_layers())
+        counts = ", ".join(f"L{l}:{d} x{len(cell.get_shapes_on_layer(LayerId(l, d)))}" for l, d in layers)
+        print(f"  cell {name!r}: {counts}")
+    assert top_back is not None
 
 
 if __name__ == "__main__":

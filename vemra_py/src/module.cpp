@@ -1,8 +1,10 @@
 // The module entry: one module object per process, bound to the first
 // interpreter that imports it, filled in a fixed order.
 #include <atomic>
+#include <vector>
 
 #include "classes.hpp"
+#include "functions.hpp"
 
 namespace vemra::py {
 namespace {
@@ -57,7 +59,23 @@ const ClassEntry classes[] = {
     {"RuleList", &Bound<PyRuleListValue>::type},
 };
 
+using FunctionDef = PyMethodDef (*)();
+
+// Registration order is part of the module's interface.
+const FunctionDef functions[] = {
+    &read_gds_file_def,
+    &write_gds_file_def,
+    &load_tech_file_def,
+};
+
 void register_contents(PyObject* m) {
+  // The table outlives the module: function objects point into it.
+  static std::vector<PyMethodDef> defs;
+  if (defs.empty()) {
+    for (FunctionDef f : functions) defs.push_back(f());
+    defs.push_back(PyMethodDef{nullptr, nullptr, 0, nullptr});
+  }
+  if (PyModule_AddFunctions(m, defs.data()) < 0) throw ErrorAlreadySet{};
   if (PyModule_AddIntConstant(m, "I32_MAX", 2147483647) < 0) throw ErrorAlreadySet{};
   for (const ClassEntry& c : classes) {
     PyTypeObject* type = c.type();

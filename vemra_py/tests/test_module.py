@@ -7,6 +7,7 @@ import pytest
 import _core
 from conftest import internal_stop_type
 
+FUNCTIONS_SO_FAR = ["read_gds_file", "write_gds_file", "load_tech_file"]
 CLASSES_SO_FAR = [
     "Vertex", "LayerId", "CellId", "Orientation", "EndStyle", "FillStyle", "LayerStyle", "Technology",
     "Library", "Cell", "Rectangle", "Polygon", "Path", "Shape", "Instance", "Design",
@@ -30,7 +31,7 @@ def test_module_metadata_and_constant():
 
 def test_registered_attributes_follow_the_registration_order():
     names = [n for n in vars(_core) if not n.startswith("__")]
-    assert names == ["I32_MAX", *CLASSES_SO_FAR]
+    assert names == [*FUNCTIONS_SO_FAR, "I32_MAX", *CLASSES_SO_FAR]
     # The internal-stop class is deliberately not a module attribute.
     assert internal_stop_type().__name__ not in names
 

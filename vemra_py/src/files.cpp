@@ -1,0 +1,61 @@
+// read_gds_file, write_gds_file and load_tech_file: every file failure is an
+// OSError carrying the core's text.
+#include "classes.hpp"
+#include "functions.hpp"
+#include "io/gds.hpp"
+#include "io/tf_reader.hpp"
+
+namespace vemra::py {
+namespace {
+
+[[noreturn]] void raise_io(const IoError& e) { raise(PyExc_OSError, display_text(e)); }
+
+PyObject* read_gds_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded<PyObject*>(nullptr, [&] {
+    static const Signature sig{"read_gds_file()", {"path"}, 1};
+    Args a(sig, args, nargs, kwnames);
+    auto path = a.get<std::string>(0);
+    auto result = GdsReader::read_file(path);
+    if (!result) raise_io(result.error());
+    auto& [library, dbu_per_metre] = result.value();
+    Ref lib = Ref::check(wrap(std::move(library)));
+    Ref scale = Ref::check(to_py(dbu_per_metre));
+    return PyTuple_Pack(2, lib.get(), scale.get());
+  });
+}
+
+PyObject* write_gds_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded<PyObject*>(nullptr, [&] {
+    static const Signature sig{"write_gds_file()", {"design", "path"}, 2};
+    Args a(sig, args, nargs, kwnames);
+    Design design = a.get<Design>(0);
+    auto path = a.get<std::string>(1);
+    auto status = GdsWriter::write_file(design, path);
+    if (!status) raise_io(status.error());
+    Py_RETURN_NONE;
+  });
+}
+
+PyObject* load_tech_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded<PyObject*>(nullptr, [&] {
+    static const Signature sig{"load_tech_file()", {"path"}, 1};
+    Args a(sig, args, nargs, kwnames);
+    auto path = a.get<std::string>(0);
+    auto result = TechFileReader::read_file(path);
+    if (!result) raise_io(result.error());
+    return wrap(std::move(result).value());
+  });
+}
+
+}  // namespace
+
+PyMethodDef read_gds_file_def() { return function("read_gds_file", read_gds_file, "(path)", nullptr); }
+PyMethodDef write_gds_file_def() { return function("write_gds_file", write_gds_file, "(design, path)", nullptr); }
+PyMethodDef load_tech_file_def() {
+  return function("load_tech_file", load_tech_file, "(path)",
+                  "Load a Cadence Virtuoso `.tf` technology file and return a `Technology` object.\n\n"
+                  "Every failure to read, parse or build the technology raises OSError with\n"
+                  "the reader's message.");
+}
+
+}  // namespace vemra::py

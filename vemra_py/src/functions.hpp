@@ -1,0 +1,17 @@
+// The module functions, each as the method definition that registers it.
+#pragma once
+
+#include "binding/object.hpp"
+
+namespace vemra::py {
+
+// A module function taking its arguments by position or keyword.
+inline PyMethodDef function(const char* name, FastFunction fn, const char* signature, const char* prose) {
+  return method(name, fn, signature, prose);
+}
+
+PyMethodDef read_gds_file_def();
+PyMethodDef write_gds_file_def();
+PyMethodDef load_tech_file_def();
+
+}  // namespace vemra::py
