@@ -10,11 +10,6 @@ namespace vemra::py {
 namespace {
 
 template <class T, class F>
-PyObject* shared_getter(PyObject* self, F&& f) {
-  return guarded<PyObject*>(nullptr, [&] { return with_shared<T>(self, f); });
-}
-
-template <class T, class F>
 PyObject* shared_text(PyObject* self, F&& f) {
   return guarded<PyObject*>(nullptr, [&] {
     std::string text = with_shared<T>(self, f);

@@ -10,32 +10,8 @@
 namespace vemra::py {
 namespace {
 
-template <class T, class F>
-PyObject* shared_getter(PyObject* self, F&& f) {
-  return guarded<PyObject*>(nullptr, [&] { return with_shared<T>(self, f); });
-}
-
 // ---- DrcRule ----
 
-const char* kind_name(RuleKind::Tag tag) {
-  switch (tag) {
-    case RuleKind::Tag::MinWidth:
-      return "MinWidth";
-    case RuleKind::Tag::MinSpacing:
-      return "MinSpacing";
-    case RuleKind::Tag::MinEnclosure:
-      return "MinEnclosure";
-    case RuleKind::Tag::GridAlignment:
-      return "GridAlignment";
-    case RuleKind::Tag::Angle:
-      return "Angle";
-    case RuleKind::Tag::MinNotch:
-      return "MinNotch";
-    case RuleKind::Tag::MinArea:
-      return "MinArea";
-  }
-  stop_unreachable("rule kind tag out of range");
-}
 
 PyObject* layer_pair(LayerId id) {
   Ref layer = Ref::check(to_py(id.layer));
@@ -100,7 +76,7 @@ PyObject* rule_name(PyObject* self, void*) {
 }
 
 PyObject* rule_kind_name(PyObject* self, void*) {
-  return shared_getter<DRCRule>(self, [](const DRCRule& r) { return to_py(std::string(kind_name(r.kind.tag()))); });
+  return shared_getter<DRCRule>(self, [](const DRCRule& r) { return to_py(std::string(variant_name(r.kind.tag()))); });
 }
 
 PyObject* rule_threshold_dbu(PyObject* self, void*) {
@@ -131,7 +107,7 @@ PyObject* rule_repr(PyObject* self) {
   return guarded<PyObject*>(nullptr, [&] {
     std::string text = with_shared<DRCRule>(self, [](const DRCRule& r) {
       LayerId layer = r.scope.layer();
-      return fmt::format("DrcRule({}, kind={}, layer={}:{})", quoted(r.name), kind_name(r.kind.tag()), layer.layer,
+      return fmt::format("DrcRule({}, kind={}, layer={}:{})", quoted(r.name), variant_name(r.kind.tag()), layer.layer,
                          layer.datatype);
     });
     return to_py(text);

@@ -37,11 +37,6 @@ PyObject* exclusive_call(const Signature& sig, PyObject* self, PyObject* const* 
   });
 }
 
-template <class F>
-PyObject* shared_getter(PyObject* self, F&& f) {
-  return guarded<PyObject*>(nullptr, [&] { return with_shared<Technology>(self, f); });
-}
-
 void raise_drc_error(const Status<DrcError>& status) {
   if (!status.ok()) raise(PyExc_ValueError, display_text(status.error()));
 }
@@ -156,7 +151,7 @@ PyObject* technology_summary(PyObject* self, PyObject* const* args, Py_ssize_t n
 // ---- properties ----
 
 PyObject* technology_get_dbu_per_um(PyObject* self, void*) {
-  return shared_getter(self, [](const Technology& t) { return to_py(t.dbu_per_um); });
+  return shared_getter<Technology>(self, [](const Technology& t) { return to_py(t.dbu_per_um); });
 }
 
 // The value is converted before the receiver is borrowed, so a refused value
@@ -177,15 +172,15 @@ int technology_set_dbu_per_um(PyObject* self, PyObject* value, void*) {
 }
 
 PyObject* technology_drc_grid_dbu(PyObject* self, void*) {
-  return shared_getter(self, [](const Technology& t) { return to_py(t.drc_grid_dbu); });
+  return shared_getter<Technology>(self, [](const Technology& t) { return to_py(t.drc_grid_dbu); });
 }
 
 PyObject* technology_name(PyObject* self, void*) {
-  return shared_getter(self, [](const Technology& t) { return to_py(t.name); });
+  return shared_getter<Technology>(self, [](const Technology& t) { return to_py(t.name); });
 }
 
 PyObject* technology_layers(PyObject* self, void*) {
-  return shared_getter(self, [](const Technology& t) {
+  return shared_getter<Technology>(self, [](const Technology& t) {
     std::vector<PyLayerDefValue> defs;
     defs.reserve(t.iter_layer_info().size());
     for (const auto& [id, info] : t.iter_layer_info()) {
@@ -200,7 +195,7 @@ PyObject* technology_layers(PyObject* self, void*) {
 }
 
 PyObject* technology_via_layers(PyObject* self, void*) {
-  return shared_getter(self, [](const Technology& t) {
+  return shared_getter<Technology>(self, [](const Technology& t) {
     std::vector<PyViaLayerValue> vias;
     for (const ViaStack& v : t.iter_vias()) vias.push_back({v.bottom.layer, v.via.layer, v.top.layer});
     return to_py(vias);
@@ -208,7 +203,7 @@ PyObject* technology_via_layers(PyObject* self, void*) {
 }
 
 PyObject* technology_electrical_parameters(PyObject* self, void*) {
-  return shared_getter(self, [](const Technology& t) {
+  return shared_getter<Technology>(self, [](const Technology& t) {
     std::vector<PyElectricalParameterValue> params;
     for (const auto& [id, p] : t.iter_electrical_params()) params.push_back({p.kind, id.layer, p.value});
     return to_py(params);
@@ -216,7 +211,7 @@ PyObject* technology_electrical_parameters(PyObject* self, void*) {
 }
 
 PyObject* technology_active_rules(PyObject* self, void*) {
-  return shared_getter(self, [](const Technology& t) {
+  return shared_getter<Technology>(self, [](const Technology& t) {
     PyRuleListValue list;
     for (const RuleEntry& e : t.rules()) {
       if (e.enabled) list.rules.push_back(e.rule);
@@ -229,11 +224,11 @@ PyObject* technology_active_rules(PyObject* self, void*) {
 // ---- slots ----
 
 PyObject* technology_repr(PyObject* self) {
-  return shared_getter(self, [](const Technology& t) { return to_py(fmt::format("Technology({})", quoted(t.name))); });
+  return shared_getter<Technology>(self, [](const Technology& t) { return to_py(fmt::format("Technology({})", quoted(t.name))); });
 }
 
 PyObject* technology_str(PyObject* self) {
-  return shared_getter(self, [](const Technology& t) { return to_py(t.report(true)); });
+  return shared_getter<Technology>(self, [](const Technology& t) { return to_py(t.report(true)); });
 }
 
 PyTypeObject* make_technology() {

@@ -40,6 +40,26 @@ std::string display_text(const RuleKind& kind) {
   stop_unreachable("rule kind tag out of range");
 }
 
+const char* variant_name(RuleKind::Tag tag) {
+  switch (tag) {
+    case RuleKind::Tag::MinWidth:
+      return "MinWidth";
+    case RuleKind::Tag::MinSpacing:
+      return "MinSpacing";
+    case RuleKind::Tag::MinEnclosure:
+      return "MinEnclosure";
+    case RuleKind::Tag::GridAlignment:
+      return "GridAlignment";
+    case RuleKind::Tag::Angle:
+      return "Angle";
+    case RuleKind::Tag::MinNotch:
+      return "MinNotch";
+    case RuleKind::Tag::MinArea:
+      return "MinArea";
+  }
+  stop_unreachable("rule kind tag out of range");
+}
+
 std::string debug_text(const RuleKind& kind) {
   const uint64_t v = kind.value();
   switch (kind.tag()) {

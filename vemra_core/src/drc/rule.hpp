@@ -59,6 +59,8 @@ class RuleKind {
 // "minimum width (100 DBU)", "angle (45° multiples)", "minimum area (5 DBU²)", ...
 std::string display_text(const RuleKind& kind);
 // "MinWidth(100)", "GridAlignment { grid_dbu: 5 }", "Angle { multiple: 45 }"
+// "MinWidth", ..., "Angle", ...: the variant name of a rule kind.
+const char* variant_name(RuleKind::Tag tag);
 std::string debug_text(const RuleKind& kind);
 
 // The numeric values are relied on: an error count is the sum of severities.

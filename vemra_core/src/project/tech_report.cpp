@@ -12,23 +12,8 @@
 namespace vemra {
 
 const char* rule_kind_label(RuleKind::Tag tag) {
-  switch (tag) {
-    case RuleKind::Tag::MinWidth:
-      return "MinWidth";
-    case RuleKind::Tag::MinSpacing:
-      return "MinSpacing";
-    case RuleKind::Tag::MinEnclosure:
-      return "MinEnclosure";
-    case RuleKind::Tag::GridAlignment:
-      return "GridAlignment";
-    case RuleKind::Tag::Angle:
-      return "MinAngle";
-    case RuleKind::Tag::MinNotch:
-      return "MinNotch";
-    case RuleKind::Tag::MinArea:
-      return "MinArea";
-  }
-  stop_unreachable("rule kind tag out of range");
+  // Reports name the angle rule after what it limits.
+  return tag == RuleKind::Tag::Angle ? "MinAngle" : variant_name(tag);
 }
 
 std::string rule_value_text(const RuleKind& kind) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/stops.hpp"
+
 #include <string>
 
 #include "errors/diagnostic.hpp"
@@ -11,15 +13,7 @@
 namespace vemra {
 namespace {
 
-template <class F>
-std::string stop_message(F&& f) {
-  try {
-    f();
-  } catch (const InternalStop& s) {
-    return s.message();
-  }
-  return "";
-}
+using vemra::test::stop_message;
 
 TEST(GjkErrorText, each_variant_has_its_display_debug_code_and_help) {
   struct Case {

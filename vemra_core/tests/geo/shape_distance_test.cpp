@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/stops.hpp"
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -20,15 +22,7 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-template <class F>
-std::string stop_message(F&& f) {
-  try {
-    f();
-  } catch (const InternalStop& s) {
-    return s.message();
-  }
-  return "";
-}
+using vemra::test::stop_message;
 
 Rectangle rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   return Rectangle::make({x0, y0}, {x1, y1});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/stops.hpp"
+
 #include <limits>
 #include <string>
 #include <vector>
@@ -21,16 +23,7 @@ using Points = std::vector<Vector2>;
 
 const VList kLShape = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
 
-// The message of the internal stop that `f` raises, or "" when it returns.
-template <class F>
-std::string stop_message(F&& f) {
-  try {
-    f();
-  } catch (const InternalStop& s) {
-    return s.message();
-  }
-  return "";
-}
+using vemra::test::stop_message;
 
 void expect_points_near(const Points& got, const Points& expected, const std::string& what) {
   ASSERT_EQ(got.size(), expected.size()) << what;

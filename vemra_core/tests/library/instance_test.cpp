@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/stops.hpp"
+
 #include <array>
 #include <limits>
 #include <string>
@@ -35,15 +37,7 @@ Matrix multiply(const Matrix& a, const Matrix& b) {
   return {a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2], a[2] * b[1] + a[3] * b[3]};
 }
 
-template <class F>
-std::string stop_message(F&& f) {
-  try {
-    f();
-  } catch (const InternalStop& s) {
-    return s.message();
-  }
-  return "";
-}
+using vemra::test::stop_message;
 
 TEST(OrientationPoints, each_orientation_maps_a_point_by_its_table_row) {
   const Vertex expected[] = {{3, 4}, {-4, 3}, {-3, -4}, {4, -3}, {3, -4}, {4, 3}, {-3, 4}, {-4, -3}};
