@@ -1,0 +1,244 @@
+#include "io/gds.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_set>
+#include <vector>
+
+#include "io/file_bytes.hpp"
+#include "util/numeric.hpp"
+
+namespace vemra {
+
+namespace {
+
+// GDSII numbers are signed 16-bit; the layout model keeps the same bits
+// unsigned, so -1 and 65535 are one layer.
+uint16_t to_u16(int16_t v) {
+  return static_cast<uint16_t>(v);
+}
+int16_t to_i16(uint16_t v) {
+  return static_cast<int16_t>(v);
+}
+
+EndStyle end_style_of(std::optional<int16_t> pathtype) {
+  if (pathtype == 1) return EndStyle::Round;
+  if (pathtype == 2) return EndStyle::Square;
+  return EndStyle::Butt;
+}
+
+Orientation orientation_of(const std::optional<gds::Strans>& strans) {
+  if (!strans) return Orientation::R0;
+  int32_t a = saturate_i32(strans->angle.value_or(0.0));
+  // -90 and 270 are the same rotation.
+  a = ((a % 360) + 360) % 360;
+  if (!strans->reflect) {
+    switch (a) {
+      case 90:
+        return Orientation::R90;
+      case 180:
+        return Orientation::R180;
+      case 270:
+        return Orientation::R270;
+      default:
+        return Orientation::R0;
+    }
+  }
+  switch (a) {
+    case 0:
+      return Orientation::MX;
+    case 90:
+      return Orientation::MX90;
+    case 180:
+      return Orientation::MX180;
+    case 270:
+      return Orientation::MX270;
+    default:
+      return Orientation::R0;
+  }
+}
+
+Rectangle box_rectangle(const std::vector<Vertex>& xy) {
+  Vertex lo = xy.front();
+  Vertex hi = xy.front();
+  for (const Vertex& p : xy) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+  }
+  return Rectangle::make(lo, hi);
+}
+
+std::string plural(size_t n, const char* one, const char* many) {
+  return fmt::format("{} {}", n, n == 1 ? one : many);
+}
+
+}  // namespace
+
+Result<std::pair<Library, uint32_t>, IoError> GdsReader::read_file(const std::string& path) {
+  auto bytes = read_file_bytes(path);
+  if (!bytes) return Err(IoError::gds_read(fmt::format("Failed to load GDS file: {}: {}", path, bytes.error())));
+  auto record = gds::load_library(bytes.value());
+  if (!record) return Err(IoError::gds_read(fmt::format("Failed to load GDS file: {}: {}", path, record.error())));
+  return convert_library(std::move(record).value());
+}
+
+Result<std::pair<Library, uint32_t>, IoError> GdsReader::convert_library(gds::LibraryRecord record) {
+  Library lib(record.name);
+  for (const gds::StructureRecord& s : record.structures) lib.create_cell(s.name);
+
+  size_t dropped_arefs = 0;
+  size_t dropped_mags = 0;
+  for (gds::StructureRecord& s : record.structures) {
+    std::optional<CellId> id = lib.get_id_by_name(s.name);
+    if (!id) return Err(IoError::gds_conversion(fmt::format("Cell {} disappeared during import", s.name)));
+    Cell cell(s.name);
+    for (gds::Element& e : s.elements) {
+      if (auto* b = std::get_if<gds::BoundaryElement>(&e)) {
+        cell.add_shape_unchecked({to_u16(b->layer), to_u16(b->datatype)}, Polygon::make(std::move(b->xy)));
+      } else if (auto* p = std::get_if<gds::PathElement>(&e)) {
+        cell.add_shape_unchecked({to_u16(p->layer), to_u16(p->datatype)},
+                                 Path::make(std::move(p->xy), p->width.value_or(0), end_style_of(p->pathtype)));
+      } else if (auto* x = std::get_if<gds::BoxElement>(&e)) {
+        cell.add_shape_unchecked({to_u16(x->layer), to_u16(x->boxtype)}, box_rectangle(x->xy));
+      } else if (auto* r = std::get_if<gds::SrefElement>(&e)) {
+        if (r->strans && r->strans->mag && *r->strans->mag != 1.0) ++dropped_mags;
+        std::optional<CellId> master = lib.get_id_by_name(r->sname);
+        if (!master) continue;
+        Instance inst{fmt::format("{}_{}", r->sname, cell.instances.size()), *master,
+                      Translate{r->xy.x, r->xy.y, orientation_of(r->strans)}};
+        cell.add_instance(std::move(inst), lib);
+      } else if (std::get<gds::SkippedElement>(e).kind == gds::RecordType::AREF) {
+        ++dropped_arefs;
+      }
+    }
+    cell.compact_boundaries();
+    cell.id = *id;
+    lib.add_cell(std::move(cell));
+  }
+
+  if (dropped_arefs > 0 || dropped_mags > 0) {
+    std::vector<std::string> parts;
+    if (dropped_arefs > 0) parts.push_back(plural(dropped_arefs, "AREF element", "AREF elements"));
+    if (dropped_mags > 0) {
+      parts.push_back(plural(dropped_mags, "SREF magnification other than 1", "SREF magnifications other than 1"));
+    }
+    fmt::print(stderr, "Warning: GDS import ignored {}\n", fmt::join(parts, " and "));
+  }
+
+  uint32_t scale = saturate_u32(std::round(1.0 / record.meter_unit));
+  return std::pair<Library, uint32_t>{std::move(lib), scale};
+}
+
+Result<gds::LibraryRecord, IoError> GdsWriter::convert_library(const Library& library, uint32_t dbu_per_um) {
+  gds::LibraryRecord out;
+  gds::Timestamp now = gds::now_utc();
+  double d = static_cast<double>(dbu_per_um);
+  out.name = library.name;
+  out.version = 3;
+  out.modified = out.accessed = now;
+  out.user_unit = 1.0 / d;
+  // 1e-6 / d rounded once: d * 1e6 is exact for every 32-bit d, whereas
+  // dividing the inexact 1e-6 gives 9.999999999999999e-10 for d = 1000.
+  out.meter_unit = 1.0 / (d * 1e6);
+
+  // Handle order keeps a write -> read -> write cycle byte-identical.
+  std::vector<std::pair<CellId, const Cell*>> by_id(library.cells.size());
+  size_t k = 0;
+  for (const auto& [id, cell] : library.cells) by_id[k++] = {id, &cell};
+  std::sort(by_id.begin(), by_id.end(), [](const auto& a, const auto& b) {
+    if (a.first.is_detached() != b.first.is_detached()) return a.first.is_detached();
+    return a.first.number() < b.first.number();
+  });
+
+  // Other tools refuse a stream whose structures share a name, and reading
+  // it back would merge them; refuse it here instead.
+  std::unordered_set<std::string_view> seen;
+  for (const auto& [id, cell] : by_id) {
+    if (!seen.insert(cell->name).second) {
+      return Err(IoError::gds_conversion(fmt::format("Cell name '{}' is used by more than one cell", cell->name)));
+    }
+  }
+
+  out.structures.reserve(by_id.size());
+  for (const auto& [id, cell] : by_id) {
+    gds::StructureRecord s;
+    s.name = cell->name;
+    s.modified = s.accessed = now;
+
+    std::vector<const Layer*> layers;
+    layers.reserve(cell->layers.size());
+    for (const auto& [lid, layer] : cell->layers) layers.push_back(&layer);
+    std::sort(layers.begin(), layers.end(), [](const Layer* a, const Layer* b) {
+      return std::pair(a->id.layer, a->id.datatype) < std::pair(b->id.layer, b->id.datatype);
+    });
+    for (const Layer* layer : layers) {
+      int16_t ln = to_i16(layer->id.layer);
+      int16_t dt = to_i16(layer->id.datatype);
+      for (const Shape& shape : layer->shapes) {
+        if (const Polygon* p = shape.as_polygon()) {
+          std::vector<Vertex> xy = p->vertices();
+          if (!xy.empty() && !(xy.back() == xy.front())) xy.push_back(xy.front());
+          s.elements.emplace_back(std::in_place_type<gds::BoundaryElement>, ln, dt, std::move(xy));
+        } else if (const Rectangle* r = shape.as_rectangle()) {
+          Vertex ll = r->lower_left;
+          Vertex ur = r->upper_right;
+          s.elements.emplace_back(std::in_place_type<gds::BoundaryElement>, ln, dt,
+                                  std::vector<Vertex>{ll, {ur.x, ll.y}, ur, {ll.x, ur.y}, ll});
+        } else {
+          const Path& path = shape.path();
+          s.elements.emplace_back(std::in_place_type<gds::PathElement>, ln, dt,
+                                  std::optional<int16_t>(static_cast<int16_t>(path.end_style())),
+                                  std::optional<int32_t>(path.width()), path.vertices());
+        }
+      }
+    }
+
+    for (const Instance& inst : cell->instances) {
+      const Cell* master = library.get_cell(inst.cell_id);
+      if (!master) {
+        return Err(IoError::gds_conversion(
+            fmt::format("Referenced CellId {} not found in library", debug_text(inst.cell_id))));
+      }
+      gds::Strans strans;
+      strans.reflect = is_mirrored(inst.translate.orientation);
+      switch (inst.translate.orientation) {
+        case Orientation::R90:
+        case Orientation::MX90:
+          strans.angle = 90.0;
+          break;
+        case Orientation::R180:
+        case Orientation::MX180:
+          strans.angle = 180.0;
+          break;
+        case Orientation::R270:
+        case Orientation::MX270:
+          strans.angle = 270.0;
+          break;
+        case Orientation::R0:
+        case Orientation::MX:
+          break;
+      }
+      s.elements.emplace_back(std::in_place_type<gds::SrefElement>, master->name,
+                              Vertex{inst.translate.x, inst.translate.y}, std::optional<gds::Strans>(strans));
+    }
+    out.structures.push_back(std::move(s));
+  }
+  return out;
+}
+
+Status<IoError> GdsWriter::write_file(const Design& design, const std::string& path) {
+  const Technology& tech = design.technology();
+  auto record = convert_library(design.library, tech.dbu_per_um);
+  if (!record) return Err(std::move(record).error());
+  auto bytes = gds::save_library(record.value());
+  if (!bytes) return Err(IoError::gds_write(fmt::format("Failed to save GDS file: {}", bytes.error())));
+  if (auto s = write_file_bytes(path, bytes.value()); !s) {
+    return Err(IoError::gds_write(fmt::format("Failed to save GDS file: {}: {}", path, s.error())));
+  }
+  return Unit{};
+}
+
+}  // namespace vemra

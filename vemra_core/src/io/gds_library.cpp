@@ -1,0 +1,341 @@
+#include "io/gds_library.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <ctime>
+
+namespace vemra::gds {
+
+Timestamp now_utc() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return Timestamp{static_cast<int16_t>(tm.tm_year + 1900), static_cast<int16_t>(tm.tm_mon + 1),
+                   static_cast<int16_t>(tm.tm_mday),        static_cast<int16_t>(tm.tm_hour),
+                   static_cast<int16_t>(tm.tm_min),         static_cast<int16_t>(tm.tm_sec)};
+}
+
+namespace {
+
+// Loading and saving read much more plainly when a failed step leaves the
+// whole operation; this private exception carries the message out to
+// load_library and save_library, the only places that catch it.
+struct Failure {
+  std::string message;
+};
+
+template <class T>
+T get(Result<T, std::string> r) {
+  if (!r.ok()) throw Failure{std::move(r).error()};
+  return std::move(r).value();
+}
+
+[[noreturn]] void fail(std::string message) {
+  throw Failure{std::move(message)};
+}
+
+std::string at(const Record& r) {
+  return fmt::format("{} at byte {}", record_name(r.type), r.offset);
+}
+
+bool starts_element(RecordType t) {
+  switch (t) {
+    case RecordType::BOUNDARY:
+    case RecordType::PATH:
+    case RecordType::SREF:
+    case RecordType::AREF:
+    case RecordType::TEXT:
+    case RecordType::NODE:
+    case RecordType::BOX:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Records that give the stream its shape; meeting one where it does not
+// belong means a missing end record, not something to skip.
+bool is_structural(RecordType t) {
+  return starts_element(t) || t == RecordType::HEADER || t == RecordType::BGNLIB || t == RecordType::ENDLIB ||
+         t == RecordType::BGNSTR || t == RecordType::ENDSTR || t == RecordType::ENDEL;
+}
+
+class Loader {
+ public:
+  explicit Loader(std::span<const uint8_t> bytes) : reader_(bytes) {}
+
+  LibraryRecord run() {
+    Record first = next("HEADER");
+    if (first.type != RecordType::HEADER) fail("not a GDSII stream: the first record is not HEADER");
+    LibraryRecord lib;
+    lib.version = get(read_int16(first));
+    bool have_bgnlib = false;
+    bool have_name = false;
+    bool have_units = false;
+    for (;;) {
+      Record r = next("ENDLIB");
+      switch (r.type) {
+        case RecordType::BGNLIB: {
+          read_dates(r, lib.modified, lib.accessed);
+          have_bgnlib = true;
+          break;
+        }
+        case RecordType::LIBNAME:
+          lib.name = get(read_string(r));
+          have_name = true;
+          break;
+        case RecordType::UNITS: {
+          std::vector<double> u = get(read_real8s(r));
+          if (u.size() != 2) fail(fmt::format("{} holds {} values, expected 2", at(r), u.size()));
+          lib.user_unit = u[0];
+          lib.meter_unit = u[1];
+          have_units = true;
+          break;
+        }
+        case RecordType::BGNSTR:
+        case RecordType::ENDLIB: {
+          if (!have_bgnlib) fail("missing BGNLIB record");
+          if (!have_name) fail("missing LIBNAME record");
+          if (!have_units) fail("missing UNITS record");
+          if (r.type == RecordType::ENDLIB) return lib;
+          lib.structures.push_back(read_structure(r));
+          break;
+        }
+        default:
+          if (is_structural(r.type)) fail(fmt::format("unexpected {}", at(r)));
+          break;  // REFLIBS, FONTS, GENERATIONS, FORMAT, ... carry nothing we use
+      }
+    }
+  }
+
+ private:
+  Record next(const char* awaiting) {
+    std::optional<Record> r = get(reader_.next());
+    if (!r) fail(fmt::format("unexpected end of file at byte {} (expected {})", reader_.offset(), awaiting));
+    return *r;
+  }
+
+  static void read_dates(const Record& r, Timestamp& modified, Timestamp& accessed) {
+    std::vector<int16_t> d = get(read_int16s(r));
+    if (d.size() != 12) fail(fmt::format("{} holds {} date fields, expected 12", at(r), d.size()));
+    modified = Timestamp{d[0], d[1], d[2], d[3], d[4], d[5]};
+    accessed = Timestamp{d[6], d[7], d[8], d[9], d[10], d[11]};
+  }
+
+  StructureRecord read_structure(const Record& bgnstr) {
+    StructureRecord s;
+    read_dates(bgnstr, s.modified, s.accessed);
+    bool have_name = false;
+    for (;;) {
+      Record r = next("ENDSTR");
+      if (r.type == RecordType::STRNAME) {
+        s.name = get(read_string(r));
+        have_name = true;
+      } else if (r.type == RecordType::ENDSTR) {
+        if (!have_name) fail(fmt::format("structure at byte {} has no STRNAME", bgnstr.offset));
+        return s;
+      } else if (starts_element(r.type)) {
+        if (!have_name) fail(fmt::format("structure at byte {} has no STRNAME", bgnstr.offset));
+        s.elements.push_back(read_element(r));
+      } else if (is_structural(r.type)) {
+        fail(fmt::format("unexpected {} inside the structure at byte {}", at(r), bgnstr.offset));
+      }
+      // STRCLASS and anything else unknown between elements is skipped.
+    }
+  }
+
+  Element read_element(const Record& start) {
+    std::optional<int16_t> layer, datatype, pathtype, boxtype;
+    std::optional<int32_t> width;
+    std::optional<std::string> sname;
+    std::optional<Strans> strans;
+    std::vector<Vertex> xy;
+    bool have_xy = false;
+    for (;;) {
+      Record r = next("ENDEL");
+      switch (r.type) {
+        case RecordType::ENDEL:
+          return build(start, layer, datatype, pathtype, boxtype, width, sname, strans, std::move(xy), have_xy);
+        case RecordType::LAYER:
+          layer = get(read_int16(r));
+          break;
+        case RecordType::DATATYPE:
+          datatype = get(read_int16(r));
+          break;
+        case RecordType::PATHTYPE:
+          pathtype = get(read_int16(r));
+          break;
+        case RecordType::BOXTYPE:
+          boxtype = get(read_int16(r));
+          break;
+        case RecordType::WIDTH:
+          width = get(read_int32(r));
+          break;
+        case RecordType::SNAME:
+          sname = get(read_string(r));
+          break;
+        case RecordType::XY:
+          // Consecutive XY records continue one point list (long polygons).
+          get(read_points(r, xy));
+          have_xy = true;
+          break;
+        case RecordType::STRANS: {
+          uint16_t bits = get(read_bit_array(r));
+          Strans t = strans.value_or(Strans{});
+          t.reflect = (bits & kStransReflect) != 0;
+          t.abs_mag = (bits & kStransAbsMag) != 0;
+          t.abs_angle = (bits & kStransAbsAngle) != 0;
+          strans = t;
+          break;
+        }
+        case RecordType::MAG: {
+          Strans t = strans.value_or(Strans{});
+          t.mag = get(read_real8(r));
+          strans = t;
+          break;
+        }
+        case RecordType::ANGLE: {
+          Strans t = strans.value_or(Strans{});
+          t.angle = get(read_real8(r));
+          strans = t;
+          break;
+        }
+        default:
+          if (is_structural(r.type))
+            fail(fmt::format("unexpected {} inside the {} at byte {}", at(r), record_name(start.type), start.offset));
+          break;  // properties, ELFLAGS, PLEX, extensions, text fields
+      }
+    }
+  }
+
+  static Element build(const Record& start, std::optional<int16_t> layer, std::optional<int16_t> datatype,
+                       std::optional<int16_t> pathtype, std::optional<int16_t> boxtype, std::optional<int32_t> width,
+                       std::optional<std::string>& sname, std::optional<Strans> strans, std::vector<Vertex> xy,
+                       bool have_xy) {
+    auto require = [&](bool present, const char* what) {
+      if (!present) fail(fmt::format("{} at byte {} has no {} record", record_name(start.type), start.offset, what));
+    };
+    switch (start.type) {
+      case RecordType::BOUNDARY:
+        require(layer.has_value(), "LAYER");
+        require(datatype.has_value(), "DATATYPE");
+        require(have_xy, "XY");
+        return BoundaryElement{*layer, *datatype, std::move(xy)};
+      case RecordType::PATH:
+        require(layer.has_value(), "LAYER");
+        require(datatype.has_value(), "DATATYPE");
+        require(have_xy, "XY");
+        return PathElement{*layer, *datatype, pathtype, width, std::move(xy)};
+      case RecordType::BOX:
+        require(layer.has_value(), "LAYER");
+        require(boxtype.has_value(), "BOXTYPE");
+        require(have_xy, "XY");
+        if (xy.empty()) fail(fmt::format("BOX at byte {} has no points", start.offset));
+        return BoxElement{*layer, *boxtype, std::move(xy)};
+      case RecordType::SREF:
+        require(sname.has_value(), "SNAME");
+        require(have_xy, "XY");
+        if (xy.size() != 1) {
+          fail(fmt::format("SREF at byte {} has {} XY points, expected 1", start.offset, xy.size()));
+        }
+        return SrefElement{std::move(*sname), xy[0], strans};
+      default:
+        return SkippedElement{start.type};
+    }
+  }
+
+  RecordReader reader_;
+};
+
+void check(Status<std::string> s) {
+  if (!s) throw Failure{std::move(s).error()};
+}
+
+void write_dates(RecordWriter& w, RecordType type, const Timestamp& m, const Timestamp& a) {
+  const int16_t d[12] = {m.year, m.month, m.day, m.hour, m.minute, m.second,
+                         a.year, a.month, a.day, a.hour, a.minute, a.second};
+  check(w.write_int16s(type, d));
+}
+
+void write_xy(RecordWriter& w, const std::vector<Vertex>& xy) {
+  if (xy.empty()) return check(w.write_points(RecordType::XY, {}));
+  for (size_t i = 0; i < xy.size(); i += kMaxXyPoints) {
+    size_t n = std::min(kMaxXyPoints, xy.size() - i);
+    check(w.write_points(RecordType::XY, std::span<const Vertex>(xy.data() + i, n)));
+  }
+}
+
+void write_int16(RecordWriter& w, RecordType type, int16_t v) {
+  check(w.write_int16s(type, std::span(&v, 1)));
+}
+
+void write_element(RecordWriter& w, const Element& e) {
+  if (auto* b = std::get_if<BoundaryElement>(&e)) {
+    check(w.write_empty(RecordType::BOUNDARY));
+    write_int16(w, RecordType::LAYER, b->layer);
+    write_int16(w, RecordType::DATATYPE, b->datatype);
+    write_xy(w, b->xy);
+  } else if (auto* p = std::get_if<PathElement>(&e)) {
+    check(w.write_empty(RecordType::PATH));
+    write_int16(w, RecordType::LAYER, p->layer);
+    write_int16(w, RecordType::DATATYPE, p->datatype);
+    if (p->pathtype) write_int16(w, RecordType::PATHTYPE, *p->pathtype);
+    if (p->width) check(w.write_int32s(RecordType::WIDTH, std::span(&*p->width, 1)));
+    write_xy(w, p->xy);
+  } else if (auto* s = std::get_if<SrefElement>(&e)) {
+    check(w.write_empty(RecordType::SREF));
+    check(w.write_string(RecordType::SNAME, s->sname));
+    if (s->strans) {
+      const Strans& t = *s->strans;
+      uint16_t bits = static_cast<uint16_t>((t.reflect ? kStransReflect : 0) | (t.abs_mag ? kStransAbsMag : 0) |
+                                            (t.abs_angle ? kStransAbsAngle : 0));
+      check(w.write_bit_array(RecordType::STRANS, bits));
+      if (t.mag) check(w.write_real8s(RecordType::MAG, std::span(&*t.mag, 1)));
+      if (t.angle) check(w.write_real8s(RecordType::ANGLE, std::span(&*t.angle, 1)));
+    }
+    check(w.write_points(RecordType::XY, std::span(&s->xy, 1)));
+  } else if (auto* x = std::get_if<BoxElement>(&e)) {
+    check(w.write_empty(RecordType::BOX));
+    write_int16(w, RecordType::LAYER, x->layer);
+    write_int16(w, RecordType::BOXTYPE, x->boxtype);
+    write_xy(w, x->xy);
+  } else {
+    // Only the kind of a skipped element is known: nothing to write.
+    return;
+  }
+  check(w.write_empty(RecordType::ENDEL));
+}
+
+}  // namespace
+
+Result<LibraryRecord, std::string> load_library(std::span<const uint8_t> bytes) {
+  try {
+    return Loader(bytes).run();
+  } catch (Failure& f) {
+    return Err(std::move(f.message));
+  }
+}
+
+Result<std::vector<uint8_t>, std::string> save_library(const LibraryRecord& lib) {
+  RecordWriter w;
+  try {
+    write_int16(w, RecordType::HEADER, lib.version);
+    write_dates(w, RecordType::BGNLIB, lib.modified, lib.accessed);
+    check(w.write_string(RecordType::LIBNAME, lib.name));
+    const double units[2] = {lib.user_unit, lib.meter_unit};
+    check(w.write_real8s(RecordType::UNITS, units));
+    for (const StructureRecord& s : lib.structures) {
+      write_dates(w, RecordType::BGNSTR, s.modified, s.accessed);
+      check(w.write_string(RecordType::STRNAME, s.name));
+      for (const Element& e : s.elements) write_element(w, e);
+      check(w.write_empty(RecordType::ENDSTR));
+    }
+    check(w.write_empty(RecordType::ENDLIB));
+  } catch (Failure& f) {
+    return Err(std::move(f.message));
+  }
+  return w.take();
+}
+
+}  // namespace vemra::gds

@@ -1,0 +1,113 @@
+// A GDSII library as the stream holds it: library header, structures and
+// their elements, with exactly the fields the layout conversion uses. Other
+// element kinds (AREF, TEXT, NODE) are kept only as their kind; properties,
+// ELFLAGS, PLEX, path extensions and library-level extras are parsed and
+// dropped.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "geo/vertex.hpp"
+#include "io/gds_stream.hpp"
+#include "util/result.hpp"
+
+namespace vemra::gds {
+
+// The format's date fields: full year, month 1-12, day, hour, minute, second.
+struct Timestamp {
+  int16_t year = 0;
+  int16_t month = 0;
+  int16_t day = 0;
+  int16_t hour = 0;
+  int16_t minute = 0;
+  int16_t second = 0;
+  friend bool operator==(const Timestamp&, const Timestamp&) = default;
+};
+
+// The current time in UTC.
+Timestamp now_utc();
+
+struct Strans {
+  bool reflect = false;
+  bool abs_mag = false;
+  bool abs_angle = false;
+  std::optional<double> mag;
+  std::optional<double> angle;  // degrees, counter-clockwise
+  friend bool operator==(const Strans&, const Strans&) = default;
+};
+
+// Points in file order; a BOUNDARY's list includes its closing point.
+struct BoundaryElement {
+  int16_t layer = 0;
+  int16_t datatype = 0;
+  std::vector<Vertex> xy;
+  friend bool operator==(const BoundaryElement&, const BoundaryElement&) = default;
+};
+
+struct PathElement {
+  int16_t layer = 0;
+  int16_t datatype = 0;
+  std::optional<int16_t> pathtype;
+  std::optional<int32_t> width;
+  std::vector<Vertex> xy;
+  friend bool operator==(const PathElement&, const PathElement&) = default;
+};
+
+struct SrefElement {
+  std::string sname;
+  Vertex xy;
+  std::optional<Strans> strans;
+  friend bool operator==(const SrefElement&, const SrefElement&) = default;
+};
+
+struct BoxElement {
+  int16_t layer = 0;
+  int16_t boxtype = 0;
+  std::vector<Vertex> xy;
+  friend bool operator==(const BoxElement&, const BoxElement&) = default;
+};
+
+// AREF, TEXT or NODE: read over, kept only so that callers can tell what
+// they did not get.
+struct SkippedElement {
+  RecordType kind = RecordType::TEXT;
+  friend bool operator==(const SkippedElement&, const SkippedElement&) = default;
+};
+
+using Element = std::variant<BoundaryElement, PathElement, SrefElement, BoxElement, SkippedElement>;
+
+struct StructureRecord {
+  std::string name;
+  Timestamp modified;
+  Timestamp accessed;
+  std::vector<Element> elements;
+  friend bool operator==(const StructureRecord&, const StructureRecord&) = default;
+};
+
+struct LibraryRecord {
+  std::string name;
+  int16_t version = 3;
+  Timestamp modified;
+  Timestamp accessed;
+  double user_unit = 0.001;  // size of a database unit in user units
+  double meter_unit = 1e-9;  // size of a database unit in metres
+  std::vector<StructureRecord> structures;
+  friend bool operator==(const LibraryRecord&, const LibraryRecord&) = default;
+};
+
+// Parses a whole stream. Fails on any malformed or truncated record, on
+// records out of place, and on missing required fields; bytes after ENDLIB
+// (tape padding) are ignored.
+Result<LibraryRecord, std::string> load_library(std::span<const uint8_t> bytes);
+
+// Encodes a library. Point lists longer than one XY record holds are split
+// over consecutive XY records. Fails when a value cannot be encoded (a
+// non-finite or out-of-range real, an over-long string or one with a NUL).
+Result<std::vector<uint8_t>, std::string> save_library(const LibraryRecord& library);
+
+}  // namespace vemra::gds

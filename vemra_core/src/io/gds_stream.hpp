@@ -1,0 +1,168 @@
+// The GDSII stream format at the level of records: record and data type
+// codes, big-endian decoding and encoding of record payloads, the format's
+// 8-byte excess-64 reals, and NUL-padded strings. Every record read is
+// bounds-checked; every record written is checked against the format's
+// limits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geo/vertex.hpp"
+#include "util/result.hpp"
+
+namespace vemra::gds {
+
+enum class RecordType : uint8_t {
+  HEADER = 0x00,
+  BGNLIB = 0x01,
+  LIBNAME = 0x02,
+  UNITS = 0x03,
+  ENDLIB = 0x04,
+  BGNSTR = 0x05,
+  STRNAME = 0x06,
+  ENDSTR = 0x07,
+  BOUNDARY = 0x08,
+  PATH = 0x09,
+  SREF = 0x0A,
+  AREF = 0x0B,
+  TEXT = 0x0C,
+  LAYER = 0x0D,
+  DATATYPE = 0x0E,
+  WIDTH = 0x0F,
+  XY = 0x10,
+  ENDEL = 0x11,
+  SNAME = 0x12,
+  COLROW = 0x13,
+  TEXTNODE = 0x14,
+  NODE = 0x15,
+  TEXTTYPE = 0x16,
+  PRESENTATION = 0x17,
+  STRING = 0x19,
+  STRANS = 0x1A,
+  MAG = 0x1B,
+  ANGLE = 0x1C,
+  REFLIBS = 0x1F,
+  FONTS = 0x20,
+  PATHTYPE = 0x21,
+  GENERATIONS = 0x22,
+  ATTRTABLE = 0x23,
+  ELFLAGS = 0x26,
+  NODETYPE = 0x2A,
+  PROPATTR = 0x2B,
+  PROPVALUE = 0x2C,
+  BOX = 0x2D,
+  BOXTYPE = 0x2E,
+  PLEX = 0x2F,
+  BGNEXTN = 0x30,
+  ENDEXTN = 0x31,
+  STRCLASS = 0x34,
+  FORMAT = 0x36,
+  MASK = 0x37,
+  ENDMASKS = 0x38,
+  LIBDIRSIZE = 0x39,
+  SRFNAME = 0x3A,
+  LIBSECUR = 0x3B,
+};
+
+enum class DataType : uint8_t {
+  NoData = 0,
+  BitArray = 1,
+  Int16 = 2,
+  Int32 = 3,
+  Real4 = 4,
+  Real8 = 5,
+  Ascii = 6,
+};
+
+// "BOUNDARY", "XY", ...; "record 0x3c" for codes without a name here.
+std::string record_name(RecordType type);
+
+// STRANS flag bits.
+inline constexpr uint16_t kStransReflect = 0x8000;
+inline constexpr uint16_t kStransAbsMag = 0x0004;
+inline constexpr uint16_t kStransAbsAngle = 0x0002;
+
+// A record has a 4-byte header and at most 65530 payload bytes (the length
+// field is 16 bits and must be even).
+inline constexpr size_t kMaxRecordData = 65530;
+// Points per XY record that the writer puts in one record: the record then
+// stays below 0x8000 bytes, which some readers take for a signed length.
+// Longer point lists continue in further XY records.
+inline constexpr size_t kMaxXyPoints = 4095;
+
+// The excess-64 base-16 real as its 8 bytes read big-endian. Exact for every
+// double in range; fails for NaN, infinities and magnitudes the format
+// cannot hold (about 5.4e-79 to 7.2e75).
+Result<uint64_t, std::string> to_real8(double v);
+// Rounds the 56-bit mantissa to the nearest double; unnormalised input is
+// accepted.
+double from_real8(uint64_t bits);
+
+// One record, viewing the bytes it was read from. `offset` is the position
+// of its header in the stream (for messages).
+struct Record {
+  RecordType type = RecordType::HEADER;
+  DataType data_type = DataType::NoData;
+  std::span<const uint8_t> data;
+  size_t offset = 0;
+};
+
+// Reads records one by one from a byte span.
+class RecordReader {
+ public:
+  explicit RecordReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+  // The next record; nothing when the bytes end exactly at a record
+  // boundary. A length below 4 or odd, or a record that runs past the end,
+  // is an error.
+  Result<std::optional<Record>, std::string> next();
+  size_t offset() const { return pos_; }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  size_t pos_ = 0;
+};
+
+// Payload decoders. Each checks the data type and the payload size and
+// names the record and its offset in its message.
+Result<std::vector<int16_t>, std::string> read_int16s(const Record& r);
+Result<int16_t, std::string> read_int16(const Record& r);  // exactly one
+Result<int32_t, std::string> read_int32(const Record& r);  // exactly one
+Result<uint16_t, std::string> read_bit_array(const Record& r);
+Result<std::vector<double>, std::string> read_real8s(const Record& r);
+Result<double, std::string> read_real8(const Record& r);  // exactly one
+// Appends the XY pairs to `out`.
+Status<std::string> read_points(const Record& r, std::vector<Vertex>& out);
+// The text with its trailing NUL padding removed.
+Result<std::string, std::string> read_string(const Record& r);
+
+// Appends records to an in-memory stream. Each call fails, writing nothing,
+// when the payload exceeds one record or cannot be encoded.
+class RecordWriter {
+ public:
+  Status<std::string> write_empty(RecordType type);
+  Status<std::string> write_int16s(RecordType type, std::span<const int16_t> values);
+  Status<std::string> write_int32s(RecordType type, std::span<const int32_t> values);
+  Status<std::string> write_bit_array(RecordType type, uint16_t bits);
+  Status<std::string> write_real8s(RecordType type, std::span<const double> values);
+  // Padded with one NUL to even length; a NUL inside the text is refused
+  // because it would not read back.
+  Status<std::string> write_string(RecordType type, std::string_view text);
+  // One XY record (up to kMaxRecordData / 8 points).
+  Status<std::string> write_points(RecordType type, std::span<const Vertex> points);
+
+  const std::vector<uint8_t>& bytes() const { return out_; }
+  std::vector<uint8_t> take() { return std::move(out_); }
+
+ private:
+  Status<std::string> header(RecordType type, DataType dt, size_t data_size);
+  std::vector<uint8_t> out_;
+};
+
+}  // namespace vemra::gds

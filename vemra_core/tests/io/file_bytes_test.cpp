@@ -1,0 +1,52 @@
+#include "io/file_bytes.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace vemra {
+namespace {
+
+class ScratchDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = ::testing::TempDir() + "vemra_io_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+  }
+  std::string dir_;
+};
+
+TEST_F(ScratchDir, written_bytes_read_back_and_replace_earlier_content) {
+  std::string path = dir_ + "/f.bin";
+  const std::vector<uint8_t> first(100000, 0xAB);
+  const std::vector<uint8_t> second = {1, 2, 3};
+  ASSERT_TRUE(write_file_bytes(path, first).ok());
+  ASSERT_TRUE(write_file_bytes(path, second).ok());
+  auto r = read_file_bytes(path);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value(), second);
+}
+
+TEST_F(ScratchDir, missing_files_and_directories_fail_with_the_system_text) {
+  auto missing = read_file_bytes(dir_ + "/absent.gds");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "No such file or directory");
+  auto dir = read_file_bytes(dir_);
+  ASSERT_FALSE(dir.ok());
+  EXPECT_EQ(dir.error(), "Is a directory");
+  auto write_dir = write_file_bytes(dir_, std::vector<uint8_t>{1});
+  ASSERT_FALSE(write_dir.ok());
+  EXPECT_EQ(write_dir.error(), "Is a directory");
+  auto write_nowhere = write_file_bytes(dir_ + "/no/such/dir/f.gds", std::vector<uint8_t>{1});
+  EXPECT_FALSE(write_nowhere.ok());
+}
+
+}  // namespace
+}  // namespace vemra

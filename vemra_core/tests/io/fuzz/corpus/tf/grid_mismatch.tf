@@ -1,0 +1,2 @@
+controls( techParams( ( mfgGrid 0.005 ) ) )
+physicalRules( mfgGridResolution( ( 0.01 ) ) )

@@ -1,0 +1,1 @@
+foo ( 1 ( 2 ) x ) ) 5 "s" -.5 1e999 1.2e-3 layerRules 5

@@ -1,0 +1,418 @@
+#include "io/gds.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "io/gds_sample.hpp"
+#include "io/gds_test_bytes.hpp"
+
+namespace vemra {
+namespace {
+
+namespace t = gds_test;
+using gds_test::kAllOrientations;
+using gds_test::sample_library;
+
+class GdsFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = ::testing::TempDir() + "vemra_gds_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::vector<uint8_t> slurp(const std::string& p) const {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string put(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::string p = path(name);
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return p;
+  }
+
+  std::string dir_;
+};
+
+Design sample_design(uint32_t dbu_per_um = 1000) {
+  Technology tech;
+  tech.dbu_per_um = dbu_per_um;
+  return Design(std::move(tech), sample_library());
+}
+
+// The text of a string record without its NUL padding.
+std::string text_of(const t::RawRecord& r) {
+  std::string s(r.data.begin(), r.data.end());
+  while (!s.empty() && s.back() == '\0') s.pop_back();
+  return s;
+}
+
+std::vector<Vertex> xy_of(const t::RawRecord& r) {
+  std::vector<Vertex> out;
+  for (size_t i = 0; i + 1 < r.data.size() / 4; i += 2) out.push_back({t::i32_at(r, i), t::i32_at(r, i + 1)});
+  return out;
+}
+
+TEST_F(GdsFiles, written_records_carry_the_expected_fields) {
+  ASSERT_TRUE(GdsWriter::write_file(sample_design(), path("out.gds")).ok());
+  std::vector<t::RawRecord> recs = t::walk(slurp(path("out.gds")));
+  ASSERT_FALSE(recs.empty());
+  EXPECT_EQ(recs.front().type, t::HEADER);
+  EXPECT_EQ(t::i16_at(recs.front(), 0), 3);
+  EXPECT_EQ(recs.back().type, t::ENDLIB);
+
+  // Collect each element as the list of its records.
+  std::vector<std::vector<const t::RawRecord*>> elements;
+  std::vector<std::string> structures;
+  for (size_t i = 0; i < recs.size(); ++i) {
+    const t::RawRecord& r = recs[i];
+    if (r.type == t::UNITS) {
+      EXPECT_EQ(t::r8_at(r, 0), t::R8_1EM3);
+      EXPECT_EQ(t::r8_at(r, 1), t::R8_1EM9);
+    }
+    if (r.type == t::STRNAME) structures.push_back(text_of(r));
+    if (r.type == t::BOUNDARY || r.type == t::PATH || r.type == t::SREF) elements.emplace_back();
+    if (!elements.empty() && (elements.back().empty() || elements.back().back()->type != t::ENDEL)) {
+      elements.back().push_back(&r);
+    }
+  }
+  EXPECT_EQ(structures, (std::vector<std::string>{"SUB", "TOP"}));  // handle order
+  auto field = [](const std::vector<const t::RawRecord*>& e, uint8_t type) -> const t::RawRecord* {
+    for (const t::RawRecord* r : e) {
+      if (r->type == type) return r;
+    }
+    return nullptr;
+  };
+
+  size_t boundaries = 0, paths = 0, srefs = 0;
+  for (const auto& e : elements) {
+    ASSERT_EQ(e.back()->type, t::ENDEL);
+    if (e[0]->type == t::BOUNDARY) {
+      ++boundaries;
+      int16_t layer = t::i16_at(*field(e, t::LAYER), 0);
+      std::vector<Vertex> xy = xy_of(*field(e, t::XY));
+      if (layer == 1) {
+        EXPECT_EQ(t::i16_at(*field(e, t::DATATYPE), 0), -1);
+        EXPECT_EQ(xy, (std::vector<Vertex>{{0, 0}, {5, 0}, {5, 3}, {0, 3}, {0, 0}}));
+      } else if (layer == 2) {
+        EXPECT_EQ(xy, (std::vector<Vertex>{{0, 0}, {10, 0}, {10, 10}, {0, 0}}));
+      }
+    } else if (e[0]->type == t::PATH) {
+      ++paths;
+      if (t::i32_at(*field(e, t::WIDTH), 0) == 4) {
+        EXPECT_EQ(t::i16_at(*field(e, t::PATHTYPE), 0), 2);
+        EXPECT_EQ(xy_of(*field(e, t::XY)), (std::vector<Vertex>{{0, 0}, {20, 0}, {20, 20}}));
+      } else {
+        EXPECT_EQ(t::i32_at(*field(e, t::WIDTH), 0), 6);
+        EXPECT_EQ(t::i16_at(*field(e, t::PATHTYPE), 0), 1);
+      }
+      EXPECT_EQ(field(e, t::BGNEXTN), nullptr);
+    } else {
+      ++srefs;
+      EXPECT_EQ(text_of(*field(e, t::SNAME)), "SUB");
+      std::vector<Vertex> xy = xy_of(*field(e, t::XY));
+      ASSERT_EQ(xy.size(), 1u);
+      const t::RawRecord* strans = field(e, t::STRANS);
+      ASSERT_NE(strans, nullptr);  // always written
+      uint16_t bits = static_cast<uint16_t>((strans->data[0] << 8) | strans->data[1]);
+      if (xy[0] == Vertex{100, 50}) {
+        EXPECT_EQ(bits, 0x8000);
+        EXPECT_EQ(t::r8_at(*field(e, t::ANGLE), 0), t::R8_90);
+      }
+      if (xy[0] == Vertex{0, 0}) {  // the R0 instance
+        EXPECT_EQ(bits, 0);
+        EXPECT_EQ(field(e, t::ANGLE), nullptr);
+      }
+    }
+  }
+  EXPECT_EQ(boundaries, 3u);
+  EXPECT_EQ(paths, 2u);
+  EXPECT_EQ(srefs, 8u);
+}
+
+TEST_F(GdsFiles, reading_a_written_file_restores_cells_shapes_and_instances) {
+  ASSERT_TRUE(GdsWriter::write_file(sample_design(), path("rt.gds")).ok());
+  auto r = GdsReader::read_file(path("rt.gds"));
+  ASSERT_TRUE(r.ok()) << display_text(r.error());
+  auto& [lib, scale] = r.value();
+  EXPECT_EQ(scale, 1000000000u);
+  EXPECT_EQ(lib.name, "demo");
+  EXPECT_FALSE(lib.technology.has_value());
+  EXPECT_EQ(lib.get_id_by_name("SUB"), CellId::id(0));
+  EXPECT_EQ(lib.get_id_by_name("TOP"), CellId::id(1));
+  const Cell* top = lib.get_cell_by_name("TOP");
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->id, CellId::id(1));
+
+  const Layer* rect = top->get_layer({1, 65535});
+  ASSERT_NE(rect, nullptr);
+  ASSERT_EQ(rect->shapes.size(), 1u);
+  EXPECT_EQ(rect->shapes[0].polygon().vertices(), (std::vector<Vertex>{{0, 0}, {5, 0}, {5, 3}, {0, 3}, {0, 0}}));
+  EXPECT_EQ(top->get_layer({2, 0})->shapes[0].polygon().vertices(),
+            (std::vector<Vertex>{{0, 0}, {10, 0}, {10, 10}, {0, 0}}));
+  const Path& p = top->get_layer({3, 0})->shapes[0].path();
+  EXPECT_EQ(p.vertices(), (std::vector<Vertex>{{0, 0}, {20, 0}, {20, 20}}));
+  EXPECT_EQ(p.width(), 4);
+  EXPECT_EQ(p.end_style(), EndStyle::Square);
+
+  ASSERT_EQ(top->instances.size(), 8u);
+  for (size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(top->instances[i].name, "SUB_" + std::to_string(i));
+    EXPECT_EQ(top->instances[i].cell_id, CellId::id(0));
+    EXPECT_EQ(top->instances[i].translate.orientation, kAllOrientations[i]);
+  }
+  EXPECT_EQ(top->instances[5].translate, (Translate{100, 50, Orientation::MX90}));
+  EXPECT_TRUE(top->cell_boundary.shapes.empty());
+}
+
+TEST_F(GdsFiles, write_read_write_is_byte_identical_apart_from_dates) {
+  ASSERT_TRUE(GdsWriter::write_file(sample_design(), path("a.gds")).ok());
+  auto r = GdsReader::read_file(path("a.gds"));
+  ASSERT_TRUE(r.ok());
+  Technology tech;
+  ASSERT_TRUE(GdsWriter::write_file(Design(tech, r.value().first), path("b.gds")).ok());
+  auto a = t::walk(slurp(path("a.gds")));
+  auto b = t::walk(slurp(path("b.gds")));
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    ASSERT_EQ(a[i].type, b[i].type) << i;
+    if (a[i].type == t::BGNLIB || a[i].type == t::BGNSTR) continue;
+    ASSERT_EQ(a[i].data, b[i].data) << "record " << i;
+  }
+  EXPECT_EQ(slurp(path("a.gds")).size(), slurp(path("b.gds")).size());
+}
+
+TEST_F(GdsFiles, database_unit_sets_units_and_the_scale_read_back) {
+  auto units = [&](uint32_t dbu) {
+    auto rec = GdsWriter::convert_library(sample_library(), dbu);
+    return std::pair(rec.value().user_unit, rec.value().meter_unit);
+  };
+  EXPECT_EQ(units(1000), std::pair(0.001, 1e-9));
+  EXPECT_EQ(units(2000), std::pair(0.0005, 5e-10));
+
+  ASSERT_TRUE(GdsWriter::write_file(sample_design(10000), path("fine.gds")).ok());
+  EXPECT_EQ(GdsReader::read_file(path("fine.gds")).value().second, 4294967295u);  // 1e10 saturates
+
+  auto zero = GdsWriter::write_file(sample_design(0), path("zero.gds"));
+  ASSERT_FALSE(zero.ok());
+  EXPECT_EQ(display_text(zero.error()),
+            "GDS write failed: Failed to save GDS file: UNITS value inf cannot be written as a GDSII real");
+  EXPECT_FALSE(std::filesystem::exists(path("zero.gds")));
+}
+
+TEST_F(GdsFiles, conversion_refuses_dangling_instances_and_shared_names) {
+  struct Case {
+    CellId master;
+    const char* expected;
+  };
+  for (const Case& c :
+       {Case{CellId::detached(), "GDS conversion error: Referenced CellId Detached not found in library"},
+        Case{CellId::id(7), "GDS conversion error: Referenced CellId Id(7) not found in library"}}) {
+    Library lib = sample_library();
+    Cell extra("EXTRA");
+    extra.instances.push_back(Instance{"x", c.master, Translate{}});
+    lib.add_cell(std::move(extra));
+    auto r = GdsWriter::write_file(Design(Technology{}, lib), path("dangling.gds"));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(display_text(r.error()), c.expected);
+    EXPECT_FALSE(std::filesystem::exists(path("dangling.gds")));
+  }
+
+  Library twins("twins");
+  twins.add_cell(Cell("A"));
+  twins.add_cell(Cell("A"));
+  auto r = GdsWriter::convert_library(twins, 1000);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(display_text(r.error()), "GDS conversion error: Cell name 'A' is used by more than one cell");
+}
+
+TEST_F(GdsFiles, unreadable_files_report_the_path_and_reason) {
+  auto missing = GdsReader::read_file(path("none.gds"));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(display_text(missing.error()),
+            "GDS read failed: Failed to load GDS file: " + path("none.gds") + ": No such file or directory");
+
+  ASSERT_TRUE(GdsWriter::write_file(sample_design(), path("whole.gds")).ok());
+  std::vector<uint8_t> bytes = slurp(path("whole.gds"));
+  bytes.resize(bytes.size() - 4);  // drop ENDLIB
+  auto truncated = GdsReader::read_file(put("cut.gds", bytes));
+  ASSERT_FALSE(truncated.ok());
+  EXPECT_EQ(
+      display_text(truncated.error()),
+      fmt::format("GDS read failed: Failed to load GDS file: {}: unexpected end of file at byte {} (expected ENDLIB)",
+                  path("cut.gds"), bytes.size()));
+
+  auto unwritable = GdsWriter::write_file(sample_design(), dir_);
+  ASSERT_FALSE(unwritable.ok());
+  EXPECT_EQ(display_text(unwritable.error()),
+            "GDS write failed: Failed to save GDS file: " + dir_ + ": Is a directory");
+}
+
+// --- reading elements that this system never writes ---
+
+void head(t::Bytes& b, uint64_t meter_unit = t::R8_1EM9) {
+  b.i16(t::HEADER, {600}).i16(t::BGNLIB, {2024, 1, 1, 0, 0, 0, 2024, 1, 1, 0, 0, 0}).str(t::LIBNAME, "L");
+  b.r8(t::UNITS, {t::R8_1EM3, meter_unit});
+}
+void begin(t::Bytes& b, const std::string& name) {
+  b.i16(t::BGNSTR, {2024, 1, 1, 0, 0, 0, 2024, 1, 1, 0, 0, 0}).str(t::STRNAME, name);
+}
+void sref(t::Bytes& b, const std::string& name, std::optional<uint16_t> strans = {}, std::optional<double> angle = {},
+          std::optional<double> mag = {}) {
+  b.none(t::SREF).str(t::SNAME, name);
+  if (strans) b.bits(t::STRANS, *strans);
+  if (mag) b.r8(t::MAG, {gds::to_real8(*mag).value()});
+  if (angle) b.r8(t::ANGLE, {gds::to_real8(*angle).value()});
+  b.i32(t::XY, {1, 2}).none(t::ENDEL);
+}
+
+Result<std::pair<Library, uint32_t>, IoError> read_bytes(const std::vector<uint8_t>& bytes) {
+  auto rec = gds::load_library(bytes);
+  if (!rec) return Err(IoError::gds_read(rec.error()));
+  return GdsReader::convert_library(std::move(rec).value());
+}
+
+TEST(GdsReading, sref_angles_map_to_orientations_modulo_a_full_turn) {
+  struct Case {
+    std::optional<uint16_t> strans;
+    std::optional<double> angle;
+    Orientation expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, Orientation::R0},
+      {0, std::nullopt, Orientation::R0},
+      {0, 90.0, Orientation::R90},
+      {0, 90.7, Orientation::R90},
+      {0, 180.0, Orientation::R180},
+      {0, 270.0, Orientation::R270},
+      {0, -90.0, Orientation::R270},
+      {0, 450.0, Orientation::R90},
+      {0, 45.0, Orientation::R0},
+      {0x8000, std::nullopt, Orientation::MX},
+      {0x8000, 90.0, Orientation::MX90},
+      {0x8000, 180.0, Orientation::MX180},
+      {0x8000, -90.0, Orientation::MX270},
+      {0x8000, 45.0, Orientation::R0},
+      {0x0006, 90.0, Orientation::R90},
+      {0, 1e70, Orientation::R0},
+  };
+  t::Bytes b;
+  head(b);
+  begin(b, "TOP");
+  for (const Case& c : cases) sref(b, "SUB", c.strans, c.angle);
+  b.none(t::ENDSTR);
+  begin(b, "SUB");  // children after parents
+  b.none(t::ENDSTR).none(t::ENDLIB);
+  auto r = read_bytes(b.out);
+  ASSERT_TRUE(r.ok()) << display_text(r.error());
+  const Cell* top = r.value().first.get_cell_by_name("TOP");
+  ASSERT_EQ(top->instances.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(top->instances[i].translate.orientation, cases[i].expected) << "case " << i;
+    EXPECT_EQ(top->instances[i].cell_id, CellId::id(1));
+  }
+}
+
+TEST(GdsReading, references_to_missing_structures_are_dropped_without_gaps_in_names) {
+  t::Bytes b;
+  head(b);
+  begin(b, "TOP");
+  sref(b, "A");
+  sref(b, "MISSING");
+  sref(b, "A");
+  b.none(t::ENDSTR);
+  begin(b, "A");
+  b.none(t::ENDSTR).none(t::ENDLIB);
+  auto r = read_bytes(b.out);
+  ASSERT_TRUE(r.ok());
+  const Cell* top = r.value().first.get_cell_by_name("TOP");
+  ASSERT_EQ(top->instances.size(), 2u);
+  EXPECT_EQ(top->instances[0].name, "A_0");
+  EXPECT_EQ(top->instances[1].name, "A_1");
+}
+
+TEST(GdsReading, paths_boxes_and_signed_datatypes_become_shapes) {
+  t::Bytes b;
+  head(b);
+  begin(b, "TOP");
+  b.none(t::PATH).i16(t::LAYER, {1}).i16(t::DATATYPE, {0}).i16(t::PATHTYPE, {4});
+  b.i32(t::XY, {0, 0, 10, 0}).none(t::ENDEL);
+  b.none(t::PATH).i16(t::LAYER, {1}).i16(t::DATATYPE, {0}).i16(t::PATHTYPE, {1}).i32(t::WIDTH, {6});
+  b.i32(t::XY, {0, 0, 0, 10}).none(t::ENDEL);
+  b.none(t::BOX).i16(t::LAYER, {2}).i16(t::BOXTYPE, {-1});
+  b.i32(t::XY, {5, -3, -4, 8, 5, 8, -4, -3, 5, -3}).none(t::ENDEL);
+  b.none(t::BOUNDARY).i16(t::LAYER, {-2}).i16(t::DATATYPE, {-1}).i32(t::XY, {0, 0, 1, 0, 1, 1, 0, 0});
+  b.none(t::ENDEL).none(t::ENDSTR).none(t::ENDLIB);
+  auto r = read_bytes(b.out);
+  ASSERT_TRUE(r.ok()) << display_text(r.error());
+  const Cell* top = r.value().first.get_cell_by_name("TOP");
+  const auto& paths = top->get_layer({1, 0})->shapes;
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_EQ(paths[0].path().width(), 0);
+  EXPECT_EQ(paths[0].path().end_style(), EndStyle::Butt);
+  EXPECT_EQ(paths[0].aabb(), (AABB{{0, 0}, {10, 0}}));
+  EXPECT_EQ(paths[1].path().end_style(), EndStyle::Round);
+  EXPECT_EQ(paths[1].aabb(), (AABB{{-3, -3}, {3, 13}}));
+  const Rectangle& box = top->get_layer({2, 65535})->shapes.at(0).rectangle();
+  EXPECT_EQ(box.lower_left, (Vertex{-4, -3}));
+  EXPECT_EQ(box.upper_right, (Vertex{5, 8}));
+  EXPECT_EQ(top->get_layer({65534, 65535})->shapes.at(0).polygon().vertices().size(), 4u);
+}
+
+TEST(GdsReading, scale_is_database_units_per_metre_saturated) {
+  const std::pair<uint64_t, uint32_t> cases[] = {
+      {t::R8_1EM9, 1000000000u},
+      {0x3C10C6F7A0B5ED8Dull, 1000000u},     // 1e-6
+      {0x386DF37F675EF6ECull, 4294967295u},  // 1e-10
+      {0, 4294967295u},                      // a zero unit
+      {0xBC10C6F7A0B5ED8Dull, 0u},           // negative
+  };
+  for (auto [unit, scale] : cases) {
+    t::Bytes b;
+    head(b, unit);
+    b.none(t::ENDLIB);
+    auto r = read_bytes(b.out);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value().second, scale);
+  }
+}
+
+TEST(GdsReading, dropped_arrays_and_magnifications_are_reported_once) {
+  t::Bytes b;
+  head(b);
+  begin(b, "TOP");
+  for (int i = 0; i < 2; ++i) {
+    b.none(t::AREF).str(t::SNAME, "SUB").i16(t::COLROW, {2, 2}).i32(t::XY, {0, 0, 20, 0, 0, 20}).none(t::ENDEL);
+  }
+  sref(b, "SUB", 0, std::nullopt, 2.0);
+  sref(b, "SUB", 0, std::nullopt, 1.0);
+  b.none(t::TEXT).i16(t::LAYER, {1}).i16(t::TEXTTYPE, {0}).i32(t::XY, {0, 0}).str(t::STRING, "t").none(t::ENDEL);
+  b.none(t::ENDSTR);
+  begin(b, "SUB");
+  b.none(t::ENDSTR).none(t::ENDLIB);
+  ::testing::internal::CaptureStderr();
+  auto r = read_bytes(b.out);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(err, "Warning: GDS import ignored 2 AREF elements and 1 SREF magnification other than 1\n");
+  EXPECT_EQ(r.value().first.get_cell_by_name("TOP")->instances.size(), 2u);
+
+  // A clean file says nothing.
+  t::Bytes clean;
+  head(clean);
+  clean.none(t::ENDLIB);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(read_bytes(clean.out).ok());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace
+}  // namespace vemra
