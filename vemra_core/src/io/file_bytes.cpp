@@ -40,15 +40,20 @@ class Fd {
 }  // namespace
 
 Result<std::vector<uint8_t>, std::string> read_file_bytes(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking open, so that a FIFO without a writer cannot hang us before
+  // we get to look at what the path is.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return Err(os_text(errno));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return Err(os_text(errno));
   // Reading a directory would otherwise look like an empty file on some
-  // systems; it is never what the caller meant.
+  // systems, and a device such as /dev/zero never ends; neither is a layout.
   if (S_ISDIR(st.st_mode)) return Err(os_text(EISDIR));
+  if (!S_ISREG(st.st_mode)) return Err(std::string("not a regular file"));
+  int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Err(os_text(errno));
   std::vector<uint8_t> bytes;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
   uint8_t buf[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd.get(), buf, sizeof buf);

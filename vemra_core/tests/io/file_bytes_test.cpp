@@ -1,6 +1,7 @@
 #include "io/file_bytes.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -46,6 +47,18 @@ TEST_F(ScratchDir, missing_files_and_directories_fail_with_the_system_text) {
   EXPECT_EQ(write_dir.error(), "Is a directory");
   auto write_nowhere = write_file_bytes(dir_ + "/no/such/dir/f.gds", std::vector<uint8_t>{1});
   EXPECT_FALSE(write_nowhere.ok());
+}
+
+TEST_F(ScratchDir, devices_and_fifos_are_refused_instead_of_read_forever) {
+  auto device = read_file_bytes("/dev/zero");
+  ASSERT_FALSE(device.ok());
+  EXPECT_EQ(device.error(), "not a regular file");
+  // A FIFO with no writer would block a plain open; it must fail at once.
+  std::string fifo = dir_ + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto pipe = read_file_bytes(fifo);
+  ASSERT_FALSE(pipe.ok());
+  EXPECT_EQ(pipe.error(), "not a regular file");
 }
 
 }  // namespace
