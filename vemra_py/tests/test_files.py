@@ -51,6 +51,17 @@ def test_written_design_reads_back_with_its_cells_and_scale(tmp_path):
     assert paths == [("path", ((0, 0), (200, 0)), 10, 2)]
 
 
+def test_a_finer_grid_than_the_scale_can_count_saturates(tmp_path):
+    tech = Technology()
+    tech.dbu_per_um = 10000
+    lib = Library("fine")
+    lib.create_cell("only")
+    path = tmp_path / "fine.gds"
+    write_gds_file(Design(tech, lib), str(path))
+    _, dbu_per_metre = read_gds_file(str(path))
+    assert dbu_per_metre == 4294967295
+
+
 def test_writing_twice_gives_the_same_bytes_apart_from_dates(tmp_path):
     design = small_design()
     a, b = tmp_path / "a.gds", tmp_path / "b.gds"

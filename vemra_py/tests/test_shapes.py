@@ -58,6 +58,45 @@ def test_polygon_offset_by_zero_returns_its_outline_and_grows_outward():
     assert shrunk == []
 
 
+def signed_area(points):
+    return sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1])) / 2
+
+
+def test_right_triangle_grows_with_sharp_mitred_corners():
+    tri = Shape.polygon([Vertex(0, 0), Vertex(10, 0), Vertex(0, 10)])
+    (grown,) = tri.offset(1)
+    assert sorted(pts(grown.get_polygon().vertices)) == [(-1, -1), (-1, 13), (13, -1)]
+
+
+L_SHAPE = [(0, 0), (20, 0), (20, 10), (10, 10), (10, 20), (0, 20)]
+
+
+@pytest.mark.parametrize(
+    "amount, expected",
+    [
+        (2, [(-2, -2), (22, -2), (22, 12), (12, 12), (12, 22), (-2, 22)]),
+        (-3, [(3, 3), (17, 3), (17, 7), (7, 7), (7, 17), (3, 17)]),
+    ],
+)
+def test_l_shape_offsets_keep_six_corners(amount, expected):
+    (result,) = Shape.polygon([Vertex(x, y) for x, y in L_SHAPE]).offset(amount)
+    got = pts(result.get_polygon().vertices)
+    assert sorted(got) == sorted(expected)
+    assert signed_area(got) > 0
+
+
+def test_c_shape_grown_until_its_mouth_closes_gets_a_hole():
+    # A square ring with a 2-wide gap in its right side; growing by 2 closes the gap.
+    c_shape = [(0, 0), (30, 0), (30, 14), (26, 14), (26, 4), (4, 4), (4, 26), (26, 26), (26, 16),
+               (30, 16), (30, 30), (0, 30)]
+    result = Shape.polygon([Vertex(x, y) for x, y in c_shape]).offset(2)
+    assert len(result) == 2
+    outer, hole = (pts(s.get_polygon().vertices) for s in result)
+    assert signed_area(outer) > 0 and signed_area(hole) < 0
+    assert sorted(outer) == [(-2, -2), (-2, 32), (32, -2), (32, 32)]
+    assert sorted(hole) == [(6, 6), (6, 24), (24, 6), (24, 24)]
+
+
 def test_view_accessors_never_convert_between_variants():
     rect = Shape.rect(0, 0, 1, 1)
     assert rect.is_rectangle() and not rect.is_polygon() and not rect.is_path()
