@@ -1,0 +1,54 @@
+// Polygon boolean operations: union of one set, intersection and difference of
+// two sets, on float and integer polygons, with the non-zero fill rule.
+#pragma once
+
+#include <vector>
+
+#include "geo/boolean_error.hpp"
+#include "geo/polygon.hpp"
+#include "geo/polygon_f64.hpp"
+#include "geo/vertex.hpp"
+#include "util/result.hpp"
+
+namespace vemra {
+
+// The overlay handed to the overlay library. SubjectUnion ignores the clip.
+enum class BooleanRule { SubjectUnion, Intersection, Difference };
+
+// A closed contour in stored vertex order (any orientation, repeats allowed).
+using ContourF64 = std::vector<Vector2>;
+using ContourInt = std::vector<Vertex>;
+
+// Each polygon's vertices, same order, nothing dropped.
+std::vector<ContourF64> contours_f64(const std::vector<PolygonF64>& polygons);
+std::vector<ContourInt> contours_int(const std::vector<Polygon>& polygons);
+
+// The overlay of the contours, never validating and never failing. Results:
+// every contour of at least 3 points, outer contours counter-clockwise
+// followed by their holes (clockwise), then the islands inside those holes;
+// separate regions in no particular order. Collinear points are dropped, and
+// a contour that would touch itself is cut there into separate contours.
+// Float contours are snapped to 1/65536 DBU; NaN points are left out and
+// coordinates beyond ±2^44 DBU are clamped.
+std::vector<PolygonF64> run_f64(std::vector<ContourF64> subject, std::vector<ContourF64> clip,
+                                BooleanRule rule);
+// Integer overlay on the 32-bit coordinates; new points land on the grid.
+std::vector<Polygon> run_int(std::vector<ContourInt> subject, std::vector<ContourInt> clip, BooleanRule rule);
+
+// subject − clip. Empty subject: empty, clip unchecked. Empty clip: the
+// subject united. Validation: subject then clip, each indexed from 0; fewer than
+// 3 vertices is DegeneratePolygon, a NaN or ±∞ coordinate InvalidFloat.
+Result<std::vector<PolygonF64>, BooleanError> difference_f64(const std::vector<PolygonF64>& subject,
+                                                             const std::vector<PolygonF64>& clip);
+// a ∩ b. Either empty: empty without validating the other.
+Result<std::vector<PolygonF64>, BooleanError> intersection_f64(const std::vector<PolygonF64>& a,
+                                                               const std::vector<PolygonF64>& b);
+// Integer subject − clip; only DegeneratePolygon is possible.
+Result<std::vector<Polygon>, BooleanError> difference(const std::vector<Polygon>& subject,
+                                                      const std::vector<Polygon>& clip);
+
+// True when the two polygons share area; touching along an edge or at a corner
+// is not overlap. Disjoint boxes answer without an overlay (the box caches fill).
+bool polygons_overlap_f64(const PolygonF64& a, const PolygonF64& b);
+
+}  // namespace vemra

@@ -1,0 +1,35 @@
+// Shape sets with their joint box; compaction unites touching members.
+#pragma once
+
+#include <vector>
+
+#include "geo/aabb.hpp"
+#include "geo/shape.hpp"
+
+namespace vemra {
+
+struct Boundary {
+  // Owned members; paths, polygons and rectangles.
+  std::vector<Shape> shapes;
+  // Contains every member's box; exactly their union right after compact().
+  AABB aabb = kEmptyAABB;
+
+  // Widens the box by the shape's box and appends the shape; merges nothing.
+  void push(Shape shape);
+  // Appends copies of other's members, then compacts.
+  void merge(const Boundary& other);
+  // Unites, cluster by cluster, the rectangles and polygons whose (closed)
+  // boxes touch, directly or through others, into integer polygons (holes as
+  // separate clockwise polygons); paths and isolated members stay as they are.
+  // Member order is not kept. Stops with DegeneratePolygon when a cluster holds
+  // a polygon of fewer than 3 vertices; the boundary is then left unchanged.
+  void compact();
+};
+
+// The regions a layer keeps towards one neighbouring layer.
+struct InteractionBoundary {
+  Boundary forbidden;  // spacing halos
+  Boundary required;   // enclosure regions
+};
+
+}  // namespace vemra

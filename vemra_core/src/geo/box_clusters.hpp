@@ -1,0 +1,24 @@
+// Grouping of boxes into clusters that touch, directly or through others.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vemra {
+
+// A closed box with 64-bit coordinates; empty when x1 < x0 or y1 < y0.
+struct Box64 {
+  int64_t x0, y0, x1, y1;
+};
+
+// Cluster number of every box, in [0, count). Boxes that share any point
+// (an edge or a corner is enough) are in one cluster; an empty box is a
+// cluster of its own. Near-linear for boxes of similar size: boxes are
+// bucketed on a grid and compared only within their buckets.
+struct BoxClusters {
+  std::vector<uint32_t> cluster_of;
+  uint32_t count = 0;
+};
+BoxClusters cluster_boxes(const std::vector<Box64>& boxes);
+
+}  // namespace vemra

@@ -1,0 +1,248 @@
+#include "geo/clipper_bridge.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+#include "errors/stop.hpp"
+
+namespace vemra::clipper_bridge {
+
+namespace {
+
+ClipperLib::cInt scaled(double v) {
+  // Non-finite values are filtered by the caller; ±inf is clamped here.
+  double s = std::clamp(v * kScale, -kMaxScaled, kMaxScaled);
+  return static_cast<ClipperLib::cInt>(std::llround(s));
+}
+
+int32_t to_i32(ClipperLib::cInt v) {
+  return static_cast<int32_t>(
+      std::clamp<ClipperLib::cInt>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// Zero turn at b: a straight run, a repeated point or a zero-width spike.
+// Scaled coordinates reach 2^60, so the products need 128 bits.
+bool collinear(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c) {
+  __int128 cross = static_cast<__int128>(b.X - a.X) * (c.Y - b.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - b.X);
+  return cross == 0;
+}
+
+ClipperLib::Path without_collinear(ClipperLib::Path path) {
+  bool changed = true;
+  while (changed && path.size() >= 3) {
+    changed = false;
+    ClipperLib::Path kept;
+    kept.reserve(path.size());
+    size_t n = path.size();
+    for (size_t i = 0; i < n; ++i) {
+      const ClipperLib::IntPoint& prev = kept.empty() ? path[n - 1] : kept.back();
+      if (collinear(prev, path[i], path[(i + 1) % n])) {
+        changed = true;
+      } else {
+        kept.push_back(path[i]);
+      }
+    }
+    path = std::move(kept);
+  }
+  return path;
+}
+
+struct PointHash {
+  size_t operator()(const ClipperLib::IntPoint& p) const {
+    return std::hash<long long>()(p.X) ^ (std::hash<long long>()(p.Y) * 0x9E3779B97F4A7C15ULL);
+  }
+};
+
+// The contour with every one of its own vertices that lies inside one of its
+// edges added to that edge, so that each place where the contour touches
+// itself is a repeated point. The library leaves such touches behind, such as
+// zero-width cracks where two pieces of a region meet edge to edge.
+// Contours up to this size are checked pair by pair, without any index.
+constexpr size_t kSmallContour = 32;
+
+bool strictly_inside_edge(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& p) {
+  if (p == a || p == b || !collinear(a, p, b)) return false;
+  return p.X >= std::min(a.X, b.X) && p.X <= std::max(a.X, b.X) && p.Y >= std::min(a.Y, b.Y) &&
+         p.Y <= std::max(a.Y, b.Y);
+}
+
+bool has_touch_points_small(const ClipperLib::Path& path) {
+  size_t n = path.size();
+  for (size_t i = 0; i < n; ++i)
+    for (const ClipperLib::IntPoint& p : path)
+      if (strictly_inside_edge(path[i], path[(i + 1) % n], p)) return true;
+  return false;
+}
+
+bool has_repeats_small(const ClipperLib::Path& path) {
+  for (size_t i = 0; i < path.size(); ++i)
+    for (size_t j = i + 1; j < path.size(); ++j)
+      if (path[i] == path[j]) return true;
+  return false;
+}
+
+ClipperLib::Path with_touch_points(const ClipperLib::Path& path) {
+  size_t n = path.size();
+  if (n <= kSmallContour && !has_touch_points_small(path)) return path;
+  // Manhattan edges are looked up by their line; other edges scan the
+  // vertices inside their x range.
+  std::unordered_map<ClipperLib::cInt, std::vector<ClipperLib::cInt>> xs_on_row, ys_on_column;
+  for (const ClipperLib::IntPoint& p : path) {
+    xs_on_row[p.Y].push_back(p.X);
+    ys_on_column[p.X].push_back(p.Y);
+  }
+  for (auto& [y, xs] : xs_on_row) std::sort(xs.begin(), xs.end());
+  for (auto& [x, ys] : ys_on_column) std::sort(ys.begin(), ys.end());
+  std::vector<ClipperLib::IntPoint> by_x;
+
+  auto inside = [](const std::vector<ClipperLib::cInt>& sorted, ClipperLib::cInt lo, ClipperLib::cInt hi) {
+    return std::make_pair(std::upper_bound(sorted.begin(), sorted.end(), lo),
+                          std::lower_bound(sorted.begin(), sorted.end(), hi));
+  };
+
+  ClipperLib::Path out;
+  std::vector<ClipperLib::IntPoint> extra;
+  bool added = false;
+  for (size_t i = 0; i < n; ++i) {
+    const ClipperLib::IntPoint& a = path[i];
+    const ClipperLib::IntPoint& b = path[(i + 1) % n];
+    extra.clear();
+    if (a.Y == b.Y && a.X != b.X) {
+      auto [from, to] = inside(xs_on_row[a.Y], std::min(a.X, b.X), std::max(a.X, b.X));
+      for (auto it = from; it < to; ++it) extra.emplace_back(*it, a.Y);
+    } else if (a.X == b.X && a.Y != b.Y) {
+      auto [from, to] = inside(ys_on_column[a.X], std::min(a.Y, b.Y), std::max(a.Y, b.Y));
+      for (auto it = from; it < to; ++it) extra.emplace_back(a.X, *it);
+    } else if (a.X != b.X) {
+      if (by_x.empty()) {
+        by_x = path;
+        std::sort(by_x.begin(), by_x.end(), [](const auto& p, const auto& q) { return p.X < q.X; });
+      }
+      auto lo = std::upper_bound(by_x.begin(), by_x.end(), std::min(a.X, b.X),
+                                 [](ClipperLib::cInt x, const auto& p) { return x < p.X; });
+      for (auto it = lo; it != by_x.end() && it->X < std::max(a.X, b.X); ++it)
+        if (collinear(a, *it, b) && it->Y > std::min(a.Y, b.Y) && it->Y < std::max(a.Y, b.Y)) extra.push_back(*it);
+    }
+    out.push_back(a);
+    if (extra.empty()) continue;
+    added = true;
+    // Along the edge from a: by distance, each point once.
+    auto along = [&](const ClipperLib::IntPoint& p) {
+      return static_cast<__int128>(p.X - a.X) * (b.X - a.X) + static_cast<__int128>(p.Y - a.Y) * (b.Y - a.Y);
+    };
+    std::sort(extra.begin(), extra.end(), [&](const auto& p, const auto& q) { return along(p) < along(q); });
+    extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
+    out.insert(out.end(), extra.begin(), extra.end());
+  }
+  return added ? out : path;
+}
+
+// Cuts a contour that passes through a point twice into separate loops, one
+// per closed excursion from that point.
+std::vector<ClipperLib::Path> split_at_repeats(ClipperLib::Path contour) {
+  std::vector<ClipperLib::Path> loops;
+  if (contour.size() <= kSmallContour && !has_repeats_small(contour)) {
+    loops.push_back(std::move(contour));
+    return loops;
+  }
+  ClipperLib::Path current;
+  current.reserve(contour.size());
+  std::unordered_map<ClipperLib::IntPoint, size_t, PointHash> seen;
+  for (const ClipperLib::IntPoint& p : contour) {
+    auto it = seen.find(p);
+    if (it == seen.end()) {
+      seen.emplace(p, current.size());
+      current.push_back(p);
+      continue;
+    }
+    size_t from = it->second;
+    for (size_t k = from + 1; k < current.size(); ++k) seen.erase(current[k]);
+    loops.emplace_back(current.begin() + static_cast<std::ptrdiff_t>(from), current.end());
+    current.resize(from + 1);
+  }
+  loops.push_back(std::move(current));
+  return loops;
+}
+
+double doubled_area(const ClipperLib::Path& p) {
+  double a = 0.0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const ClipperLib::IntPoint& u = p[i];
+    const ClipperLib::IntPoint& w = p[(i + 1) % p.size()];
+    a += static_cast<double>(u.X) * static_cast<double>(w.Y) - static_cast<double>(w.X) * static_cast<double>(u.Y);
+  }
+  return a;
+}
+
+void flatten_outer(const ClipperLib::PolyNode& outer, std::vector<ClipperLib::Path>& out) {
+  // The library's strictly-simple mode would split contours that touch
+  // themselves, but it is some sixty times slower on large unions and still
+  // leaves vertices touching edges; cutting contours at every self-touch
+  // afterwards is cheaper and complete.
+  // Loops turning the same way as their contour (outer pieces of an outer
+  // contour) come before the others (holes pinched off it).
+  auto keep = [&](const ClipperLib::PolyNode& n) {
+    if (n.IsOpen() || n.Contour.size() < 3) return;
+    std::vector<ClipperLib::Path> loops;
+    for (ClipperLib::Path& loop : split_at_repeats(with_touch_points(n.Contour))) {
+      ClipperLib::Path p = without_collinear(std::move(loop));
+      if (p.size() >= 3) loops.push_back(std::move(p));
+    }
+    bool outer_side = !n.IsHole();
+    std::stable_partition(loops.begin(), loops.end(),
+                          [&](const ClipperLib::Path& p) { return (doubled_area(p) > 0.0) == outer_side; });
+    for (ClipperLib::Path& p : loops) out.push_back(std::move(p));
+  };
+  keep(outer);
+  for (const ClipperLib::PolyNode* hole : outer.Childs) keep(*hole);
+  for (const ClipperLib::PolyNode* hole : outer.Childs)
+    for (const ClipperLib::PolyNode* island : hole->Childs) flatten_outer(*island, out);
+}
+
+}  // namespace
+
+ClipperLib::Path to_scaled_path(const std::vector<Vector2>& points) {
+  ClipperLib::Path path;
+  path.reserve(points.size());
+  for (const Vector2& p : points) {
+    if (std::isnan(p.x) || std::isnan(p.y)) continue;
+    path.emplace_back(scaled(p.x), scaled(p.y));
+  }
+  return path;
+}
+
+ClipperLib::Path to_int_path(const std::vector<Vertex>& points) {
+  ClipperLib::Path path;
+  path.reserve(points.size());
+  for (const Vertex& p : points) path.emplace_back(p.x, p.y);
+  return path;
+}
+
+std::vector<Vector2> from_scaled_path(const ClipperLib::Path& path) {
+  std::vector<Vector2> points;
+  points.reserve(path.size());
+  for (const ClipperLib::IntPoint& p : path)
+    points.push_back({static_cast<double>(p.X) / kScale, static_cast<double>(p.Y) / kScale});
+  return points;
+}
+
+std::vector<Vertex> from_int_path(const ClipperLib::Path& path) {
+  std::vector<Vertex> points;
+  points.reserve(path.size());
+  for (const ClipperLib::IntPoint& p : path) points.push_back({to_i32(p.X), to_i32(p.Y)});
+  return points;
+}
+
+std::vector<ClipperLib::Path> flatten(const ClipperLib::PolyTree& tree) {
+  std::vector<ClipperLib::Path> out;
+  for (const ClipperLib::PolyNode* outer : tree.Childs) flatten_outer(*outer, out);
+  return out;
+}
+
+void library_failed(std::string_view what) {
+  stop("internal error: polygon overlay library failed: " + std::string(what));
+}
+
+}  // namespace vemra::clipper_bridge

@@ -1,0 +1,43 @@
+// Conversions between the kernel's contours and the overlay library's, shared
+// by the boolean operations and the offsets. Internal to the geometry kernel.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include <polyclipping/clipper.hpp>
+
+#include "geo/vertex.hpp"
+
+namespace vemra::clipper_bridge {
+
+// Float contours become integers at 1/65536 DBU: a power of two, so scaling is
+// exact both ways, and fine enough that snapping never shows up as a false
+// width violation.
+inline constexpr double kScale = 65536.0;
+// Largest scaled coordinate handed over (2^60, i.e. 2^44 DBU). Kept well inside
+// the library's own range so that coordinates, offsets and mitre points
+// (up to ~21 times the offset) cannot overflow its 64-bit arithmetic.
+inline constexpr double kMaxScaled = 1152921504606846976.0;
+// Largest scaled offset distance (2^56, i.e. 2^40 DBU).
+inline constexpr double kMaxScaledDelta = 72057594037927936.0;
+
+// Scaled, rounded and clamped; a point with a NaN coordinate is left out
+// (casting NaN to an integer is undefined).
+ClipperLib::Path to_scaled_path(const std::vector<Vector2>& points);
+ClipperLib::Path to_int_path(const std::vector<Vertex>& points);
+
+std::vector<Vector2> from_scaled_path(const ClipperLib::Path& path);
+// Saturated to the 32-bit range (results never leave it for 32-bit input).
+std::vector<Vertex> from_int_path(const ClipperLib::Path& path);
+
+// The closed contours of a result tree: each outer contour, then its holes,
+// then (recursively) the islands inside those holes. A contour that touches
+// itself at a point is cut there into separate contours; collinear points are
+// removed, and contours left with fewer than 3 points are dropped.
+std::vector<ClipperLib::Path> flatten(const ClipperLib::PolyTree& tree);
+
+// Stops the operation with the library's failure text.
+[[noreturn]] void library_failed(std::string_view what);
+
+}  // namespace vemra::clipper_bridge

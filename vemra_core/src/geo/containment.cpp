@@ -1,0 +1,273 @@
+#include "geo/containment.hpp"
+
+#include <cmath>
+
+namespace vemra {
+
+namespace {
+
+constexpr double kCoverTolerance = 1e-6;
+
+double cross(Vector2 u, Vector2 w) { return u.x * w.y - u.y * w.x; }
+double dot(Vector2 u, Vector2 w) { return u.x * w.x + u.y * w.y; }
+Vector2 sub(Vector2 a, Vector2 b) { return {a.x - b.x, a.y - b.y}; }
+
+// The winding test over any edge source: edge(k) gives start, end, delta and
+// its Manhattan length. Weights in half steps make a line through a vertex
+// count once where the boundary crosses it and not at all where it touches.
+template <class EdgeAt>
+bool winding_test(size_t count, EdgeAt edge, double x, double y, double tol) {
+  if (count == 0) return false;
+  long long winding = 0;
+  for (size_t k = 0; k < count; ++k) {
+    auto [a, b, e, manhattan] = edge(k);
+    Vector2 da{a.x - x, a.y - y};
+    Vector2 db{b.x - x, b.y - y};
+    if (std::fabs(da.y) <= tol && std::fabs(db.y) <= tol) {
+      if (std::fmin(da.x, db.x) - tol <= 0.0 && std::fmax(da.x, db.x) + tol >= 0.0) return true;
+      continue;
+    }
+    double side = da.y * db.y;
+    if (side > 0.0) continue;
+    double c = da.y * e.x - da.x * e.y;
+    if (std::fabs(c) <= tol * tol + tol * manhattan) return true;
+    long long weight = side < 0.0 ? 2 : 1;
+    if (e.y > 0.0 && c > 0.0) {
+      winding += weight;
+    } else if (e.y <= 0.0 && c < 0.0) {
+      winding -= weight;
+    }
+  }
+  return winding != 0;
+}
+
+struct RingEdge {
+  Vector2 a, b, e;
+  double manhattan;
+};
+
+bool ring_winding(const std::vector<Vector2>& v, double x, double y, double tol) {
+  size_t n = v.size();
+  return winding_test(
+      n,
+      [&](size_t k) {
+        Vector2 a = v[k], b = v[(k + 1) % n];
+        Vector2 e = sub(b, a);
+        return RingEdge{a, b, e, std::fabs(e.x) + std::fabs(e.y)};
+      },
+      x, y, tol);
+}
+
+bool edges_winding(const std::vector<PreparedEdge>& edges, double x, double y, double tol) {
+  return winding_test(
+      edges.size(),
+      [&](size_t k) {
+        const PreparedEdge& pe = edges[k];
+        return RingEdge{pe.start, pe.end, pe.delta, pe.manhattan_length};
+      },
+      x, y, tol);
+}
+
+// Turn of the ring at vertex k, measured against the nearest neighbours that
+// differ from it, so that a repeated corner still counts as a corner: 0 only
+// inside a straight run (or for a ring of one repeated point).
+double turn_at(const std::vector<Vector2>& v, size_t k) {
+  size_t n = v.size();
+  Vector2 cur = v[k];
+  size_t p = (k + n - 1) % n, q = (k + 1) % n;
+  for (size_t steps = 0; steps < n && v[p] == cur; ++steps) p = (p + n - 1) % n;
+  for (size_t steps = 0; steps < n && v[q] == cur; ++steps) q = (q + 1) % n;
+  return cross(sub(cur, v[p]), sub(v[q], cur));
+}
+
+// Inside or on the segment from o along e, for a point q (relative to o) on
+// the segment's line within the band.
+bool on_segment(Vector2 e, Vector2 q, double tol) {
+  double along = dot(e, q);
+  return -tol <= along && along <= dot(e, e) + tol;
+}
+
+// The fan test: the wedge holding the point is found by bisection over the
+// fan from the apex, then its outer edge decides.
+bool fan_test(const std::vector<Vector2>& v, const ConvexFan& fan, double x, double y, double tol) {
+  size_t n = v.size();
+  auto at = [&](size_t i) { return v[(fan.origin + i) % n]; };
+  double s = fan.sign;
+  Vector2 o = at(0);
+  Vector2 q{x - o.x, y - o.y};
+  double tol2 = tol * tol;
+
+  Vector2 e = sub(at(fan.first), o);
+  double c = s * cross(e, q);
+  if (c * c <= tol2 * dot(e, e)) return on_segment(e, q, tol);
+  if (c < 0.0) return false;
+
+  e = sub(at(fan.last), o);
+  c = s * cross(e, q);
+  if (c * c <= tol2 * dot(e, e)) return on_segment(e, q, tol);
+  if (c > 0.0) return false;
+
+  size_t lo = fan.first, hi = fan.last;
+  while (hi - lo > 1) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (s * cross(sub(at(mid), o), q) > 0.0) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  Vector2 a = at(lo);
+  e = sub(at(hi), a);
+  Vector2 r{x - a.x, y - a.y};
+  c = s * cross(e, r);
+  if (c * c <= tol2 * dot(e, e)) return on_segment(e, r, tol);
+  return c >= 0.0;
+}
+
+bool convex_test(const std::vector<Vector2>& v, const ConvexFan& fan, double x, double y, double tol) {
+  if (v.size() < 3) return false;
+  if (v.size() == 3 || !fan.usable) return ring_winding(v, x, y, tol);
+  return fan_test(v, fan, x, y, tol);
+}
+
+bool edges_cross(const std::vector<Vector2>& outer, const std::vector<Vector2>& inner) {
+  size_t n = outer.size(), m = inner.size();
+  for (size_t i = 0; i < n; ++i) {
+    Vector2 a = outer[i];
+    Vector2 d = sub(outer[(i + 1) % n], a);
+    for (size_t j = 0; j < m; ++j) {
+      Vector2 c = inner[j];
+      Vector2 f = sub(inner[(j + 1) % m], c);
+      double denom = cross(d, f);
+      if (std::fabs(denom) < 1e-10) continue;
+      Vector2 ca = sub(c, a);
+      double t = cross(ca, f) / denom;
+      double u = cross(ca, d) / denom;
+      if (t > 1e-9 && t < 0.999999999 && u > 1e-9 && u < 0.999999999) return true;
+    }
+  }
+  return false;
+}
+
+Vector2 average(const std::vector<Vector2>& points) {
+  double sx = 0.0, sy = 0.0;
+  for (const Vector2& p : points) {
+    sx += p.x;
+    sy += p.y;
+  }
+  double n = static_cast<double>(points.size());
+  return {sx / n, sy / n};
+}
+
+}  // namespace
+
+ConvexFan ConvexFan::of(const std::vector<Vector2>& v) {
+  ConvexFan fan;
+  size_t n = v.size();
+  if (n < 3) return fan;
+  double area2 = 0.0;
+  for (size_t i = 0; i < n; ++i) area2 += cross(v[i], v[(i + 1) % n]);
+  // The orientation comes from the area: the first three vertices may be collinear.
+  fan.sign = area2 >= 0.0 ? 1.0 : -1.0;
+  if (area2 == 0.0) return fan;
+
+  // The apex must be a real corner: from a vertex in the middle of a straight
+  // edge, boundary points behind it would look like points beyond the fan.
+  size_t origin = n;
+  for (size_t k = 0; k < n; ++k) {
+    if (turn_at(v, k) != 0.0) {
+      origin = k;
+      break;
+    }
+  }
+  if (origin == n) return fan;
+  fan.origin = origin;
+  // Copies of the apex and vertices inside a straight edge from it are
+  // passed over: the first and closing fan edges must be real edges.
+  auto skip = [&](size_t i) {
+    size_t k = (origin + i) % n;
+    return v[k] == v[origin] || turn_at(v, k) == 0.0;
+  };
+  size_t first = 1;
+  while (first < n - 1 && skip(first)) ++first;
+  size_t last = n - 1;
+  while (last > first && skip(last)) --last;
+  if (last <= first) return fan;
+  fan.first = first;
+  fan.last = last;
+  fan.usable = true;
+  return fan;
+}
+
+bool point_in_polygon(const std::vector<Vector2>& vertices, double x, double y, double tolerance) {
+  return ring_winding(vertices, x, y, tolerance);
+}
+
+bool point_in_convex_polygon(const std::vector<Vector2>& vertices, double x, double y, double tolerance) {
+  if (vertices.size() < 3) return false;
+  if (vertices.size() == 3) return ring_winding(vertices, x, y, tolerance);
+  return convex_test(vertices, ConvexFan::of(vertices), x, y, tolerance);
+}
+
+bool counts_as_convex(const PolygonF64& polygon) {
+  const PolygonType& type = polygon.polygon_type();
+  if (type.is_convex()) return true;
+  if (type.is_concave()) return false;
+  const std::vector<Vector2>& v = polygon.vertices();
+  size_t n = v.size();
+  if (n < 4) return true;
+  bool positive = false, negative = false;
+  for (size_t k = 0; k < n; ++k) {
+    Vector2 a = v[k], b = v[(k + 1) % n], c = v[(k + 2) % n];
+    double t = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+    if (t > 0.0) positive = true;
+    if (t < 0.0) negative = true;
+    if (positive && negative) return false;
+  }
+  return true;
+}
+
+PreparedPolygon::PreparedPolygon(const PolygonF64& polygon)
+    : vertices_(polygon.vertices()), is_convex_(counts_as_convex(polygon)) {
+  size_t n = vertices_.size();
+  edges_.reserve(n);
+  for (size_t k = 0; k < n; ++k) {
+    Vector2 a = vertices_[k], b = vertices_[(k + 1) % n];
+    Vector2 d = sub(b, a);
+    edges_.push_back({a, b, d, std::fabs(d.x) + std::fabs(d.y)});
+  }
+  if (is_convex_) fan_ = ConvexFan::of(vertices_);
+}
+
+bool PreparedPolygon::contains(double x, double y, double tolerance) const {
+  if (is_convex_) return convex_test(vertices_, fan_, x, y, tolerance);
+  return edges_winding(edges_, x, y, tolerance);
+}
+
+bool polygon_covers(const PolygonF64& outer, const PolygonF64& inner) {
+  const std::vector<Vector2>& ov = outer.vertices();
+  const std::vector<Vector2>& iv = inner.vertices();
+  // The vertex average of no points is undefined, so nothing empty is covered.
+  if (iv.empty()) return false;
+  bool convex = counts_as_convex(outer);
+  ConvexFan fan = convex ? ConvexFan::of(ov) : ConvexFan{};
+  auto inside = [&](Vector2 p) {
+    return convex ? convex_test(ov, fan, p.x, p.y, kCoverTolerance) : ring_winding(ov, p.x, p.y, kCoverTolerance);
+  };
+  for (const Vector2& p : iv)
+    if (!inside(p)) return false;
+  if (!ov.empty() && edges_cross(ov, iv)) return false;
+  return inside(average(iv));
+}
+
+bool polygon_covers_prepared_slice(const PreparedPolygon& outer, const std::vector<Vector2>& points) {
+  for (const Vector2& p : points)
+    if (!outer.contains(p.x, p.y, kCoverTolerance)) return false;
+  if (outer.is_convex()) return true;
+  if (points.empty()) return false;
+  if (!outer.vertices().empty() && edges_cross(outer.vertices(), points)) return false;
+  Vector2 mid = average(points);
+  return outer.contains(mid.x, mid.y, kCoverTolerance);
+}
+
+}  // namespace vemra

@@ -1,0 +1,76 @@
+// Point-in-polygon and coverage tests on float polygons in DBU. Points within
+// the tolerance band around the boundary count as inside.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "geo/polygon_f64.hpp"
+#include "geo/vertex.hpp"
+
+namespace vemra {
+
+// Non-zero winding test of a closed ring, any orientation; the boundary and
+// a band of `tolerance` around it count as inside. Empty ring: false.
+bool point_in_polygon(const std::vector<Vector2>& vertices, double x, double y, double tolerance);
+
+// Fan test, logarithmic in the ring size after a linear scan for the
+// orientation (taken from the signed area). Correct only for convex rings,
+// either orientation; collinear vertices are allowed. Fewer than 3 vertices:
+// false; a ring without area falls back to the winding test.
+bool point_in_convex_polygon(const std::vector<Vector2>& vertices, double x, double y, double tolerance);
+
+// Convex unless Concave; an Unclassified ring counts as convex below 4
+// vertices or when its non-zero turns never change sign.
+bool counts_as_convex(const PolygonF64& polygon);
+
+struct PreparedEdge {
+  Vector2 start;
+  Vector2 end;
+  Vector2 delta;  // end - start
+  double manhattan_length = 0.0;
+};
+
+// Where the fan of the convex test starts and ends: the origin is a vertex
+// with a real turn, and runs of collinear vertices next to it are skipped, so
+// that a boundary point on such a run is found on its edge.
+struct ConvexFan {
+  double sign = 1.0;  // +1 counter-clockwise, -1 clockwise (signed area)
+  size_t origin = 0;  // ring index of the fan's apex
+  size_t first = 0;   // fan vertices are origin + first .. origin + last (mod n)
+  size_t last = 0;
+  bool usable = false;  // false: the ring has no area, use the winding test
+
+  static ConvexFan of(const std::vector<Vector2>& ring);
+};
+
+// A float polygon prepared for many point and coverage tests.
+class PreparedPolygon {
+ public:
+  explicit PreparedPolygon(const PolygonF64& polygon);
+
+  // Edge k runs from vertex k to vertex (k+1) mod n.
+  const std::vector<PreparedEdge>& edges() const { return edges_; }
+  const std::vector<Vector2>& vertices() const { return vertices_; }
+  bool is_convex() const { return is_convex_; }
+
+  // The fan test when convex (logarithmic), the winding test otherwise.
+  bool contains(double x, double y, double tolerance) const;
+
+ private:
+  std::vector<PreparedEdge> edges_;
+  std::vector<Vector2> vertices_;
+  bool is_convex_ = true;
+  ConvexFan fan_;  // computed once for convex polygons
+};
+
+// True when `outer` covers `inner`: every inner vertex inside, no proper edge
+// crossing, and the inner vertex average inside (tolerance 1e-6). An empty
+// inner polygon is never covered.
+bool polygon_covers(const PolygonF64& outer, const PolygonF64& inner);
+
+// As polygon_covers for the ring `points`; a convex outer skips the crossing
+// and average steps.
+bool polygon_covers_prepared_slice(const PreparedPolygon& outer, const std::vector<Vector2>& points);
+
+}  // namespace vemra

@@ -1,0 +1,125 @@
+#include "geo/offset.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geo/clipper_bridge.hpp"
+#include "util/numeric.hpp"
+
+namespace vemra {
+
+namespace {
+
+namespace cb = clipper_bridge;
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kMinArcStep = 0.001;
+
+std::vector<PolygonF64> run_offset(const PolygonF64& polygon, double delta, ClipperLib::JoinType join,
+                                   double arc_step) {
+  if (polygon.vertices().size() < 3 || std::isnan(delta)) return {};
+  ClipperLib::Path path = cb::to_scaled_path(polygon.to_ccw());
+  double scaled_delta = std::clamp(delta * cb::kScale, -cb::kMaxScaledDelta, cb::kMaxScaledDelta);
+
+  // The library squares a corner when its mitre would reach beyond
+  // MiterLimit × delta, i.e. when sin(angle / 2) < 1 / MiterLimit.
+  double miter_limit = 1.0 / std::sin(kMinSharpAngle / 2.0);
+  // The library rotates by a fixed angle a and rounds the step count of a
+  // corner to nearest, so its last segment can span up to 1.5·a: aim at
+  // a = 0.6 × arc_step. It derives a from the tolerance t as
+  // a = 2·acos(1 − t/|delta|).
+  double arc_tolerance = 0.0;
+  if (join == ClipperLib::jtRound) {
+    double step = std::isfinite(arc_step) ? std::max(arc_step, kMinArcStep) : kMinArcStep;
+    double a = std::min(step * 0.6, kPi);
+    arc_tolerance = std::fabs(scaled_delta) * (1.0 - std::cos(a / 2.0));
+    // A zero tolerance would select the library's default of 0.25 units.
+    if (!(arc_tolerance > 0.0)) arc_tolerance = 1e-300;
+  }
+
+  ClipperLib::PolyTree tree;
+  try {
+    ClipperLib::ClipperOffset offsetter(miter_limit, arc_tolerance);
+    offsetter.AddPath(path, join, ClipperLib::etClosedPolygon);
+    offsetter.Execute(tree, scaled_delta);
+  } catch (const ClipperLib::clipperException& e) {
+    cb::library_failed(e.what());
+  }
+  std::vector<PolygonF64> out;
+  for (const ClipperLib::Path& p : cb::flatten(tree)) out.push_back(PolygonF64::make(cb::from_scaled_path(p)));
+  return out;
+}
+
+PolygonF64 float_copy(const Polygon& polygon) {
+  std::vector<Vector2> points;
+  points.reserve(polygon.vertices().size());
+  for (const Vertex& v : polygon.vertices()) points.push_back({static_cast<double>(v.x), static_cast<double>(v.y)});
+  // The integer triangles are not carried into the float polygon.
+  PolygonType type = polygon.polygon_type().is_concave() ? PolygonType::concave({})
+                                                         : PolygonType{polygon.polygon_type().kind, {}};
+  return PolygonF64::with_type(std::move(points), std::move(type));
+}
+
+}  // namespace
+
+std::vector<PolygonF64> offset_f64(const PolygonF64& polygon, double delta) {
+  return run_offset(polygon, delta, ClipperLib::jtMiter, 0.0);
+}
+
+std::vector<PolygonF64> offset_round_f64(const PolygonF64& polygon, double delta, double arc_step) {
+  return run_offset(polygon, delta, ClipperLib::jtRound, arc_step);
+}
+
+std::vector<PolygonF64> offset_polygon(const Polygon& polygon, int32_t delta) {
+  if (polygon.vertices().size() < 3) return {};
+  PolygonF64 f = float_copy(polygon);
+  if (delta == 0) {
+    std::vector<PolygonF64> out;
+    out.push_back(std::move(f));
+    return out;
+  }
+  return offset_f64(f, static_cast<double>(delta));
+}
+
+std::vector<Shape> offset_shape(const Shape& shape, int32_t delta) {
+  std::vector<Shape> out;
+  switch (shape.kind()) {
+    case Shape::Kind::Path:
+      break;
+    case Shape::Kind::Rectangle: {
+      const Rectangle& r = shape.rectangle();
+      // Saturating: a rectangle grown past the coordinate range stops at its
+      // edge instead of wrapping around into an inverted one.
+      Vertex ll{saturating_sub(r.lower_left.x, delta), saturating_sub(r.lower_left.y, delta)};
+      Vertex ur{saturating_add(r.upper_right.x, delta), saturating_add(r.upper_right.y, delta)};
+      if (ll.x < ur.x && ll.y < ur.y) out.emplace_back(Rectangle::make(ll, ur));
+      break;
+    }
+    case Shape::Kind::Polygon:
+      for (const PolygonF64& p : offset_polygon(shape.polygon(), delta))
+        out.emplace_back(Polygon::make(round_from_centroid(p.vertices())));
+      break;
+  }
+  return out;
+}
+
+std::vector<Vertex> round_from_centroid(const std::vector<Vector2>& points) {
+  std::vector<Vertex> out;
+  if (points.empty()) return out;
+  double sx = 0.0, sy = 0.0;
+  for (const Vector2& p : points) {
+    sx += p.x;
+    sy += p.y;
+  }
+  double n = static_cast<double>(points.size());
+  double cx = sx / n, cy = sy / n;
+  out.reserve(points.size());
+  for (const Vector2& p : points) {
+    double x = p.x >= cx ? std::ceil(p.x) : std::floor(p.x);
+    double y = p.y >= cy ? std::ceil(p.y) : std::floor(p.y);
+    out.push_back({saturate_i32(x), saturate_i32(y)});
+  }
+  return out;
+}
+
+}  // namespace vemra

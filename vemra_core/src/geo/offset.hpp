@@ -1,0 +1,43 @@
+// Growing and shrinking polygons and shapes by a distance in DBU.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "geo/polygon.hpp"
+#include "geo/polygon_f64.hpp"
+#include "geo/shape.hpp"
+#include "geo/vertex.hpp"
+
+namespace vemra {
+
+// Corners sharper than π/32 are cut off; all others come out sharp.
+inline constexpr double kMinSharpAngle = 0.09817477042468103;
+
+// The polygon taken counter-clockwise and offset by `delta` DBU (positive
+// grows) with mitred corners. Results: outer contours counter-clockwise, each
+// followed by its holes (clockwise); empty for fewer than 3 points, for a
+// polygon shrunk away and for a NaN delta. |delta| is capped at 2^40 DBU.
+std::vector<PolygonF64> offset_f64(const PolygonF64& polygon, double delta);
+
+// As offset_f64 with rounded corners whose arcs are drawn in segments of at
+// most `arc_step` radians. A step that is not a positive number, or below
+// 0.001, is taken as 0.001.
+std::vector<PolygonF64> offset_round_f64(const PolygonF64& polygon, double delta, double arc_step);
+
+// The polygon as float points (type carried over, Concave without pieces),
+// offset by `delta`; delta 0 gives that float polygon unchanged, in its own
+// orientation. Empty for fewer than 3 vertices.
+std::vector<PolygonF64> offset_polygon(const Polygon& polygon, int32_t delta);
+
+// A stored shape offset and brought back to integer shapes. Path: nothing.
+// Rectangle: corners moved out by delta (saturating), nothing when the result
+// has no width or height. Polygon: offset_polygon, each result rounded by
+// round_from_centroid into a Polygon.
+std::vector<Shape> offset_shape(const Shape& shape, int32_t delta);
+
+// Each coordinate rounded away from the mean of the points (ceil at or above
+// it, floor below or NaN), saturated, NaN -> 0. Same length and order.
+std::vector<Vertex> round_from_centroid(const std::vector<Vector2>& points);
+
+}  // namespace vemra

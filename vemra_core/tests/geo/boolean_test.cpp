@@ -1,0 +1,359 @@
+#include "geo/boolean.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "errors/diagnostic.hpp"
+#include "geo/boolean_error.hpp"
+#include "geo/printers.hpp"
+#include "geo/rings.hpp"
+
+namespace vemra {
+namespace {
+
+using test::same_ring;
+using test::signed_area;
+using test::square;
+using test::square_f;
+using Points = std::vector<Vector2>;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// ---- error values ---------------------------------------------------------
+
+TEST(BooleanErrorText, display_code_debug_and_help_of_each_variant) {
+  BooleanError degenerate = BooleanError::degenerate_polygon(4, 2);
+  EXPECT_EQ(display_text(degenerate),
+            "integer boolean operation received a degenerate polygon: shape 4 has 2 vertices (minimum 3)");
+  EXPECT_STREQ(diagnostic_code(degenerate), "geo::boolean::degenerate_polygon");
+  EXPECT_EQ(debug_text(degenerate), "DegeneratePolygon { shape_index: 4, vertex_count: 2 }");
+  EXPECT_EQ(help_text(degenerate),
+            "Polygon at index 4 has only 2 vertices.\n\nA valid polygon requires at least 3 vertices. This can "
+            "happen when an upstream operation (offset, clip, or quadtree decomposition) reduces a polygon to a "
+            "line or point. Inspect the geometry that produced shape 4.");
+
+  BooleanError invalid = BooleanError::invalid_float(0);
+  EXPECT_EQ(display_text(invalid),
+            "float boolean operation received a non-finite coordinate (NaN or ±∞) in shape 0");
+  EXPECT_STREQ(diagnostic_code(invalid), "geo::boolean::invalid_float");
+  EXPECT_EQ(debug_text(invalid), "InvalidFloat { shape_index: 0 }");
+  EXPECT_EQ(help_text(BooleanError::invalid_float(12)),
+            "All float coordinates must be finite. Shape 12 contains NaN or ±∞.\n\nThis usually means the shape was "
+            "produced by an intermediate computation (offset, stroke, or prior boolean) that encountered a "
+            "degenerate input — for example, a zero-length path segment or an extremely acute angle. Check the "
+            "geometry that produced shape 12.");
+
+  Vector2Error zero = Vector2Error::zero_length();
+  EXPECT_EQ(display_text(zero), "cannot normalize a zero-length vector");
+  EXPECT_EQ(debug_text(zero), "ZeroLength");
+  EXPECT_EQ(help_text(zero).rfind("The vector has zero magnitude — normalizing it would produce NaN.\n\n", 0), 0u);
+}
+
+TEST(BooleanErrorText, diagnostic_has_code_message_and_help_but_no_severity_or_source) {
+  Diagnostic d = to_diagnostic(BooleanError::degenerate_polygon(1, 0));
+  EXPECT_EQ(d.code, "geo::boolean::degenerate_polygon");
+  EXPECT_EQ(d.message, display_text(BooleanError::degenerate_polygon(1, 0)));
+  EXPECT_EQ(d.help, help_text(BooleanError::degenerate_polygon(1, 0)));
+  EXPECT_FALSE(d.severity.has_value());
+  EXPECT_FALSE(d.source.has_value());
+  EXPECT_TRUE(d.labels.empty());
+  EXPECT_TRUE(d.related.empty());
+}
+
+TEST(BooleanErrorText, stop_message_carries_code_display_and_help_intact) {
+  const std::vector<PolygonF64> subject = {PolygonF64::make({{0, 0}, {kNaN, 1}, {1, 1}})};
+  try {
+    (void)or_panic(difference_f64(subject, {}));
+    FAIL() << "or_panic returned";
+  } catch (const InternalStop& s) {
+    BooleanError e = BooleanError::invalid_float(0);
+    EXPECT_NE(s.message().find(diagnostic_code(e)), std::string::npos) << s.message();
+    EXPECT_NE(s.message().find(display_text(e)), std::string::npos) << s.message();
+    EXPECT_NE(s.message().find(help_text(e)), std::string::npos) << s.message();
+  }
+}
+
+// ---- validation -----------------------------------------------------------
+
+struct ValidationCase {
+  const char* name;
+  std::vector<PolygonF64> subject;
+  std::vector<PolygonF64> clip;
+  bool intersection;
+  BooleanError expected;
+};
+
+TEST(BooleanValidation, first_failing_polygon_decides_with_its_index_in_its_own_list) {
+  PolygonF64 tri = PolygonF64::make({{0, 0}, {4, 0}, {0, 4}});
+  PolygonF64 two = PolygonF64::make({{0, 0}, {1, 1}});
+  PolygonF64 two_nan = PolygonF64::make({{0, 0}, {kNaN, 1}});
+  PolygonF64 sq = square_f(0, 0, 2, 2);
+  PolygonF64 nan_third = PolygonF64::make({{0, 0}, {4, 0}, {kNaN, 0}, {0, 4}});
+  PolygonF64 inf_y = PolygonF64::make({{0, 0}, {4, 0}, {4, kInf}});
+  const std::vector<ValidationCase> cases = {
+      {"degenerate subject", {tri, two}, {sq}, false, BooleanError::degenerate_polygon(1, 2)},
+      {"degenerate clip counts from 0", {tri}, {two, sq}, false, BooleanError::degenerate_polygon(0, 2)},
+      {"nan subject", {tri, tri, nan_third}, {sq}, false, BooleanError::invalid_float(2)},
+      {"infinite clip", {tri}, {sq, inf_y}, false, BooleanError::invalid_float(1)},
+      {"degenerate wins over nan", {two_nan}, {sq}, false, BooleanError::degenerate_polygon(0, 2)},
+      {"subject before clip", {nan_third}, {two}, false, BooleanError::invalid_float(0)},
+      {"subject checked with empty clip", {tri, two}, {}, false, BooleanError::degenerate_polygon(1, 2)},
+      {"intersection a before b", {sq, inf_y}, {two}, true, BooleanError::invalid_float(1)},
+      {"intersection b", {sq}, {sq, sq, two}, true, BooleanError::degenerate_polygon(2, 2)},
+  };
+  for (const ValidationCase& c : cases) {
+    auto r = c.intersection ? intersection_f64(c.subject, c.clip) : difference_f64(c.subject, c.clip);
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.error(), c.expected) << c.name << ": " << debug_text(r.error());
+  }
+}
+
+TEST(BooleanValidation, empty_operand_short_circuits_without_validating_the_other) {
+  PolygonF64 bad = PolygonF64::make({{kNaN, 0}, {1, 1}});
+  auto d = difference_f64({}, {bad});
+  ASSERT_TRUE(d.ok());
+  EXPECT_TRUE(d.value().empty());
+  auto i1 = intersection_f64({bad}, {});
+  auto i2 = intersection_f64({}, {bad});
+  ASSERT_TRUE(i1.ok());
+  ASSERT_TRUE(i2.ok());
+  EXPECT_TRUE(i1.value().empty());
+  EXPECT_TRUE(i2.value().empty());
+  auto di = difference({}, {Polygon::make({{0, 0}})});
+  ASSERT_TRUE(di.ok());
+  EXPECT_TRUE(di.value().empty());
+}
+
+TEST(BooleanValidation, integer_difference_reports_only_degenerate_polygons) {
+  auto r = difference({Polygon::make({{0, 0}, {5, 5}})}, {});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), BooleanError::degenerate_polygon(0, 2));
+  auto c = difference({Polygon::make(square(0, 0, 4, 4))}, {Polygon::make(square(0, 0, 1, 1)), Polygon::make({})});
+  ASSERT_FALSE(c.ok());
+  EXPECT_EQ(c.error(), BooleanError::degenerate_polygon(1, 0));
+}
+
+// ---- results --------------------------------------------------------------
+
+TEST(BooleanResult, union_of_a_single_square_is_counter_clockwise_whatever_its_input_orientation) {
+  for (bool clockwise : {false, true}) {
+    Points pts = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    if (clockwise) std::reverse(pts.begin(), pts.end());
+    auto r = difference_f64({PolygonF64::make(pts)}, {});
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.value().size(), 1u);
+    Points want = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    EXPECT_TRUE(same_ring(r.value()[0].vertices(), want)) << test::ring_text(r.value()[0].vertices());
+    EXPECT_TRUE(r.value()[0].polygon_type().is_unclassified());
+  }
+}
+
+TEST(BooleanResult, overlapping_subject_squares_merge_into_one_polygon) {
+  auto r = difference_f64({square_f(0, 0, 10, 10), square_f(5, 5, 15, 15)}, {});
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r.value().size(), 1u);
+  EXPECT_DOUBLE_EQ(signed_area(r.value()[0].vertices()), 175.0);
+  EXPECT_EQ(r.value()[0].vertices().size(), 8u);
+}
+
+TEST(BooleanResult, hole_comes_back_as_a_clockwise_polygon_after_its_outer) {
+  auto r = difference_f64({square_f(0, 0, 20, 20)}, {square_f(8, 8, 12, 12)});
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r.value().size(), 2u);
+  EXPECT_DOUBLE_EQ(signed_area(r.value()[0].vertices()), 400.0);
+  EXPECT_DOUBLE_EQ(signed_area(r.value()[1].vertices()), -16.0);
+}
+
+TEST(BooleanResult, islands_follow_the_holes_that_hold_them) {
+  // A frame (outer counter-clockwise, hole clockwise) with a square island in
+  // its hole, listed island first: outer, hole, island.
+  ContourInt hole = square(5, 5, 25, 25);
+  std::reverse(hole.begin(), hole.end());
+  auto r = run_int({square(10, 10, 20, 20), square(0, 0, 30, 30), hole}, {}, BooleanRule::SubjectUnion);
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_DOUBLE_EQ(signed_area(r[0].vertices()), 900.0);
+  EXPECT_DOUBLE_EQ(signed_area(r[1].vertices()), -400.0);
+  EXPECT_DOUBLE_EQ(signed_area(r[2].vertices()), 100.0);
+}
+
+TEST(BooleanResult, clockwise_copy_cancels_its_counter_clockwise_twin) {
+  Points ccw = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  Points cw(ccw.rbegin(), ccw.rend());
+  EXPECT_TRUE(run_f64({ccw, cw}, {}, BooleanRule::SubjectUnion).empty());
+  EXPECT_TRUE(run_int({square(0, 0, 10, 10), {{0, 0}, {0, 10}, {10, 10}, {10, 0}}}, {}, BooleanRule::SubjectUnion)
+                  .empty());
+  // A lone clockwise contour is still filled.
+  EXPECT_EQ(run_f64({cw}, {}, BooleanRule::SubjectUnion).size(), 1u);
+}
+
+TEST(BooleanResult, squares_sharing_only_an_edge_have_no_intersection) {
+  auto r = intersection_f64({square_f(0, 0, 10, 10)}, {square_f(10, 0, 20, 10)});
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r.value().empty());
+  auto overlap = intersection_f64({square_f(0, 0, 10, 10)}, {square_f(5, 0, 20, 10)});
+  ASSERT_TRUE(overlap.ok());
+  ASSERT_EQ(overlap.value().size(), 1u);
+  EXPECT_DOUBLE_EQ(signed_area(overlap.value()[0].vertices()), 50.0);
+}
+
+TEST(BooleanResult, collinear_points_are_dropped) {
+  // Edge-sharing squares unite to a rectangle of four corners, and a frame
+  // of four rectangles closed around a filled middle to one square.
+  auto two = run_int({square(0, 0, 10, 10), square(10, 0, 20, 10)}, {}, BooleanRule::SubjectUnion);
+  ASSERT_EQ(two.size(), 1u);
+  EXPECT_TRUE(same_ring(two[0].vertices(), square(0, 0, 20, 10))) << test::ring_text(two[0].vertices());
+  auto filled = run_int({square(0, 0, 30, 10), square(0, 10, 10, 30), square(10, 20, 30, 30), square(20, 10, 30, 20),
+                         square(10, 10, 20, 20)},
+                        {}, BooleanRule::SubjectUnion);
+  ASSERT_EQ(filled.size(), 1u);
+  EXPECT_TRUE(same_ring(filled[0].vertices(), square(0, 0, 30, 30))) << test::ring_text(filled[0].vertices());
+}
+
+TEST(BooleanResult, pieces_touching_at_one_point_come_back_separate) {
+  // One contour that visits (10, 10) twice: two squares joined at a corner.
+  ContourInt bowtie = {{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}, {0, 10}};
+  auto r = run_int({bowtie}, {}, BooleanRule::SubjectUnion);
+  ASSERT_EQ(r.size(), 2u);
+  for (const Polygon& p : r) {
+    EXPECT_EQ(p.vertices().size(), 4u) << test::ring_text(p.vertices());
+    EXPECT_DOUBLE_EQ(signed_area(p.vertices()), 100.0);
+    EXPECT_TRUE(p.polygon_type().is_convex());
+  }
+}
+
+TEST(BooleanResult, contours_touching_themselves_along_an_edge_are_cut_apart) {
+  // A pocket whose corner (10, 10) lies inside the edge (20,10)-(5,10) of the
+  // same contour comes back as a hole of its own.
+  auto pocket = run_int({{{0, 0}, {20, 0}, {20, 10}, {0, 10}},
+                         {{10, 10}, {15, 20}, {5, 20}},
+                         {{5, 20}, {15, 20}, {15, 30}, {5, 30}},
+                         {{0, 10}, {5, 10}, {5, 30}, {0, 30}}},
+                        {}, BooleanRule::SubjectUnion);
+  ASSERT_EQ(pocket.size(), 2u);
+  EXPECT_DOUBLE_EQ(signed_area(pocket[0].vertices()), 475.0);
+  EXPECT_TRUE(same_ring(pocket[1].vertices(), ContourInt{{10, 10}, {5, 10}, {5, 20}}))
+      << test::ring_text(pocket[1].vertices());
+
+  // Two holes whose filled surroundings meet edge to edge: listed in this
+  // order, the library joins them to the outer contour through zero-width
+  // cracks. Each comes back as a polygon of its own, and none fails to
+  // triangulate.
+  auto holes = run_int({square(35, 15, 40, 20), square(0, 20, 40, 30), square(15, 10, 40, 15), square(0, 10, 5, 15),
+                        square(0, 15, 25, 20), square(0, 0, 40, 10)},
+                       {}, BooleanRule::SubjectUnion);
+  ASSERT_EQ(holes.size(), 3u);
+  EXPECT_DOUBLE_EQ(signed_area(holes[0].vertices()), 1200.0);
+  EXPECT_TRUE(same_ring(holes[0].vertices(), square(0, 0, 40, 30))) << test::ring_text(holes[0].vertices());
+  for (size_t i : {1u, 2u}) {
+    EXPECT_DOUBLE_EQ(signed_area(holes[i].vertices()), -50.0) << test::ring_text(holes[i].vertices());
+    EXPECT_EQ(holes[i].vertices().size(), 4u);
+  }
+}
+
+TEST(BooleanResult, large_inputs_give_the_same_regions_as_small_ones) {
+  // Beyond a few hundred contours the overlay runs per group of touching
+  // contours; merging across touching edges and cutting by the clip must
+  // still work across the whole input.
+  std::vector<ContourInt> tiles, scattered;
+  for (int32_t i = 0; i < 30; ++i)
+    for (int32_t j = 0; j < 30; ++j) tiles.push_back(square(i * 10, j * 10, i * 10 + 10, j * 10 + 10));
+  for (int32_t k = 0; k < 300; ++k) scattered.push_back(square(1000 + k * 20, 0, 1010 + k * 20, 10));
+  std::vector<ContourInt> subject = tiles;
+  subject.insert(subject.end(), scattered.begin(), scattered.end());
+
+  auto united = run_int(subject, {}, BooleanRule::SubjectUnion);
+  ASSERT_EQ(united.size(), 301u);
+  size_t big = 0;
+  for (size_t i = 0; i < united.size(); ++i)
+    if (united[i].aabb() == AABB{{0, 0}, {300, 300}}) big = i;
+  EXPECT_TRUE(same_ring(united[big].vertices(), square(0, 0, 300, 300))) << test::ring_text(united[big].vertices());
+
+  // Cut the left half of the tiles and every other scattered square away;
+  // a clip far from everything changes nothing.
+  std::vector<ContourInt> clip = {square(-5, -5, 150, 305), square(50000, 50000, 50010, 50010)};
+  for (int32_t k = 0; k < 300; k += 2) clip.push_back(square(1000 + k * 20, 0, 1010 + k * 20, 10));
+  auto cut = run_int(subject, clip, BooleanRule::Difference);
+  double area = 0.0;
+  for (const Polygon& p : cut) area += signed_area(p.vertices());
+  EXPECT_EQ(cut.size(), 151u);
+  EXPECT_DOUBLE_EQ(area, 150.0 * 300.0 + 150 * 100.0);
+
+  auto kept = run_int(subject, clip, BooleanRule::Intersection);
+  area = 0.0;
+  for (const Polygon& p : kept) area += signed_area(p.vertices());
+  EXPECT_EQ(kept.size(), 151u);
+  EXPECT_DOUBLE_EQ(area, 150.0 * 300.0 + 150 * 100.0);
+}
+
+TEST(BooleanResult, float_coordinates_are_kept_to_one_sixty_five_thousand_five_hundred_thirty_sixth) {
+  auto r = run_f64({{{0.25, 0.5}, {10.125, 0.5}, {10.125, 7.0078125}, {0.25, 7.0078125}}}, {},
+                   BooleanRule::SubjectUnion);
+  ASSERT_EQ(r.size(), 1u);
+  Points want = {{0.25, 0.5}, {10.125, 0.5}, {10.125, 7.0078125}, {0.25, 7.0078125}};
+  EXPECT_TRUE(same_ring(r[0].vertices(), want)) << test::ring_text(r[0].vertices());
+  // Finer detail snaps to the nearest multiple of 2^-16.
+  auto snapped = run_f64({{{0.1, 0}, {1, 0}, {1, 1}}}, {}, BooleanRule::SubjectUnion);
+  ASSERT_EQ(snapped.size(), 1u);
+  bool found = false;
+  for (const Vector2& p : snapped[0].vertices()) found |= p.x == std::round(0.1 * 65536.0) / 65536.0;
+  EXPECT_TRUE(found) << test::ring_text(snapped[0].vertices());
+}
+
+TEST(BooleanResult, drivers_survive_non_finite_and_huge_coordinates) {
+  // NaN points are left out; the rest of the contour still counts.
+  auto nan = run_f64({{{0, 0}, {10, 0}, {kNaN, 5}, {10, 10}, {0, 10}}}, {}, BooleanRule::SubjectUnion);
+  ASSERT_EQ(nan.size(), 1u);
+  EXPECT_DOUBLE_EQ(signed_area(nan[0].vertices()), 100.0);
+  // Infinite and huge coordinates are clamped, never handed over raw.
+  auto inf = run_f64({{{0, 0}, {kInf, 0}, {0, 1e300}}}, {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}},
+                     BooleanRule::Intersection);
+  ASSERT_EQ(inf.size(), 1u);
+  EXPECT_DOUBLE_EQ(signed_area(inf[0].vertices()), 16.0);
+  auto big = run_f64({{{-kInf, -kInf}, {kInf, -kInf}, {kInf, kInf}, {-kInf, kInf}}}, {}, BooleanRule::SubjectUnion);
+  ASSERT_EQ(big.size(), 1u);
+  for (const Vector2& p : big[0].vertices()) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+}
+
+TEST(BooleanResult, integer_results_are_classified_polygons) {
+  auto r = difference({Polygon::make(square(0, 0, 20, 20))}, {Polygon::make(square(10, 10, 30, 30))});
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r.value().size(), 1u);
+  const Polygon& l = r.value()[0];
+  EXPECT_EQ(l.vertices().size(), 6u);
+  EXPECT_DOUBLE_EQ(signed_area(l.vertices()), 300.0);
+  EXPECT_TRUE(l.polygon_type().is_concave());
+  EXPECT_EQ(l.polygon_type().pieces.size(), 4u);
+  EXPECT_EQ(l.aabb(), (AABB{{0, 0}, {20, 20}}));
+}
+
+TEST(BooleanOverlap, needs_shared_area) {
+  struct Case {
+    PolygonF64 b;
+    bool overlap;
+  };
+  PolygonF64 a = square_f(0, 0, 1, 1);
+  const std::vector<Case> cases = {
+      {square_f(11, 0, 12, 1), false},             // far apart
+      {square_f(1, 0, 2, 1), false},               // shared edge
+      {square_f(1, 1, 2, 2), false},               // shared corner
+      {square_f(0.999, 0.5, 2, 2), true},          // a sliver of area
+      {square_f(0.25, 0.25, 0.75, 0.75), true},    // inside
+  };
+  for (const Case& c : cases) EXPECT_EQ(polygons_overlap_f64(a, c.b), c.overlap) << test::ring_text(c.b.vertices());
+}
+
+TEST(BooleanOverlap, disjoint_boxes_answer_from_the_cached_boxes) {
+  PolygonF64 a = square_f(0, 0, 1, 1);
+  PolygonF64 b = square_f(11, 0, 12, 1);
+  EXPECT_FALSE(polygons_overlap_f64(a, b));
+  EXPECT_TRUE(a.aabb_cached());
+  EXPECT_TRUE(b.aabb_cached());
+}
+
+}  // namespace
+}  // namespace vemra
