@@ -1,0 +1,49 @@
+#include "bench_data.hpp"
+
+#include <fmt/format.h>
+
+#include <string>
+
+#include "geo/shape.hpp"
+#include "library/cell.hpp"
+
+namespace vemra::bench {
+
+Library flat_library(size_t n) {
+  Library lib("BENCH");
+  Cell top("TOP");
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<int32_t>(i % 1000) * 200;
+    const auto y = static_cast<int32_t>(i / 1000) * 200;
+    top.add_shape_unchecked({1, 0}, Rectangle::make({x, y}, {x + kBoxSize, y + kBoxSize}));
+  }
+  lib.add_cell(std::move(top));
+  return lib;
+}
+
+Library hierarchical_library() {
+  Library lib("BENCH");
+  std::vector<CellId> leaves;
+  for (size_t j = 0; j < kLeafCells; ++j) {
+    Cell leaf(fmt::format("LEAF_{}", j));
+    const auto grow = static_cast<int32_t>(j % 7) * 10;
+    for (size_t k = 0; k < kLeafShapes; ++k) {
+      const auto x = static_cast<int32_t>(k % 10) * 450;
+      const auto y = static_cast<int32_t>(k / 10) * 450;
+      const auto layer = static_cast<uint16_t>(1 + k % 4);
+      leaf.add_shape_unchecked({layer, 0}, Rectangle::make({x, y}, {x + kBoxSize + grow, y + kBoxSize}));
+    }
+    leaves.push_back(lib.add_cell(std::move(leaf)));
+  }
+  Cell top("TOP");
+  for (size_t i = 0; i < kInstances; ++i) {
+    const auto x = static_cast<int32_t>(i % 100) * 5000;
+    const auto y = static_cast<int32_t>(i / 100) * 5000;
+    const auto orientation = static_cast<Orientation>(i % 8);
+    top.add_instance(Instance{fmt::format("I{}", i), leaves[i % kLeafCells], Translate{x, y, orientation}}, lib);
+  }
+  lib.add_cell(std::move(top));
+  return lib;
+}
+
+}  // namespace vemra::bench

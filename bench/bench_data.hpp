@@ -1,0 +1,121 @@
+// Generated inputs shared by the benchmarks. bench/klayout_common.py builds
+// the same inputs for KLayout from the same formulas, so both tools work on
+// identical geometry; the result areas and counts that both report confirm it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "geo/vertex.hpp"
+#include "library/instance.hpp"
+#include "library/library.hpp"
+
+namespace vemra::bench {
+
+// 64-bit linear congruential generator (Knuth's MMIX constants); the high
+// bits are the usable ones.
+class Lcg {
+ public:
+  explicit Lcg(uint64_t seed) : state_(seed) {}
+  // A number in [0, bound), bound > 0.
+  uint32_t below(uint32_t bound) {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<uint32_t>((state_ >> 33) % bound);
+  }
+
+ private:
+  uint64_t state_;
+};
+
+inline constexpr uint64_t kSeed = 12345;
+inline constexpr int32_t kBoxSize = 100;
+
+struct Box {
+  int32_t x0, y0, x1, y1;
+};
+
+// Floor of the square root.
+inline uint64_t isqrt(uint64_t v) {
+  uint64_t r = 0;
+  for (uint64_t bit = uint64_t{1} << 62; bit != 0; bit >>= 2) {
+    if (v >= r + bit) {
+      v -= r + bit;
+      r = (r >> 1) + bit;
+    } else {
+      r >>= 1;
+    }
+  }
+  return r;
+}
+
+// n boxes of 100 × 100 DBU with lower-left corners uniform in a square of
+// side floor(150·√n), so the density (and the size of the merged clusters)
+// is the same at every n: about a third of the area is covered, in clusters
+// of a few boxes, below the point where they would join into one sheet.
+inline std::vector<Box> random_boxes(size_t n) {
+  const auto side = static_cast<uint32_t>(isqrt(uint64_t{22500} * n));
+  Lcg rng(kSeed);
+  std::vector<Box> out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<int32_t>(rng.below(side));
+    const auto y = static_cast<int32_t>(rng.below(side));
+    out.push_back({x, y, x + kBoxSize, y + kBoxSize});
+  }
+  return out;
+}
+
+// n boxes of 100 × 100 DBU in a square array of floor(√n) columns at a pitch
+// of 80 DBU: neighbours overlap, so the whole array unites into one polygon.
+inline constexpr int32_t kArrayPitch = 80;
+inline std::vector<Box> array_boxes(size_t n) {
+  const size_t columns = isqrt(n);
+  std::vector<Box> out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<int32_t>(i % columns) * kArrayPitch;
+    const auto y = static_cast<int32_t>(i / columns) * kArrayPitch;
+    out.push_back({x, y, x + kBoxSize, y + kBoxSize});
+  }
+  return out;
+}
+
+// Counter-clockwise rectilinear comb: a bar 100 DBU high and 20·teeth long
+// on the x axis with `teeth` teeth of width 10 every 20 DBU, each of height
+// 200 + 0..799 (pseudo-random, so the tops are not all collinear).
+// 4 + 4·teeth vertices.
+inline std::vector<Vertex> comb(int32_t teeth) {
+  Lcg rng(kSeed);
+  const int32_t width = 20 * teeth;
+  std::vector<Vertex> v;
+  v.reserve(4 + 4 * static_cast<size_t>(teeth));
+  v.push_back({0, 0});
+  v.push_back({width, 0});
+  v.push_back({width, 100});
+  for (int32_t i = teeth - 1; i >= 0; --i) {
+    const int32_t x = 20 * i + 5;
+    const auto h = static_cast<int32_t>(200 + rng.below(800));
+    v.push_back({x + 10, 100});
+    v.push_back({x + 10, h});
+    v.push_back({x, h});
+    v.push_back({x, 100});
+  }
+  v.push_back({0, 100});
+  return v;
+}
+
+// Flat library "BENCH": one cell "TOP" with `n` rectangles of 100 × 100 DBU
+// on layer 1/0, in rows of 1000 at a pitch of 200 (no two touch).
+Library flat_library(size_t n);
+
+// Hierarchical library "BENCH": 100 cells "LEAF_0".."LEAF_99" of 100
+// rectangles each on layers 1/0..4/0, and a cell "TOP" with 10000 instances
+// of them on a 100 × 100 grid at a pitch of 5000, cycling through the eight
+// orientations.
+Library hierarchical_library();
+inline constexpr size_t kLeafCells = 100;
+inline constexpr size_t kLeafShapes = 100;
+inline constexpr size_t kInstances = 10000;
+
+}  // namespace vemra::bench

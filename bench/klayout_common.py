@@ -1,0 +1,130 @@
+"""Inputs for the KLayout side of the benchmarks, built from the same formulas
+as bench/bench_data.hpp and bench_data.cpp, and the timing helper.
+
+Imported by klayout_geo.py and klayout_gds.py, which run inside KLayout
+(`klayout -b -r SCRIPT -rd key=value`), where `pya` is available.
+"""
+
+import json
+import math
+import statistics
+import time
+
+import pya
+
+SEED = 12345
+BOX_SIZE = 100
+_MASK = (1 << 64) - 1
+
+
+class Lcg:
+    """64-bit linear congruential generator; see bench_data.hpp."""
+
+    def __init__(self, seed):
+        self.state = seed
+
+    def below(self, bound):
+        self.state = (self.state * 6364136223846793005 + 1442695040888963407) & _MASK
+        return (self.state >> 33) % bound
+
+
+def random_boxes(n):
+    """n 100 x 100 boxes with lower-left corners in a square of side floor(150 sqrt n)."""
+    side = math.isqrt(22500 * n)
+    rng = Lcg(SEED)
+    out = []
+    for _ in range(n):
+        x = rng.below(side)
+        y = rng.below(side)
+        out.append(pya.Box(x, y, x + BOX_SIZE, y + BOX_SIZE))
+    return out
+
+
+ARRAY_PITCH = 80
+
+
+def array_boxes(n):
+    """n 100 x 100 boxes in floor(sqrt n) columns at a pitch of 80 (overlapping)."""
+    columns = math.isqrt(n)
+    out = []
+    for i in range(n):
+        x = (i % columns) * ARRAY_PITCH
+        y = (i // columns) * ARRAY_PITCH
+        out.append(pya.Box(x, y, x + BOX_SIZE, y + BOX_SIZE))
+    return out
+
+
+def comb(teeth):
+    """The rectilinear comb of bench_data.hpp as a list of pya.Point."""
+    rng = Lcg(SEED)
+    width = 20 * teeth
+    pts = [(0, 0), (width, 0), (width, 100)]
+    for i in range(teeth - 1, -1, -1):
+        x = 20 * i + 5
+        h = 200 + rng.below(800)
+        pts += [(x + 10, 100), (x + 10, h), (x, h), (x, 100)]
+    pts.append((0, 100))
+    return [pya.Point(x, y) for x, y in pts]
+
+
+FLAT_ROW = 1000
+LEAF_CELLS = 100
+LEAF_SHAPES = 100
+INSTANCES = 10000
+
+
+def flat_layout(n):
+    """Library "BENCH": cell TOP with n boxes on 1/0 in rows of 1000 at pitch 200."""
+    layout = pya.Layout()
+    layout.dbu = 0.001
+    top = layout.create_cell("TOP")
+    shapes = top.shapes(layout.layer(1, 0))
+    for i in range(n):
+        x = (i % FLAT_ROW) * 200
+        y = (i // FLAT_ROW) * 200
+        shapes.insert(pya.Box(x, y, x + BOX_SIZE, y + BOX_SIZE))
+    return layout
+
+
+def hierarchical_layout():
+    """100 leaf cells of 100 boxes on 1/0..4/0 and TOP with 10000 instances in
+    the eight orientations; see bench_data.cpp."""
+    layout = pya.Layout()
+    layout.dbu = 0.001
+    layers = [layout.layer(1 + k, 0) for k in range(4)]
+    leaves = []
+    for j in range(LEAF_CELLS):
+        leaf = layout.create_cell("LEAF_%d" % j)
+        grow = (j % 7) * 10
+        for k in range(LEAF_SHAPES):
+            x = (k % 10) * 450
+            y = (k // 10) * 450
+            leaf.shapes(layers[k % 4]).insert(pya.Box(x, y, x + BOX_SIZE + grow, y + BOX_SIZE))
+        leaves.append(leaf.cell_index())
+    top = layout.create_cell("TOP")
+    for i in range(INSTANCES):
+        o = i % 8
+        # Orientation o: rotation o % 4 quarter turns, mirrored in x first when o >= 4.
+        trans = pya.Trans(o % 4, o >= 4, (i % 100) * 5000, (i // 100) * 5000)
+        top.insert(pya.CellInstArray(leaves[i % LEAF_CELLS], trans))
+    return layout
+
+
+def median_seconds(work, repetitions, setup=None):
+    """Median wall time of work(setup()) over the repetitions; the setup is not
+    timed. Returns (seconds, last result)."""
+    times = []
+    result = None
+    for _ in range(repetitions):
+        # Drop the previous result first so that freeing it is not timed.
+        result = None
+        arg = setup() if setup else None
+        start = time.perf_counter()
+        result = work(arg)
+        times.append(time.perf_counter() - start)
+    return statistics.median(times), result
+
+
+def write_results(path, rows):
+    with open(path, "w") as f:
+        json.dump(rows, f, indent=1)

@@ -1,0 +1,48 @@
+"""KLayout side of the geometry benchmark: merge of the random boxes and of
+the overlapping array, and sizing of the 10k-vertex comb, on the inputs of
+geo_bench.cpp.
+
+  klayout -b -r bench/klayout_geo.py -rd out=FILE.json [-rd sizes=10000,100000]
+
+Writes a list of {"name", "seconds", "items", "area", "polygons"} records,
+named like the Google Benchmark runs they stand beside.
+"""
+
+import os
+import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import klayout_common as kc  # noqa: E402
+
+import pya  # noqa: E402
+
+OUT = globals().get("out", "klayout_geo.json")
+SIZES = [int(s) for s in globals().get("sizes", "10000,100000,1000000").split(",") if s]
+COMB_TEETH = 2499  # 10000 vertices
+
+
+def region_of(boxes):
+    r = pya.Region()
+    r.insert(boxes)
+    return r
+
+
+rows = []
+for kind, generate in (("union", kc.random_boxes), ("union_array", kc.array_boxes)):
+    for n in SIZES:
+        boxes = generate(n)
+        reps = 3 if n >= 1000000 else 5
+        seconds, merged = kc.median_seconds(lambda r: r.merged(), reps, lambda: region_of(boxes))
+        rows.append({"name": "%s/%d" % (kind, n), "seconds": seconds, "items": n,
+                     "area": merged.area(), "polygons": merged.count()})
+        print("%s of %d boxes: %.3f s" % (kind, n, seconds), flush=True)
+
+comb = pya.Polygon(kc.comb(COMB_TEETH))
+for delta in (3, -3):
+    seconds, sized = kc.median_seconds(lambda r: r.sized(delta), 5, lambda: pya.Region(comb))
+    rows.append({"name": "offset/%d" % delta, "seconds": seconds, "items": comb.num_points(),
+                 "area": sized.area(), "polygons": sized.count()})
+    print("size comb by %d: %.3f s" % (delta, seconds), flush=True)
+
+kc.write_results(OUT, rows)

@@ -1,0 +1,156 @@
+"""Side-by-side table of the vemra benchmarks and the same work in KLayout.
+
+  python3 bench/report.py WORKDIR
+
+WORKDIR holds geo.json and gds.json (Google Benchmark JSON output of
+vemra_geo_bench and vemra_gds_bench) and klayout_geo.json,
+klayout_gds_write.json and klayout_gds_read.json (from klayout_*.py).
+Exits 1 when a vemra run failed, or when both tools ran an operation but
+their results disagree (union and offset areas, element counts of files
+read), since the timings would then not be comparable.
+"""
+
+import json
+import os
+import sys
+
+TIME_UNITS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def load(path):
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return json.load(f)
+
+
+def vemra_runs(path):
+    """name without the /min_time:... and /real_time parts -> run record,
+    seconds added."""
+    data = load(path)
+    runs = {}
+    for b in (data or {}).get("benchmarks", []):
+        name = "/".join(p for p in b["name"].split("/") if p != "real_time" and not p.startswith("min_time:"))
+        if b.get("error_occurred"):
+            runs[name] = {"error": b.get("error_message", "error")}
+            continue
+        b = dict(b)
+        b["seconds"] = b["real_time"] * TIME_UNITS[b["time_unit"]]
+        runs[name] = b
+    return runs
+
+
+def klayout_runs(*paths):
+    runs = {}
+    for path in paths:
+        for r in load(path) or []:
+            runs[r["name"]] = r
+    return runs
+
+
+def short(n):
+    n = int(n)
+    if n >= 1000000 and n % 1000000 == 0:
+        return "%dM" % (n // 1000000)
+    if n >= 1000 and n % 1000 == 0:
+        return "%dk" % (n // 1000)
+    return str(n)
+
+
+def fmt_time(s):
+    if s is None:
+        return "-"
+    return "%.3f s" % s if s >= 1.0 else "%.1f ms" % (s * 1e3)
+
+
+def per_million(seconds, items):
+    return fmt_time(seconds * 1e6 / items) if seconds is not None and items else "-"
+
+
+def rows_for(work):
+    vemra = {**vemra_runs(os.path.join(work, "geo.json")), **vemra_runs(os.path.join(work, "gds.json"))}
+    kl = klayout_runs(*(os.path.join(work, f) for f in
+                        ("klayout_geo.json", "klayout_gds_write.json", "klayout_gds_read.json")))
+
+    # (label, vemra run, KLayout run, what must agree, items; None: the
+    # element count the runs report)
+    pairs = []
+    for kind, label in (("int", "union, integer"), ("f64", "union, float")):
+        for n in (10000, 100000, 1000000):
+            pairs.append(("%s, %s boxes" % (label, short(n)), "BM_union_%s/%d" % (kind, n), "union/%d" % n,
+                          "area", n))
+    for n in (10000, 100000, 1000000):
+        pairs.append(("union, integer, array of %s boxes" % short(n), "BM_union_int_array/%d" % n,
+                      "union_array/%d" % n, "area", n))
+    pairs.append(("boundary compaction, 10k boxes", "BM_boundary_compact/10000", "union/10000", "area", 10000))
+    for d in (3, -3):
+        for fn in ("offset_f64", "offset_shape"):
+            pairs.append(("%s %+d, 10k-vertex comb" % (fn, d), "BM_%s/%d" % (fn, d), "offset/%d" % d, "area", 10000))
+    flat = sorted({int(k.split("_")[-1]) for k in list(vemra) + list(kl) if "flat_" in k})
+    for n in flat:
+        pairs.append(("GDS write, flat %s boxes" % short(n), "BM_gds_write/flat_%d" % n, "gds_write/flat_%d" % n,
+                      None, None))
+    pairs.append(("GDS write, hierarchical", "BM_gds_write/hier", "gds_write/hier", None, None))
+    for kind in ["flat_%d" % n for n in flat] + ["hier"]:
+        for tool in ("vemra", "klayout"):
+            what = "flat %s boxes" % short(kind[5:]) if kind.startswith("flat") else "hierarchical"
+            pairs.append(("GDS read, %s, %s file" % (what, "KLayout's" if tool == "klayout" else "our"),
+                          "BM_gds_read/%s_%s" % (tool, kind), "gds_read/%s_%s" % (tool, kind), "elements", None))
+
+    rows = []
+    mismatches = []  # labels of failed or disagreeing runs
+    for label, vname, kname, check, items in pairs:
+        v = vemra.get(vname)
+        k = kl.get(kname)
+        if v is None and k is None:
+            continue
+        vs = v.get("seconds") if v else None
+        ks = k.get("seconds") if k else None
+        if items is None:
+            items = (v or {}).get("elements") or (k or {}).get("items") or 0
+        note = ""
+        if v and "error" in v:
+            note = v["error"]
+            mismatches.append(label)
+        elif v is None:
+            note = "not run (see VEMRA_BENCH_READ_FLAT)" if vname.startswith("BM_gds_read") else "not run"
+        if vs is not None and ks is not None and check:
+            vv = v.get(check)
+            kv = k.get("area" if check == "area" else "items")
+            if vv is not None and kv is not None and round(vv) != round(kv):
+                note = "%s differs: %s vs %s" % (check, round(vv), round(kv))
+                mismatches.append(label)
+        ratio = vs / ks if vs is not None and ks else None
+        rows.append([label, short(items) if items else "-", fmt_time(vs), fmt_time(ks),
+                     "%.2f" % ratio if ratio is not None else "-", per_million(vs, items),
+                     per_million(ks, items), note])
+    return rows, mismatches
+
+
+def main():
+    work = sys.argv[1] if len(sys.argv) > 1 else "."
+    rows, mismatches = rows_for(work)
+    head = ["operation", "items", "vemra", "KLayout", "vemra/KLayout", "vemra per 1M", "KLayout per 1M", "note"]
+    widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
+
+    def line(row):
+        # Labels and notes left-aligned, numbers right-aligned.
+        return "  ".join(str(c).ljust(w) if i in (0, 7) else str(c).rjust(w)
+                         for i, (c, w) in enumerate(zip(row, widths))).rstrip()
+
+    print(line(head))
+    print("  ".join("-" * w for w in widths))
+    for r in rows:
+        print(line(r))
+    print()
+    print("items: boxes, polygon vertices or file elements (shapes + instances). vemra/KLayout")
+    print("above 1: vemra is slower. Times: vemra the mean of Google Benchmark's iterations,")
+    print("KLayout the median of 3-5 runs; inputs are built outside the timings.")
+    if mismatches:
+        print("failed, or results differ from KLayout's: " + ", ".join(mismatches))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
