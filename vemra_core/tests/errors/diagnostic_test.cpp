@@ -2,13 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
+
 #include <string>
 
 namespace vemra {
 namespace {
 
-std::string strip_ansi(const std::string& s) { return std::regex_replace(s, std::regex("\x1b\\[[0-9;]*m"), ""); }
+// Drops every "ESC [ digits/semicolons m" sequence.
+std::string strip_ansi(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\x1b' && i + 1 < s.size() && s[i + 1] == '[') {
+      size_t j = i + 2;
+      while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';')) ++j;
+      if (j < s.size() && s[j] == 'm') {
+        i = j;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
 
 Diagnostic layout_diagnostic() {
   Diagnostic d;
