@@ -5,7 +5,6 @@
 #include <concepts>
 #include <cstddef>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,13 +85,13 @@ concept DiagnosticError = requires(const E& e) {
 // report of the error and nothing else.
 template <DiagnosticError E>
 [[noreturn]] void panic_with(const E& error,
-                             std::source_location where = std::source_location::current()) {
+                             SourceLocation where = SourceLocation::current()) {
   stop(render_report(to_diagnostic(error), RenderMode::Plain), where);
 }
 
 // The value of a success; stops with the rendered error otherwise.
 template <class T, DiagnosticError E>
-T or_panic(Result<T, E> result, std::source_location where = std::source_location::current()) {
+T or_panic(Result<T, E> result, SourceLocation where = SourceLocation::current()) {
   if (!result.ok()) panic_with(result.error(), where);
   return std::move(result).value();
 }

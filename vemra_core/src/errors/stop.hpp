@@ -4,35 +4,54 @@
 // tests) catch it.
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <string_view>
 
 namespace vemra {
 
+// Where a stop was raised: the file and line, as our own type because clang 14
+// (used for fuzzing) has no std::source_location. In a default argument,
+// current() names the caller's call site.
+class SourceLocation {
+ public:
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                          unsigned line = __builtin_LINE()) {
+    return SourceLocation(file, line);
+  }
+
+  constexpr const char* file_name() const { return file_; }
+  constexpr unsigned line() const { return line_; }
+
+ private:
+  constexpr SourceLocation(const char* file, unsigned line) : file_(file), line_(line) {}
+
+  const char* file_;
+  unsigned line_;
+};
+
 class InternalStop {
  public:
-  InternalStop(std::string message, std::source_location where)
+  InternalStop(std::string message, SourceLocation where)
       : message_(std::move(message)), where_(where) {}
 
   const std::string& message() const { return message_; }
-  const std::source_location& where() const { return where_; }
+  const SourceLocation& where() const { return where_; }
 
  private:
   std::string message_;
-  std::source_location where_;
+  SourceLocation where_;
 };
 
 // Stops the running operation with `message` as the stop's text.
 [[noreturn]] void stop(std::string message,
-                       std::source_location where = std::source_location::current());
+                       SourceLocation where = SourceLocation::current());
 
 // "internal error: entered unreachable code: {message}"
 [[noreturn]] void stop_unreachable(std::string_view message,
-                                   std::source_location where = std::source_location::current());
+                                   SourceLocation where = SourceLocation::current());
 
 // "not yet implemented: {message}"
 [[noreturn]] void stop_not_implemented(std::string_view message,
-                                       std::source_location where = std::source_location::current());
+                                       SourceLocation where = SourceLocation::current());
 
 }  // namespace vemra

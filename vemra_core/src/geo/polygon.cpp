@@ -64,6 +64,8 @@ bool is_ear(const std::vector<Vertex>& w, const Vertex& a, const Vertex& b, cons
 
 }  // namespace
 
+PolygonType PolygonType::convex() { return {Kind::Convex, {}}; }
+PolygonType PolygonType::unclassified() { return {Kind::Unclassified, {}}; }
 PolygonType PolygonType::concave(std::vector<Polygon> pieces) { return {Kind::Concave, std::move(pieces)}; }
 
 bool operator==(const PolygonType& a, const PolygonType& b) { return a.kind == b.kind && a.pieces == b.pieces; }

@@ -18,8 +18,9 @@ struct PolygonType {
   // For Concave: the triangles, each a Convex Polygon. Empty otherwise.
   std::vector<Polygon> pieces;
 
-  static PolygonType convex() { return {Kind::Convex, {}}; }
-  static PolygonType unclassified() { return {Kind::Unclassified, {}}; }
+  // Defined where Polygon is complete: building the vector of pieces needs it.
+  static PolygonType convex();
+  static PolygonType unclassified();
   static PolygonType concave(std::vector<Polygon> pieces);
 
   bool is_convex() const { return kind == Kind::Convex; }

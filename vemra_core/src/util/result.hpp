@@ -9,6 +9,9 @@ namespace vemra {
 
 template <class E>
 struct Err {
+  // Spelled out so that Err(e) also compiles where parenthesised aggregate
+  // initialisation is missing (clang 14).
+  explicit Err(E e) : error(std::move(e)) {}
   E error;
 };
 template <class E>
