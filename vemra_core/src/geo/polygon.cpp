@@ -1,6 +1,7 @@
 #include "geo/polygon.hpp"
 
 #include <algorithm>
+#include <set>
 #include <cstdio>
 #include <utility>
 
@@ -51,17 +52,6 @@ Wide shoelace_sum(const std::vector<Vertex>& v) {
   return sum;
 }
 
-bool is_ear(const std::vector<Vertex>& w, const Vertex& a, const Vertex& b, const Vertex& c) {
-  // Only a strict left turn can be an ear; collinear and reflex vertices never are.
-  if (!(diff(c.y, a.y) * diff(b.x, a.x) > diff(c.x, a.x) * diff(b.y, a.y))) return false;
-  for (const Vertex& p : w) {
-    // Repeated points must not block an ear, so anything equal to a corner is skipped.
-    if (p == a || p == b || p == c) continue;
-    if (left_or_on(a, b, p) && left_or_on(b, c, p) && left_or_on(c, a, p)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 PolygonType PolygonType::convex() { return {Kind::Convex, {}}; }
@@ -86,35 +76,112 @@ Polygon Polygon::make(std::vector<Vertex> vertices) {
   return p;
 }
 
-std::vector<std::vector<Vertex>> triangulate_polygon(const std::vector<Vertex>& vertices) {
-  std::vector<std::vector<Vertex>> triangles;
-  if (vertices.size() < 3) return triangles;
+namespace {
 
+// Ear clipping that always clips the lowest-indexed ear of the working list,
+// like a scan restarted from the front after every clip, without rescanning
+// the whole list each time. Only the neighbours of a clipped vertex can change
+// their turn, and a vertex that was blocked by a point inside its triangle can
+// only become an ear when that point goes; so each vertex remembers its
+// blocker, and exactly those vertices are looked at again.
+class EarClipper {
+ public:
+  explicit EarClipper(std::vector<Vertex> w) : n_(w.size()), v_(std::move(w)) {
+    prev_.resize(n_);
+    next_.resize(n_);
+    alive_.assign(n_, true);
+    blocker_.assign(n_, kNone);
+    dependents_.resize(n_);
+    for (size_t i = 0; i < n_; ++i) {
+      prev_[i] = i == 0 ? n_ - 1 : i - 1;
+      next_[i] = i + 1 == n_ ? 0 : i + 1;
+    }
+    by_x_.resize(n_);
+    for (size_t i = 0; i < n_; ++i) by_x_[i] = i;
+    std::sort(by_x_.begin(), by_x_.end(), [&](size_t a, size_t b) { return v_[a].x < v_[b].x; });
+  }
+
+  std::vector<std::vector<Vertex>> run() {
+    std::vector<std::vector<Vertex>> triangles;
+    triangles.reserve(n_ - 2);
+    for (size_t i = 0; i < n_; ++i) classify(i);
+    size_t m = n_;
+    size_t head = 0;
+    while (m > 3) {
+      if (ears_.empty()) {
+        std::fputs("triangulation failed: no ear found. polygon might be self-intersecting.\n", stderr);
+        return triangles;
+      }
+      const size_t j = *ears_.begin();
+      const size_t a = prev_[j];
+      const size_t c = next_[j];
+      triangles.push_back({v_[a], v_[j], v_[c]});
+      ears_.erase(ears_.begin());
+      alive_[j] = false;
+      next_[a] = c;
+      prev_[c] = a;
+      if (j == head) head = c;
+      --m;
+      std::vector<size_t> again{a, c};
+      for (size_t k : dependents_[j]) {
+        if (alive_[k] && blocker_[k] == j) again.push_back(k);
+      }
+      dependents_[j].clear();
+      for (size_t k : again) {
+        ears_.erase(k);
+        classify(k);
+      }
+    }
+    triangles.push_back({v_[head], v_[next_[head]], v_[next_[next_[head]]]});
+    return triangles;
+  }
+
+ private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+  void classify(size_t j) {
+    blocker_[j] = kNone;
+    const Vertex& a = v_[prev_[j]];
+    const Vertex& b = v_[j];
+    const Vertex& c = v_[next_[j]];
+    // Only a strict left turn can be an ear; collinear and reflex vertices never are.
+    if (!(diff(c.y, a.y) * diff(b.x, a.x) > diff(c.x, a.x) * diff(b.y, a.y))) return;
+    const int32_t lo = std::min({a.x, b.x, c.x});
+    const int32_t hi = std::max({a.x, b.x, c.x});
+    auto first = std::lower_bound(by_x_.begin(), by_x_.end(), lo, [&](size_t i, int32_t x) { return v_[i].x < x; });
+    for (auto it = first; it != by_x_.end() && v_[*it].x <= hi; ++it) {
+      const size_t pi = *it;
+      if (!alive_[pi]) continue;
+      const Vertex& p = v_[pi];
+      // Repeated points must not block an ear, so anything equal to a corner is skipped.
+      if (p == a || p == b || p == c) continue;
+      if (left_or_on(a, b, p) && left_or_on(b, c, p) && left_or_on(c, a, p)) {
+        blocker_[j] = pi;
+        dependents_[pi].push_back(j);
+        return;
+      }
+    }
+    ears_.insert(j);
+  }
+
+  size_t n_;
+  std::vector<Vertex> v_;
+  std::vector<size_t> prev_, next_;
+  std::vector<bool> alive_;
+  std::vector<size_t> blocker_;
+  std::vector<std::vector<size_t>> dependents_;
+  std::vector<size_t> by_x_;
+  std::set<size_t> ears_;
+};
+
+}  // namespace
+
+std::vector<std::vector<Vertex>> triangulate_polygon(const std::vector<Vertex>& vertices) {
+  if (vertices.size() < 3) return {};
   std::vector<Vertex> w = vertices;
   if (shoelace_sum(w) < 0) std::reverse(w.begin(), w.end());
-  if (w.size() > 3) triangles.reserve(w.size() - 2);
-
-  while (w.size() > 3) {
-    const size_t m = w.size();
-    bool clipped = false;
-    // Always clip the lowest-indexed ear, restarting the scan from the front.
-    for (size_t i = 0; i < m; ++i) {
-      const Vertex& a = w[i == 0 ? m - 1 : i - 1];
-      const Vertex& b = w[i];
-      const Vertex& c = w[i == m - 1 ? 0 : i + 1];
-      if (!is_ear(w, a, b, c)) continue;
-      triangles.push_back({a, b, c});
-      w.erase(w.begin() + static_cast<std::ptrdiff_t>(i));
-      clipped = true;
-      break;
-    }
-    if (!clipped) {
-      std::fputs("triangulation failed: no ear found. polygon might be self-intersecting.\n", stderr);
-      return triangles;
-    }
-  }
-  triangles.push_back(std::move(w));
-  return triangles;
+  if (w.size() == 3) return {std::move(w)};
+  return EarClipper(std::move(w)).run();
 }
 
 std::vector<Polygon> polygons_from_vertex_lists(std::vector<std::vector<Vertex>> lists) {

@@ -1,0 +1,104 @@
+// The ear clipper against a plain restart-from-the-front reference: same
+// triangles in the same order, same failure report, on random rings that
+// include self-crossings, repeated points and collinear runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "geo/polygon.hpp"
+
+namespace vemra {
+namespace {
+
+using Tri = std::vector<std::vector<Vertex>>;
+
+__int128 w(int32_t a) { return a; }
+
+bool left_or_on(const Vertex& a, const Vertex& b, const Vertex& p) {
+  return (w(p.y) - a.y) * (w(b.x) - a.x) >= (w(p.x) - a.x) * (w(b.y) - a.y);
+}
+
+// Scans from the front after every clip, exactly as the algorithm is stated.
+Tri reference(std::vector<Vertex> v, bool& failed) {
+  failed = false;
+  Tri out;
+  if (v.size() < 3) return out;
+  __int128 s = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const Vertex& p = v[i];
+    const Vertex& q = v[(i + 1) % v.size()];
+    s += w(p.x) * q.y - w(q.x) * p.y;
+  }
+  if (s < 0) std::reverse(v.begin(), v.end());
+  while (v.size() > 3) {
+    const size_t m = v.size();
+    bool clipped = false;
+    for (size_t i = 0; i < m && !clipped; ++i) {
+      const Vertex a = v[i == 0 ? m - 1 : i - 1], b = v[i], c = v[i + 1 == m ? 0 : i + 1];
+      if (!((w(c.y) - a.y) * (w(b.x) - a.x) > (w(c.x) - a.x) * (w(b.y) - a.y))) continue;
+      bool blocked = false;
+      for (const Vertex& p : v) {
+        if (p == a || p == b || p == c) continue;
+        if (left_or_on(a, b, p) && left_or_on(b, c, p) && left_or_on(c, a, p)) {
+          blocked = true;
+          break;
+        }
+      }
+      if (blocked) continue;
+      out.push_back({a, b, c});
+      v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+      clipped = true;
+    }
+    if (!clipped) {
+      failed = true;
+      return out;
+    }
+  }
+  out.push_back(v);
+  return out;
+}
+
+std::vector<Vertex> random_ring(std::mt19937& rng) {
+  std::uniform_int_distribution<int> count(3, 14), coord(0, 6), kind(0, 3);
+  std::vector<Vertex> v;
+  const int n = count(rng);
+  if (kind(rng) == 0) {
+    // A star-shaped ring: simple, often concave, sometimes with collinear runs.
+    std::uniform_int_distribution<int> radius(1, 6);
+    for (int i = 0; i < n; ++i) {
+      const double t = 6.283185307179586 * i / n;
+      const int r = radius(rng);
+      v.push_back({static_cast<int32_t>(std::lround(10 + r * std::cos(t))),
+                   static_cast<int32_t>(std::lround(10 + r * std::sin(t)))});
+    }
+  } else {
+    for (int i = 0; i < n; ++i) v.push_back({coord(rng), coord(rng)});
+  }
+  return v;
+}
+
+TEST(EarClippingReference, random_rings_give_the_same_triangles_and_failures_as_the_plain_scan) {
+  std::mt19937 rng(20261212);
+  int failures = 0, concave = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const std::vector<Vertex> ring = random_ring(rng);
+    bool failed = false;
+    const Tri expected = reference(ring, failed);
+    testing::internal::CaptureStderr();
+    const Tri got = triangulate_polygon(ring);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(got, expected) << "round " << round;
+    ASSERT_EQ(err.empty(), !failed) << "round " << round;
+    failures += failed;
+    concave += expected.size() > 1;
+  }
+  // The generator must exercise both outcomes.
+  EXPECT_GT(failures, 100);
+  EXPECT_GT(concave, 1000);
+}
+
+}  // namespace
+}  // namespace vemra
