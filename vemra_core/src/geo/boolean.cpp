@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 #include <optional>
 
 #include "geo/box_clusters.hpp"
 #include "geo/clipper_bridge.hpp"
+#include "geo/key_sort.hpp"
 
 namespace vemra {
 
@@ -27,22 +27,107 @@ ClipperLib::ClipType clip_type(BooleanRule rule) {
   return ClipperLib::ctUnion;
 }
 
-// One overlay run of the library. Its strictly-simple option stays off:
-// flatten() cuts self-touching contours apart, more completely and at a
-// fraction of its cost.
-void execute(const ClipperLib::Paths& subject, const ClipperLib::Paths& clip, BooleanRule rule,
-             std::vector<ClipperLib::Path>& out) {
+// One overlay run of the library over the contours listed by number;
+// append(k, points) appends the points of contour k. Its strictly-simple
+// option stays off: flatten() cuts self-touching contours apart, more
+// completely and at a fraction of its cost.
+template <class Append>
+void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& clip, Append&& append,
+             BooleanRule rule, std::vector<ClipperLib::Path>& out) {
+  // The contours of a batch lie scattered in memory: gathering them in one
+  // tight loop first lets the loads overlap.
+  ClipperLib::Path points;
+  std::vector<size_t> ends;
+  ends.reserve(subject.size() + clip.size());
+  for (uint32_t k : subject) append(k, points), ends.push_back(points.size());
+  for (uint32_t k : clip) append(k, points), ends.push_back(points.size());
+
   ClipperLib::PolyTree tree;
   try {
     ClipperLib::Clipper clipper;
-    // AddPath refuses contours of fewer than 3 distinct points; they have no area.
-    for (const ClipperLib::Path& p : subject) clipper.AddPath(p, ClipperLib::ptSubject, true);
-    for (const ClipperLib::Path& p : clip) clipper.AddPath(p, ClipperLib::ptClip, true);
+    ClipperLib::Path path;
+    auto from = points.begin();
+    for (size_t n = 0; n < ends.size(); ++n) {
+      auto to = points.begin() + static_cast<std::ptrdiff_t>(ends[n]);
+      path.assign(from, to);
+      from = to;
+      // AddPath refuses contours of fewer than 3 distinct points; they have no area.
+      clipper.AddPath(path, n < subject.size() ? ClipperLib::ptSubject : ClipperLib::ptClip, true);
+    }
     clipper.Execute(clip_type(rule), tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
   } catch (const ClipperLib::clipperException& e) {
     cb::library_failed(e.what());
   }
-  for (ClipperLib::Path& p : cb::flatten(tree)) out.push_back(std::move(p));
+  cb::flatten(tree, out);
+}
+
+// The overlay of contours 0 .. total - 1, of which the first subject_count are
+// subject contours and the rest clip contours; box(k) is contour k's box and
+// append(k, points) appends its points.
+// It runs separately on groups of contours whose boxes touch. The library's
+// sweep slows down with the number of edges crossing its scan line, so one
+// run over a million scattered boxes takes minutes where runs over small,
+// spatially compact batches take seconds. Groups that do not touch cannot
+// influence each other's result under any of the rules.
+template <class BoxOf, class Append>
+std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&& box, Append&& append,
+                                      BooleanRule rule) {
+  std::vector<ClipperLib::Path> out;
+  constexpr size_t kBatch = 512;
+  std::vector<uint32_t> batch_subject, batch_clip;
+  if (total <= kBatch) {
+    for (uint32_t k = 0; k < total; ++k) (k < subject_count ? batch_subject : batch_clip).push_back(k);
+    execute(batch_subject, batch_clip, append, rule, out);
+    return out;
+  }
+
+  std::vector<Box64> boxes;
+  boxes.reserve(total);
+  for (size_t k = 0; k < total; ++k) boxes.push_back(box(k));
+  BoxClusters clusters = cluster_boxes(boxes);
+
+  // Contours by cluster, clusters ordered by their left edge (then by
+  // number) so that each batch covers a narrow strip; within a cluster, by
+  // contour number.
+  std::vector<int64_t> cluster_left(clusters.count, INT64_MAX);
+  for (size_t k = 0; k < total; ++k) {
+    int64_t& left = cluster_left[clusters.cluster_of[k]];
+    left = std::min(left, boxes[k].x0);
+  }
+  boxes = {};
+  std::vector<KeyedMember> by_left(clusters.count);
+  for (uint32_t c = 0; c < clusters.count; ++c)
+    by_left[c] = {static_cast<uint64_t>(cluster_left[c]) ^ (uint64_t{1} << 63), c};
+  sort_by_key(by_left, 64);
+  std::vector<uint32_t> start(clusters.count + 1, 0);
+  for (size_t k = 0; k < total; ++k) ++start[clusters.cluster_of[k] + 1];
+  // start[c + 1] counts cluster c; turn the counts into the first slot of
+  // each cluster in left-edge order.
+  std::vector<uint32_t> slot(clusters.count);
+  uint32_t next = 0;
+  for (const KeyedMember& c : by_left) {
+    slot[c.member] = next;
+    next += start[c.member + 1];
+  }
+  std::vector<uint32_t> order(total);
+  for (uint32_t k = 0; k < total; ++k) order[slot[clusters.cluster_of[k]]++] = k;
+  start = {};
+  slot = {};
+
+  auto flush = [&] {
+    // Without subject contours no rule yields anything.
+    if (!batch_subject.empty()) execute(batch_subject, batch_clip, append, rule, out);
+    batch_subject.clear();
+    batch_clip.clear();
+  };
+  for (size_t n = 0; n < total; ++n) {
+    uint32_t k = order[n];
+    (k < subject_count ? batch_subject : batch_clip).push_back(k);
+    bool cluster_ends = n + 1 == total || clusters.cluster_of[order[n + 1]] != clusters.cluster_of[k];
+    if (cluster_ends && batch_subject.size() + batch_clip.size() >= kBatch) flush();
+  }
+  flush();
+  return out;
 }
 
 Box64 box_of(const ClipperLib::Path& p) {
@@ -54,60 +139,13 @@ Box64 box_of(const ClipperLib::Path& p) {
   return b;
 }
 
-// The overlay, run separately on groups of contours whose boxes touch. The
-// library's sweep slows down with the number of edges crossing its scan line,
-// so one run over a million scattered boxes takes minutes where runs over
-// small, spatially compact batches take seconds. Groups that do not touch
-// cannot influence each other's result under any of the rules.
-std::vector<ClipperLib::Path> overlay(ClipperLib::Paths subject, ClipperLib::Paths clip, BooleanRule rule) {
-  std::vector<ClipperLib::Path> out;
-  if (rule == BooleanRule::SubjectUnion) clip.clear();
-  size_t total = subject.size() + clip.size();
-  constexpr size_t kBatch = 512;
-  if (total <= kBatch) {
-    execute(subject, clip, rule, out);
-    return out;
+Box64 box_of(const ContourInt& c) {
+  Box64 b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+  for (const Vertex& v : c) {
+    b.x0 = std::min<int64_t>(b.x0, v.x), b.y0 = std::min<int64_t>(b.y0, v.y);
+    b.x1 = std::max<int64_t>(b.x1, v.x), b.y1 = std::max<int64_t>(b.y1, v.y);
   }
-
-  std::vector<Box64> boxes;
-  boxes.reserve(total);
-  for (const ClipperLib::Path& p : subject) boxes.push_back(box_of(p));
-  for (const ClipperLib::Path& p : clip) boxes.push_back(box_of(p));
-  BoxClusters clusters = cluster_boxes(boxes);
-
-  // Contours by cluster, clusters ordered by their left edge so that each
-  // batch covers a narrow strip.
-  std::vector<uint32_t> order(total);
-  std::iota(order.begin(), order.end(), uint32_t{0});
-  std::vector<int64_t> cluster_left(clusters.count, INT64_MAX);
-  for (uint32_t i = 0; i < total; ++i)
-    cluster_left[clusters.cluster_of[i]] = std::min(cluster_left[clusters.cluster_of[i]], boxes[i].x0);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    uint32_t ca = clusters.cluster_of[a], cb2 = clusters.cluster_of[b];
-    if (cluster_left[ca] != cluster_left[cb2]) return cluster_left[ca] < cluster_left[cb2];
-    if (ca != cb2) return ca < cb2;
-    return a < b;
-  });
-
-  ClipperLib::Paths batch_subject, batch_clip;
-  auto flush = [&] {
-    // Without subject contours no rule yields anything.
-    if (!batch_subject.empty()) execute(batch_subject, batch_clip, rule, out);
-    batch_subject.clear();
-    batch_clip.clear();
-  };
-  for (size_t k = 0; k < total; ++k) {
-    uint32_t i = order[k];
-    if (i < subject.size()) {
-      batch_subject.push_back(std::move(subject[i]));
-    } else {
-      batch_clip.push_back(std::move(clip[i - subject.size()]));
-    }
-    bool cluster_ends = k + 1 == total || clusters.cluster_of[order[k + 1]] != clusters.cluster_of[i];
-    if (cluster_ends && batch_subject.size() + batch_clip.size() >= kBatch) flush();
-  }
-  flush();
-  return out;
+  return b;
 }
 
 std::optional<BooleanError> validate_f64(const std::vector<PolygonF64>& polygons) {
@@ -143,34 +181,42 @@ std::vector<ContourInt> contours_int(const std::vector<Polygon>& polygons) {
 }
 
 std::vector<PolygonF64> run_f64(std::vector<ContourF64> subject, std::vector<ContourF64> clip, BooleanRule rule) {
-  ClipperLib::Paths s, c;
-  s.reserve(subject.size());
-  for (const ContourF64& contour : subject) s.push_back(cb::to_scaled_path(contour));
+  if (rule == BooleanRule::SubjectUnion) clip = {};
+  ClipperLib::Paths paths;
+  paths.reserve(subject.size() + clip.size());
+  for (const ContourF64& contour : subject) paths.push_back(cb::to_scaled_path(contour));
+  for (const ContourF64& contour : clip) paths.push_back(cb::to_scaled_path(contour));
+  size_t subject_count = subject.size();
   subject = {};
-  if (rule != BooleanRule::SubjectUnion) {
-    c.reserve(clip.size());
-    for (const ContourF64& contour : clip) c.push_back(cb::to_scaled_path(contour));
-  }
   clip = {};
+  std::vector<ClipperLib::Path> result = overlay(
+      subject_count, paths.size(), [&](size_t k) { return box_of(paths[k]); },
+      [&](size_t k, ClipperLib::Path& points) { points.insert(points.end(), paths[k].begin(), paths[k].end()); },
+      rule);
+  paths = {};
   std::vector<PolygonF64> out;
-  for (const ClipperLib::Path& p : overlay(std::move(s), std::move(c), rule))
-    out.push_back(PolygonF64::make(cb::from_scaled_path(p)));
+  out.reserve(result.size());
+  for (const ClipperLib::Path& p : result) out.push_back(PolygonF64::make(cb::from_scaled_path(p)));
   return out;
 }
 
 std::vector<Polygon> run_int(std::vector<ContourInt> subject, std::vector<ContourInt> clip, BooleanRule rule) {
-  ClipperLib::Paths s, c;
-  s.reserve(subject.size());
-  for (const ContourInt& contour : subject) s.push_back(cb::to_int_path(contour));
+  if (rule == BooleanRule::SubjectUnion) clip = {};
+  auto contour = [&](size_t k) -> const ContourInt& {
+    return k < subject.size() ? subject[k] : clip[k - subject.size()];
+  };
+  // Each contour is converted when its batch is handed over.
+  std::vector<ClipperLib::Path> result = overlay(
+      subject.size(), subject.size() + clip.size(), [&](size_t k) { return box_of(contour(k)); },
+      [&](size_t k, ClipperLib::Path& points) {
+        for (const Vertex& v : contour(k)) points.emplace_back(v.x, v.y);
+      },
+      rule);
   subject = {};
-  if (rule != BooleanRule::SubjectUnion) {
-    c.reserve(clip.size());
-    for (const ContourInt& contour : clip) c.push_back(cb::to_int_path(contour));
-  }
   clip = {};
   std::vector<Polygon> out;
-  for (const ClipperLib::Path& p : overlay(std::move(s), std::move(c), rule))
-    out.push_back(Polygon::make(cb::from_int_path(p)));
+  out.reserve(result.size());
+  for (const ClipperLib::Path& p : result) out.push_back(Polygon::make(cb::from_int_path(p)));
   return out;
 }
 

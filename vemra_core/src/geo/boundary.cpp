@@ -1,19 +1,18 @@
 #include "geo/boundary.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "errors/diagnostic.hpp"
+#include "errors/stop.hpp"
 #include "geo/boolean.hpp"
 #include "geo/boolean_error.hpp"
+#include "geo/box_tree.hpp"
+#include "geo/key_sort.hpp"
 
 namespace vemra {
 
 namespace {
-
-// Closed boxes: sharing an edge or a corner counts.
-bool boxes_touch(const AABB& a, const AABB& b) {
-  return !(a.max.x < b.min.x || a.min.x > b.max.x || a.max.y < b.min.y || a.min.y > b.max.y);
-}
 
 // Moves the last member into the gap: constant time, order not kept.
 void remove_at(std::vector<Shape>& list, size_t index) {
@@ -28,8 +27,12 @@ bool may_stop(const std::vector<Shape>& shapes) {
   });
 }
 
-// The compaction proper, on a working list that it rewrites.
-void compact_list(std::vector<Shape>& working) {
+// Below this many members the direct search is cheaper than building indexes.
+constexpr size_t kSmallBoundary = 64;
+
+// Compaction by direct search, on a working list that it rewrites: for every
+// member, the members before it are searched for one whose box touches.
+void compact_small(std::vector<Shape>& working) {
   std::vector<Shape> united;
   size_t start = 0;
   while (true) {
@@ -77,10 +80,367 @@ void compact_list(std::vector<Shape>& working) {
     }
     for (Polygon& p : run_int(contours_int(cluster), {}, BooleanRule::SubjectUnion))
       united.emplace_back(std::move(p));
+    // Nothing below the lowest changed index can have gained a partner.
     start = lowest;
   }
   for (Shape& s : united) working.push_back(std::move(s));
 }
+
+// The box of Shape::to_polygon, without building the polygon.
+AABB polygon_box(const Shape& s) {
+  if (const Rectangle* r = s.as_rectangle()) {
+    const Vertex& a = r->lower_left;
+    const Vertex& b = r->upper_right;
+    return AABB{{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+  }
+  return s.polygon().aabb();
+}
+
+// The vertices of Shape::to_polygon.
+ContourInt polygon_contour(const Shape& s) {
+  if (const Rectangle* r = s.as_rectangle()) {
+    const Vertex& p0 = r->lower_left;
+    const Vertex& p1 = r->upper_right;
+    return {{p0.x, p0.y}, {p1.x, p0.y}, {p1.x, p1.y}, {p0.x, p1.y}};
+  }
+  return s.polygon().vertices();
+}
+
+size_t polygon_size(const Shape& s) { return s.is_rectangle() ? 4 : s.polygon().vertices().size(); }
+
+// A set of positions in [0, n) with "first member at or after k": one bit per
+// position, and above every level one bit per non-zero word of the level below.
+class PositionSet {
+ public:
+  static constexpr size_t kNone = SIZE_MAX;
+
+  explicit PositionSet(size_t n) {
+    size_t bits = std::max<size_t>(n, 1);
+    do {
+      bits = (bits + 63) / 64;
+      words_.emplace_back(bits, 0);
+    } while (bits > 1);
+  }
+
+  void insert(size_t p) {
+    for (std::vector<uint64_t>& level : words_) {
+      uint64_t& w = level[p / 64];
+      bool was_empty = w == 0;
+      w |= uint64_t{1} << (p % 64);
+      if (!was_empty) return;
+      p /= 64;
+    }
+  }
+
+  void erase(size_t p) {
+    for (std::vector<uint64_t>& level : words_) {
+      uint64_t& w = level[p / 64];
+      w &= ~(uint64_t{1} << (p % 64));
+      if (w != 0) return;
+      p /= 64;
+    }
+  }
+
+  size_t next(size_t k) const {
+    size_t level = 0;
+    size_t p = k;
+    while (true) {
+      if (level == words_.size()) return kNone;
+      size_t w = p / 64;
+      if (w >= words_[level].size()) return kNone;
+      uint64_t bits = words_[level][w] & (~uint64_t{0} << (p % 64));
+      if (bits != 0) {
+        p = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+        break;
+      }
+      p = w + 1;
+      ++level;
+    }
+    while (level > 0) {
+      --level;
+      p = p * 64 + static_cast<size_t>(__builtin_ctzll(words_[level][p]));
+    }
+    return p;
+  }
+
+ private:
+  std::vector<std::vector<uint64_t>> words_;
+};
+
+// Compaction of a large member list, with the same outcome as compact_small:
+// the same pairs in the same order, the same clusters with their members in
+// the same order, the same working-list moves. Instead of scanning the list
+// for every pair, it keeps the boxes in a tree, scans each position once and
+// afterwards only the positions that a move could have given a partner, and
+// plays each cluster's passes over just the members that will join it.
+// The members are only read until finish(), so a stop leaves them intact.
+class Compactor {
+ public:
+  explicit Compactor(const std::vector<Shape>& shapes)
+      : shapes_(shapes),
+        list_(shapes.size()),
+        pos_(shapes.size()),
+        boxes_(shapes.size()),
+        polygon_boxes_(shapes.size()),
+        hits_(shapes.size(), 0),
+        candidates_(shapes.size()),
+        tree_(boxes_for(shapes), members_) {
+    for (uint32_t m = 0; m < shapes.size(); ++m) list_[m] = pos_[m] = m;
+  }
+
+  // Forms every cluster and unites it; stops like compact_small.
+  void run() {
+    size_t i = 0, j = 0;
+    while (find_pair(i, j)) form_cluster(i, j);
+  }
+
+  // The remaining members in list order, then the united polygons.
+  void finish(std::vector<Shape>& shapes) {
+    if (!formed_any_) return;
+    std::vector<Shape> out;
+    out.reserve(list_.size() + united_.size());
+    for (uint32_t m : list_) out.push_back(std::move(shapes[m]));
+    for (Shape& s : united_) out.push_back(std::move(s));
+    shapes = std::move(out);
+  }
+
+ private:
+  const std::vector<AABB>& boxes_for(const std::vector<Shape>& shapes) {
+    for (uint32_t m = 0; m < shapes.size(); ++m) {
+      boxes_[m] = shapes[m].aabb();
+      if (shapes[m].is_path()) continue;
+      members_.push_back(m);
+      polygon_boxes_[m] = polygon_box(shapes[m]);
+    }
+    return boxes_;
+  }
+
+  // The first position of the list that has a partner before it, and the
+  // first such partner. Every position below frontier_ has none, except
+  // those queued in recheck_.
+  bool find_pair(size_t& i, size_t& j) {
+    while (true) {
+      size_t p;
+      bool from_frontier = false;
+      if (!recheck_.empty() && recheck_.front() < frontier_) {
+        std::pop_heap(recheck_.begin(), recheck_.end(), std::greater<>());
+        p = recheck_.back();
+        recheck_.pop_back();
+        if (p >= list_.size()) continue;
+      } else if (frontier_ < list_.size()) {
+        recheck_.clear();  // all of them lie at or beyond the frontier
+        p = frontier_;
+        from_frontier = true;
+      } else {
+        return false;
+      }
+      size_t q = lowest_partner(p);
+      if (q < p) {
+        i = p, j = q;
+        return true;
+      }
+      if (from_frontier) ++frontier_;
+    }
+  }
+
+  // Smallest position of a member other than the one at p whose box touches
+  // its box; SIZE_MAX when there is none.
+  size_t lowest_partner(size_t p) {
+    uint32_t m = list_[p];
+    if (p == 0 || !may_touch(m) || !tree_.contains(m)) return SIZE_MAX;
+    size_t best = SIZE_MAX;
+    tree_.for_each_touching(boxes_[m], [&](uint32_t other) {
+      if (other != m) best = std::min<size_t>(best, pos_[other]);
+    });
+    return best;
+  }
+
+  // False only for a member whose box touches no other: it never has a
+  // partner, nor is one (though a cluster box may still reach it). Worked out
+  // for all members at once after the first queries, by when a layout that
+  // is one large cluster has been taken apart.
+  bool may_touch(uint32_t m) {
+    if (touching_.empty()) {
+      if (++queries_ < kQueriesBeforeFlags) return true;
+      touching_ = tree_.touching_others();
+    }
+    return touching_[m] != 0;
+  }
+
+  void remove_from_list(size_t p) {
+    size_t last = list_.size() - 1;
+    if (p != last) {
+      uint32_t moved = list_[last];
+      list_[p] = moved;
+      pos_[moved] = static_cast<uint32_t>(p);
+      if (hits_[moved] == 4) {
+        candidates_.erase(last);
+        candidates_.insert(p);
+      }
+      moved_.push_back(moved);
+    }
+    list_.pop_back();
+  }
+
+  // Counts, for every waiting member, the sides of the cluster box it has
+  // reached; a member that reaches all four touches the box and becomes a
+  // candidate at its list position. The box only grows, so each side list
+  // is walked once per cluster.
+  void reach(const AABB& box) {
+    if (few_joining_) {
+      // Few members: testing each waiting one is cheaper than side lists.
+      size_t kept = 0;
+      for (uint32_t m : waiting_) {
+        if (boxes_touch(boxes_[m], box)) {
+          hits_[m] = 4;
+          candidates_.insert(pos_[m]);
+        } else {
+          waiting_[kept++] = m;
+        }
+      }
+      waiting_.resize(kept);
+      return;
+    }
+    auto hit = [&](uint32_t m) {
+      if (++hits_[m] == 4) candidates_.insert(pos_[m]);
+    };
+    while (side_at_[0] < by_max_x_.size() && boxes_[by_max_x_[side_at_[0]]].max.x >= box.min.x)
+      hit(by_max_x_[side_at_[0]++]);
+    while (side_at_[1] < by_min_x_.size() && boxes_[by_min_x_[side_at_[1]]].min.x <= box.max.x)
+      hit(by_min_x_[side_at_[1]++]);
+    while (side_at_[2] < by_max_y_.size() && boxes_[by_max_y_[side_at_[2]]].max.y >= box.min.y)
+      hit(by_max_y_[side_at_[2]++]);
+    while (side_at_[3] < by_min_y_.size() && boxes_[by_min_y_[side_at_[3]]].min.y <= box.max.y)
+      hit(by_min_y_[side_at_[3]++]);
+  }
+
+  void sort_sides(const std::vector<uint32_t>& joining) {
+    side_at_[0] = side_at_[1] = side_at_[2] = side_at_[3] = 0;
+    few_joining_ = joining.size() <= kFewJoining;
+    if (few_joining_) {
+      waiting_ = joining;
+      by_max_x_.clear(), by_min_x_.clear(), by_max_y_.clear(), by_min_y_.clear();
+      return;
+    }
+    waiting_.clear();
+    std::vector<KeyedMember> keyed(joining.size());
+    auto sort_by = [&](std::vector<uint32_t>& out, auto key) {
+      for (size_t k = 0; k < joining.size(); ++k) keyed[k] = {key(boxes_[joining[k]]), joining[k]};
+      sort_by_key(keyed, 32);
+      out.resize(joining.size());
+      for (size_t k = 0; k < joining.size(); ++k) out[k] = keyed[k].member;
+    };
+    sort_by(by_max_x_, [](const AABB& b) { return descending_key(b.max.x); });
+    sort_by(by_min_x_, [](const AABB& b) { return ascending_key(b.min.x); });
+    sort_by(by_max_y_, [](const AABB& b) { return descending_key(b.max.y); });
+    sort_by(by_min_y_, [](const AABB& b) { return ascending_key(b.min.y); });
+  }
+
+  void form_cluster(size_t i, size_t j) {
+    formed_any_ = true;
+    uint32_t first = list_[i], second = list_[j];
+    tree_.remove(first);
+    tree_.remove(second);
+
+    // Who joins: every member reached, directly or through others, by the
+    // growing cluster box. That set does not depend on the order of the passes.
+    std::vector<uint32_t> joining;
+    AABB box = AABB::union_of(polygon_boxes_[first], polygon_boxes_[second]);
+    bool grew = true;
+    while (grew) {
+      grew = false;
+      tree_.for_each_touching(box, [&](uint32_t m) {
+        tree_.remove(m);
+        joining.push_back(m);
+        box = AABB::union_of(box, polygon_boxes_[m]);
+        grew = true;
+      });
+    }
+
+    // In which order: the passes over the list, where each pass takes, from
+    // the current index on, the first member that touches the cluster box.
+    moved_.clear();
+    std::vector<uint32_t> cluster{first, second};
+    cluster.reserve(joining.size() + 2);
+    remove_from_list(i);
+    remove_from_list(j);
+    sort_sides(joining);
+    box = AABB::union_of(polygon_boxes_[first], polygon_boxes_[second]);
+    reach(box);
+    size_t k = 0;
+    while (true) {
+      size_t p = candidates_.next(k);
+      if (p == PositionSet::kNone) {
+        if (k == 0) break;
+        k = 0;  // the pass added something: another one
+        continue;
+      }
+      uint32_t m = list_[p];
+      candidates_.erase(p);
+      hits_[m] = 5;
+      cluster.push_back(m);
+      remove_from_list(p);
+      box = AABB::union_of(box, polygon_boxes_[m]);
+      reach(box);
+      k = p;  // p now holds the member moved in: look at it again
+    }
+    if (cluster.size() != joining.size() + 2) stop_unreachable("compaction left members of a cluster behind");
+
+    for (size_t c = 0; c < cluster.size(); ++c) {
+      size_t n = polygon_size(shapes_[cluster[c]]);
+      if (n < 3) panic_with(BooleanError::degenerate_polygon(c, n));
+    }
+    std::vector<ContourInt> contours;
+    contours.reserve(cluster.size());
+    for (uint32_t m : cluster) contours.push_back(polygon_contour(shapes_[m]));
+    for (Polygon& p : run_int(std::move(contours), {}, BooleanRule::SubjectUnion)) united_.emplace_back(std::move(p));
+
+    // Members that moved down may now come before a partner that used to come
+    // before them; the positions they landed on hold new members.
+    frontier_ = std::min(frontier_, list_.size());
+    for (uint32_t m : moved_) {
+      size_t p = pos_[m];
+      // At or beyond the frontier, it and everything after it get scanned anyway.
+      if (p >= frontier_ || !may_touch(m) || !tree_.contains(m)) continue;
+      queue_recheck(p);
+      tree_.for_each_touching(boxes_[m], [&](uint32_t other) {
+        if (pos_[other] > p) queue_recheck(pos_[other]);
+      });
+    }
+  }
+
+  void queue_recheck(size_t p) {
+    if (p >= frontier_) return;
+    recheck_.push_back(p);
+    std::push_heap(recheck_.begin(), recheck_.end(), std::greater<>());
+  }
+
+  const std::vector<Shape>& shapes_;
+  std::vector<uint32_t> list_;       // the working list, as member numbers
+  std::vector<uint32_t> pos_;        // position of each member in list_
+  std::vector<AABB> boxes_;          // Shape::aabb of each member
+  std::vector<AABB> polygon_boxes_;  // box of each member's polygon; paths: unset
+  std::vector<uint32_t> members_;    // all but the paths
+  std::vector<uint8_t> hits_;        // sides reached; 4: candidate, 5: taken
+  PositionSet candidates_;
+  BoxTree tree_;  // members not yet united, paths left out
+  static constexpr size_t kQueriesBeforeFlags = 64;
+  size_t queries_ = 0;
+  std::vector<uint8_t> touching_;  // whether each member's box touches another's; empty: not known yet
+
+  size_t frontier_ = 0;
+  std::vector<size_t> recheck_;  // min-heap of positions below frontier_
+  std::vector<uint32_t> moved_;
+  // Members of the cluster not yet reached by its box: in lists sorted by each
+  // side, or, for a few, in one list.
+  static constexpr size_t kFewJoining = 32;
+  std::vector<uint32_t> by_max_x_, by_min_x_, by_max_y_, by_min_y_;
+  std::vector<uint32_t> waiting_;
+  bool few_joining_ = false;
+  size_t side_at_[4] = {0, 0, 0, 0};
+  std::vector<Shape> united_;
+  bool formed_any_ = false;
+};
 
 }  // namespace
 
@@ -101,15 +461,20 @@ void Boundary::merge(const Boundary& other) {
 }
 
 void Boundary::compact() {
-  if (may_stop(shapes)) {
+  // Members are numbered with 32 bits in the indexes.
+  if (shapes.size() >= kSmallBoundary && shapes.size() < UINT32_MAX) {
+    Compactor compactor(shapes);
+    compactor.run();
+    compactor.finish(shapes);
+  } else if (may_stop(shapes)) {
     // A stop must not leave the boundary with members already taken out into
     // a cluster, so the work is done on a copy that replaces the members only
     // on success.
     std::vector<Shape> working = shapes;
-    compact_list(working);
+    compact_small(working);
     shapes = std::move(working);
   } else {
-    compact_list(shapes);
+    compact_small(shapes);
   }
   AABB box = kEmptyAABB;
   for (const Shape& s : shapes) box = AABB::union_of(box, s.aabb());

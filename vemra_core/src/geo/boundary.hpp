@@ -23,6 +23,7 @@ struct Boundary {
   // separate clockwise polygons); paths and isolated members stay as they are.
   // Member order is not kept. Stops with DegeneratePolygon when a cluster holds
   // a polygon of fewer than 3 vertices; the boundary is then left unchanged.
+  // Besides the unions, about n log n in the number of members.
   void compact();
 };
 

@@ -35,7 +35,18 @@ bool touch(const Box64& a, const Box64& b) {
 
 // Every touching pair among `members`, by a sweep along x.
 void unite_touching(const std::vector<Box64>& boxes, std::vector<uint32_t>& members, UnionFind& uf) {
-  std::sort(members.begin(), members.end(), [&](uint32_t a, uint32_t b) { return boxes[a].x0 < boxes[b].x0; });
+  auto by_left = [&](uint32_t a, uint32_t b) { return boxes[a].x0 < boxes[b].x0; };
+  if (members.size() <= 16) {
+    // Buckets hold a handful of boxes: insertion sort, without the call overhead.
+    for (size_t i = 1; i < members.size(); ++i) {
+      uint32_t m = members[i];
+      size_t j = i;
+      for (; j > 0 && by_left(m, members[j - 1]); --j) members[j] = members[j - 1];
+      members[j] = m;
+    }
+  } else {
+    std::sort(members.begin(), members.end(), by_left);
+  }
   for (size_t i = 0; i < members.size(); ++i) {
     const Box64& a = boxes[members[i]];
     for (size_t j = i + 1; j < members.size() && boxes[members[j]].x0 <= a.x1; ++j)
@@ -89,6 +100,12 @@ BoxClusters cluster_boxes(const std::vector<Box64>& boxes) {
     };
 
     // Bucket the boxes by cell with a counting sort.
+    struct Cells {
+      int64_t cx0, cy0, cx1, cy1;
+      uint32_t box;
+    };
+    std::vector<Cells> small;
+    small.reserve(live.size());
     std::vector<uint32_t> large;
     std::vector<uint32_t> count(static_cast<size_t>(nx * ny) + 1, 0);
     for (uint32_t i : live) {
@@ -98,19 +115,16 @@ BoxClusters cluster_boxes(const std::vector<Box64>& boxes) {
         large.push_back(i);
         continue;
       }
+      small.push_back({cx0, cy0, cx1, cy1, i});
       for (int64_t cy = cy0; cy <= cy1; ++cy)
         for (int64_t cx = cx0; cx <= cx1; ++cx) ++count[static_cast<size_t>(cy * nx + cx) + 1];
     }
     for (size_t k = 1; k < count.size(); ++k) count[k] += count[k - 1];
     std::vector<uint32_t> bucketed(count.back());
     std::vector<uint32_t> fill(count.begin(), count.end() - 1);
-    for (uint32_t i : live) {
-      const Box64& b = boxes[i];
-      int64_t cx0 = cell_x(b.x0), cx1 = cell_x(b.x1), cy0 = cell_y(b.y0), cy1 = cell_y(b.y1);
-      if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kMaxCellsPerBox) continue;
-      for (int64_t cy = cy0; cy <= cy1; ++cy)
-        for (int64_t cx = cx0; cx <= cx1; ++cx) bucketed[fill[static_cast<size_t>(cy * nx + cx)]++] = i;
-    }
+    for (const Cells& c : small)
+      for (int64_t cy = c.cy0; cy <= c.cy1; ++cy)
+        for (int64_t cx = c.cx0; cx <= c.cx1; ++cx) bucketed[fill[static_cast<size_t>(cy * nx + cx)]++] = c.box;
     std::vector<uint32_t> members;
     for (size_t c = 0; c + 1 < count.size(); ++c) {
       if (count[c + 1] - count[c] < 2) continue;

@@ -29,6 +29,14 @@ bool collinear(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, con
   return cross == 0;
 }
 
+// Whether without_collinear would remove anything.
+bool has_collinear(const ClipperLib::Path& path) {
+  size_t n = path.size();
+  for (size_t i = 0; i < n; ++i)
+    if (collinear(path[i == 0 ? n - 1 : i - 1], path[i], path[(i + 1) % n])) return true;
+  return false;
+}
+
 ClipperLib::Path without_collinear(ClipperLib::Path path) {
   bool changed = true;
   while (changed && path.size() >= 3) {
@@ -63,9 +71,10 @@ struct PointHash {
 constexpr size_t kSmallContour = 32;
 
 bool strictly_inside_edge(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& p) {
-  if (p == a || p == b || !collinear(a, p, b)) return false;
-  return p.X >= std::min(a.X, b.X) && p.X <= std::max(a.X, b.X) && p.Y >= std::min(a.Y, b.Y) &&
-         p.Y <= std::max(a.Y, b.Y);
+  // The box test first: it is cheap and rules out nearly every point.
+  if (p.X < std::min(a.X, b.X) || p.X > std::max(a.X, b.X) || p.Y < std::min(a.Y, b.Y) || p.Y > std::max(a.Y, b.Y))
+    return false;
+  return !(p == a || p == b) && collinear(a, p, b);
 }
 
 bool has_touch_points_small(const ClipperLib::Path& path) {
@@ -83,23 +92,35 @@ bool has_repeats_small(const ClipperLib::Path& path) {
   return false;
 }
 
+bool has_repeats_large(const ClipperLib::Path& path) {
+  ClipperLib::Path sorted = path;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const auto& p, const auto& q) { return p.X != q.X ? p.X < q.X : p.Y < q.Y; });
+  return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+}
+
 ClipperLib::Path with_touch_points(const ClipperLib::Path& path) {
   size_t n = path.size();
   if (n <= kSmallContour && !has_touch_points_small(path)) return path;
-  // Manhattan edges are looked up by their line; other edges scan the
-  // vertices inside their x range.
-  std::unordered_map<ClipperLib::cInt, std::vector<ClipperLib::cInt>> xs_on_row, ys_on_column;
+  // Manhattan edges look up the vertices on their row (or column) in the
+  // vertices sorted by row (or column); other edges scan the vertices inside
+  // their x range.
+  using Key = std::pair<ClipperLib::cInt, ClipperLib::cInt>;
+  std::vector<Key> by_row, by_column;
+  by_row.reserve(n);
+  by_column.reserve(n);
   for (const ClipperLib::IntPoint& p : path) {
-    xs_on_row[p.Y].push_back(p.X);
-    ys_on_column[p.X].push_back(p.Y);
+    by_row.emplace_back(p.Y, p.X);
+    by_column.emplace_back(p.X, p.Y);
   }
-  for (auto& [y, xs] : xs_on_row) std::sort(xs.begin(), xs.end());
-  for (auto& [x, ys] : ys_on_column) std::sort(ys.begin(), ys.end());
+  std::sort(by_row.begin(), by_row.end());
+  std::sort(by_column.begin(), by_column.end());
   std::vector<ClipperLib::IntPoint> by_x;
 
-  auto inside = [](const std::vector<ClipperLib::cInt>& sorted, ClipperLib::cInt lo, ClipperLib::cInt hi) {
-    return std::make_pair(std::upper_bound(sorted.begin(), sorted.end(), lo),
-                          std::lower_bound(sorted.begin(), sorted.end(), hi));
+  // The keys (line, v) with lo < v < hi.
+  auto inside = [](const std::vector<Key>& sorted, ClipperLib::cInt line, ClipperLib::cInt lo, ClipperLib::cInt hi) {
+    return std::make_pair(std::upper_bound(sorted.begin(), sorted.end(), Key{line, lo}),
+                          std::lower_bound(sorted.begin(), sorted.end(), Key{line, hi}));
   };
 
   ClipperLib::Path out;
@@ -110,11 +131,11 @@ ClipperLib::Path with_touch_points(const ClipperLib::Path& path) {
     const ClipperLib::IntPoint& b = path[(i + 1) % n];
     extra.clear();
     if (a.Y == b.Y && a.X != b.X) {
-      auto [from, to] = inside(xs_on_row[a.Y], std::min(a.X, b.X), std::max(a.X, b.X));
-      for (auto it = from; it < to; ++it) extra.emplace_back(*it, a.Y);
+      auto [from, to] = inside(by_row, a.Y, std::min(a.X, b.X), std::max(a.X, b.X));
+      for (auto it = from; it < to; ++it) extra.emplace_back(it->second, a.Y);
     } else if (a.X == b.X && a.Y != b.Y) {
-      auto [from, to] = inside(ys_on_column[a.X], std::min(a.Y, b.Y), std::max(a.Y, b.Y));
-      for (auto it = from; it < to; ++it) extra.emplace_back(a.X, *it);
+      auto [from, to] = inside(by_column, a.X, std::min(a.Y, b.Y), std::max(a.Y, b.Y));
+      for (auto it = from; it < to; ++it) extra.emplace_back(a.X, it->second);
     } else if (a.X != b.X) {
       if (by_x.empty()) {
         by_x = path;
@@ -143,7 +164,7 @@ ClipperLib::Path with_touch_points(const ClipperLib::Path& path) {
 // per closed excursion from that point.
 std::vector<ClipperLib::Path> split_at_repeats(ClipperLib::Path contour) {
   std::vector<ClipperLib::Path> loops;
-  if (contour.size() <= kSmallContour && !has_repeats_small(contour)) {
+  if (contour.size() <= kSmallContour ? !has_repeats_small(contour) : !has_repeats_large(contour)) {
     loops.push_back(std::move(contour));
     return loops;
   }
@@ -185,8 +206,15 @@ void flatten_outer(const ClipperLib::PolyNode& outer, std::vector<ClipperLib::Pa
   // contour) come before the others (holes pinched off it).
   auto keep = [&](const ClipperLib::PolyNode& n) {
     if (n.IsOpen() || n.Contour.size() < 3) return;
+    const ClipperLib::Path& contour = n.Contour;
+    if (contour.size() <= kSmallContour && !has_touch_points_small(contour) && !has_repeats_small(contour)) {
+      // The common case: a single loop, nothing to cut or order.
+      ClipperLib::Path p = has_collinear(contour) ? without_collinear(contour) : contour;
+      if (p.size() >= 3) out.push_back(std::move(p));
+      return;
+    }
     std::vector<ClipperLib::Path> loops;
-    for (ClipperLib::Path& loop : split_at_repeats(with_touch_points(n.Contour))) {
+    for (ClipperLib::Path& loop : split_at_repeats(with_touch_points(contour))) {
       ClipperLib::Path p = without_collinear(std::move(loop));
       if (p.size() >= 3) loops.push_back(std::move(p));
     }
@@ -235,9 +263,13 @@ std::vector<Vertex> from_int_path(const ClipperLib::Path& path) {
   return points;
 }
 
+void flatten(const ClipperLib::PolyTree& tree, std::vector<ClipperLib::Path>& out) {
+  for (const ClipperLib::PolyNode* outer : tree.Childs) flatten_outer(*outer, out);
+}
+
 std::vector<ClipperLib::Path> flatten(const ClipperLib::PolyTree& tree) {
   std::vector<ClipperLib::Path> out;
-  for (const ClipperLib::PolyNode* outer : tree.Childs) flatten_outer(*outer, out);
+  flatten(tree, out);
   return out;
 }
 

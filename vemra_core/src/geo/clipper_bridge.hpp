@@ -36,6 +36,8 @@ std::vector<Vertex> from_int_path(const ClipperLib::Path& path);
 // itself at a point is cut there into separate contours; collinear points are
 // removed, and contours left with fewer than 3 points are dropped.
 std::vector<ClipperLib::Path> flatten(const ClipperLib::PolyTree& tree);
+// The same, appended to `out`.
+void flatten(const ClipperLib::PolyTree& tree, std::vector<ClipperLib::Path>& out);
 
 // Stops the operation with the library's failure text.
 [[noreturn]] void library_failed(std::string_view what);

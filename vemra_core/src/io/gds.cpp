@@ -91,12 +91,19 @@ Result<std::pair<Library, uint32_t>, IoError> GdsReader::convert_library(gds::Li
 
   size_t dropped_arefs = 0;
   size_t dropped_mags = 0;
+  size_t dropped_boundaries = 0;
   for (gds::StructureRecord& s : record.structures) {
     std::optional<CellId> id = lib.get_id_by_name(s.name);
     if (!id) return Err(IoError::gds_conversion(fmt::format("Cell {} disappeared during import", s.name)));
     Cell cell(s.name);
     for (gds::Element& e : s.elements) {
       if (auto* b = std::get_if<gds::BoundaryElement>(&e)) {
+        // A polygon of fewer than 3 points has no outline, and merging it
+        // into the layer boundary below would stop the whole import.
+        if (b->xy.size() < 3) {
+          ++dropped_boundaries;
+          continue;
+        }
         cell.add_shape_unchecked({to_u16(b->layer), to_u16(b->datatype)}, Polygon::make(std::move(b->xy)));
       } else if (auto* p = std::get_if<gds::PathElement>(&e)) {
         cell.add_shape_unchecked({to_u16(p->layer), to_u16(p->datatype)},
@@ -119,13 +126,23 @@ Result<std::pair<Library, uint32_t>, IoError> GdsReader::convert_library(gds::Li
     lib.add_cell(std::move(cell));
   }
 
-  if (dropped_arefs > 0 || dropped_mags > 0) {
-    std::vector<std::string> parts;
-    if (dropped_arefs > 0) parts.push_back(plural(dropped_arefs, "AREF element", "AREF elements"));
-    if (dropped_mags > 0) {
-      parts.push_back(plural(dropped_mags, "SREF magnification other than 1", "SREF magnifications other than 1"));
+  std::vector<std::string> parts;
+  if (dropped_arefs > 0) parts.push_back(plural(dropped_arefs, "AREF element", "AREF elements"));
+  if (dropped_mags > 0) {
+    parts.push_back(plural(dropped_mags, "SREF magnification other than 1", "SREF magnifications other than 1"));
+  }
+  if (dropped_boundaries > 0) {
+    parts.push_back(plural(dropped_boundaries, "BOUNDARY element with fewer than 3 points",
+                           "BOUNDARY elements with fewer than 3 points"));
+  }
+  if (!parts.empty()) {
+    std::string last = std::move(parts.back());
+    parts.pop_back();
+    if (parts.empty()) {
+      fmt::print(stderr, "Warning: GDS import ignored {}\n", last);
+    } else {
+      fmt::print(stderr, "Warning: GDS import ignored {} and {}\n", fmt::join(parts, ", "), last);
     }
-    fmt::print(stderr, "Warning: GDS import ignored {}\n", fmt::join(parts, " and "));
   }
 
   uint32_t scale = saturate_u32(std::round(1.0 / record.meter_unit));
@@ -181,17 +198,17 @@ Result<gds::LibraryRecord, IoError> GdsWriter::convert_library(const Library& li
         if (const Polygon* p = shape.as_polygon()) {
           std::vector<Vertex> xy = p->vertices();
           if (!xy.empty() && !(xy.back() == xy.front())) xy.push_back(xy.front());
-          s.elements.emplace_back(std::in_place_type<gds::BoundaryElement>, ln, dt, std::move(xy));
+          s.elements.emplace_back(gds::BoundaryElement{ln, dt, std::move(xy)});
         } else if (const Rectangle* r = shape.as_rectangle()) {
           Vertex ll = r->lower_left;
           Vertex ur = r->upper_right;
-          s.elements.emplace_back(std::in_place_type<gds::BoundaryElement>, ln, dt,
-                                  std::vector<Vertex>{ll, {ur.x, ll.y}, ur, {ll.x, ur.y}, ll});
+          s.elements.emplace_back(
+              gds::BoundaryElement{ln, dt, std::vector<Vertex>{ll, {ur.x, ll.y}, ur, {ll.x, ur.y}, ll}});
         } else {
           const Path& path = shape.path();
-          s.elements.emplace_back(std::in_place_type<gds::PathElement>, ln, dt,
-                                  std::optional<int16_t>(static_cast<int16_t>(path.end_style())),
-                                  std::optional<int32_t>(path.width()), path.vertices());
+          s.elements.emplace_back(gds::PathElement{ln, dt,
+                                                   std::optional<int16_t>(static_cast<int16_t>(path.end_style())),
+                                                   std::optional<int32_t>(path.width()), path.vertices()});
         }
       }
     }
@@ -221,8 +238,8 @@ Result<gds::LibraryRecord, IoError> GdsWriter::convert_library(const Library& li
         case Orientation::MX:
           break;
       }
-      s.elements.emplace_back(std::in_place_type<gds::SrefElement>, master->name,
-                              Vertex{inst.translate.x, inst.translate.y}, std::optional<gds::Strans>(strans));
+      s.elements.emplace_back(gds::SrefElement{master->name, Vertex{inst.translate.x, inst.translate.y},
+                                               std::optional<gds::Strans>(strans)});
     }
     out.structures.push_back(std::move(s));
   }

@@ -21,9 +21,10 @@ struct GdsReader {
   // loaded is GdsRead "Failed to load GDS file: {path}: {reason}".
   static Result<std::pair<Library, uint32_t>, IoError> read_file(const std::string& path);
   // One cell per structure, handles Id(0), Id(1), ... in file order; no
-  // technology. AREF, TEXT and NODE elements, MAG and SREFs to structures
-  // not in the file are dropped; dropped AREFs and magnifications other than
-  // 1 are reported in one "Warning: " line on standard error.
+  // technology. AREF, TEXT and NODE elements, MAG, SREFs to structures not
+  // in the file and BOUNDARY elements of fewer than 3 points are dropped;
+  // dropped AREFs, magnifications other than 1 and boundaries are reported
+  // in one "Warning: " line on standard error.
   static Result<std::pair<Library, uint32_t>, IoError> convert_library(gds::LibraryRecord record);
 };
 

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "errors/stop.hpp"
+#include "geo/boolean.hpp"
 #include "geo/boolean_error.hpp"
 #include "geo/printers.hpp"
 #include "geo/rings.hpp"
+#include "support/stops.hpp"
 
 namespace vemra {
 namespace {
@@ -168,6 +172,151 @@ TEST(BoundaryMerge, appends_copies_and_compacts) {
   self.merge(self);
   ASSERT_EQ(self.shapes.size(), 1u);
   EXPECT_TRUE(same_ring(self.shapes[0].polygon().vertices(), square(0, 0, 10, 10)));
+}
+
+// The compaction rule written out step by step, pair search from the front
+// every time, as the model for the indexed compaction of large boundaries.
+std::vector<Shape> compacted_by_rule(std::vector<Shape> work) {
+  auto touch = [](const AABB& a, const AABB& b) {
+    return !(a.max.x < b.min.x || a.min.x > b.max.x || a.max.y < b.min.y || a.min.y > b.max.y);
+  };
+  auto take = [&](size_t k) {
+    Shape s = work[k];
+    work[k] = work.back();
+    work.pop_back();
+    return s;
+  };
+  std::vector<Shape> result;
+  while (true) {
+    size_t pi = 0, pj = 0;
+    for (size_t i = 1; i < work.size() && pi == 0; ++i) {
+      if (work[i].is_path()) continue;
+      for (size_t j = 0; j < i; ++j) {
+        if (!work[j].is_path() && touch(work[i].aabb(), work[j].aabb())) {
+          pi = i, pj = j;
+          break;
+        }
+      }
+    }
+    if (pi == 0) break;
+    std::vector<Polygon> cluster{take(pi).to_polygon()};
+    cluster.push_back(take(pj).to_polygon());
+    AABB box = AABB::union_of(cluster[0].aabb(), cluster[1].aabb());
+    for (bool grew = true; grew && !work.empty();) {
+      grew = false;
+      for (size_t k = 0; k < work.size();) {
+        if (work[k].is_path() || !touch(work[k].aabb(), box)) {
+          ++k;
+          continue;
+        }
+        cluster.push_back(take(k).to_polygon());
+        box = AABB::union_of(box, cluster.back().aabb());
+        grew = true;
+      }
+    }
+    for (size_t c = 0; c < cluster.size(); ++c)
+      if (size_t n = cluster[c].vertices().size(); n < 3) panic_with(BooleanError::degenerate_polygon(c, n));
+    for (Polygon& p : run_int(contours_int(cluster), {}, BooleanRule::SubjectUnion)) result.emplace_back(std::move(p));
+  }
+  for (Shape& s : result) work.push_back(std::move(s));
+  return work;
+}
+
+bool same_shape(const Shape& a, const Shape& b) {
+  if (a.kind() != b.kind() || a.aabb() != b.aabb()) return false;
+  if (a.is_rectangle())
+    return a.rectangle().lower_left == b.rectangle().lower_left &&
+           a.rectangle().upper_right == b.rectangle().upper_right;
+  if (a.is_polygon()) return a.polygon() == b.polygon();
+  return a.path().vertices() == b.path().vertices() && a.path().width() == b.path().width();
+}
+
+// Members of a random layout: rectangles of every orientation, polygons
+// (triangles, L shapes, and a few of fewer than 3 vertices), paths, and now
+// and then a box spanning the whole layout.
+struct Mix {
+  size_t count;
+  int32_t span;       // lower-left corners in [0, span)²
+  int32_t max_size;   // sides in [1, max_size]
+  int paths;          // percent of members
+  int polygons;       // percent of members
+  int mirrored;       // percent of the rectangles given with swapped corners
+  int degenerate;     // per mille of members: polygons of 0 to 2 vertices
+  int huge;           // per mille of members
+};
+
+std::vector<Shape> random_members(const Mix& mix, uint64_t seed) {
+  uint64_t state = seed;
+  auto below = [&](uint64_t bound) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int32_t>((state >> 33) % bound);
+  };
+  std::vector<Shape> out;
+  for (size_t n = 0; n < mix.count; ++n) {
+    int32_t x = below(static_cast<uint64_t>(mix.span)), y = below(static_cast<uint64_t>(mix.span));
+    int32_t w = 1 + below(static_cast<uint64_t>(mix.max_size)), h = 1 + below(static_cast<uint64_t>(mix.max_size));
+    int kind = below(100);
+    if (below(1000) < mix.degenerate) {
+      std::vector<Vertex> v{{x, y}, {x + w, y + h}};
+      v.resize(static_cast<size_t>(below(3)));
+      out.emplace_back(Polygon::make(std::move(v)));
+    } else if (below(1000) < mix.huge) {
+      out.emplace_back(Rectangle::make({-mix.span, -mix.span}, {2 * mix.span, 2 * mix.span}));
+    } else if (kind < mix.paths) {
+      out.emplace_back(Path::make({{x, y}, {x + w, y}, {x + w, y + h}}, 1 + below(4), EndStyle::Butt));
+    } else if (kind < mix.paths + mix.polygons) {
+      if (w < 4 || h < 4 || below(2) == 0) {
+        out.emplace_back(Polygon::make({{x, y}, {x + w, y}, {x, y + h}}));
+      } else {
+        out.emplace_back(Polygon::make({{x, y}, {x + w, y}, {x + w, y + h / 2}, {x + w / 2, y + h / 2},
+                                        {x + w / 2, y + h}, {x, y + h}}));
+      }
+    } else if (below(100) < mix.mirrored) {
+      out.emplace_back(Rectangle::make({x + w, y}, {x, y + h}));
+    } else {
+      out.emplace_back(Rectangle::make({x, y}, {x + w, y + h}));
+    }
+  }
+  return out;
+}
+
+TEST(BoundaryCompact, large_boundaries_follow_the_step_by_step_rule_exactly) {
+  // Sparse layouts keep most members; dense ones chain into large clusters
+  // whose passes move many members around; some stop on a degenerate polygon.
+  const Mix mixes[] = {
+      {200, 4000, 60, 10, 10, 5, 0, 0},   // mostly isolated
+      {300, 1500, 80, 5, 20, 10, 0, 0},   // many small clusters
+      {400, 600, 40, 15, 15, 20, 0, 0},   // clusters merging into a few large ones
+      {250, 2000, 100, 0, 0, 50, 0, 2},   // mirrored rectangles and whole-layout boxes
+      {300, 3000, 90, 10, 20, 10, 8, 0},  // degenerate polygons, some of which touch
+      {70, 400, 50, 20, 20, 10, 0, 0},    // just above the size where indexing starts
+      {1500, 2500, 80, 5, 10, 10, 0, 0},  // one cluster of over a thousand members
+      {1500, 60000, 100, 5, 10, 10, 0, 0},  // over a thousand members, mostly isolated
+  };
+  int stops = 0;
+  for (const Mix& mix : mixes) {
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+      std::vector<Shape> members = random_members(mix, seed);
+      Boundary b = boundary_of(members);
+      std::vector<Shape> expected;
+      std::string expected_stop = test::stop_message([&] { expected = compacted_by_rule(members); });
+      std::string stop = test::stop_message([&] { b.compact(); });
+      SCOPED_TRACE(::testing::Message() << "members " << mix.count << ", seed " << seed);
+      ASSERT_EQ(stop, expected_stop);
+      if (!stop.empty()) {
+        ++stops;
+        expected = members;  // a stop leaves the members as they were
+      }
+      ASSERT_EQ(b.shapes.size(), expected.size());
+      for (size_t k = 0; k < expected.size(); ++k) ASSERT_TRUE(same_shape(b.shapes[k], expected[k])) << "member " << k;
+      if (stop.empty()) {
+        AABB box = AABB::EMPTY;
+        for (const Shape& s : expected) box = AABB::union_of(box, s.aabb());
+        EXPECT_EQ(b.aabb, box);
+      }
+    }
+  }
+  EXPECT_GT(stops, 0);  // the degenerate mix must exercise the stop
 }
 
 }  // namespace

@@ -242,7 +242,8 @@ TEST_F(GdsFiles, unreadable_files_report_the_path_and_reason) {
 
   ASSERT_TRUE(GdsWriter::write_file(sample_design(), path("whole.gds")).ok());
   std::vector<uint8_t> bytes = slurp(path("whole.gds"));
-  bytes.resize(bytes.size() - 4);  // drop ENDLIB
+  ASSERT_GT(bytes.size(), 4u);
+  bytes.erase(bytes.end() - 4, bytes.end());  // drop ENDLIB
   auto truncated = GdsReader::read_file(put("cut.gds", bytes));
   ASSERT_FALSE(truncated.ok());
   EXPECT_EQ(
@@ -412,6 +413,34 @@ TEST(GdsReading, dropped_arrays_and_magnifications_are_reported_once) {
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(read_bytes(clean.out).ok());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(GdsReading, boundaries_of_fewer_than_three_points_are_dropped_and_reported) {
+  // Each degenerate boundary touches the good square on the same layer, so
+  // merging it into the layer boundary would stop the import.
+  t::Bytes b;
+  head(b);
+  begin(b, "TOP");
+  b.none(t::BOUNDARY).i16(t::LAYER, {1}).i16(t::DATATYPE, {0}).i32(t::XY, {0, 0, 4, 0, 4, 4, 0, 4, 0, 0});
+  b.none(t::ENDEL);
+  b.none(t::BOUNDARY).i16(t::LAYER, {1}).i16(t::DATATYPE, {0}).i32(t::XY, {2, 2}).none(t::ENDEL);
+  b.none(t::BOUNDARY).i16(t::LAYER, {1}).i16(t::DATATYPE, {0}).i32(t::XY, {1, 1, 3, 3}).none(t::ENDEL);
+  b.none(t::BOUNDARY).i16(t::LAYER, {1}).i16(t::DATATYPE, {0}).rec(t::XY, 3, {}).none(t::ENDEL);
+  b.none(t::AREF).str(t::SNAME, "TOP").i16(t::COLROW, {2, 2}).i32(t::XY, {0, 0, 20, 0, 0, 20}).none(t::ENDEL);
+  sref(b, "TOP", 0, std::nullopt, 2.0);
+  b.none(t::ENDSTR).none(t::ENDLIB);
+  ::testing::internal::CaptureStderr();
+  auto r = read_bytes(b.out);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(r.ok()) << display_text(r.error());
+  EXPECT_EQ(err,
+            "Warning: GDS import ignored 1 AREF element, 1 SREF magnification other than 1 and 3 BOUNDARY "
+            "elements with fewer than 3 points\n");
+  const Layer* layer = r.value().first.get_cell_by_name("TOP")->get_layer({1, 0});
+  ASSERT_NE(layer, nullptr);
+  ASSERT_EQ(layer->shapes.size(), 1u);
+  EXPECT_EQ(layer->shapes[0].polygon().vertices().size(), 5u);
+  EXPECT_EQ(layer->boundary.shapes.size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+// A packed tree of closed boxes answering "which boxes touch this one",
+// with removal.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "geo/aabb.hpp"
+
+namespace vemra {
+
+// Box b touches query q unless b.max.x < q.min.x, b.min.x > q.max.x,
+// b.max.y < q.min.y or b.min.y > q.max.y: the test is applied to the
+// coordinates as stored, so empty and inverted boxes give the same answers as
+// that comparison does.
+inline bool boxes_touch(const AABB& b, const AABB& q) {
+  return !(b.max.x < q.min.x || b.min.x > q.max.x || b.max.y < q.min.y || b.min.y > q.max.y);
+}
+
+class BoxTree {
+ public:
+  // Holds the members listed in `members`, each a distinct index into `boxes`.
+  BoxTree(const std::vector<AABB>& boxes, const std::vector<uint32_t>& members);
+
+  bool contains(uint32_t member) const {
+    return member < slot_.size() && slot_[member] != kNone && live_[slot_[member]] != 0;
+  }
+  // Takes a member out; nothing happens for one that is not held.
+  void remove(uint32_t member);
+
+  // One flag per member index: whether the member is held and touches
+  // another held member. Cheap where few boxes touch: groups of boxes whose
+  // joint boxes stay apart are never compared member by member.
+  std::vector<uint8_t> touching_others() const;
+
+  // Calls visit(member) for every held member whose box touches `query`.
+  // The query is read again before every test, so visit may widen it (then
+  // members touching only the widened part may or may not be reported) and
+  // may remove members, the reported one included.
+  template <class Visit>
+  void for_each_touching(const AABB& query, Visit&& visit) {
+    if (!levels_.empty()) visit_node(levels_.size() - 1, 0, query, visit);
+  }
+
+ private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  static constexpr size_t kFanout = 16;
+
+  // Box of a node: the smallest minima and largest maxima of its children,
+  // enough to rule out every child that cannot touch a query.
+  struct Level {
+    std::vector<AABB> box;
+    std::vector<uint32_t> live;  // held members below each node
+  };
+
+  template <class Visit>
+  void visit_node(size_t level, size_t node, const AABB& query, Visit& visit) {
+    const Level& l = levels_[level];
+    if (l.live[node] == 0 || !boxes_touch(l.box[node], query)) return;
+    size_t first = node * kFanout;
+    if (level == 0) {
+      size_t end = std::min(first + kFanout, entry_member_.size());
+      for (size_t e = first; e < end; ++e)
+        if (live_[e] != 0 && boxes_touch(entry_box_[e], query)) visit(entry_member_[e]);
+      return;
+    }
+    size_t end = std::min(first + kFanout, levels_[level - 1].box.size());
+    for (size_t c = first; c < end; ++c) visit_node(level - 1, c, query, visit);
+  }
+
+  std::vector<AABB> entry_box_;
+  std::vector<uint32_t> entry_member_;
+  std::vector<uint8_t> live_;
+  std::vector<uint32_t> slot_;  // entry of each member index, kNone when not held
+  std::vector<Level> levels_;   // levels_[0] groups entries; the last level is the root
+};
+
+}  // namespace vemra

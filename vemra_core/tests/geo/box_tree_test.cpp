@@ -1,0 +1,122 @@
+#include "geo/box_tree.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "geo/printers.hpp"
+
+namespace vemra {
+namespace {
+
+// Boxes of every kind the touch test has to agree on: ordinary ones, ones
+// given with swapped corners (inverted on an axis), the empty box, and a few
+// spanning the whole range.
+std::vector<AABB> random_boxes(size_t n, uint64_t seed) {
+  uint64_t state = seed;
+  auto below = [&](uint64_t bound) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int32_t>((state >> 33) % bound);
+  };
+  std::vector<AABB> out;
+  for (size_t k = 0; k < n; ++k) {
+    int32_t x = below(20000), y = below(20000), w = below(300), h = below(300);
+    switch (below(50)) {
+      case 0:
+        out.push_back(AABB{{x + w, y}, {x, y + h}});
+        break;
+      case 1:
+        out.push_back(AABB::EMPTY);
+        break;
+      case 2:
+        out.push_back(AABB{{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}});
+        break;
+      default:
+        out.push_back(AABB{{x, y}, {x + w, y + h}});
+    }
+  }
+  return out;
+}
+
+std::vector<uint32_t> touching(BoxTree& tree, const AABB& query) {
+  std::vector<uint32_t> found;
+  tree.for_each_touching(query, [&](uint32_t m) { found.push_back(m); });
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST(BoxTree, queries_and_touch_flags_agree_with_comparing_every_pair) {
+  // Enough boxes for several levels; every fifth index is left out.
+  const std::vector<AABB> boxes = random_boxes(3000, 7);
+  std::vector<uint32_t> members;
+  for (uint32_t m = 0; m < boxes.size(); ++m)
+    if (m % 5 != 0) members.push_back(m);
+  BoxTree tree(boxes, members);
+  std::vector<uint8_t> held(boxes.size(), 0);
+  for (uint32_t m : members) held[m] = 1;
+
+  auto check = [&] {
+    for (uint32_t q = 0; q < boxes.size(); q += 7) {
+      std::vector<uint32_t> expected;
+      for (uint32_t m = 0; m < boxes.size(); ++m)
+        if (held[m] != 0 && boxes_touch(boxes[m], boxes[q])) expected.push_back(m);
+      ASSERT_EQ(touching(tree, boxes[q]), expected) << "query " << q;
+    }
+    std::vector<uint8_t> flags = tree.touching_others();
+    for (uint32_t m = 0; m < boxes.size(); ++m) {
+      bool expected = false;
+      for (uint32_t o = 0; o < boxes.size() && held[m] != 0 && !expected; ++o)
+        expected = o != m && held[o] != 0 && boxes_touch(boxes[m], boxes[o]);
+      ASSERT_EQ(flags[m] != 0, expected) << "member " << m;
+    }
+  };
+  check();
+  // Removing members, a held one twice and one never held, keeps both in step.
+  for (uint32_t m = 1; m < boxes.size(); m += 3) {
+    tree.remove(m);
+    tree.remove(m);
+    held[m] = 0;
+  }
+  EXPECT_FALSE(tree.contains(1));
+  EXPECT_FALSE(tree.contains(0));
+  EXPECT_TRUE(tree.contains(2));
+  check();
+}
+
+TEST(BoxTree, a_visitor_may_widen_the_query_and_remove_what_it_is_given) {
+  // A staircase of boxes each touching the next: a query that grows by every
+  // box it is given and removes it reaches, over repeated calls, all of them.
+  std::vector<AABB> boxes;
+  for (int32_t k = 0; k < 500; ++k) boxes.push_back(AABB{{10 * k, 10 * k}, {10 * k + 10, 10 * k + 10}});
+  boxes.push_back(AABB{{6000, 0}, {6010, 10}});  // apart from the staircase
+  std::vector<uint32_t> members(boxes.size());
+  for (uint32_t m = 0; m < members.size(); ++m) members[m] = m;
+  BoxTree tree(boxes, members);
+
+  AABB query = boxes[250];
+  size_t reached = 0;
+  for (bool grew = true; grew;) {
+    grew = false;
+    tree.for_each_touching(query, [&](uint32_t m) {
+      tree.remove(m);
+      query = AABB::union_of(query, boxes[m]);
+      ++reached;
+      grew = true;
+    });
+  }
+  EXPECT_EQ(reached, 500u);
+  EXPECT_EQ(query, (AABB{{0, 0}, {5000, 5000}}));
+  EXPECT_TRUE(tree.contains(500));
+}
+
+TEST(BoxTree, empty_tree_reports_nothing) {
+  BoxTree tree({}, {});
+  EXPECT_TRUE(touching(tree, AABB{{0, 0}, {1, 1}}).empty());
+  EXPECT_TRUE(tree.touching_others().empty());
+  EXPECT_FALSE(tree.contains(0));
+}
+
+}  // namespace
+}  // namespace vemra

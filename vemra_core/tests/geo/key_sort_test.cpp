@@ -1,0 +1,55 @@
+#include "geo/key_sort.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace vemra {
+namespace {
+
+TEST(KeySort, orders_by_key_and_keeps_equal_keys_in_their_order) {
+  // Small and large lists (the large ones are sorted digit by digit), full
+  // 64-bit keys, keys whose high digits all agree, and many equal keys.
+  struct Case {
+    size_t count;
+    int bits;
+    uint64_t mask;
+  };
+  const Case cases[] = {{10, 64, ~uint64_t{0}},
+                        {5000, 64, ~uint64_t{0}},
+                        {5000, 33, (uint64_t{1} << 33) - 1},
+                        {5000, 40, 0xFF00000000},
+                        {5000, 32, 7},
+                        {3000, 44, 0}};
+  uint64_t state = 3;
+  for (const Case& c : cases) {
+    std::vector<KeyedMember> items;
+    for (uint32_t k = 0; k < c.count; ++k) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      items.push_back({(state ^ (state >> 29)) & c.mask, k});
+    }
+    std::vector<KeyedMember> expected = items;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const KeyedMember& a, const KeyedMember& b) { return a.key < b.key; });
+    sort_by_key(items, c.bits);
+    ASSERT_EQ(items.size(), expected.size());
+    for (size_t k = 0; k < items.size(); ++k) {
+      ASSERT_EQ(items[k].key, expected[k].key) << "count " << c.count << ", position " << k;
+      ASSERT_EQ(items[k].member, expected[k].member) << "count " << c.count << ", position " << k;
+    }
+  }
+}
+
+TEST(KeySort, signed_values_map_to_keys_in_their_order) {
+  const int32_t values[] = {INT32_MIN, -5, -1, 0, 1, 7, INT32_MAX};
+  for (size_t k = 0; k + 1 < std::size(values); ++k) {
+    EXPECT_LT(ascending_key(values[k]), ascending_key(values[k + 1]));
+    EXPECT_GT(descending_key(values[k]), descending_key(values[k + 1]));
+    EXPECT_LT(descending_key(values[k]), uint64_t{1} << 32);
+  }
+}
+
+}  // namespace
+}  // namespace vemra
