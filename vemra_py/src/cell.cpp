@@ -32,25 +32,6 @@ LayerId resolve_layer(const PyCellValue& cell, const LayerArg& layer) {
 
 namespace {
 
-using Fast = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
-
-// A method body: match, borrow the receiver, then `f(args, value)`.
-template <bool Exclusive, class F>
-PyObject* cell_call(const Signature& sig, PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                    F&& f) {
-  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
-    Args a(sig, args, nargs, kwnames);
-    auto* obj = as_object<PyCellValue>(self);
-    if constexpr (Exclusive) {
-      ExclusiveBorrow borrow(obj);
-      return f(a, obj->value);
-    } else {
-      SharedBorrow borrow(obj);
-      return f(a, obj->value);
-    }
-  });
-}
-
 PyObject* cell_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return guarded<PyObject*>(nullptr, [&] {
     static const Signature sig{"Cell.__new__()", {"name", "tech"}, 1};
@@ -63,7 +44,7 @@ PyObject* cell_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 
 PyObject* cell_attach_tech(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Cell.attach_tech()", {"tech"}, 1};
-  return cell_call<true>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
+  return method_call<PyCellValue, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     c.tech = a.get<Technology>(0);
     Py_RETURN_NONE;
   });
@@ -71,7 +52,7 @@ PyObject* cell_attach_tech(PyObject* self, PyObject* const* args, Py_ssize_t nar
 
 PyObject* cell_detach_tech(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Cell.detach_tech()", {}, 0};
-  return cell_call<true>(sig, self, args, nargs, kwnames, [](Args&, PyCellValue& c) {
+  return method_call<PyCellValue, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args&, PyCellValue& c) {
     c.tech.reset();
     Py_RETURN_NONE;
   });
@@ -79,7 +60,7 @@ PyObject* cell_detach_tech(PyObject* self, PyObject* const* args, Py_ssize_t nar
 
 PyObject* cell_add_shape(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Cell.add_shape()", {"layer_id", "shape", "check"}, 2};
-  return cell_call<true>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
+  return method_call<PyCellValue, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     auto layer_arg = a.get<LayerArg>(0);
     auto shape = a.get<Shape>(1);
     auto check = a.get_optional<bool>(2);
@@ -107,7 +88,7 @@ PyObject* largest_threshold(const PyCellValue& c, const char* what, RuleKind::Ta
 
 PyObject* cell_min_width(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Cell.min_width()", {"layer"}, 1};
-  return cell_call<false>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
+  return method_call<PyCellValue, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     auto layer = a.get<LayerId>(0);
     return largest_threshold(c, "min_width", RuleKind::Tag::MinWidth, [&](const RuleScope& s) {
       return s.layer() == layer || (s.other() && *s.other() == layer);
@@ -117,7 +98,7 @@ PyObject* cell_min_width(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 
 PyObject* cell_min_spacing(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Cell.min_spacing()", {"a", "b"}, 2};
-  return cell_call<false>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
+  return method_call<PyCellValue, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     auto la = a.get<LayerId>(0);
     auto lb = a.get<LayerId>(1);
     return largest_threshold(c, "min_spacing", RuleKind::Tag::MinSpacing, [&](const RuleScope& s) {
@@ -129,7 +110,7 @@ PyObject* cell_min_spacing(PyObject* self, PyObject* const* args, Py_ssize_t nar
 
 PyObject* cell_min_enclosure(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Cell.min_enclosure()", {"outer", "inner"}, 2};
-  return cell_call<false>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
+  return method_call<PyCellValue, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     auto outer = a.get<LayerId>(0);
     auto inner = a.get<LayerId>(1);
     return largest_threshold(c, "min_enclosure", RuleKind::Tag::MinEnclosure, [&](const RuleScope& s) {
@@ -140,7 +121,7 @@ PyObject* cell_min_enclosure(PyObject* self, PyObject* const* args, Py_ssize_t n
 
 PyObject* cell_ensure_layer(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Cell.ensure_layer()", {"layer_id"}, 1};
-  return cell_call<true>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
+  return method_call<PyCellValue, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     auto id = a.get<LayerId>(0);
     if (!c.cell.get_layer(id)) c.cell.layers.emplace(id, Layer(id.layer, id.datatype));
     Py_RETURN_NONE;
@@ -157,7 +138,7 @@ PyObject* library_object(PyObject* library) {
 
 PyObject* cell_add_instance(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Cell.add_instance()", {"instance", "library"}, 2};
-  return cell_call<true>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
+  return method_call<PyCellValue, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     auto instance = a.get<Instance>(0);
     Ref lib(library_object(a.raw(1)));
     auto* lib_obj = as_object<Library>(lib.get());
@@ -169,7 +150,7 @@ PyObject* cell_add_instance(PyObject* self, PyObject* const* args, Py_ssize_t na
 
 PyObject* cell_get_layers(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Cell.get_layers()", {}, 0};
-  return cell_call<false>(sig, self, args, nargs, kwnames, [](Args&, PyCellValue& c) {
+  return method_call<PyCellValue, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args&, PyCellValue& c) {
     std::vector<LayerId> ids;
     ids.reserve(c.cell.layers.size());
     for (const auto& [id, layer] : c.cell.layers) ids.push_back(id);
@@ -179,7 +160,7 @@ PyObject* cell_get_layers(PyObject* self, PyObject* const* args, Py_ssize_t narg
 
 PyObject* cell_get_shapes_on_layer(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Cell.get_shapes_on_layer()", {"layer_id"}, 1};
-  return cell_call<false>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
+  return method_call<PyCellValue, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     auto id = a.get<LayerId>(0);
     const Layer* layer = c.cell.get_layer(id);
     return to_py(layer ? layer->shapes : std::vector<Shape>{});

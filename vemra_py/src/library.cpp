@@ -12,22 +12,6 @@
 namespace vemra::py {
 namespace {
 
-template <bool Exclusive, class F>
-PyObject* library_call(const Signature& sig, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                       PyObject* kwnames, F&& f) {
-  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
-    Args a(sig, args, nargs, kwnames);
-    auto* obj = as_object<Library>(self);
-    if constexpr (Exclusive) {
-      ExclusiveBorrow borrow(obj);
-      return f(a, obj->value);
-    } else {
-      SharedBorrow borrow(obj);
-      return f(a, obj->value);
-    }
-  });
-}
-
 PyObject* library_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return guarded<PyObject*>(nullptr, [&] {
     static const Signature sig{"Library.__new__()", {"name"}, 1};
@@ -48,7 +32,7 @@ PyObject* library_with_technology(PyObject*, PyObject* const* args, Py_ssize_t n
 
 PyObject* library_set_technology(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Library.set_technology()", {"tech"}, 1};
-  return library_call<true>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
+  return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
     lib.set_technology(a.get<Technology>(0));
     Py_RETURN_NONE;
   });
@@ -56,19 +40,19 @@ PyObject* library_set_technology(PyObject* self, PyObject* const* args, Py_ssize
 
 PyObject* library_create_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Library.create_cell()", {"name"}, 1};
-  return library_call<true>(sig, self, args, nargs, kwnames,
+  return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames,
                             [](Args& a, Library& lib) { return wrap(lib.create_cell(a.get<std::string>(0))); });
 }
 
 PyObject* library_layer_id_by_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Library.layer_id_by_name()", {"name"}, 1};
-  return library_call<false>(sig, self, args, nargs, kwnames,
+  return method_call<Library, Borrow::Shared>(sig, self, args, nargs, kwnames,
                              [](Args& a, Library& lib) { return to_py(lib.layer_id_by_name(a.get<std::string>(0))); });
 }
 
 PyObject* library_add_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Library.add_cell()", {"cell"}, 1};
-  return library_call<true>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
+  return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
     // The Cell object's bound technology and checking flag stay behind.
     Cell cell = a.get<PyCellValue>(0).cell;
     return wrap(lib.add_cell(std::move(cell)));
@@ -77,13 +61,13 @@ PyObject* library_add_cell(PyObject* self, PyObject* const* args, Py_ssize_t nar
 
 PyObject* library_get_id_by_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Library.get_id_by_name()", {"name"}, 1};
-  return library_call<false>(sig, self, args, nargs, kwnames,
+  return method_call<Library, Borrow::Shared>(sig, self, args, nargs, kwnames,
                              [](Args& a, Library& lib) { return to_py(lib.get_id_by_name(a.get<std::string>(0))); });
 }
 
 PyObject* library_get_cell_by_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Library.get_cell_by_name()", {"name"}, 1};
-  return library_call<false>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) -> PyObject* {
+  return method_call<Library, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) -> PyObject* {
     const Cell* cell = lib.get_cell_by_name(a.get<std::string>(0));
     if (!cell) Py_RETURN_NONE;
     return wrap(PyCellValue{*cell, lib.technology, false});
@@ -120,7 +104,7 @@ CellId copy_cell(Library& target, const Library& source, CellId id, std::vector<
 
 PyObject* library_copy_cell_from(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Library.copy_cell_from()", {"other", "cell_id"}, 2};
-  return library_call<true>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
+  return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
     PyObject* other = a.raw(0);
     // Borrowed, not copied: the source is only read.
     if (!is_instance<Library>(other)) {

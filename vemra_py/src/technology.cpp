@@ -12,31 +12,6 @@
 namespace vemra::py {
 namespace {
 
-// Matches the arguments, borrows the receiver shared, then runs
-// `f(args, tech)`, which converts the arguments itself.
-template <class F>
-PyObject* shared_call(const Signature& sig, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                      PyObject* kwnames, F&& f) {
-  return guarded<PyObject*>(nullptr, [&] {
-    Args a(sig, args, nargs, kwnames);
-    auto* obj = as_object<Technology>(self);
-    SharedBorrow borrow(obj);
-    return f(a, obj->value);
-  });
-}
-
-// As shared_call with the receiver borrowed exclusively.
-template <class F>
-PyObject* exclusive_call(const Signature& sig, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                         PyObject* kwnames, F&& f) {
-  return guarded<PyObject*>(nullptr, [&] {
-    Args a(sig, args, nargs, kwnames);
-    auto* obj = as_object<Technology>(self);
-    ExclusiveBorrow borrow(obj);
-    return f(a, obj->value);
-  });
-}
-
 void raise_drc_error(const Status<DrcError>& status) {
   if (!status.ok()) raise(PyExc_ValueError, display_text(status.error()));
 }
@@ -55,7 +30,7 @@ PyObject* technology_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 
 PyObject* technology_add_layer_def(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Technology.add_layer_def()", {"layer_id", "name", "style"}, 3};
-  return exclusive_call(sig, self, args, nargs, kwnames, [](const Args& a, Technology& t) {
+  return method_call<Technology, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](const Args& a, Technology& t) {
     auto layer_id = a.get<LayerId>(0);
     auto name = a.get<std::string>(1);
     auto style = a.get<LayerStyle>(2);
@@ -66,13 +41,13 @@ PyObject* technology_add_layer_def(PyObject* self, PyObject* const* args, Py_ssi
 
 PyObject* technology_min_width(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Technology.min_width()", {"layer"}, 1};
-  return shared_call(sig, self, args, nargs, kwnames,
+  return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames,
                      [](const Args& a, const Technology& t) { return to_py(t.min_width(a.get<LayerId>(0))); });
 }
 
 PyObject* technology_min_spacing(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Technology.min_spacing()", {"a", "b"}, 2};
-  return shared_call(sig, self, args, nargs, kwnames, [](const Args& a, const Technology& t) {
+  return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames, [](const Args& a, const Technology& t) {
     auto first = a.get<LayerId>(0);
     auto second = a.get<LayerId>(1);
     return to_py(t.min_spacing(first, second));
@@ -81,7 +56,7 @@ PyObject* technology_min_spacing(PyObject* self, PyObject* const* args, Py_ssize
 
 PyObject* technology_min_enclosure(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Technology.min_enclosure()", {"outer", "inner"}, 2};
-  return shared_call(sig, self, args, nargs, kwnames, [](const Args& a, const Technology& t) {
+  return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames, [](const Args& a, const Technology& t) {
     auto outer = a.get<LayerId>(0);
     auto inner = a.get<LayerId>(1);
     return to_py(t.min_enclosure(outer, inner));
@@ -90,7 +65,7 @@ PyObject* technology_min_enclosure(PyObject* self, PyObject* const* args, Py_ssi
 
 PyObject* technology_layer_abbrev(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Technology.layer_abbrev()", {"layer_id"}, 1};
-  return shared_call(sig, self, args, nargs, kwnames, [](const Args& a, const Technology& t) -> PyObject* {
+  return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames, [](const Args& a, const Technology& t) -> PyObject* {
     auto abbrev = t.layer_abbrev(a.get<LayerId>(0));
     if (!abbrev) Py_RETURN_NONE;
     return to_py(std::string(*abbrev));
@@ -99,7 +74,7 @@ PyObject* technology_layer_abbrev(PyObject* self, PyObject* const* args, Py_ssiz
 
 PyObject* technology_all_rules(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Technology.all_rules()", {}, 0};
-  return shared_call(sig, self, args, nargs, kwnames, [](const Args&, const Technology& t) {
+  return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames, [](const Args&, const Technology& t) {
     const std::vector<RuleEntry>& entries = t.rules();
     Ref list = Ref::check(PyList_New(static_cast<Py_ssize_t>(entries.size())));
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -114,7 +89,7 @@ PyObject* technology_all_rules(PyObject* self, PyObject* const* args, Py_ssize_t
 
 PyObject* technology_add_rule(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Technology.add_rule()", {"rule"}, 1};
-  return exclusive_call(sig, self, args, nargs, kwnames, [](const Args& a, Technology& t) {
+  return method_call<Technology, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](const Args& a, Technology& t) {
     raise_drc_error(t.add_rule(a.get<DRCRule>(0)));
     Py_RETURN_NONE;
   });
@@ -122,7 +97,7 @@ PyObject* technology_add_rule(PyObject* self, PyObject* const* args, Py_ssize_t 
 
 PyObject* technology_disable_rule(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Technology.disable_rule()", {"name"}, 1};
-  return exclusive_call(sig, self, args, nargs, kwnames, [](const Args& a, Technology& t) {
+  return method_call<Technology, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](const Args& a, Technology& t) {
     raise_drc_error(t.disable_rule(a.get<std::string>(0)));
     Py_RETURN_NONE;
   });
@@ -130,7 +105,7 @@ PyObject* technology_disable_rule(PyObject* self, PyObject* const* args, Py_ssiz
 
 PyObject* technology_enable_rule(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Technology.enable_rule()", {"name"}, 1};
-  return exclusive_call(sig, self, args, nargs, kwnames, [](const Args& a, Technology& t) {
+  return method_call<Technology, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](const Args& a, Technology& t) {
     raise_drc_error(t.enable_rule(a.get<std::string>(0)));
     Py_RETURN_NONE;
   });
@@ -138,13 +113,13 @@ PyObject* technology_enable_rule(PyObject* self, PyObject* const* args, Py_ssize
 
 PyObject* technology_report(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Technology.report()", {"color"}, 0};
-  return shared_call(sig, self, args, nargs, kwnames,
+  return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames,
                      [](const Args& a, const Technology& t) { return to_py(t.report(a.get_or<bool>(0, true))); });
 }
 
 PyObject* technology_summary(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Technology.summary()", {}, 0};
-  return shared_call(sig, self, args, nargs, kwnames,
+  return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames,
                      [](const Args&, const Technology& t) { return to_py(t.summary()); });
 }
 

@@ -133,6 +133,26 @@ PyObject* shared_getter(PyObject* self, F&& f) {
   return guarded<PyObject*>(nullptr, [&] { return with_shared<T>(self, f); });
 }
 
+enum class Borrow { Shared, Exclusive };
+
+// A method body in the host's fast-call form: match the arguments, borrow
+// the receiver, then `f(args, value)` converts the arguments and does the work.
+template <class T, Borrow B, class F>
+PyObject* method_call(const Signature& sig, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                      PyObject* kwnames, F&& f) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    Args a(sig, args, nargs, kwnames);
+    auto* obj = as_object<T>(self);
+    if constexpr (B == Borrow::Exclusive) {
+      ExclusiveBorrow borrow(obj);
+      return f(a, obj->value);
+    } else {
+      SharedBorrow borrow(obj);
+      return f(a, obj->value);
+    }
+  });
+}
+
 using FastFunction = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
 
 // Keeps a text alive for the rest of the process (type slots point at it).
