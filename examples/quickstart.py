@@ -28,7 +28,7 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(tempfile.gettempdir(), "vemra_quickstart.gds")
 
     tech = build_technology()
-    print(tech.summary())
+    print(tech.report(color=sys.stdout.isatty()))
 
     lib = Library.with_technology("quickstart", tech)
 
