@@ -69,6 +69,13 @@ void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& 
 // run over a million scattered boxes takes minutes where runs over small,
 // spatially compact batches take seconds. Groups that do not touch cannot
 // influence each other's result under any of the rules.
+// A union of a cluster of at least kStripCluster axis-parallel boxes, all
+// turning the same way, runs in vertical strips of kStrip contours: the sweep
+// over one wide cluster slows down with the number of edges crossing its scan
+// line.
+constexpr size_t kStripCluster = 4096;
+constexpr size_t kStrip = 2048;
+
 template <class BoxOf, class Append>
 std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&& box, Append&& append,
                                       BooleanRule rule) {
@@ -120,11 +127,41 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
     batch_subject.clear();
     batch_clip.clear();
   };
+  size_t cluster_begin = 0;
   for (size_t n = 0; n < total; ++n) {
     uint32_t k = order[n];
     (k < subject_count ? batch_subject : batch_clip).push_back(k);
     bool cluster_ends = n + 1 == total || clusters.cluster_of[order[n + 1]] != clusters.cluster_of[k];
-    if (cluster_ends && batch_subject.size() + batch_clip.size() >= kBatch) flush();
+    if (!cluster_ends) continue;
+    size_t cluster_size = n + 1 - cluster_begin;
+    cluster_begin = n + 1;
+    if (rule == BooleanRule::SubjectUnion && cluster_size >= kStripCluster) {
+      // A union has no clip contours: the cluster is the tail of the batch.
+      std::vector<uint32_t> members(batch_subject.end() - static_cast<std::ptrdiff_t>(cluster_size),
+                                    batch_subject.end());
+      batch_subject.resize(batch_subject.size() - cluster_size);
+      flush();
+      std::vector<ClipperLib::Path> paths(cluster_size);
+      bool boxes = true;
+      int turn = 0;  // the orientation shared by the boxes so far
+      for (size_t m = 0; m < cluster_size && boxes; ++m) {
+        append(members[m], paths[m]);
+        int t = cb::box_orientation(paths[m]);
+        boxes = t != 2 && (t == 0 || turn == 0 || t == turn);
+        if (t != 0) turn = t;
+      }
+      if (boxes) {
+        cb::unite_in_strips(std::move(paths), kStrip, out);
+      } else {
+        // Uniting in stages is only exact where no new points are rounded
+        // onto the grid and where no contour cancels another's winding.
+        paths = {};
+        batch_subject = std::move(members);
+        flush();
+      }
+      continue;
+    }
+    if (batch_subject.size() + batch_clip.size() >= kBatch) flush();
   }
   flush();
   return out;

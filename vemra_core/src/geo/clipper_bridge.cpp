@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
 #include <string>
 #include <unordered_map>
 
@@ -271,6 +274,84 @@ std::vector<ClipperLib::Path> flatten(const ClipperLib::PolyTree& tree) {
   std::vector<ClipperLib::Path> out;
   flatten(tree, out);
   return out;
+}
+
+int box_orientation(const ClipperLib::Path& path) {
+  if (path.size() != 4) return 2;
+  for (size_t i = 0; i < 4; ++i) {
+    const ClipperLib::IntPoint& a = path[i];
+    const ClipperLib::IntPoint& b = path[(i + 1) % 4];
+    if (a.X != b.X && a.Y != b.Y) return 2;
+  }
+  // Exactly: scaled coordinates reach 2^60.
+  __int128 area = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    const ClipperLib::IntPoint& u = path[i];
+    const ClipperLib::IntPoint& w = path[(i + 1) % 4];
+    area += static_cast<__int128>(u.X) * w.Y - static_cast<__int128>(w.X) * u.Y;
+  }
+  return area > 0 ? 1 : area < 0 ? -1 : 0;
+}
+
+void unite(const std::vector<ClipperLib::Path>& paths, std::vector<ClipperLib::Path>& out) {
+  ClipperLib::PolyTree tree;
+  try {
+    ClipperLib::Clipper clipper;
+    // AddPaths skips contours of fewer than 3 distinct points; they have no area.
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  } catch (const ClipperLib::clipperException& e) {
+    library_failed(e.what());
+  }
+  flatten(tree, out);
+}
+
+void unite_in_strips(std::vector<ClipperLib::Path> paths, size_t strip_size, std::vector<ClipperLib::Path>& out) {
+  // The library's sweep inserts each edge into a list of all edges crossing
+  // its scan line, so its cost grows with the width of what one run covers:
+  // narrow strips keep that list short. Merging neighbours pairwise keeps the
+  // later runs narrow too, until only the last ones span everything.
+  strip_size = std::max<size_t>(strip_size, 1);
+  std::vector<std::pair<ClipperLib::cInt, uint32_t>> by_left;
+  by_left.reserve(paths.size());
+  for (uint32_t k = 0; k < paths.size(); ++k) {
+    ClipperLib::cInt left = std::numeric_limits<ClipperLib::cInt>::max();
+    for (const ClipperLib::IntPoint& p : paths[k]) left = std::min(left, p.X);
+    by_left.emplace_back(left, k);
+  }
+  std::sort(by_left.begin(), by_left.end());
+
+  std::vector<std::vector<ClipperLib::Path>> strips;
+  std::vector<ClipperLib::Path> batch;
+  for (size_t from = 0; from < by_left.size(); from += strip_size) {
+    size_t to = std::min(by_left.size(), from + strip_size);
+    batch.clear();
+    for (size_t n = from; n < to; ++n) batch.push_back(std::move(paths[by_left[n].second]));
+    strips.emplace_back();
+    unite(batch, strips.back());
+  }
+  paths = {};
+  by_left = {};
+  if (strips.empty()) return;
+
+  while (strips.size() > 1) {
+    std::vector<std::vector<ClipperLib::Path>> merged;
+    merged.reserve((strips.size() + 1) / 2);
+    for (size_t s = 0; s + 1 < strips.size(); s += 2) {
+      std::vector<ClipperLib::Path>& both = strips[s];
+      for (ClipperLib::Path& p : strips[s + 1]) both.push_back(std::move(p));
+      merged.emplace_back();
+      // The last merge writes straight into `out`.
+      unite(both, strips.size() == 2 ? out : merged.back());
+      both = {};
+      strips[s + 1] = {};
+    }
+    if (strips.size() % 2 == 1) merged.push_back(std::move(strips.back()));
+    if (strips.size() == 2) return;
+    strips = std::move(merged);
+  }
+  // A single strip: its result is final.
+  for (ClipperLib::Path& p : strips.front()) out.push_back(std::move(p));
 }
 
 void library_failed(std::string_view what) {

@@ -39,6 +39,24 @@ std::vector<ClipperLib::Path> flatten(const ClipperLib::PolyTree& tree);
 // The same, appended to `out`.
 void flatten(const ClipperLib::PolyTree& tree, std::vector<ClipperLib::Path>& out);
 
+// For a contour of 4 points with only horizontal and vertical edges (an
+// axis-parallel box): 1 when counter-clockwise, -1 when clockwise, 0 when it
+// has no area. 2 for any other contour.
+int box_orientation(const ClipperLib::Path& path);
+
+// The non-zero union of `paths` in one library run, flattened and appended to
+// `out`.
+void unite(const std::vector<ClipperLib::Path>& paths, std::vector<ClipperLib::Path>& out);
+
+// The same region, for contours without self-intersections, with only
+// horizontal and vertical edges and all turning the same way (where these fail,
+// so does the result), from runs over vertical strips of `strip_size` contours
+// (by left edge) whose results are then united pairwise, neighbour with
+// neighbour. Contours come back in another order and from other start points
+// than unite's, and pieces that only share an edge, which one run of the
+// library sometimes leaves apart, may come back joined, or the other way round.
+void unite_in_strips(std::vector<ClipperLib::Path> paths, size_t strip_size, std::vector<ClipperLib::Path>& out);
+
 // Stops the operation with the library's failure text.
 [[noreturn]] void library_failed(std::string_view what);
 

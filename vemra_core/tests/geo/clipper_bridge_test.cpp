@@ -1,0 +1,198 @@
+#include "geo/clipper_bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "geo/boolean.hpp"
+
+namespace vemra {
+namespace {
+
+namespace cb = clipper_bridge;
+
+// The winding number of the contours in every cell of the grid spanned by
+// their coordinates (all edges horizontal or vertical): equal for contour sets
+// that cover the same region with the same multiplicity, however they are cut
+// into contours.
+std::vector<int> winding_grid(const std::vector<ClipperLib::Path>& paths, const std::vector<int64_t>& xs,
+                              const std::vector<int64_t>& ys) {
+  auto at = [](const std::vector<int64_t>& v, int64_t c) {
+    return static_cast<size_t>(std::lower_bound(v.begin(), v.end(), c) - v.begin());
+  };
+  size_t w = xs.size(), h = ys.size();
+  std::vector<int> grid(w * h, 0);
+  for (const ClipperLib::Path& p : paths) {
+    for (size_t i = 0; i < p.size(); ++i) {
+      const ClipperLib::IntPoint& a = p[i];
+      const ClipperLib::IntPoint& b = p[(i + 1) % p.size()];
+      if (a.X != b.X) continue;
+      // An upward edge has the region on its left: cells to its left gain.
+      int d = b.Y > a.Y ? -1 : 1;
+      size_t x = at(xs, a.X);
+      for (size_t y = at(ys, std::min(a.Y, b.Y)); y < at(ys, std::max(a.Y, b.Y)); ++y) grid[y * w + x] += d;
+    }
+  }
+  for (size_t y = 0; y < h; ++y)
+    for (size_t x = 1; x < w; ++x) grid[y * w + x] += grid[y * w + x - 1];
+  return grid;
+}
+
+// Whether both contour sets cover the same region, each once, with no
+// repeated points or collinear vertices left in any contour.
+::testing::AssertionResult same_region(const std::vector<ClipperLib::Path>& got,
+                                       const std::vector<ClipperLib::Path>& want) {
+  std::vector<int64_t> xs, ys;
+  for (const auto* set : {&got, &want})
+    for (const ClipperLib::Path& p : *set)
+      for (const ClipperLib::IntPoint& q : p) xs.push_back(q.X), ys.push_back(q.Y);
+  for (auto* v : {&xs, &ys}) {
+    std::sort(v->begin(), v->end());
+    v->erase(std::unique(v->begin(), v->end()), v->end());
+  }
+  std::vector<int> g = winding_grid(got, xs, ys), w = winding_grid(want, xs, ys);
+  for (size_t c = 0; c < g.size(); ++c) {
+    if (g[c] != w[c])
+      return ::testing::AssertionFailure() << "winding " << g[c] << " instead of " << w[c] << " at cell ("
+                                           << xs[c % xs.size()] << ", " << ys[c / xs.size()] << ")";
+    if (g[c] != 0 && g[c] != 1) return ::testing::AssertionFailure() << "winding " << g[c] << " in a result";
+  }
+  for (const ClipperLib::Path& p : got) {
+    for (size_t i = 0; i < p.size(); ++i) {
+      const ClipperLib::IntPoint& a = p[i == 0 ? p.size() - 1 : i - 1];
+      const ClipperLib::IntPoint& b = p[i];
+      const ClipperLib::IntPoint& c = p[(i + 1) % p.size()];
+      if ((a.X == b.X && b.X == c.X) || (a.Y == b.Y && b.Y == c.Y))
+        return ::testing::AssertionFailure() << "collinear vertex (" << b.X << ", " << b.Y << ")";
+    }
+    ClipperLib::Path sorted = p;
+    std::sort(sorted.begin(), sorted.end(), [](const auto& u, const auto& v) { return u.X != v.X ? u.X < v.X : u.Y < v.Y; });
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+      return ::testing::AssertionFailure() << "a contour passes through a point twice";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+int64_t twice_area(const ClipperLib::Path& p) {
+  int64_t a = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const ClipperLib::IntPoint& u = p[i];
+    const ClipperLib::IntPoint& w = p[(i + 1) % p.size()];
+    a += u.X * w.Y - w.X * u.Y;
+  }
+  return a;
+}
+
+struct Dense {
+  size_t count;
+  int64_t span;      // lower-left corners in [0, span)², on a grid of `step`
+  int64_t step;      // a coarse grid makes edges meet, touch and pinch often
+  int64_t max_size;  // sides in [step, max_size]
+  int clockwise;     // percent of contours given clockwise (they cancel overlaps)
+  int l_shapes;      // percent of contours that are L shapes
+  int triangles;     // percent of contours that are right triangles (not rectilinear)
+};
+
+std::vector<ClipperLib::Path> random_contours(const Dense& d, uint64_t seed) {
+  uint64_t state = seed;
+  auto below = [&](int64_t bound) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int64_t>((state >> 33) % static_cast<uint64_t>(bound));
+  };
+  std::vector<ClipperLib::Path> out;
+  for (size_t n = 0; n < d.count; ++n) {
+    int64_t x = below(d.span / d.step) * d.step, y = below(d.span / d.step) * d.step;
+    int64_t w = d.step * (1 + below(d.max_size / d.step)), h = d.step * (1 + below(d.max_size / d.step));
+    int kind = static_cast<int>(below(100));
+    ClipperLib::Path p;
+    if (kind < d.triangles) {
+      p = {{x, y}, {x + w, y}, {x, y + h}};
+    } else if (kind < d.triangles + d.l_shapes) {
+      p = {{x, y}, {x + 2 * w, y}, {x + 2 * w, y + h}, {x + w, y + h}, {x + w, y + 2 * h}, {x, y + 2 * h}};
+    } else {
+      p = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    }
+    if (below(100) < d.clockwise) std::reverse(p.begin(), p.end());
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+TEST(UniteInStrips, covers_the_region_of_a_single_run_holes_and_pinches_included) {
+  const Dense cases[] = {
+      {3000, 2000, 10, 60, 0, 20, 0},    // dense: one cluster riddled with holes
+      {3000, 4000, 20, 100, 100, 30, 0},  // all clockwise
+      {2000, 600, 5, 20, 0, 0, 0},       // small boxes on a fine grid: many corner and edge touches
+      {1500, 5000, 50, 300, 0, 10, 0},   // long boxes spanning many strips
+  };
+  size_t holes = 0;
+  for (const Dense& d : cases) {
+    for (uint64_t seed = 1; seed <= 3; ++seed) {
+      std::vector<ClipperLib::Path> input = random_contours(d, seed);
+      std::vector<ClipperLib::Path> once;
+      cb::unite(input, once);
+      for (const ClipperLib::Path& p : once) holes += twice_area(p) < 0;
+      for (size_t strip : {1u, 7u, 64u, 700u, 100000u}) {
+        std::vector<ClipperLib::Path> banded;
+        cb::unite_in_strips(input, strip, banded);
+        EXPECT_TRUE(same_region(banded, once)) << "count " << d.count << " seed " << seed << " strip " << strip;
+        std::vector<ClipperLib::Path> again;
+        cb::unite_in_strips(input, strip, again);
+        EXPECT_TRUE(again == banded) << "not deterministic, strip " << strip;
+      }
+    }
+  }
+  EXPECT_GT(holes, 100u);  // the inputs do exercise holes
+}
+
+TEST(UniteInStrips, empty_input_and_contours_without_area_give_nothing) {
+  std::vector<ClipperLib::Path> out;
+  cb::unite_in_strips({}, 4, out);
+  EXPECT_TRUE(out.empty());
+  cb::unite_in_strips({{{0, 0}, {5, 0}, {9, 0}}, {{1, 1}, {1, 1}, {1, 1}}}, 1, out);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(UniteInStrips, large_union_clusters_cover_the_region_of_a_single_run_whatever_their_contours) {
+  // Clusters of thousands of boxes turning one way are united in strips; with
+  // other contours among them, in one run.
+  const Dense cases[] = {
+      {6000, 2400, 10, 60, 0, 0, 0},
+      {6000, 2400, 10, 60, 100, 0, 0},
+      {6000, 2400, 10, 60, 0, 10, 0},
+  };
+  for (const Dense& d : cases) {
+    std::vector<ClipperLib::Path> input = random_contours(d, 11);
+    std::vector<ContourInt> contours;
+    for (const ClipperLib::Path& p : input) {
+      ContourInt c;
+      for (const ClipperLib::IntPoint& q : p) c.push_back({static_cast<int32_t>(q.X), static_cast<int32_t>(q.Y)});
+      contours.push_back(std::move(c));
+    }
+    std::vector<ClipperLib::Path> got;
+    for (const Polygon& p : run_int(std::move(contours), {}, BooleanRule::SubjectUnion))
+      got.push_back(cb::to_int_path(p.vertices()));
+    std::vector<ClipperLib::Path> once;
+    cb::unite(input, once);
+    size_t holes = 0;
+    for (const ClipperLib::Path& p : once) holes += twice_area(p) < 0;
+    ASSERT_GT(holes, 20u);
+    EXPECT_TRUE(same_region(got, once)) << "clockwise " << d.clockwise << "%";
+  }
+}
+
+TEST(UniteInStrips, box_orientation_tells_boxes_from_other_contours) {
+  EXPECT_EQ(cb::box_orientation({{0, 0}, {4, 0}, {4, 3}, {0, 3}}), 1);
+  EXPECT_EQ(cb::box_orientation({{0, 3}, {4, 3}, {4, 0}, {0, 0}}), -1);
+  EXPECT_EQ(cb::box_orientation({{0, 0}, {4, 0}, {0, 0}, {4, 0}}), 0);
+  EXPECT_EQ(cb::box_orientation({{0, 0}, {4, 0}, {4, 3}}), 2);
+  EXPECT_EQ(cb::box_orientation({{0, 0}, {4, 0}, {4, 3}, {1, 3}}), 2);
+  // Exact at the far end of the scaled range, where a rounded area would vanish.
+  const int64_t far = int64_t{1} << 60;
+  EXPECT_EQ(cb::box_orientation({{far - 1, far - 1}, {far, far - 1}, {far, far}, {far - 1, far}}), 1);
+}
+
+}  // namespace
+}  // namespace vemra
