@@ -28,9 +28,19 @@ bool left_or_on(const Vertex& a, const Vertex& b, const Vertex& p) {
 
 int sign(Wide v) { return (v > 0) - (v < 0); }
 
+// Four corners with edges alternately horizontal and vertical, optionally
+// closed by a repeat of the first: always a (maybe flat) rectangle, so
+// convex. Files are mostly such rings, and this spares the exact turn tests.
+bool is_axis_rectangle_ring(const std::vector<Vertex>& v) {
+  const size_t n = v.size();
+  if (n != 4 && !(n == 5 && v[4] == v[0])) return false;
+  return (v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x) ||
+         (v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[0].y);
+}
+
 bool is_convex_ring(const std::vector<Vertex>& v) {
   const size_t n = v.size();
-  if (n <= 3) return true;
+  if (n <= 3 || is_axis_rectangle_ring(v)) return true;
   int last = 0;
   for (size_t k = 0; k < n; ++k) {
     const int s = sign(turn(v[k], v[(k + 1) % n], v[(k + 2) % n]));

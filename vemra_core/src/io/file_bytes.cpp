@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <system_error>
+#include <utility>
 
 namespace vemra {
 
@@ -25,6 +27,8 @@ class Fd {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
+  // Gives the descriptor up without closing it.
+  int release() { return std::exchange(fd_, -1); }
   // Closes now and reports the result, which for a written file can carry a
   // deferred write error.
   int release_and_close() {
@@ -37,14 +41,12 @@ class Fd {
   int fd_;
 };
 
-}  // namespace
-
-Result<std::vector<uint8_t>, std::string> read_file_bytes(const std::string& path) {
+// Opens a regular file for reading; its size is left in `st`.
+Result<int, std::string> open_regular(const std::string& path, struct stat& st) {
   // Non-blocking open, so that a FIFO without a writer cannot hang us before
   // we get to look at what the path is.
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return Err(os_text(errno));
-  struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return Err(os_text(errno));
   // Reading a directory would otherwise look like an empty file on some
   // systems, and a device such as /dev/zero never ends; neither is a layout.
@@ -52,6 +54,10 @@ Result<std::vector<uint8_t>, std::string> read_file_bytes(const std::string& pat
   if (!S_ISREG(st.st_mode)) return Err(std::string("not a regular file"));
   int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Err(os_text(errno));
+  return fd.release();
+}
+
+Result<std::vector<uint8_t>, std::string> read_all(Fd& fd, const struct stat& st) {
   std::vector<uint8_t> bytes;
   if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
   uint8_t buf[1 << 16];
@@ -65,6 +71,58 @@ Result<std::vector<uint8_t>, std::string> read_file_bytes(const std::string& pat
     bytes.insert(bytes.end(), buf, buf + n);
   }
   return bytes;
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>, std::string> read_file_bytes(const std::string& path) {
+  struct stat st {};
+  auto opened = open_regular(path, st);
+  if (!opened) return Err(std::move(opened).error());
+  Fd fd(opened.value());
+  return read_all(fd, st);
+}
+
+Result<FileView, std::string> FileView::open(const std::string& path) {
+  struct stat st {};
+  auto opened = open_regular(path, st);
+  if (!opened) return Err(std::move(opened).error());
+  Fd fd(opened.value());
+  FileView view;
+  const size_t expected = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  // Straight into an uninitialised buffer of the announced size: no zeroing
+  // and no bounce buffer. Mapping would be cheaper still, but a file cut
+  // short by someone else while mapped would kill the process.
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[expected > 0 ? expected : 1]);
+  size_t done = 0;
+  for (;;) {
+    uint8_t probe = 0;
+    uint8_t* dst = done < expected ? buffer.get() + done : &probe;
+    size_t want = done < expected ? expected - done : 1;
+    ssize_t n = ::read(fd.get(), dst, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Err(os_text(errno));
+    }
+    if (n == 0) break;
+    if (done >= expected) {
+      // The file grew since it was measured: take the rest the slow way.
+      std::vector<uint8_t> bytes(buffer.get(), buffer.get() + done);
+      bytes.push_back(probe);
+      auto rest = read_all(fd, st);
+      if (!rest) return Err(std::move(rest).error());
+      bytes.insert(bytes.end(), rest.value().begin(), rest.value().end());
+      view.copy_ = std::move(bytes);
+      view.data_ = view.copy_.data();
+      view.size_ = view.copy_.size();
+      return view;
+    }
+    done += static_cast<size_t>(n);
+  }
+  view.owned_ = std::move(buffer);
+  view.data_ = view.owned_.get();
+  view.size_ = done;
+  return view;
 }
 
 Status<std::string> write_file_bytes(const std::string& path, std::span<const uint8_t> bytes) {

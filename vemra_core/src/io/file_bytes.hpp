@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,6 +14,22 @@ namespace vemra {
 // The file's bytes, or the operating system's description of the failure
 // ("No such file or directory"). A directory is refused ("Is a directory").
 Result<std::vector<uint8_t>, std::string> read_file_bytes(const std::string& path);
+
+// A whole file read into memory without zeroing or copying it twice; the
+// same checks and texts as read_file_bytes.
+class FileView {
+ public:
+  static Result<FileView, std::string> open(const std::string& path);
+
+  std::span<const uint8_t> bytes() const { return {data_, size_}; }
+
+ private:
+  FileView() = default;
+  std::unique_ptr<uint8_t[]> owned_;
+  std::vector<uint8_t> copy_;  // when the file grew while being read
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
 
 // Creates or replaces the file with `bytes`; every write and the close are
 // checked.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -71,17 +72,51 @@ Rectangle box_rectangle(const std::vector<Vertex>& xy) {
   return Rectangle::make(lo, hi);
 }
 
+// The layer a shape element goes to, if it gives a shape.
+std::optional<LayerId> shape_layer(const gds::Element& e) {
+  if (auto* b = std::get_if<gds::BoundaryElement>(&e)) {
+    if (b->xy.size() < 3) return std::nullopt;
+    return LayerId{to_u16(b->layer), to_u16(b->datatype)};
+  }
+  if (auto* p = std::get_if<gds::PathElement>(&e)) return LayerId{to_u16(p->layer), to_u16(p->datatype)};
+  if (auto* x = std::get_if<gds::BoxElement>(&e)) return LayerId{to_u16(x->layer), to_u16(x->boxtype)};
+  return std::nullopt;
+}
+
+// Creates the structure's layers in the order their first shape would, each
+// with room for all its shapes, so that big flat cells do not regrow (and
+// copy) their shape lists over and over.
+void reserve_layers(Cell& cell, const gds::StructureRecord& s) {
+  std::unordered_map<LayerId, size_t> counts;
+  for (const gds::Element& e : s.elements) {
+    if (std::optional<LayerId> id = shape_layer(e)) {
+      if (++counts[*id] == 1) cell.layers.try_emplace(*id, *id);
+    }
+  }
+  for (auto& [id, layer] : cell.layers) {
+    layer.shapes.reserve(counts[id]);
+    layer.boundary.shapes.reserve(counts[id]);
+  }
+}
+
 std::string plural(size_t n, const char* one, const char* many) {
   return fmt::format("{} {}", n, n == 1 ? one : many);
+}
+
+// The file's bytes are dropped as soon as they are decoded.
+Result<gds::LibraryRecord, IoError> load_record(const std::string& path) {
+  auto file = FileView::open(path);
+  if (!file) return Err(IoError::gds_read(fmt::format("Failed to load GDS file: {}: {}", path, file.error())));
+  auto record = gds::load_library(file.value().bytes());
+  if (!record) return Err(IoError::gds_read(fmt::format("Failed to load GDS file: {}: {}", path, record.error())));
+  return std::move(record).value();
 }
 
 }  // namespace
 
 Result<std::pair<Library, uint32_t>, IoError> GdsReader::read_file(const std::string& path) {
-  auto bytes = read_file_bytes(path);
-  if (!bytes) return Err(IoError::gds_read(fmt::format("Failed to load GDS file: {}: {}", path, bytes.error())));
-  auto record = gds::load_library(bytes.value());
-  if (!record) return Err(IoError::gds_read(fmt::format("Failed to load GDS file: {}: {}", path, record.error())));
+  auto record = load_record(path);
+  if (!record) return Err(std::move(record).error());
   return convert_library(std::move(record).value());
 }
 
@@ -96,6 +131,7 @@ Result<std::pair<Library, uint32_t>, IoError> GdsReader::convert_library(gds::Li
     std::optional<CellId> id = lib.get_id_by_name(s.name);
     if (!id) return Err(IoError::gds_conversion(fmt::format("Cell {} disappeared during import", s.name)));
     Cell cell(s.name);
+    reserve_layers(cell, s);
     for (gds::Element& e : s.elements) {
       if (auto* b = std::get_if<gds::BoundaryElement>(&e)) {
         // A polygon of fewer than 3 points has no outline, and merging it
@@ -191,6 +227,9 @@ Result<gds::LibraryRecord, IoError> GdsWriter::convert_library(const Library& li
     std::sort(layers.begin(), layers.end(), [](const Layer* a, const Layer* b) {
       return std::pair(a->id.layer, a->id.datatype) < std::pair(b->id.layer, b->id.datatype);
     });
+    size_t element_count = cell->instances.size();
+    for (const Layer* layer : layers) element_count += layer->shapes.size();
+    s.elements.reserve(element_count);
     for (const Layer* layer : layers) {
       int16_t ln = to_i16(layer->id.layer);
       int16_t dt = to_i16(layer->id.datatype);

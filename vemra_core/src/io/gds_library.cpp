@@ -63,7 +63,7 @@ bool is_structural(RecordType t) {
 
 class Loader {
  public:
-  explicit Loader(std::span<const uint8_t> bytes) : reader_(bytes) {}
+  explicit Loader(std::span<const uint8_t> bytes) : bytes_(bytes), reader_(bytes) {}
 
   LibraryRecord run() {
     Record first = next("HEADER");
@@ -111,9 +111,56 @@ class Loader {
 
  private:
   Record next(const char* awaiting) {
+    if (Record fast; reader_.try_next(fast)) return fast;
     std::optional<Record> r = get(reader_.next());
     if (!r) fail(fmt::format("unexpected end of file at byte {} (expected {})", reader_.offset(), awaiting));
     return *r;
+  }
+
+  // The element records before the next structure boundary, counted from
+  // the record headers alone: sizing the element list once spares regrowing
+  // it for large flat structures. Only a hint; the real pass still checks
+  // every record, and a malformed one simply ends the count.
+  size_t elements_ahead() const {
+    size_t n = 0;
+    size_t pos = reader_.offset();
+    const uint8_t* data = bytes_.data();
+    while (bytes_.size() - pos >= 4) {
+      const size_t length = (size_t{data[pos]} << 8) | data[pos + 1];
+      const auto type = static_cast<RecordType>(data[pos + 2]);
+      if (length < 4 || length % 2 != 0 || length > bytes_.size() - pos) break;
+      if (type == RecordType::ENDSTR || type == RecordType::BGNSTR || type == RecordType::ENDLIB) break;
+      if (starts_element(type)) ++n;
+      pos += length;
+    }
+    return n;
+  }
+
+  // read_int16 without the result wrapping for the well-formed case; the
+  // others go through it for its message.
+  static int16_t int16_of(const Record& r) {
+    if (r.data_type == DataType::Int16 && r.data.size() == 2) {
+      return static_cast<int16_t>((r.data[0] << 8) | r.data[1]);
+    }
+    return get(read_int16(r));
+  }
+
+  // read_points, likewise.
+  static void append_points(const Record& r, std::vector<Vertex>& xy) {
+    if (r.data_type != DataType::Int32 || r.data.size() % 8 != 0) return check_points(r, xy);
+    const size_t n = r.data.size() / 8;
+    const size_t at = xy.size();
+    xy.resize(at + n);
+    const uint8_t* p = r.data.data();
+    for (size_t i = 0; i < n; ++i, p += 8) xy[at + i] = Vertex{be32s(p), be32s(p + 4)};
+  }
+
+  static void check_points(const Record& r, std::vector<Vertex>& xy) {
+    if (auto s = read_points(r, xy); !s) fail(std::move(s).error());
+  }
+
+  static int32_t be32s(const uint8_t* p) {
+    return static_cast<int32_t>((uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]);
   }
 
   static void read_dates(const Record& r, Timestamp& modified, Timestamp& accessed) {
@@ -126,6 +173,7 @@ class Loader {
   StructureRecord read_structure(const Record& bgnstr) {
     StructureRecord s;
     read_dates(bgnstr, s.modified, s.accessed);
+    s.elements.reserve(elements_ahead());
     bool have_name = false;
     for (;;) {
       Record r = next("ENDSTR");
@@ -158,16 +206,16 @@ class Loader {
         case RecordType::ENDEL:
           return build(start, layer, datatype, pathtype, boxtype, width, sname, strans, std::move(xy), have_xy);
         case RecordType::LAYER:
-          layer = get(read_int16(r));
+          layer = int16_of(r);
           break;
         case RecordType::DATATYPE:
-          datatype = get(read_int16(r));
+          datatype = int16_of(r);
           break;
         case RecordType::PATHTYPE:
-          pathtype = get(read_int16(r));
+          pathtype = int16_of(r);
           break;
         case RecordType::BOXTYPE:
-          boxtype = get(read_int16(r));
+          boxtype = int16_of(r);
           break;
         case RecordType::WIDTH:
           width = get(read_int32(r));
@@ -177,7 +225,7 @@ class Loader {
           break;
         case RecordType::XY:
           // Consecutive XY records continue one point list (long polygons).
-          get(read_points(r, xy));
+          append_points(r, xy);
           have_xy = true;
           break;
         case RecordType::STRANS: {
@@ -245,6 +293,7 @@ class Loader {
     }
   }
 
+  std::span<const uint8_t> bytes_;
   RecordReader reader_;
 };
 
@@ -307,6 +356,41 @@ void write_element(RecordWriter& w, const Element& e) {
   check(w.write_empty(RecordType::ENDEL));
 }
 
+// Bytes of a string record's payload, NUL-padded to even length.
+size_t string_size(const std::string& text) {
+  return text.size() + text.size() % 2;
+}
+
+size_t xy_size(const std::vector<Vertex>& xy) {
+  size_t records = xy.empty() ? 1 : (xy.size() + kMaxXyPoints - 1) / kMaxXyPoints;
+  return 4 * records + 8 * xy.size();
+}
+
+// What save_library produces for the library, so that the output buffer is
+// sized once; a record it would refuse only makes the estimate too large.
+size_t encoded_size(const LibraryRecord& lib) {
+  constexpr size_t kInt16 = 6;  // header + one value
+  constexpr size_t kDates = 4 + 24;
+  constexpr size_t kEmpty = 4;
+  size_t n = kInt16 + kDates + (4 + string_size(lib.name)) + (4 + 16) + kEmpty;
+  for (const StructureRecord& s : lib.structures) {
+    n += kDates + (4 + string_size(s.name)) + kEmpty;
+    for (const Element& e : s.elements) {
+      if (auto* b = std::get_if<BoundaryElement>(&e)) {
+        n += kEmpty + 2 * kInt16 + xy_size(b->xy) + kEmpty;
+      } else if (auto* p = std::get_if<PathElement>(&e)) {
+        n += kEmpty + 2 * kInt16 + (p->pathtype ? kInt16 : 0) + (p->width ? 8 : 0) + xy_size(p->xy) + kEmpty;
+      } else if (auto* r = std::get_if<SrefElement>(&e)) {
+        n += kEmpty + (4 + string_size(r->sname)) + (4 + 8) + kEmpty;
+        if (r->strans) n += kInt16 + (r->strans->mag ? 12 : 0) + (r->strans->angle ? 12 : 0);
+      } else if (auto* x = std::get_if<BoxElement>(&e)) {
+        n += kEmpty + 2 * kInt16 + xy_size(x->xy) + kEmpty;
+      }
+    }
+  }
+  return n;
+}
+
 }  // namespace
 
 Result<LibraryRecord, std::string> load_library(std::span<const uint8_t> bytes) {
@@ -319,6 +403,7 @@ Result<LibraryRecord, std::string> load_library(std::span<const uint8_t> bytes) 
 
 Result<std::vector<uint8_t>, std::string> save_library(const LibraryRecord& lib) {
   RecordWriter w;
+  w.reserve(encoded_size(lib));
   try {
     write_int16(w, RecordType::HEADER, lib.version);
     write_dates(w, RecordType::BGNLIB, lib.modified, lib.accessed);

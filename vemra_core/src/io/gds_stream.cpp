@@ -264,17 +264,28 @@ Result<std::string, std::string> read_string(const Record& r) {
 
 namespace {
 
-void put16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
+// Grows `out` by n bytes and returns where they start: one size change per
+// record part instead of one per byte.
+uint8_t* grow(std::vector<uint8_t>& out, size_t n) {
+  const size_t at = out.size();
+  out.resize(at + n);
+  return out.data() + at;
 }
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  put16(out, static_cast<uint16_t>(v >> 16));
-  put16(out, static_cast<uint16_t>(v));
+
+uint8_t* store16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v >> 8);
+  p[1] = static_cast<uint8_t>(v);
+  return p + 2;
 }
-void put64(std::vector<uint8_t>& out, uint64_t v) {
-  put32(out, static_cast<uint32_t>(v >> 32));
-  put32(out, static_cast<uint32_t>(v));
+uint8_t* store32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+  return p + 4;
+}
+uint8_t* store64(uint8_t* p, uint64_t v) {
+  return store32(store32(p, static_cast<uint32_t>(v >> 32)), static_cast<uint32_t>(v));
 }
 
 }  // namespace
@@ -284,9 +295,9 @@ Status<std::string> RecordWriter::header(RecordType type, DataType dt, size_t da
     return Err(fmt::format("{} record needs {} data bytes, more than the {} a record holds", record_name(type),
                            data_size, kMaxRecordData));
   }
-  put16(out_, static_cast<uint16_t>(data_size + 4));
-  out_.push_back(static_cast<uint8_t>(type));
-  out_.push_back(static_cast<uint8_t>(dt));
+  uint8_t* p = store16(grow(out_, 4), static_cast<uint16_t>(data_size + 4));
+  p[0] = static_cast<uint8_t>(type);
+  p[1] = static_cast<uint8_t>(dt);
   return Unit{};
 }
 
@@ -296,19 +307,21 @@ Status<std::string> RecordWriter::write_empty(RecordType type) {
 
 Status<std::string> RecordWriter::write_int16s(RecordType type, std::span<const int16_t> values) {
   if (auto s = header(type, DataType::Int16, values.size() * 2); !s) return s;
-  for (int16_t v : values) put16(out_, static_cast<uint16_t>(v));
+  uint8_t* p = grow(out_, values.size() * 2);
+  for (int16_t v : values) p = store16(p, static_cast<uint16_t>(v));
   return Unit{};
 }
 
 Status<std::string> RecordWriter::write_int32s(RecordType type, std::span<const int32_t> values) {
   if (auto s = header(type, DataType::Int32, values.size() * 4); !s) return s;
-  for (int32_t v : values) put32(out_, static_cast<uint32_t>(v));
+  uint8_t* p = grow(out_, values.size() * 4);
+  for (int32_t v : values) p = store32(p, static_cast<uint32_t>(v));
   return Unit{};
 }
 
 Status<std::string> RecordWriter::write_bit_array(RecordType type, uint16_t bits) {
   if (auto s = header(type, DataType::BitArray, 2); !s) return s;
-  put16(out_, bits);
+  store16(grow(out_, 2), bits);
   return Unit{};
 }
 
@@ -323,7 +336,8 @@ Status<std::string> RecordWriter::write_real8s(RecordType type, std::span<const 
     encoded.push_back(r.value());
   }
   if (auto s = header(type, DataType::Real8, values.size() * 8); !s) return s;
-  for (uint64_t bits : encoded) put64(out_, bits);
+  uint8_t* p = grow(out_, encoded.size() * 8);
+  for (uint64_t bits : encoded) p = store64(p, bits);
   return Unit{};
 }
 
@@ -340,10 +354,8 @@ Status<std::string> RecordWriter::write_string(RecordType type, std::string_view
 
 Status<std::string> RecordWriter::write_points(RecordType type, std::span<const Vertex> points) {
   if (auto s = header(type, DataType::Int32, points.size() * 8); !s) return s;
-  for (const Vertex& p : points) {
-    put32(out_, static_cast<uint32_t>(p.x));
-    put32(out_, static_cast<uint32_t>(p.y));
-  }
+  uint8_t* p = grow(out_, points.size() * 8);
+  for (const Vertex& v : points) p = store32(store32(p, static_cast<uint32_t>(v.x)), static_cast<uint32_t>(v.y));
   return Unit{};
 }
 

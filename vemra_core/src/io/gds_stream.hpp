@@ -122,6 +122,22 @@ class RecordReader {
   // boundary. A length below 4 or odd, or a record that runs past the end,
   // is an error.
   Result<std::optional<Record>, std::string> next();
+  // next() for the common case: true with the record when a well-formed one
+  // follows; false, consuming nothing, at the end or at a bad record (which
+  // next() then reports).
+  bool try_next(Record& r) {
+    const size_t left = bytes_.size() - pos_;
+    if (left < 4) return false;
+    const uint8_t* p = bytes_.data() + pos_;
+    const size_t length = (size_t{p[0]} << 8) | p[1];
+    if (length < 4 || length % 2 != 0 || length > left) return false;
+    r.type = static_cast<RecordType>(p[2]);
+    r.data_type = static_cast<DataType>(p[3]);
+    r.data = std::span<const uint8_t>(p + 4, length - 4);
+    r.offset = pos_;
+    pos_ += length;
+    return true;
+  }
   size_t offset() const { return pos_; }
 
  private:
@@ -157,6 +173,8 @@ class RecordWriter {
   // One XY record (up to kMaxRecordData / 8 points).
   Status<std::string> write_points(RecordType type, std::span<const Vertex> points);
 
+  // Room for `size` bytes in total; writes nothing.
+  void reserve(size_t size) { out_.reserve(size); }
   const std::vector<uint8_t>& bytes() const { return out_; }
   std::vector<uint8_t> take() { return std::move(out_); }
 

@@ -61,5 +61,34 @@ TEST_F(ScratchDir, devices_and_fifos_are_refused_instead_of_read_forever) {
   EXPECT_EQ(pipe.error(), "not a regular file");
 }
 
+std::vector<uint8_t> view_bytes(const FileView& v) {
+  return std::vector<uint8_t>(v.bytes().begin(), v.bytes().end());
+}
+
+TEST_F(ScratchDir, file_view_holds_the_same_bytes_and_failures_as_whole_file_reading) {
+  std::vector<uint8_t> big(200003);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+  ASSERT_TRUE(write_file_bytes(dir_ + "/big.bin", big).ok());
+  ASSERT_TRUE(write_file_bytes(dir_ + "/empty.bin", std::vector<uint8_t>{}).ok());
+  ASSERT_EQ(mkfifo((dir_ + "/pipe").c_str(), 0600), 0);
+  // /proc files announce size 0 yet have content: the view must read on
+  // past the announced size.
+  for (std::string path : {dir_ + "/big.bin", dir_ + "/empty.bin", std::string("/proc/self/cmdline")}) {
+    auto expected = read_file_bytes(path);
+    ASSERT_TRUE(expected.ok()) << path;
+    auto view = FileView::open(path);
+    ASSERT_TRUE(view.ok()) << path << ": " << view.error();
+    EXPECT_EQ(view_bytes(view.value()), expected.value()) << path;
+  }
+  EXPECT_FALSE(read_file_bytes("/proc/self/cmdline").value().empty());
+  for (std::string path : {dir_ + "/absent.gds", dir_, std::string("/dev/zero"), dir_ + "/pipe"}) {
+    auto expected = read_file_bytes(path);
+    ASSERT_FALSE(expected.ok()) << path;
+    auto view = FileView::open(path);
+    ASSERT_FALSE(view.ok()) << path;
+    EXPECT_EQ(view.error(), expected.error()) << path;
+  }
+}
+
 }  // namespace
 }  // namespace vemra
