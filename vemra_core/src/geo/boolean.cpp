@@ -43,6 +43,7 @@ void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& 
   for (uint32_t k : clip) append(k, points), ends.push_back(points.size());
 
   ClipperLib::PolyTree tree;
+  int turns = 0;  // bit 0: some contour turns counter-clockwise; bit 1: clockwise
   try {
     ClipperLib::Clipper clipper;
     ClipperLib::Path path;
@@ -51,6 +52,8 @@ void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& 
       auto to = points.begin() + static_cast<std::ptrdiff_t>(ends[n]);
       path.assign(from, to);
       from = to;
+      int t = cb::orientation(path);
+      turns |= t > 0 ? 1 : t < 0 ? 2 : 0;
       // AddPath refuses contours of fewer than 3 distinct points; they have no area.
       clipper.AddPath(path, n < subject.size() ? ClipperLib::ptSubject : ClipperLib::ptClip, true);
     }
@@ -58,7 +61,9 @@ void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& 
   } catch (const ClipperLib::clipperException& e) {
     cb::library_failed(e.what());
   }
+  size_t first = out.size();
   cb::flatten(tree, out);
+  if (turns == 3) cb::renest(out, first);
 }
 
 // The overlay of contours 0 .. total - 1, of which the first subject_count are

@@ -293,7 +293,32 @@ int box_orientation(const ClipperLib::Path& path) {
   return area > 0 ? 1 : area < 0 ? -1 : 0;
 }
 
+int orientation(const ClipperLib::Path& path) {
+  double a = doubled_area(path);
+  return a > 0.0 ? 1 : a < 0.0 ? -1 : 0;
+}
+
+void renest(std::vector<ClipperLib::Path>& out, size_t from) {
+  if (out.size() <= from) return;
+  ClipperLib::PolyTree tree;
+  try {
+    ClipperLib::Clipper clipper;
+    for (size_t k = from; k < out.size(); ++k) clipper.AddPath(out[k], ClipperLib::ptSubject, true);
+    clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+  } catch (const ClipperLib::clipperException& e) {
+    library_failed(e.what());
+  }
+  out.resize(from);
+  flatten(tree, out);
+}
+
 void unite(const std::vector<ClipperLib::Path>& paths, std::vector<ClipperLib::Path>& out) {
+  int turns = 0;  // bit 0: some contour turns counter-clockwise; bit 1: clockwise
+  for (const ClipperLib::Path& p : paths) {
+    int t = orientation(p);
+    turns |= t > 0 ? 1 : t < 0 ? 2 : 0;
+  }
+  size_t from = out.size();
   ClipperLib::PolyTree tree;
   try {
     ClipperLib::Clipper clipper;
@@ -304,6 +329,7 @@ void unite(const std::vector<ClipperLib::Path>& paths, std::vector<ClipperLib::P
     library_failed(e.what());
   }
   flatten(tree, out);
+  if (turns == 3) renest(out, from);
 }
 
 void unite_in_strips(std::vector<ClipperLib::Path> paths, size_t strip_size, std::vector<ClipperLib::Path>& out) {

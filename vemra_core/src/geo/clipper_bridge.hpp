@@ -44,8 +44,18 @@ void flatten(const ClipperLib::PolyTree& tree, std::vector<ClipperLib::Path>& ou
 // has no area. 2 for any other contour.
 int box_orientation(const ClipperLib::Path& path);
 
-// The non-zero union of `paths` in one library run, flattened and appended to
-// `out`.
+// The sign of a contour's area: 1, -1, or 0 when it has none.
+int orientation(const ClipperLib::Path& path);
+
+// Where the contours of a non-zero run turn both ways, the library sometimes
+// marks an outer contour as a hole (or the other way round) and turns it
+// accordingly, although its points are right. This rebuilds out[from..] (the
+// flattened result of such a run) from the points alone: an even-odd union of
+// those contours, which neither cross nor overlap, flattened again.
+void renest(std::vector<ClipperLib::Path>& out, size_t from);
+
+// The non-zero union of `paths`, flattened and appended to `out`: one library
+// run, and a second (renest) when the contours turn both ways.
 void unite(const std::vector<ClipperLib::Path>& paths, std::vector<ClipperLib::Path>& out);
 
 // The same region, for contours without self-intersections, with only
