@@ -72,27 +72,17 @@ PyObject* cell_add_shape(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   });
 }
 
-// The technology's enabled rules of one kind, filtered; the largest
-// threshold, or None.
-template <class Match>
-PyObject* largest_threshold(const PyCellValue& c, const char* what, RuleKind::Tag kind, Match&& match) {
+// The bound technology, or ValueError "cell.{what} requires an attached Technology".
+const Technology& required_tech(const PyCellValue& c, const char* what) {
   if (!c.tech) raise(PyExc_ValueError, fmt::format("cell.{} requires an attached Technology", what));
-  std::optional<uint32_t> best;
-  for (const RuleEntry& entry : c.tech->rules()) {
-    if (!entry.enabled || entry.rule.kind.tag() != kind || !match(entry.rule.scope)) continue;
-    uint32_t t = entry.rule.kind.threshold().value_or(0);
-    if (!best || t > *best) best = t;
-  }
-  return to_py(best);
+  return *c.tech;
 }
 
 PyObject* cell_min_width(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Cell.min_width()", {"layer"}, 1};
   return method_call<PyCellValue, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     auto layer = a.get<LayerId>(0);
-    return largest_threshold(c, "min_width", RuleKind::Tag::MinWidth, [&](const RuleScope& s) {
-      return s.layer() == layer || (s.other() && *s.other() == layer);
-    });
+    return to_py(required_tech(c, "min_width").min_width(layer));
   });
 }
 
@@ -101,10 +91,7 @@ PyObject* cell_min_spacing(PyObject* self, PyObject* const* args, Py_ssize_t nar
   return method_call<PyCellValue, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     auto la = a.get<LayerId>(0);
     auto lb = a.get<LayerId>(1);
-    return largest_threshold(c, "min_spacing", RuleKind::Tag::MinSpacing, [&](const RuleScope& s) {
-      if (!s.other()) return s.layer() == la && la == lb;
-      return (s.layer() == la && *s.other() == lb) || (s.layer() == lb && *s.other() == la);
-    });
+    return to_py(required_tech(c, "min_spacing").min_spacing(la, lb));
   });
 }
 
@@ -113,9 +100,7 @@ PyObject* cell_min_enclosure(PyObject* self, PyObject* const* args, Py_ssize_t n
   return method_call<PyCellValue, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     auto outer = a.get<LayerId>(0);
     auto inner = a.get<LayerId>(1);
-    return largest_threshold(c, "min_enclosure", RuleKind::Tag::MinEnclosure, [&](const RuleScope& s) {
-      return s.other() && s.layer() == outer && *s.other() == inner;
-    });
+    return to_py(required_tech(c, "min_enclosure").min_enclosure(outer, inner));
   });
 }
 

@@ -172,11 +172,7 @@ std::optional<std::string> diagnostic_help(const DrcError& e) {
 }
 
 Diagnostic to_diagnostic(const DrcError& e) {
-  Diagnostic d;
-  d.message = display_text(e);
-  d.code = diagnostic_code(e);
-  d.help = diagnostic_help(e);
-  return d;
+  return error_diagnostic(display_text(e), diagnostic_code(e), diagnostic_help(e));
 }
 
 }  // namespace vemra

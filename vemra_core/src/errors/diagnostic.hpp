@@ -74,6 +74,16 @@ std::string render_report(const Diagnostic& d, RenderMode mode = RenderMode::Pla
 // Identity, so that a ready diagnostic can be stopped with as well.
 inline Diagnostic to_diagnostic(const Diagnostic& d) { return d; }
 
+// The diagnostic of an error value: its display text, code and help, with
+// error severity and no source snippets.
+inline Diagnostic error_diagnostic(std::string message, std::string code, std::optional<std::string> help) {
+  Diagnostic d;
+  d.message = std::move(message);
+  d.code = std::move(code);
+  d.help = std::move(help);
+  return d;
+}
+
 // An error type that answers the diagnostic interface: a free function
 // `Diagnostic to_diagnostic(const E&)` found by argument-dependent lookup.
 template <class E>

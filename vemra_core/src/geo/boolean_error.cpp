@@ -59,11 +59,7 @@ std::string help_text(const BooleanError& e) {
 }
 
 Diagnostic to_diagnostic(const BooleanError& e) {
-  Diagnostic d;
-  d.message = display_text(e);
-  d.code = diagnostic_code(e);
-  d.help = help_text(e);
-  return d;
+  return error_diagnostic(display_text(e), diagnostic_code(e), help_text(e));
 }
 
 std::string display_text(const Vector2Error&) { return "cannot normalize a zero-length vector"; }

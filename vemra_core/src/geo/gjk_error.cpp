@@ -54,11 +54,7 @@ std::string help_text(const GjkError& e) {
 }
 
 Diagnostic to_diagnostic(const GjkError& e) {
-  Diagnostic d;
-  d.message = display_text(e);
-  d.code = diagnostic_code(e);
-  d.help = help_text(e);
-  return d;
+  return error_diagnostic(display_text(e), diagnostic_code(e), help_text(e));
 }
 
 }  // namespace vemra
