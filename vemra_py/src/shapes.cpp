@@ -44,7 +44,7 @@ PyObject* polygon_rect(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
 }
 
 PyObject* polygon_vertices(PyObject* self, void*) {
-  return shared_getter<Polygon>(self, [](const Polygon& p) { return to_py(p.vertices()); });
+  return shared_getter<Polygon>(self, [](const Polygon& p) { return to_py(p.vertices().to_vector()); });
 }
 
 PyTypeObject* make_polygon() {

@@ -460,9 +460,32 @@ void Boundary::merge(const Boundary& other) {
   compact();
 }
 
+// True when no two members other than paths have touching boxes: then there
+// is nothing to unite. Cheaper than the compactor's indexes, above all for
+// members listed in an order that runs through the layout, as files list
+// them; other orders are sorted first.
+bool no_members_touch(const std::vector<Shape>& shapes) {
+  std::vector<AABB> boxes(shapes.size());
+  std::vector<uint32_t> members;
+  members.reserve(shapes.size());
+  for (uint32_t m = 0; m < shapes.size(); ++m) {
+    boxes[m] = shapes[m].aabb();
+    if (!shapes[m].is_path()) members.push_back(m);
+  }
+  BoxTree tree(boxes, members, BoxTree::Packing::InputOrder);
+  if (!tree.leaves_are_compact()) tree = BoxTree(boxes, members);
+  std::vector<uint8_t> touching = tree.touching_others();
+  return std::none_of(touching.begin(), touching.end(), [](uint8_t t) { return t != 0; });
+}
+
 void Boundary::compact() {
   // Members are numbered with 32 bits in the indexes.
   if (shapes.size() >= kSmallBoundary && shapes.size() < UINT32_MAX) {
+    if (no_members_touch(shapes)) {
+      aabb = kEmptyAABB;
+      for (const Shape& s : shapes) aabb = AABB::union_of(aabb, s.aabb());
+      return;
+    }
     Compactor compactor(shapes);
     compactor.run();
     compactor.finish(shapes);

@@ -31,14 +31,14 @@ int sign(Wide v) { return (v > 0) - (v < 0); }
 // Four corners with edges alternately horizontal and vertical, optionally
 // closed by a repeat of the first: always a (maybe flat) rectangle, so
 // convex. Files are mostly such rings, and this spares the exact turn tests.
-bool is_axis_rectangle_ring(const std::vector<Vertex>& v) {
+bool is_axis_rectangle_ring(std::span<const Vertex> v) {
   const size_t n = v.size();
   if (n != 4 && !(n == 5 && v[4] == v[0])) return false;
   return (v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x) ||
          (v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[0].y);
 }
 
-bool is_convex_ring(const std::vector<Vertex>& v) {
+bool is_convex_ring(std::span<const Vertex> v) {
   const size_t n = v.size();
   if (n <= 3 || is_axis_rectangle_ring(v)) return true;
   int last = 0;
@@ -51,7 +51,7 @@ bool is_convex_ring(const std::vector<Vertex>& v) {
   return true;
 }
 
-Wide shoelace_sum(const std::vector<Vertex>& v) {
+Wide shoelace_sum(std::span<const Vertex> v) {
   Wide sum = 0;
   const size_t n = v.size();
   for (size_t i = 0; i < n; ++i) {
@@ -68,6 +68,20 @@ PolygonType PolygonType::convex() { return {Kind::Convex, {}}; }
 PolygonType PolygonType::unclassified() { return {Kind::Unclassified, {}}; }
 PolygonType PolygonType::concave(std::vector<Polygon> pieces) { return {Kind::Concave, std::move(pieces)}; }
 
+PolygonPieces::PolygonPieces(std::vector<Polygon> pieces) {
+  if (!pieces.empty()) list_ = std::make_unique<std::vector<Polygon>>(std::move(pieces));
+}
+PolygonPieces::PolygonPieces(const PolygonPieces& other) {
+  if (other.list_) list_ = std::make_unique<std::vector<Polygon>>(*other.list_);
+}
+PolygonPieces& PolygonPieces::operator=(const PolygonPieces& other) {
+  if (this != &other) *this = PolygonPieces(other);
+  return *this;
+}
+PolygonPieces::~PolygonPieces() = default;
+
+bool operator==(const PolygonPieces& a, const PolygonPieces& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+
 bool operator==(const PolygonType& a, const PolygonType& b) { return a.kind == b.kind && a.pieces == b.pieces; }
 
 bool operator==(const Polygon& a, const Polygon& b) {
@@ -76,7 +90,11 @@ bool operator==(const Polygon& a, const Polygon& b) {
 
 Polygon::Polygon() : aabb_(AABB::EMPTY) {}
 
-Polygon Polygon::make(std::vector<Vertex> vertices) {
+Polygon Polygon::make(std::vector<Vertex> vertices) { return classified(VertexList(std::move(vertices))); }
+
+Polygon Polygon::make_from(std::span<const Vertex> vertices) { return classified(VertexList(vertices)); }
+
+Polygon Polygon::classified(VertexList vertices) {
   Polygon p;
   p.aabb_ = aabb_of(vertices);
   if (!is_convex_ring(vertices)) {
@@ -186,9 +204,9 @@ class EarClipper {
 
 }  // namespace
 
-std::vector<std::vector<Vertex>> triangulate_polygon(const std::vector<Vertex>& vertices) {
+std::vector<std::vector<Vertex>> triangulate_polygon(std::span<const Vertex> vertices) {
   if (vertices.size() < 3) return {};
-  std::vector<Vertex> w = vertices;
+  std::vector<Vertex> w(vertices.begin(), vertices.end());
   if (shoelace_sum(w) < 0) std::reverse(w.begin(), w.end());
   if (w.size() == 3) return {std::move(w)};
   return EarClipper(std::move(w)).run();
@@ -201,7 +219,7 @@ std::vector<Polygon> polygons_from_vertex_lists(std::vector<std::vector<Vertex>>
   return out;
 }
 
-AABB aabb_of(const std::vector<Vertex>& vertices) {
+AABB aabb_of(std::span<const Vertex> vertices) {
   if (vertices.empty()) return AABB::EMPTY;
   AABB box{vertices.front(), vertices.front()};
   for (const Vertex& v : vertices) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "errors/diagnostic.hpp"
@@ -62,7 +63,7 @@ Vector2 support(const Rectangle& r, Vector2 e) {
 
 // Vertex with the largest v·e; `>=` lets the last of equal vertices win.
 template <class V>
-Vector2 support_of_vertices(const std::vector<V>& vertices, Vector2 e) {
+Vector2 support_of_vertices(std::span<const V> vertices, Vector2 e) {
   if (vertices.empty()) return {0.0, 0.0};
   size_t best_index = 0;
   double best = dot(to_vector2(vertices[0]), e);
@@ -77,10 +78,10 @@ Vector2 support_of_vertices(const std::vector<V>& vertices, Vector2 e) {
 }
 
 Vector2 support(const Polygon& p, Vector2 e) {
-  return support_of_vertices(p.vertices(), e);
+  return support_of_vertices<Vertex>(p.vertices(), e);
 }
 Vector2 support(const PolygonF64& p, Vector2 e) {
-  return support_of_vertices(p.vertices(), e);
+  return support_of_vertices<Vector2>(p.vertices(), e);
 }
 
 // Support of the Minkowski difference first − second.
@@ -158,7 +159,7 @@ std::vector<Vector2> hull_of_points(std::vector<Vector2> pts) {
 
 // A vertex list without vertices acts as the point (0, 0), as its support does.
 template <class V>
-std::vector<Vector2> hull_of(const std::vector<V>& vertices) {
+std::vector<Vector2> hull_of(std::span<const V> vertices) {
   if (vertices.empty()) return {{0.0, 0.0}};
   std::vector<Vector2> pts;
   pts.reserve(vertices.size());
@@ -170,10 +171,10 @@ std::vector<Vector2> hull_of(const Rectangle& r) {
   return hull_of_points({a, {b.x, a.y}, b, {a.x, b.y}});
 }
 std::vector<Vector2> hull_of(const Polygon& p) {
-  return hull_of(p.vertices());
+  return hull_of<Vertex>(p.vertices());
 }
 std::vector<Vector2> hull_of(const PolygonF64& p) {
-  return hull_of(p.vertices());
+  return hull_of<Vector2>(p.vertices());
 }
 
 // The open range of t for which the first hull moved by t·dir overlaps the

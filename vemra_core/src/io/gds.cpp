@@ -72,106 +72,121 @@ Rectangle box_rectangle(const std::vector<Vertex>& xy) {
   return Rectangle::make(lo, hi);
 }
 
-// The layer a shape element goes to, if it gives a shape.
-std::optional<LayerId> shape_layer(const gds::Element& e) {
-  if (auto* b = std::get_if<gds::BoundaryElement>(&e)) {
-    if (b->xy.size() < 3) return std::nullopt;
-    return LayerId{to_u16(b->layer), to_u16(b->datatype)};
-  }
-  if (auto* p = std::get_if<gds::PathElement>(&e)) return LayerId{to_u16(p->layer), to_u16(p->datatype)};
-  if (auto* x = std::get_if<gds::BoxElement>(&e)) return LayerId{to_u16(x->layer), to_u16(x->boxtype)};
-  return std::nullopt;
-}
-
-// Creates the structure's layers in the order their first shape would, each
-// with room for all its shapes, so that big flat cells do not regrow (and
-// copy) their shape lists over and over.
-void reserve_layers(Cell& cell, const gds::StructureRecord& s) {
-  std::unordered_map<LayerId, size_t> counts;
-  for (const gds::Element& e : s.elements) {
-    if (std::optional<LayerId> id = shape_layer(e)) {
-      if (++counts[*id] == 1) cell.layers.try_emplace(*id, *id);
-    }
-  }
-  for (auto& [id, layer] : cell.layers) {
-    layer.shapes.reserve(counts[id]);
-    layer.boundary.shapes.reserve(counts[id]);
-  }
-}
-
 std::string plural(size_t n, const char* one, const char* many) {
   return fmt::format("{} {}", n, n == 1 ? one : many);
 }
 
-// The file's bytes are dropped as soon as they are decoded.
-Result<gds::LibraryRecord, IoError> load_record(const std::string& path) {
-  auto file = FileView::open(path);
-  if (!file) return Err(IoError::gds_read(fmt::format("Failed to load GDS file: {}: {}", path, file.error())));
-  auto record = gds::load_library(file.value().bytes());
-  if (!record) return Err(IoError::gds_read(fmt::format("Failed to load GDS file: {}: {}", path, record.error())));
-  return std::move(record).value();
-}
+// The conversion of one library, fed structure by structure and element by
+// element, from a loaded record or straight from the stream. Shapes go into
+// their cells at once; references wait until every structure name is known,
+// since a reference may name a structure further down the file. Cells read
+// from a file have empty cell boundaries, so placing an instance later
+// leaves the same cell as placing it in file order would.
+class LibraryBuilder final : public gds::LibraryVisitor {
+ public:
+  void library(gds::LibraryRecord header) override {
+    name_ = std::move(header.name);
+    meter_unit_ = header.meter_unit;
+  }
 
-}  // namespace
+  void begin_structure(std::string name, const gds::Timestamp&, const gds::Timestamp&,
+                       const gds::StructureSizes& sizes) override {
+    structures_.emplace_back(std::move(name));
+    hint_.clear();
+    for (const gds::LayerCount& c : sizes.layers) hint_[LayerId{to_u16(c.layer), to_u16(c.datatype)}] = c.shapes;
+    last_layer_ = nullptr;
+  }
 
-Result<std::pair<Library, uint32_t>, IoError> GdsReader::read_file(const std::string& path) {
-  auto record = load_record(path);
-  if (!record) return Err(std::move(record).error());
-  return convert_library(std::move(record).value());
-}
-
-Result<std::pair<Library, uint32_t>, IoError> GdsReader::convert_library(gds::LibraryRecord record) {
-  Library lib(record.name);
-  for (const gds::StructureRecord& s : record.structures) lib.create_cell(s.name);
-
-  size_t dropped_arefs = 0;
-  size_t dropped_mags = 0;
-  size_t dropped_boundaries = 0;
-  for (gds::StructureRecord& s : record.structures) {
-    std::optional<CellId> id = lib.get_id_by_name(s.name);
-    if (!id) return Err(IoError::gds_conversion(fmt::format("Cell {} disappeared during import", s.name)));
-    Cell cell(s.name);
-    reserve_layers(cell, s);
-    for (gds::Element& e : s.elements) {
-      if (auto* b = std::get_if<gds::BoundaryElement>(&e)) {
-        // A polygon of fewer than 3 points has no outline, and merging it
-        // into the layer boundary below would stop the whole import.
-        if (b->xy.size() < 3) {
-          ++dropped_boundaries;
-          continue;
-        }
-        cell.add_shape_unchecked({to_u16(b->layer), to_u16(b->datatype)}, Polygon::make(std::move(b->xy)));
-      } else if (auto* p = std::get_if<gds::PathElement>(&e)) {
-        cell.add_shape_unchecked({to_u16(p->layer), to_u16(p->datatype)},
-                                 Path::make(std::move(p->xy), p->width.value_or(0), end_style_of(p->pathtype)));
-      } else if (auto* x = std::get_if<gds::BoxElement>(&e)) {
-        cell.add_shape_unchecked({to_u16(x->layer), to_u16(x->boxtype)}, box_rectangle(x->xy));
-      } else if (auto* r = std::get_if<gds::SrefElement>(&e)) {
-        if (r->strans && r->strans->mag && *r->strans->mag != 1.0) ++dropped_mags;
-        std::optional<CellId> master = lib.get_id_by_name(r->sname);
-        if (!master) continue;
-        Instance inst{fmt::format("{}_{}", r->sname, cell.instances.size()), *master,
-                      Translate{r->xy.x, r->xy.y, orientation_of(r->strans)}};
-        cell.add_instance(std::move(inst), lib);
-      } else if (std::get<gds::SkippedElement>(e).kind == gds::RecordType::AREF) {
-        ++dropped_arefs;
+  void element(gds::Element e) override {
+    Structure& s = structures_.back();
+    if (auto* b = std::get_if<gds::BoundaryElement>(&e)) {
+      // A polygon of fewer than 3 points has no outline, and merging it
+      // into the layer boundary would stop the whole import.
+      if (b->xy.size() < 3) {
+        ++dropped_boundaries_;
+        return;
       }
+      add_shape(s.cell, {to_u16(b->layer), to_u16(b->datatype)}, Polygon::make(std::move(b->xy)));
+    } else if (auto* p = std::get_if<gds::PathElement>(&e)) {
+      add_shape(s.cell, {to_u16(p->layer), to_u16(p->datatype)},
+                Path::make(std::move(p->xy), p->width.value_or(0), end_style_of(p->pathtype)));
+    } else if (auto* x = std::get_if<gds::BoxElement>(&e)) {
+      add_shape(s.cell, {to_u16(x->layer), to_u16(x->boxtype)}, box_rectangle(x->xy));
+    } else if (auto* r = std::get_if<gds::SrefElement>(&e)) {
+      if (r->strans && r->strans->mag && *r->strans->mag != 1.0) ++dropped_mags_;
+      s.references.push_back(Reference{std::move(r->sname), Translate{r->xy.x, r->xy.y, orientation_of(r->strans)}});
+    } else if (std::get<gds::SkippedElement>(e).kind == gds::RecordType::AREF) {
+      ++dropped_arefs_;
     }
-    cell.compact_boundaries();
-    cell.id = *id;
-    lib.add_cell(std::move(cell));
   }
 
-  std::vector<std::string> parts;
-  if (dropped_arefs > 0) parts.push_back(plural(dropped_arefs, "AREF element", "AREF elements"));
-  if (dropped_mags > 0) {
-    parts.push_back(plural(dropped_mags, "SREF magnification other than 1", "SREF magnifications other than 1"));
+  void end_structure() override {}
+
+  Result<std::pair<Library, uint32_t>, IoError> finish() {
+    Library lib(name_);
+    // Every structure has its handle before any is stored: Id(0), Id(1), ...
+    for (const Structure& s : structures_) lib.create_cell(s.cell.name);
+    for (Structure& s : structures_) {
+      std::optional<CellId> id = lib.get_id_by_name(s.cell.name);
+      if (!id) return Err(IoError::gds_conversion(fmt::format("Cell {} disappeared during import", s.cell.name)));
+      Cell& cell = s.cell;
+      // References to structures the file does not hold are dropped and use
+      // up no instance number.
+      for (Reference& r : s.references) {
+        std::optional<CellId> master = lib.get_id_by_name(r.sname);
+        if (!master) continue;
+        Instance inst{fmt::format("{}_{}", r.sname, cell.instances.size()), *master, r.translate};
+        cell.add_instance(std::move(inst), lib);
+      }
+      s.references = {};
+      cell.compact_boundaries();
+      cell.id = *id;
+      lib.add_cell(std::move(cell));
+    }
+    warn_about_dropped();
+    uint32_t scale = saturate_u32(std::round(1.0 / meter_unit_));
+    return std::pair<Library, uint32_t>{std::move(lib), scale};
   }
-  if (dropped_boundaries > 0) {
-    parts.push_back(plural(dropped_boundaries, "BOUNDARY element with fewer than 3 points",
-                           "BOUNDARY elements with fewer than 3 points"));
+
+ private:
+  struct Reference {
+    std::string sname;
+    Translate translate;
+  };
+  struct Structure {
+    explicit Structure(std::string name) : cell(std::move(name)) {}
+    Cell cell;
+    std::vector<Reference> references;  // in element order
+  };
+
+  // Cell::add_shape_unchecked, remembering the last layer (files mostly list
+  // a layer's shapes together) and sizing a new layer's lists from the hint.
+  void add_shape(Cell& cell, LayerId id, Shape shape) {
+    if (last_layer_ == nullptr || !(last_layer_->id == id)) {
+      auto [it, created] = cell.layers.try_emplace(id, id);
+      if (created) {
+        if (auto h = hint_.find(id); h != hint_.end()) {
+          it->second.shapes.reserve(h->second);
+          it->second.boundary.shapes.reserve(h->second);
+        }
+      }
+      last_layer_ = &it->second;
+    }
+    last_layer_->add_shape_unchecked(std::move(shape));
+    ++cell.version;
   }
-  if (!parts.empty()) {
+
+  void warn_about_dropped() const {
+    std::vector<std::string> parts;
+    if (dropped_arefs_ > 0) parts.push_back(plural(dropped_arefs_, "AREF element", "AREF elements"));
+    if (dropped_mags_ > 0) {
+      parts.push_back(plural(dropped_mags_, "SREF magnification other than 1", "SREF magnifications other than 1"));
+    }
+    if (dropped_boundaries_ > 0) {
+      parts.push_back(plural(dropped_boundaries_, "BOUNDARY element with fewer than 3 points",
+                             "BOUNDARY elements with fewer than 3 points"));
+    }
+    if (parts.empty()) return;
     std::string last = std::move(parts.back());
     parts.pop_back();
     if (parts.empty()) {
@@ -181,8 +196,40 @@ Result<std::pair<Library, uint32_t>, IoError> GdsReader::convert_library(gds::Li
     }
   }
 
-  uint32_t scale = saturate_u32(std::round(1.0 / record.meter_unit));
-  return std::pair<Library, uint32_t>{std::move(lib), scale};
+  std::string name_;
+  double meter_unit_ = 1e-9;
+  std::vector<Structure> structures_;
+  std::unordered_map<LayerId, size_t> hint_;  // shapes per layer of the current structure
+  Layer* last_layer_ = nullptr;               // in the current structure's cell
+  size_t dropped_arefs_ = 0;
+  size_t dropped_mags_ = 0;
+  size_t dropped_boundaries_ = 0;
+};
+
+}  // namespace
+
+Result<std::pair<Library, uint32_t>, IoError> GdsReader::read_file(const std::string& path) {
+  auto file = FileView::open(path);
+  if (!file) return Err(IoError::gds_read(fmt::format("Failed to load GDS file: {}: {}", path, file.error())));
+  LibraryBuilder builder;
+  if (auto s = gds::load_library(file.value().bytes(), builder); !s) {
+    return Err(IoError::gds_read(fmt::format("Failed to load GDS file: {}: {}", path, s.error())));
+  }
+  return builder.finish();
+}
+
+Result<std::pair<Library, uint32_t>, IoError> GdsReader::convert_library(gds::LibraryRecord record) {
+  LibraryBuilder builder;
+  std::vector<gds::StructureRecord> structures = std::move(record.structures);
+  record.structures.clear();
+  builder.library(std::move(record));
+  for (gds::StructureRecord& s : structures) {
+    builder.begin_structure(std::move(s.name), s.modified, s.accessed, gds::sizes_of(s));
+    for (gds::Element& e : s.elements) builder.element(std::move(e));
+    builder.end_structure();
+    s.elements = {};  // each structure's elements are freed once converted
+  }
+  return builder.finish();
 }
 
 Result<gds::LibraryRecord, IoError> GdsWriter::convert_library(const Library& library, uint32_t dbu_per_um) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <unordered_map>
 
 namespace vemra::gds {
 
@@ -63,9 +64,9 @@ bool is_structural(RecordType t) {
 
 class Loader {
  public:
-  explicit Loader(std::span<const uint8_t> bytes) : bytes_(bytes), reader_(bytes) {}
+  Loader(std::span<const uint8_t> bytes, LibraryVisitor& visitor) : bytes_(bytes), reader_(bytes), visitor_(visitor) {}
 
-  LibraryRecord run() {
+  void run() {
     Record first = next("HEADER");
     if (first.type != RecordType::HEADER) fail("not a GDSII stream: the first record is not HEADER");
     LibraryRecord lib;
@@ -73,6 +74,7 @@ class Loader {
     bool have_bgnlib = false;
     bool have_name = false;
     bool have_units = false;
+    bool announced = false;
     for (;;) {
       Record r = next("ENDLIB");
       switch (r.type) {
@@ -98,8 +100,12 @@ class Loader {
           if (!have_bgnlib) fail("missing BGNLIB record");
           if (!have_name) fail("missing LIBNAME record");
           if (!have_units) fail("missing UNITS record");
-          if (r.type == RecordType::ENDLIB) return lib;
-          lib.structures.push_back(read_structure(r));
+          if (!announced) {
+            visitor_.library(lib);
+            announced = true;
+          }
+          if (r.type == RecordType::ENDLIB) return;
+          read_structure(r);
           break;
         }
         default:
@@ -117,23 +123,71 @@ class Loader {
     return *r;
   }
 
-  // The element records before the next structure boundary, counted from
-  // the record headers alone: sizing the element list once spares regrowing
-  // it for large flat structures. Only a hint; the real pass still checks
-  // every record, and a malformed one simply ends the count.
-  size_t elements_ahead() const {
-    size_t n = 0;
+  // The sizes of the structure whose records start here, from the record
+  // headers and the LAYER, DATATYPE and BOXTYPE values alone. Only a hint
+  // for sizing lists: the real pass still checks every record, and a
+  // malformed one simply ends the count.
+  StructureSizes sizes_ahead() const {
+    StructureSizes sizes;
+    std::unordered_map<uint32_t, size_t> slot;  // (layer, datatype) -> index in sizes.layers
+    uint32_t last_key = UINT32_MAX;
+    size_t last_slot = 0;
+    RecordType kind = RecordType::ENDEL;
+    uint32_t layer = 0, datatype = 0;
+    size_t points = 0;
     size_t pos = reader_.offset();
     const uint8_t* data = bytes_.data();
     while (bytes_.size() - pos >= 4) {
-      const size_t length = (size_t{data[pos]} << 8) | data[pos + 1];
-      const auto type = static_cast<RecordType>(data[pos + 2]);
+      const uint8_t* p = data + pos;
+      const size_t length = (size_t{p[0]} << 8) | p[1];
+      const auto type = static_cast<RecordType>(p[2]);
       if (length < 4 || length % 2 != 0 || length > bytes_.size() - pos) break;
       if (type == RecordType::ENDSTR || type == RecordType::BGNSTR || type == RecordType::ENDLIB) break;
-      if (starts_element(type)) ++n;
       pos += length;
+      if (starts_element(type)) {
+        ++sizes.elements;
+        kind = type;
+        layer = datatype = 0;
+        points = 0;
+        continue;
+      }
+      const uint32_t first16 = length >= 6 ? (uint32_t{p[4]} << 8) | p[5] : 0;
+      switch (type) {
+        case RecordType::LAYER:
+          layer = first16;
+          break;
+        case RecordType::DATATYPE:
+          if (kind != RecordType::BOX) datatype = first16;
+          break;
+        case RecordType::BOXTYPE:
+          if (kind == RecordType::BOX) datatype = first16;
+          break;
+        case RecordType::XY:
+          points += (length - 4) / 8;
+          break;
+        case RecordType::ENDEL: {
+          const bool shape = kind == RecordType::PATH || kind == RecordType::BOX ||
+                             (kind == RecordType::BOUNDARY && points >= 3);
+          kind = RecordType::ENDEL;
+          if (!shape) break;
+          const uint32_t key = (layer << 16) | datatype;
+          if (key != last_key) {
+            auto [it, added] = slot.try_emplace(key, sizes.layers.size());
+            if (added) {
+              sizes.layers.push_back(
+                  LayerCount{static_cast<int16_t>(layer), static_cast<int16_t>(datatype), 0});
+            }
+            last_key = key;
+            last_slot = it->second;
+          }
+          ++sizes.layers[last_slot].shapes;
+          break;
+        }
+        default:
+          break;
+      }
     }
-    return n;
+    return sizes;
   }
 
   // read_int16 without the result wrapping for the well-formed case; the
@@ -170,22 +224,25 @@ class Loader {
     accessed = Timestamp{d[6], d[7], d[8], d[9], d[10], d[11]};
   }
 
-  StructureRecord read_structure(const Record& bgnstr) {
-    StructureRecord s;
-    read_dates(bgnstr, s.modified, s.accessed);
-    s.elements.reserve(elements_ahead());
+  void read_structure(const Record& bgnstr) {
+    Timestamp modified, accessed;
+    read_dates(bgnstr, modified, accessed);
     bool have_name = false;
     for (;;) {
       Record r = next("ENDSTR");
       if (r.type == RecordType::STRNAME) {
-        s.name = get(read_string(r));
+        // Its elements are handed on as they come, so the name cannot change
+        // after them.
+        if (have_name) fail(fmt::format("unexpected {} inside the structure at byte {}", at(r), bgnstr.offset));
+        visitor_.begin_structure(get(read_string(r)), modified, accessed, sizes_ahead());
         have_name = true;
       } else if (r.type == RecordType::ENDSTR) {
         if (!have_name) fail(fmt::format("structure at byte {} has no STRNAME", bgnstr.offset));
-        return s;
+        visitor_.end_structure();
+        return;
       } else if (starts_element(r.type)) {
         if (!have_name) fail(fmt::format("structure at byte {} has no STRNAME", bgnstr.offset));
-        s.elements.push_back(read_element(r));
+        visitor_.element(read_element(r));
       } else if (is_structural(r.type)) {
         fail(fmt::format("unexpected {} inside the structure at byte {}", at(r), bgnstr.offset));
       }
@@ -295,6 +352,25 @@ class Loader {
 
   std::span<const uint8_t> bytes_;
   RecordReader reader_;
+  LibraryVisitor& visitor_;
+};
+
+// Keeps everything the loader delivers as a LibraryRecord.
+class RecordCollector final : public LibraryVisitor {
+ public:
+  void library(LibraryRecord header) override { record = std::move(header); }
+  void begin_structure(std::string name, const Timestamp& modified, const Timestamp& accessed,
+                       const StructureSizes& sizes) override {
+    StructureRecord& s = record.structures.emplace_back();
+    s.name = std::move(name);
+    s.modified = modified;
+    s.accessed = accessed;
+    s.elements.reserve(sizes.elements);
+  }
+  void element(Element element) override { record.structures.back().elements.push_back(std::move(element)); }
+  void end_structure() override {}
+
+  LibraryRecord record;
 };
 
 void check(Status<std::string> s) {
@@ -393,12 +469,41 @@ size_t encoded_size(const LibraryRecord& lib) {
 
 }  // namespace
 
-Result<LibraryRecord, std::string> load_library(std::span<const uint8_t> bytes) {
+StructureSizes sizes_of(const StructureRecord& structure) {
+  StructureSizes sizes;
+  sizes.elements = structure.elements.size();
+  std::unordered_map<uint32_t, size_t> slot;
+  auto count = [&](int16_t layer, int16_t datatype) {
+    const uint32_t key = (uint32_t{static_cast<uint16_t>(layer)} << 16) | static_cast<uint16_t>(datatype);
+    auto [it, added] = slot.try_emplace(key, sizes.layers.size());
+    if (added) sizes.layers.push_back(LayerCount{layer, datatype, 0});
+    ++sizes.layers[it->second].shapes;
+  };
+  for (const Element& e : structure.elements) {
+    if (auto* b = std::get_if<BoundaryElement>(&e)) {
+      if (b->xy.size() >= 3) count(b->layer, b->datatype);
+    } else if (auto* p = std::get_if<PathElement>(&e)) {
+      count(p->layer, p->datatype);
+    } else if (auto* x = std::get_if<BoxElement>(&e)) {
+      count(x->layer, x->boxtype);
+    }
+  }
+  return sizes;
+}
+
+Status<std::string> load_library(std::span<const uint8_t> bytes, LibraryVisitor& visitor) {
   try {
-    return Loader(bytes).run();
+    Loader(bytes, visitor).run();
   } catch (Failure& f) {
     return Err(std::move(f.message));
   }
+  return Unit{};
+}
+
+Result<LibraryRecord, std::string> load_library(std::span<const uint8_t> bytes) {
+  RecordCollector collector;
+  if (auto s = load_library(bytes, collector); !s) return Err(std::move(s).error());
+  return std::move(collector.record);
 }
 
 Result<std::vector<uint8_t>, std::string> save_library(const LibraryRecord& lib) {

@@ -100,10 +100,48 @@ struct LibraryRecord {
   friend bool operator==(const LibraryRecord&, const LibraryRecord&) = default;
 };
 
+// Shape elements (BOUNDARY of 3 or more points, PATH, BOX) of one structure
+// under one (LAYER, DATATYPE or BOXTYPE) pair.
+struct LayerCount {
+  int16_t layer = 0;
+  int16_t datatype = 0;
+  size_t shapes = 0;
+};
+
+// What a structure holds, counted from its record headers before it is
+// decoded, so that lists can be sized once. A hint only: counting stops at
+// the first malformed record.
+struct StructureSizes {
+  size_t elements = 0;
+  std::vector<LayerCount> layers;  // in the order of their first shape
+};
+
+// The sizes of a structure already loaded.
+StructureSizes sizes_of(const StructureRecord& structure);
+
+// Receives a stream's contents in file order while load_library decodes it,
+// so that a caller can convert each element as it comes instead of holding
+// the whole record. When loading fails part way, what was delivered so far
+// is to be thrown away.
+class LibraryVisitor {
+ public:
+  virtual ~LibraryVisitor() = default;
+  // The library's own fields (no structures), before any structure.
+  virtual void library(LibraryRecord header) = 0;
+  // A structure once its STRNAME is read, then its elements, then its end.
+  virtual void begin_structure(std::string name, const Timestamp& modified, const Timestamp& accessed,
+                               const StructureSizes& sizes) = 0;
+  virtual void element(Element element) = 0;
+  virtual void end_structure() = 0;
+};
+
 // Parses a whole stream. Fails on any malformed or truncated record, on
-// records out of place, and on missing required fields; bytes after ENDLIB
-// (tape padding) are ignored.
+// records out of place, and on missing required fields (a structure has
+// exactly one STRNAME, before its elements); bytes after ENDLIB (tape
+// padding) are ignored.
 Result<LibraryRecord, std::string> load_library(std::span<const uint8_t> bytes);
+// The same parse, handing each part to `visitor` as it is decoded.
+Status<std::string> load_library(std::span<const uint8_t> bytes, LibraryVisitor& visitor);
 
 // Encodes a library. Point lists longer than one XY record holds are split
 // over consecutive XY records. Fails when a value cannot be encoded (a

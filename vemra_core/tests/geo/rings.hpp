@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <span>
 #include <vector>
 
 #include <fmt/format.h>
@@ -44,7 +45,7 @@ inline std::string ring_text(const std::vector<Vertex>& v) {
 
 // Equal up to the starting vertex, same direction.
 template <class P>
-bool same_ring(const std::vector<P>& got, const std::vector<P>& want) {
+bool same_ring(std::span<const P> got, std::span<const P> want) {
   if (got.size() != want.size()) return false;
   if (got.empty()) return true;
   for (size_t shift = 0; shift < got.size(); ++shift) {
@@ -53,6 +54,13 @@ bool same_ring(const std::vector<P>& got, const std::vector<P>& want) {
     if (all) return true;
   }
   return false;
+}
+
+inline bool same_ring(std::span<const Vertex> got, std::span<const Vertex> want) {
+  return same_ring<Vertex>(got, want);
+}
+inline bool same_ring(std::span<const Vector2> got, std::span<const Vector2> want) {
+  return same_ring<Vector2>(got, want);
 }
 
 inline std::vector<Vector2> to_f(const std::vector<Vertex>& v) {
