@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "bench_data.hpp"
@@ -21,8 +22,10 @@ namespace {
 
 // Twice the signed area; outer contours are counter-clockwise, so holes
 // subtract.
-template <class Point>
-double twice_area(const std::vector<Point>& v) {
+// Any list of points with x and y: vectors and polygon vertex lists.
+template <class Points>
+double twice_area(const Points& v) {
+  using Point = std::decay_t<decltype(v[0])>;
   double sum = 0.0;
   for (size_t i = 0, n = v.size(); i < n; ++i) {
     const Point& p = v[i];

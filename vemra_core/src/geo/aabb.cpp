@@ -8,11 +8,6 @@
 
 namespace vemra {
 
-AABB AABB::union_of(const AABB& a, const AABB& b) {
-  return AABB{{std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y)},
-              {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y)}};
-}
-
 AABB AABB::transform(const AABB& box, const Translate& t) {
   if (box.is_empty()) return box;
   const Vertex corners[4] = {t.apply({box.min.x, box.min.y}), t.apply({box.max.x, box.min.y}),

@@ -22,7 +22,10 @@ struct AABB {
   bool is_empty() const { return max.x < min.x || max.y < min.y; }
 
   // Component-wise min of the minima, max of the maxima.
-  static AABB union_of(const AABB& a, const AABB& b);
+  static AABB union_of(const AABB& a, const AABB& b) {
+    return AABB{{a.min.x < b.min.x ? a.min.x : b.min.x, a.min.y < b.min.y ? a.min.y : b.min.y},
+                {a.max.x > b.max.x ? a.max.x : b.max.x, a.max.y > b.max.y ? a.max.y : b.max.y}};
+  }
   // Box of the four corners mapped by the placement; an empty box (on either
   // axis) is returned unchanged.
   static AABB transform(const AABB& box, const Translate& t);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <thread>
 
 #include "errors/diagnostic.hpp"
 #include "errors/stop.hpp"
@@ -9,6 +11,7 @@
 #include "geo/boolean_error.hpp"
 #include "geo/box_tree.hpp"
 #include "geo/key_sort.hpp"
+#include "util/parallel.hpp"
 
 namespace vemra {
 
@@ -460,30 +463,83 @@ void Boundary::merge(const Boundary& other) {
   compact();
 }
 
-// True when no two members other than paths have touching boxes: then there
-// is nothing to unite. Cheaper than the compactor's indexes, above all for
-// members listed in an order that runs through the layout, as files list
-// them; other orders are sorted first.
-bool no_members_touch(const std::vector<Shape>& shapes) {
-  std::vector<AABB> boxes(shapes.size());
-  std::vector<uint32_t> members;
-  members.reserve(shapes.size());
-  for (uint32_t m = 0; m < shapes.size(); ++m) {
-    boxes[m] = shapes[m].aabb();
-    if (!shapes[m].is_path()) members.push_back(m);
+// Whether no two members other than paths have touching boxes (then there is
+// nothing to unite), and the joint box of all members. Cheaper than the
+// compactor's indexes, above all for members listed in an order that runs
+// through the layout, as files list them: then runs of members are indexed
+// as they come, several runs at a time, and only runs whose joint boxes
+// touch are compared with each other. Other orders are sorted first.
+struct TouchSurvey {
+  bool none_touch = false;
+  AABB box = kEmptyAABB;
+};
+
+TouchSurvey survey_touching(const std::vector<Shape>& shapes) {
+  TouchSurvey out;
+  std::vector<AABB> boxes;  // of the members that are not paths, in order
+  boxes.reserve(shapes.size());
+  for (const Shape& s : shapes) {
+    out.box = AABB::union_of(out.box, s.aabb());
+    if (!s.is_path()) boxes.push_back(s.aabb());
   }
-  BoxTree tree(boxes, members, BoxTree::Packing::InputOrder);
-  if (!tree.leaves_are_compact()) tree = BoxTree(boxes, members);
-  std::vector<uint8_t> touching = tree.touching_others();
-  return std::none_of(touching.begin(), touching.end(), [](uint8_t t) { return t != 0; });
+
+  // One run per thread, each with enough members to pay for a thread.
+  constexpr size_t kMinRun = size_t{1} << 16;
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t runs = std::clamp<size_t>(boxes.size() / kMinRun, 1, std::min<size_t>(cores, 8));
+  struct Run {
+    std::vector<AABB> boxes;
+    std::optional<BoxTree> tree;
+    AABB box = kEmptyAABB;
+    bool compact = false;
+    bool touching = false;
+  };
+  std::vector<Run> run(runs);
+  auto index_run = [&](size_t r) {
+    Run& x = run[r];
+    const size_t from = boxes.size() * r / runs, to = boxes.size() * (r + 1) / runs;
+    x.boxes.assign(boxes.begin() + static_cast<ptrdiff_t>(from), boxes.begin() + static_cast<ptrdiff_t>(to));
+    std::vector<uint32_t> members(x.boxes.size());
+    for (uint32_t m = 0; m < members.size(); ++m) members[m] = m;
+    x.tree.emplace(x.boxes, members, BoxTree::Packing::InputOrder);
+    x.compact = x.tree->leaves_are_compact();
+    if (!x.compact) return;
+    std::vector<uint8_t> t = x.tree->touching_others();
+    x.touching = std::any_of(t.begin(), t.end(), [](uint8_t v) { return v != 0; });
+    for (const AABB& b : x.boxes) x.box = AABB::union_of(x.box, b);
+  };
+  run_in_parallel(runs, index_run);
+
+  bool compact = std::all_of(run.begin(), run.end(), [](const Run& x) { return x.compact; });
+  if (!compact) {
+    run.clear();
+    std::vector<uint32_t> members(boxes.size());
+    for (uint32_t m = 0; m < members.size(); ++m) members[m] = m;
+    std::vector<uint8_t> t = BoxTree(boxes, members).touching_others();
+    out.none_touch = std::none_of(t.begin(), t.end(), [](uint8_t v) { return v != 0; });
+    return out;
+  }
+  if (std::any_of(run.begin(), run.end(), [](const Run& x) { return x.touching; })) return out;
+  for (size_t a = 0; a < runs; ++a) {
+    for (size_t b = a + 1; b < runs; ++b) {
+      if (!boxes_touch(run[a].box, run[b].box)) continue;
+      for (const AABB& q : run[a].boxes) {
+        if (!boxes_touch(q, run[b].box)) continue;
+        bool hit = false;
+        run[b].tree->for_each_touching(q, [&](uint32_t) { hit = true; });
+        if (hit) return out;
+      }
+    }
+  }
+  out.none_touch = true;
+  return out;
 }
 
 void Boundary::compact() {
   // Members are numbered with 32 bits in the indexes.
   if (shapes.size() >= kSmallBoundary && shapes.size() < UINT32_MAX) {
-    if (no_members_touch(shapes)) {
-      aabb = kEmptyAABB;
-      for (const Shape& s : shapes) aabb = AABB::union_of(aabb, s.aabb());
+    if (TouchSurvey survey = survey_touching(shapes); survey.none_touch) {
+      aabb = survey.box;
       return;
     }
     Compactor compactor(shapes);

@@ -68,18 +68,6 @@ std::vector<PolygonF64> segment_polygons(const Path& path) {
   return out;
 }
 
-const AABB& Shape::aabb() const {
-  switch (kind()) {
-    case Kind::Path:
-      return path().aabb();
-    case Kind::Polygon:
-      return polygon().aabb();
-    case Kind::Rectangle:
-      break;
-  }
-  return rectangle().aabb;
-}
-
 Polygon Shape::to_polygon() const {
   if (const Polygon* p = as_polygon()) return *p;
   if (const Rectangle* r = as_rectangle()) return r->to_polygon();

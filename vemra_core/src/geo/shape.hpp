@@ -76,7 +76,12 @@ class Shape {
   const Polygon* as_polygon() const { return std::get_if<Polygon>(&v_); }
   const Rectangle* as_rectangle() const { return std::get_if<Rectangle>(&v_); }
 
-  const AABB& aabb() const;
+  // Inline: compaction and the indexes read it for every member.
+  const AABB& aabb() const {
+    if (const Polygon* p = std::get_if<Polygon>(&v_)) return p->aabb();
+    if (const Rectangle* r = std::get_if<Rectangle>(&v_)) return r->aabb;
+    return std::get_if<Path>(&v_)->aabb();
+  }
   // Polygon copy, or the rectangle's polygon; stops for a path.
   Polygon to_polygon() const;
   // Path: its segment quadrilaterals; Polygon: one float copy (Concave loses

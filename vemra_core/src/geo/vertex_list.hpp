@@ -83,7 +83,8 @@ class VertexList {
   void set_inline(const Vertex* v, size_t n) {
     on_heap_ = false;
     size_ = static_cast<uint32_t>(n);
-    std::copy(v, v + n, inline_);
+    // A loop with a known bound: a library copy call costs more than the copy.
+    for (size_t i = 0; i < n && i < kInline; ++i) inline_[i] = v[i];
   }
   void set_heap(std::vector<Vertex>&& v) {
     on_heap_ = true;

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "util/prefault.hpp"
+
 namespace vemra {
 
 namespace {
@@ -94,6 +96,7 @@ Result<FileView, std::string> FileView::open(const std::string& path) {
   // and no bounce buffer. Mapping would be cheaper still, but a file cut
   // short by someone else while mapped would kill the process.
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[expected > 0 ? expected : 1]);
+  prefault(buffer.get(), expected);
   size_t done = 0;
   for (;;) {
     uint8_t probe = 0;

@@ -11,6 +11,7 @@
 
 #include "io/file_bytes.hpp"
 #include "util/numeric.hpp"
+#include "util/prefault.hpp"
 
 namespace vemra {
 
@@ -62,7 +63,7 @@ Orientation orientation_of(const std::optional<gds::Strans>& strans) {
   }
 }
 
-Rectangle box_rectangle(const std::vector<Vertex>& xy) {
+Rectangle box_rectangle(std::span<const Vertex> xy) {
   Vertex lo = xy.front();
   Vertex hi = xy.front();
   for (const Vertex& p : xy) {
@@ -97,26 +98,36 @@ class LibraryBuilder final : public gds::LibraryVisitor {
     last_layer_ = nullptr;
   }
 
-  void element(gds::Element e) override {
+  void element(const gds::ElementView& e) override {
     Structure& s = structures_.back();
-    if (auto* b = std::get_if<gds::BoundaryElement>(&e)) {
-      // A polygon of fewer than 3 points has no outline, and merging it
-      // into the layer boundary would stop the whole import.
-      if (b->xy.size() < 3) {
-        ++dropped_boundaries_;
+    switch (e.kind) {
+      case gds::RecordType::BOUNDARY:
+        // A polygon of fewer than 3 points has no outline, and merging it
+        // into the layer boundary would stop the whole import.
+        if (e.xy.size() < 3) {
+          ++dropped_boundaries_;
+          return;
+        }
+        add_shape(s.cell, {to_u16(e.layer), to_u16(e.datatype)}, Polygon::make_from(e.xy));
         return;
-      }
-      add_shape(s.cell, {to_u16(b->layer), to_u16(b->datatype)}, Polygon::make(std::move(b->xy)));
-    } else if (auto* p = std::get_if<gds::PathElement>(&e)) {
-      add_shape(s.cell, {to_u16(p->layer), to_u16(p->datatype)},
-                Path::make(std::move(p->xy), p->width.value_or(0), end_style_of(p->pathtype)));
-    } else if (auto* x = std::get_if<gds::BoxElement>(&e)) {
-      add_shape(s.cell, {to_u16(x->layer), to_u16(x->boxtype)}, box_rectangle(x->xy));
-    } else if (auto* r = std::get_if<gds::SrefElement>(&e)) {
-      if (r->strans && r->strans->mag && *r->strans->mag != 1.0) ++dropped_mags_;
-      s.references.push_back(Reference{std::move(r->sname), Translate{r->xy.x, r->xy.y, orientation_of(r->strans)}});
-    } else if (std::get<gds::SkippedElement>(e).kind == gds::RecordType::AREF) {
-      ++dropped_arefs_;
+      case gds::RecordType::PATH:
+        add_shape(s.cell, {to_u16(e.layer), to_u16(e.datatype)},
+                  Path::make(std::vector<Vertex>(e.xy.begin(), e.xy.end()), e.width.value_or(0),
+                             end_style_of(e.pathtype)));
+        return;
+      case gds::RecordType::BOX:
+        add_shape(s.cell, {to_u16(e.layer), to_u16(e.datatype)}, box_rectangle(e.xy));
+        return;
+      case gds::RecordType::SREF:
+        if (e.strans && e.strans->mag && *e.strans->mag != 1.0) ++dropped_mags_;
+        s.references.push_back(
+            Reference{std::string(e.sname), Translate{e.xy[0].x, e.xy[0].y, orientation_of(e.strans)}});
+        return;
+      case gds::RecordType::AREF:
+        ++dropped_arefs_;
+        return;
+      default:
+        return;
     }
   }
 
@@ -168,6 +179,8 @@ class LibraryBuilder final : public gds::LibraryVisitor {
         if (auto h = hint_.find(id); h != hint_.end()) {
           it->second.shapes.reserve(h->second);
           it->second.boundary.shapes.reserve(h->second);
+          prefault_capacity(it->second.shapes);
+          prefault_capacity(it->second.boundary.shapes);
         }
       }
       last_layer_ = &it->second;
@@ -225,7 +238,7 @@ Result<std::pair<Library, uint32_t>, IoError> GdsReader::convert_library(gds::Li
   builder.library(std::move(record));
   for (gds::StructureRecord& s : structures) {
     builder.begin_structure(std::move(s.name), s.modified, s.accessed, gds::sizes_of(s));
-    for (gds::Element& e : s.elements) builder.element(std::move(e));
+    for (const gds::Element& e : s.elements) builder.element(gds::view_of(e));
     builder.end_structure();
     s.elements = {};  // each structure's elements are freed once converted
   }

@@ -62,6 +62,48 @@ bool is_structural(RecordType t) {
          t == RecordType::BGNSTR || t == RecordType::ENDSTR || t == RecordType::ENDEL;
 }
 
+uint32_t be32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Walking the records is a chain of reads, each at a position that the one
+// before gives, so the processor cannot run ahead to the memory it will need
+// next; asking for it a few elements early keeps the walk from waiting on
+// every new cache line. A hint only: reading past the end is not an error.
+inline void prefetch_ahead(const uint8_t* p) {
+  // Through an integer: the address may lie past the end of the buffer.
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + 1024));
+}
+
+// A BOUNDARY as nearly every file writes it: LAYER, DATATYPE, one XY record
+// and ENDEL, each well-formed, nothing else. Recognising the whole element
+// at once spares walking its records one after the other, each position
+// waiting for the length read at the one before.
+struct PlainBoundary {
+  int16_t layer = 0;
+  int16_t datatype = 0;
+  const uint8_t* xy = nullptr;  // big-endian coordinate pairs
+  size_t points = 0;
+  size_t length = 0;  // bytes from the LAYER record through ENDEL
+};
+
+// `rest` starts just after the BOUNDARY record.
+bool plain_boundary(std::span<const uint8_t> rest, PlainBoundary& out) {
+  const uint8_t* p = rest.data();
+  if (rest.size() < 16 + 4 + 4) return false;
+  if (be32(p) != 0x00060D02 || be32(p + 6) != 0x00060E02 || p[14] != 0x10 || p[15] != 0x03) return false;
+  const size_t xy_length = (size_t{p[12]} << 8) | p[13];
+  if (xy_length < 4 || (xy_length - 4) % 8 != 0) return false;
+  const size_t length = 12 + xy_length + 4;
+  if (length > rest.size() || be32(p + 12 + xy_length) != 0x00041100) return false;
+  out.layer = static_cast<int16_t>((p[4] << 8) | p[5]);
+  out.datatype = static_cast<int16_t>((p[10] << 8) | p[11]);
+  out.xy = p + 16;
+  out.points = (xy_length - 4) / 8;
+  out.length = length;
+  return true;
+}
+
 class Loader {
  public:
   Loader(std::span<const uint8_t> bytes, LibraryVisitor& visitor) : bytes_(bytes), reader_(bytes), visitor_(visitor) {}
@@ -132,6 +174,16 @@ class Loader {
     std::unordered_map<uint32_t, size_t> slot;  // (layer, datatype) -> index in sizes.layers
     uint32_t last_key = UINT32_MAX;
     size_t last_slot = 0;
+    auto count_shape = [&](uint32_t layer, uint32_t datatype) {
+      const uint32_t key = (layer << 16) | datatype;
+      if (key != last_key) {
+        auto [it, added] = slot.try_emplace(key, sizes.layers.size());
+        if (added) sizes.layers.push_back(LayerCount{static_cast<int16_t>(layer), static_cast<int16_t>(datatype), 0});
+        last_key = key;
+        last_slot = it->second;
+      }
+      ++sizes.layers[last_slot].shapes;
+    };
     RecordType kind = RecordType::ENDEL;
     uint32_t layer = 0, datatype = 0;
     size_t points = 0;
@@ -146,6 +198,13 @@ class Loader {
       pos += length;
       if (starts_element(type)) {
         ++sizes.elements;
+        prefetch_ahead(p);
+        PlainBoundary b;
+        if (type == RecordType::BOUNDARY && plain_boundary(bytes_.subspan(pos), b)) {
+          if (b.points >= 3) count_shape(static_cast<uint16_t>(b.layer), static_cast<uint16_t>(b.datatype));
+          pos += b.length;
+          continue;
+        }
         kind = type;
         layer = datatype = 0;
         points = 0;
@@ -169,18 +228,7 @@ class Loader {
           const bool shape = kind == RecordType::PATH || kind == RecordType::BOX ||
                              (kind == RecordType::BOUNDARY && points >= 3);
           kind = RecordType::ENDEL;
-          if (!shape) break;
-          const uint32_t key = (layer << 16) | datatype;
-          if (key != last_key) {
-            auto [it, added] = slot.try_emplace(key, sizes.layers.size());
-            if (added) {
-              sizes.layers.push_back(
-                  LayerCount{static_cast<int16_t>(layer), static_cast<int16_t>(datatype), 0});
-            }
-            last_key = key;
-            last_slot = it->second;
-          }
-          ++sizes.layers[last_slot].shapes;
+          if (shape) count_shape(layer, datatype);
           break;
         }
         default:
@@ -242,6 +290,13 @@ class Loader {
         return;
       } else if (starts_element(r.type)) {
         if (!have_name) fail(fmt::format("structure at byte {} has no STRNAME", bgnstr.offset));
+        prefetch_ahead(r.data.data());
+        PlainBoundary b;
+        if (r.type == RecordType::BOUNDARY && plain_boundary(bytes_.subspan(reader_.offset()), b)) {
+          visitor_.element(boundary_view(b));
+          reader_.skip(b.length);
+          continue;
+        }
         visitor_.element(read_element(r));
       } else if (is_structural(r.type)) {
         fail(fmt::format("unexpected {} inside the structure at byte {}", at(r), bgnstr.offset));
@@ -250,18 +305,32 @@ class Loader {
     }
   }
 
-  Element read_element(const Record& start) {
+  ElementView boundary_view(const PlainBoundary& b) {
+    xy_.resize(b.points);
+    const uint8_t* p = b.xy;
+    for (size_t i = 0; i < b.points; ++i, p += 8) xy_[i] = Vertex{be32s(p), be32s(p + 4)};
+    ElementView v;
+    v.kind = RecordType::BOUNDARY;
+    v.layer = b.layer;
+    v.datatype = b.datatype;
+    v.xy = xy_;
+    return v;
+  }
+
+  // The element's fields, checked; the view refers to buffers of the loader
+  // that the next element reuses.
+  ElementView read_element(const Record& start) {
     std::optional<int16_t> layer, datatype, pathtype, boxtype;
     std::optional<int32_t> width;
-    std::optional<std::string> sname;
+    bool have_sname = false;
     std::optional<Strans> strans;
-    std::vector<Vertex> xy;
+    xy_.clear();
     bool have_xy = false;
     for (;;) {
       Record r = next("ENDEL");
       switch (r.type) {
         case RecordType::ENDEL:
-          return build(start, layer, datatype, pathtype, boxtype, width, sname, strans, std::move(xy), have_xy);
+          return checked(start, layer, datatype, pathtype, boxtype, width, have_sname, strans, have_xy);
         case RecordType::LAYER:
           layer = int16_of(r);
           break;
@@ -278,11 +347,12 @@ class Loader {
           width = get(read_int32(r));
           break;
         case RecordType::SNAME:
-          sname = get(read_string(r));
+          sname_ = get(read_string(r));
+          have_sname = true;
           break;
         case RecordType::XY:
           // Consecutive XY records continue one point list (long polygons).
-          append_points(r, xy);
+          append_points(r, xy_);
           have_xy = true;
           break;
         case RecordType::STRANS: {
@@ -314,45 +384,54 @@ class Loader {
     }
   }
 
-  static Element build(const Record& start, std::optional<int16_t> layer, std::optional<int16_t> datatype,
-                       std::optional<int16_t> pathtype, std::optional<int16_t> boxtype, std::optional<int32_t> width,
-                       std::optional<std::string>& sname, std::optional<Strans> strans, std::vector<Vertex> xy,
-                       bool have_xy) {
+  ElementView checked(const Record& start, std::optional<int16_t> layer, std::optional<int16_t> datatype,
+                      std::optional<int16_t> pathtype, std::optional<int16_t> boxtype, std::optional<int32_t> width,
+                      bool have_sname, std::optional<Strans> strans, bool have_xy) const {
     auto require = [&](bool present, const char* what) {
       if (!present) fail(fmt::format("{} at byte {} has no {} record", record_name(start.type), start.offset, what));
     };
+    ElementView v;
+    v.kind = start.type;
+    v.xy = xy_;
     switch (start.type) {
       case RecordType::BOUNDARY:
-        require(layer.has_value(), "LAYER");
-        require(datatype.has_value(), "DATATYPE");
-        require(have_xy, "XY");
-        return BoundaryElement{*layer, *datatype, std::move(xy)};
       case RecordType::PATH:
         require(layer.has_value(), "LAYER");
         require(datatype.has_value(), "DATATYPE");
         require(have_xy, "XY");
-        return PathElement{*layer, *datatype, pathtype, width, std::move(xy)};
+        v.layer = *layer;
+        v.datatype = *datatype;
+        v.pathtype = pathtype;
+        v.width = width;
+        return v;
       case RecordType::BOX:
         require(layer.has_value(), "LAYER");
         require(boxtype.has_value(), "BOXTYPE");
         require(have_xy, "XY");
-        if (xy.empty()) fail(fmt::format("BOX at byte {} has no points", start.offset));
-        return BoxElement{*layer, *boxtype, std::move(xy)};
+        if (xy_.empty()) fail(fmt::format("BOX at byte {} has no points", start.offset));
+        v.layer = *layer;
+        v.datatype = *boxtype;
+        return v;
       case RecordType::SREF:
-        require(sname.has_value(), "SNAME");
+        require(have_sname, "SNAME");
         require(have_xy, "XY");
-        if (xy.size() != 1) {
-          fail(fmt::format("SREF at byte {} has {} XY points, expected 1", start.offset, xy.size()));
+        if (xy_.size() != 1) {
+          fail(fmt::format("SREF at byte {} has {} XY points, expected 1", start.offset, xy_.size()));
         }
-        return SrefElement{std::move(*sname), xy[0], strans};
+        v.sname = sname_;
+        v.strans = strans;
+        return v;
       default:
-        return SkippedElement{start.type};
+        v.xy = {};
+        return v;
     }
   }
 
   std::span<const uint8_t> bytes_;
   RecordReader reader_;
   LibraryVisitor& visitor_;
+  std::vector<Vertex> xy_;  // the current element's points
+  std::string sname_;       // the current element's SNAME
 };
 
 // Keeps everything the loader delivers as a LibraryRecord.
@@ -367,7 +446,7 @@ class RecordCollector final : public LibraryVisitor {
     s.accessed = accessed;
     s.elements.reserve(sizes.elements);
   }
-  void element(Element element) override { record.structures.back().elements.push_back(std::move(element)); }
+  void element(const ElementView& element) override { record.structures.back().elements.push_back(to_element(element)); }
   void end_structure() override {}
 
   LibraryRecord record;
@@ -468,6 +547,52 @@ size_t encoded_size(const LibraryRecord& lib) {
 }
 
 }  // namespace
+
+Element to_element(const ElementView& v) {
+  std::vector<Vertex> xy(v.xy.begin(), v.xy.end());
+  switch (v.kind) {
+    case RecordType::BOUNDARY:
+      return BoundaryElement{v.layer, v.datatype, std::move(xy)};
+    case RecordType::PATH:
+      return PathElement{v.layer, v.datatype, v.pathtype, v.width, std::move(xy)};
+    case RecordType::BOX:
+      return BoxElement{v.layer, v.datatype, std::move(xy)};
+    case RecordType::SREF:
+      return SrefElement{std::string(v.sname), xy.empty() ? Vertex{} : xy.front(), v.strans};
+    default:
+      return SkippedElement{v.kind};
+  }
+}
+
+ElementView view_of(const Element& e) {
+  ElementView v;
+  if (auto* b = std::get_if<BoundaryElement>(&e)) {
+    v.kind = RecordType::BOUNDARY;
+    v.layer = b->layer;
+    v.datatype = b->datatype;
+    v.xy = b->xy;
+  } else if (auto* p = std::get_if<PathElement>(&e)) {
+    v.kind = RecordType::PATH;
+    v.layer = p->layer;
+    v.datatype = p->datatype;
+    v.pathtype = p->pathtype;
+    v.width = p->width;
+    v.xy = p->xy;
+  } else if (auto* x = std::get_if<BoxElement>(&e)) {
+    v.kind = RecordType::BOX;
+    v.layer = x->layer;
+    v.datatype = x->boxtype;
+    v.xy = x->xy;
+  } else if (auto* r = std::get_if<SrefElement>(&e)) {
+    v.kind = RecordType::SREF;
+    v.sname = r->sname;
+    v.strans = r->strans;
+    v.xy = std::span<const Vertex>(&r->xy, 1);
+  } else {
+    v.kind = std::get<SkippedElement>(e).kind;
+  }
+  return v;
+}
 
 StructureSizes sizes_of(const StructureRecord& structure) {
   StructureSizes sizes;

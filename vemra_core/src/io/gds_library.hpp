@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -100,6 +101,23 @@ struct LibraryRecord {
   friend bool operator==(const LibraryRecord&, const LibraryRecord&) = default;
 };
 
+// One element while it is being loaded: the fields of the Element it
+// stands for, viewing buffers that live only as long as the visitor call.
+struct ElementView {
+  RecordType kind = RecordType::TEXT;  // BOUNDARY, PATH, BOX, SREF, or a skipped kind
+  int16_t layer = 0;
+  int16_t datatype = 0;  // BOXTYPE for a BOX
+  std::optional<int16_t> pathtype;
+  std::optional<int32_t> width;
+  std::string_view sname;
+  std::optional<Strans> strans;
+  std::span<const Vertex> xy;  // an SREF's one point; empty for skipped kinds
+};
+
+// The element a view stands for, with its own copies, and back.
+Element to_element(const ElementView& view);
+ElementView view_of(const Element& element);
+
 // Shape elements (BOUNDARY of 3 or more points, PATH, BOX) of one structure
 // under one (LAYER, DATATYPE or BOXTYPE) pair.
 struct LayerCount {
@@ -131,7 +149,7 @@ class LibraryVisitor {
   // A structure once its STRNAME is read, then its elements, then its end.
   virtual void begin_structure(std::string name, const Timestamp& modified, const Timestamp& accessed,
                                const StructureSizes& sizes) = 0;
-  virtual void element(Element element) = 0;
+  virtual void element(const ElementView& element) = 0;
   virtual void end_structure() = 0;
 };
 

@@ -139,6 +139,8 @@ class RecordReader {
     return true;
   }
   size_t offset() const { return pos_; }
+  // Passes over `n` bytes that the caller has checked hold whole records.
+  void skip(size_t n) { pos_ += n; }
 
  private:
   std::span<const uint8_t> bytes_;
