@@ -141,7 +141,12 @@ int main(int argc, char** argv) {
   auto read = [&](const std::string& kind) {
     for (const char* tool : {"vemra_", "klayout_"}) {
       const std::string name = tool + kind;
-      unit(benchmark::RegisterBenchmark(("BM_gds_read/" + name).c_str(), BM_gds_read, name + ".gds"));
+      // One read of a big file is a few iterations: the median of repeated
+      // runs, as on the KLayout side, rather than a mean that one slow run
+      // on a busy machine can pull up.
+      unit(benchmark::RegisterBenchmark(("BM_gds_read/" + name).c_str(), BM_gds_read, name + ".gds"))
+          ->Repetitions(5)
+          ->ReportAggregatesOnly(true);
     }
   };
   for (size_t n : g_write_flat) write(fmt::format("flat_{}", n), flat_library(n));

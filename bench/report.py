@@ -30,7 +30,11 @@ def vemra_runs(path):
     data = load(path)
     runs = {}
     for b in (data or {}).get("benchmarks", []):
-        name = "/".join(p for p in b["name"].split("/") if p != "real_time" and not p.startswith("min_time:"))
+        # Of repeated runs only the median is kept, as on the KLayout side.
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        name = b.get("run_name", b["name"])
+        name = "/".join(p for p in name.split("/") if p != "real_time" and not p.startswith(("min_time:", "repeats:")))
         if b.get("error_occurred"):
             runs[name] = {"error": b.get("error_message", "error")}
             continue
@@ -145,7 +149,7 @@ def main():
     print()
     print("items: boxes, polygon vertices or file elements (shapes + instances). vemra/KLayout")
     print("above 1: vemra is slower. Times: vemra the mean of Google Benchmark's iterations,")
-    print("KLayout the median of 3-5 runs; inputs are built outside the timings.")
+    print("KLayout the median of 3-5 runs, vemra reads the median of 5; inputs are built outside the timings.")
     if mismatches:
         print("failed, or results differ from KLayout's: " + ", ".join(mismatches))
         return 1

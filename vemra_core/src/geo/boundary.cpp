@@ -447,11 +447,6 @@ class Compactor {
 
 }  // namespace
 
-void Boundary::push(Shape shape) {
-  aabb = AABB::union_of(aabb, shape.aabb());
-  shapes.push_back(std::move(shape));
-}
-
 void Boundary::merge(const Boundary& other) {
   if (&other == this) {
     // Inserting a vector's own range into itself is undefined: copy first.
@@ -475,30 +470,30 @@ struct TouchSurvey {
 };
 
 TouchSurvey survey_touching(const std::vector<Shape>& shapes) {
-  TouchSurvey out;
-  std::vector<AABB> boxes;  // of the members that are not paths, in order
-  boxes.reserve(shapes.size());
-  for (const Shape& s : shapes) {
-    out.box = AABB::union_of(out.box, s.aabb());
-    if (!s.is_path()) boxes.push_back(s.aabb());
-  }
-
-  // One run per thread, each with enough members to pay for a thread.
+  // One run of members per thread, each with enough members to pay for it.
   constexpr size_t kMinRun = size_t{1} << 16;
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t runs = std::clamp<size_t>(boxes.size() / kMinRun, 1, std::min<size_t>(cores, 8));
+  const size_t runs = std::clamp<size_t>(shapes.size() / kMinRun, 1, std::min<size_t>(cores, 8));
   struct Run {
-    std::vector<AABB> boxes;
+    std::vector<AABB> boxes;  // of the members that are not paths, in order
+    AABB all = kEmptyAABB;    // of all members
+    AABB box = kEmptyAABB;    // of `boxes`
     std::optional<BoxTree> tree;
-    AABB box = kEmptyAABB;
     bool compact = false;
     bool touching = false;
   };
   std::vector<Run> run(runs);
-  auto index_run = [&](size_t r) {
+  run_in_parallel(runs, [&](size_t r) {
     Run& x = run[r];
-    const size_t from = boxes.size() * r / runs, to = boxes.size() * (r + 1) / runs;
-    x.boxes.assign(boxes.begin() + static_cast<ptrdiff_t>(from), boxes.begin() + static_cast<ptrdiff_t>(to));
+    const size_t from = shapes.size() * r / runs, to = shapes.size() * (r + 1) / runs;
+    x.boxes.reserve(to - from);
+    for (size_t k = from; k < to; ++k) {
+      const AABB& b = shapes[k].aabb();
+      x.all = AABB::union_of(x.all, b);
+      if (shapes[k].is_path()) continue;
+      x.boxes.push_back(b);
+      x.box = AABB::union_of(x.box, b);
+    }
     std::vector<uint32_t> members(x.boxes.size());
     for (uint32_t m = 0; m < members.size(); ++m) members[m] = m;
     x.tree.emplace(x.boxes, members, BoxTree::Packing::InputOrder);
@@ -506,13 +501,16 @@ TouchSurvey survey_touching(const std::vector<Shape>& shapes) {
     if (!x.compact) return;
     std::vector<uint8_t> t = x.tree->touching_others();
     x.touching = std::any_of(t.begin(), t.end(), [](uint8_t v) { return v != 0; });
-    for (const AABB& b : x.boxes) x.box = AABB::union_of(x.box, b);
-  };
-  run_in_parallel(runs, index_run);
+  });
 
-  bool compact = std::all_of(run.begin(), run.end(), [](const Run& x) { return x.compact; });
-  if (!compact) {
-    run.clear();
+  TouchSurvey out;
+  for (const Run& x : run) out.box = AABB::union_of(out.box, x.all);
+  if (!std::all_of(run.begin(), run.end(), [](const Run& x) { return x.compact; })) {
+    std::vector<AABB> boxes;
+    for (Run& x : run) {
+      boxes.insert(boxes.end(), x.boxes.begin(), x.boxes.end());
+      x = Run{};
+    }
     std::vector<uint32_t> members(boxes.size());
     for (uint32_t m = 0; m < members.size(); ++m) members[m] = m;
     std::vector<uint8_t> t = BoxTree(boxes, members).touching_others();

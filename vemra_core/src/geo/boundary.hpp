@@ -1,6 +1,7 @@
 // Shape sets with their joint box; compaction unites touching members.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "geo/aabb.hpp"
@@ -15,7 +16,14 @@ struct Boundary {
   AABB aabb = kEmptyAABB;
 
   // Widens the box by the shape's box and appends the shape; merges nothing.
-  void push(Shape shape);
+  void push(const Shape& shape) {
+    aabb = AABB::union_of(aabb, shape.aabb());
+    shapes.push_back(shape);
+  }
+  void push(Shape&& shape) {
+    aabb = AABB::union_of(aabb, shape.aabb());
+    shapes.push_back(std::move(shape));
+  }
   // Appends copies of other's members, then compacts.
   void merge(const Boundary& other);
   // Unites, cluster by cluster, the rectangles and polygons whose (closed)

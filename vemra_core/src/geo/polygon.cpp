@@ -71,14 +71,10 @@ PolygonType PolygonType::concave(std::vector<Polygon> pieces) { return {Kind::Co
 PolygonPieces::PolygonPieces(std::vector<Polygon> pieces) {
   if (!pieces.empty()) list_ = std::make_unique<std::vector<Polygon>>(std::move(pieces));
 }
-PolygonPieces::PolygonPieces(const PolygonPieces& other) {
-  if (other.list_) list_ = std::make_unique<std::vector<Polygon>>(*other.list_);
-}
 PolygonPieces& PolygonPieces::operator=(const PolygonPieces& other) {
   if (this != &other) *this = PolygonPieces(other);
   return *this;
 }
-PolygonPieces::~PolygonPieces() = default;
 
 bool operator==(const PolygonPieces& a, const PolygonPieces& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
 

@@ -28,7 +28,7 @@ class PolygonPieces {
   PolygonPieces(PolygonPieces&&) noexcept = default;
   PolygonPieces& operator=(const PolygonPieces& other);
   PolygonPieces& operator=(PolygonPieces&&) noexcept = default;
-  ~PolygonPieces();
+  ~PolygonPieces();  // inline below, where Polygon is complete
 
   size_t size() const;
   bool empty() const { return size() == 0; }
@@ -89,6 +89,12 @@ class Polygon {
 
 inline const Polygon* PolygonPieces::begin() const { return list_ ? list_->data() : nullptr; }
 inline const Polygon* PolygonPieces::end() const { return list_ ? list_->data() + list_->size() : nullptr; }
+// Copying and destroying run for every polygon copied or dropped, nearly
+// always without pieces: kept inline so that the empty case costs a test.
+inline PolygonPieces::~PolygonPieces() = default;
+inline PolygonPieces::PolygonPieces(const PolygonPieces& other)
+    : list_(other.list_ ? std::make_unique<std::vector<Polygon>>(*other.list_) : nullptr) {}
+
 inline size_t PolygonPieces::size() const { return list_ ? list_->size() : 0; }
 inline const Polygon& PolygonPieces::operator[](size_t i) const { return (*list_)[i]; }
 

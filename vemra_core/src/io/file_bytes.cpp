@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <system_error>
 #include <utility>
 
-#include "util/prefault.hpp"
+#include "util/parallel.hpp"
 
 namespace vemra {
 
@@ -75,6 +76,26 @@ Result<std::vector<uint8_t>, std::string> read_all(Fd& fd, const struct stat& st
   return bytes;
 }
 
+// Reads [at, at + size) of the file into `dst`; the count of bytes read,
+// short only at the end of the file.
+Result<size_t, std::string> read_range(int fd, uint8_t* dst, size_t size, size_t at) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(fd, dst + done, size - done, static_cast<off_t>(at + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Err(os_text(errno));
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+// Big files are read in parts by several threads: copying out of the page
+// cache and mapping the fresh buffer then go on side by side.
+constexpr size_t kPartBytes = size_t{8} << 20;
+
 }  // namespace
 
 Result<std::vector<uint8_t>, std::string> read_file_bytes(const std::string& path) {
@@ -96,35 +117,36 @@ Result<FileView, std::string> FileView::open(const std::string& path) {
   // and no bounce buffer. Mapping would be cheaper still, but a file cut
   // short by someone else while mapped would kill the process.
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[expected > 0 ? expected : 1]);
-  prefault(buffer.get(), expected);
-  size_t done = 0;
-  for (;;) {
-    uint8_t probe = 0;
-    uint8_t* dst = done < expected ? buffer.get() + done : &probe;
-    size_t want = done < expected ? expected - done : 1;
-    ssize_t n = ::read(fd.get(), dst, want);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Err(os_text(errno));
-    }
-    if (n == 0) break;
-    if (done >= expected) {
-      // The file grew since it was measured: take the rest the slow way.
-      std::vector<uint8_t> bytes(buffer.get(), buffer.get() + done);
-      bytes.push_back(probe);
-      auto rest = read_all(fd, st);
-      if (!rest) return Err(std::move(rest).error());
-      bytes.insert(bytes.end(), rest.value().begin(), rest.value().end());
-      view.copy_ = std::move(bytes);
-      view.data_ = view.copy_.data();
-      view.size_ = view.copy_.size();
-      return view;
-    }
-    done += static_cast<size_t>(n);
+
+  const size_t parts = std::clamp<size_t>(expected / kPartBytes, 1, 8);
+  std::vector<Result<size_t, std::string>> got(parts, size_t{0});
+  run_in_parallel(parts, [&](size_t k) {
+    const size_t from = expected * k / parts, to = expected * (k + 1) / parts;
+    got[k] = read_range(fd.get(), buffer.get() + from, to - from, from);
+  });
+  for (size_t k = 0; k < parts; ++k) {
+    if (!got[k]) return Err(std::move(got[k]).error());
+  }
+  bool complete = true;
+  for (size_t k = 0; k < parts; ++k) {
+    complete = complete && got[k].value() == expected * (k + 1) / parts - expected * k / parts;
+  }
+  uint8_t probe = 0;
+  auto more = read_range(fd.get(), &probe, 1, expected);
+  if (!more) return Err(std::move(more).error());
+  if (!complete || more.value() != 0) {
+    // The file changed size while being read: read it again, start to end.
+    if (::lseek(fd.get(), 0, SEEK_SET) < 0) return Err(os_text(errno));
+    auto all = read_all(fd, st);
+    if (!all) return Err(std::move(all).error());
+    view.copy_ = std::move(all).value();
+    view.data_ = view.copy_.data();
+    view.size_ = view.copy_.size();
+    return view;
   }
   view.owned_ = std::move(buffer);
   view.data_ = view.owned_.get();
-  view.size_ = done;
+  view.size_ = expected;
   return view;
 }
 

@@ -172,7 +172,7 @@ class LibraryBuilder final : public gds::LibraryVisitor {
 
   // Cell::add_shape_unchecked, remembering the last layer (files mostly list
   // a layer's shapes together) and sizing a new layer's lists from the hint.
-  void add_shape(Cell& cell, LayerId id, Shape shape) {
+  void add_shape(Cell& cell, LayerId id, Shape&& shape) {
     if (last_layer_ == nullptr || !(last_layer_->id == id)) {
       auto [it, created] = cell.layers.try_emplace(id, id);
       if (created) {

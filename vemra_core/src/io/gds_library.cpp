@@ -305,16 +305,22 @@ class Loader {
     }
   }
 
-  ElementView boundary_view(const PlainBoundary& b) {
+  // Fills the loader's one view field by field: building a fresh view per
+  // element would clear all of it each time, a cost that shows at millions of
+  // elements.
+  const ElementView& boundary_view(const PlainBoundary& b) {
     xy_.resize(b.points);
     const uint8_t* p = b.xy;
     for (size_t i = 0; i < b.points; ++i, p += 8) xy_[i] = Vertex{be32s(p), be32s(p + 4)};
-    ElementView v;
-    v.kind = RecordType::BOUNDARY;
-    v.layer = b.layer;
-    v.datatype = b.datatype;
-    v.xy = xy_;
-    return v;
+    view_.kind = RecordType::BOUNDARY;
+    view_.layer = b.layer;
+    view_.datatype = b.datatype;
+    view_.pathtype.reset();
+    view_.width.reset();
+    view_.sname = {};
+    view_.strans.reset();
+    view_.xy = xy_;
+    return view_;
   }
 
   // The element's fields, checked; the view refers to buffers of the loader
@@ -432,6 +438,7 @@ class Loader {
   LibraryVisitor& visitor_;
   std::vector<Vertex> xy_;  // the current element's points
   std::string sname_;       // the current element's SNAME
+  ElementView view_;        // of a plain boundary
 };
 
 // Keeps everything the loader delivers as a LibraryRecord.

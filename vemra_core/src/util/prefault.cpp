@@ -21,8 +21,32 @@ namespace {
 constexpr size_t kMinBytes = size_t{16} << 20;
 // Each thread takes at least this much.
 constexpr size_t kBytesPerThread = size_t{8} << 20;
-constexpr unsigned kMaxThreads = 8;
+constexpr size_t kMaxThreads = 8;
 
+// Page-aligned parts of the buffer, one per thread; none when not worth it.
+struct Parts {
+  uintptr_t begin = 0, end = 0, step = 0;
+  size_t count = 0;
+  uintptr_t from(size_t k) const { return std::min(end, begin + k * step); }
+  uintptr_t to(size_t k) const { return k + 1 == count ? end : from(k + 1); }
+};
+
+Parts split(void* data, size_t bytes) {
+  Parts p;
+  if (data == nullptr || bytes < kMinBytes) return p;
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  if (page == 0 || (page & (page - 1)) != 0) return p;
+  p.begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  p.end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+  if (p.end <= p.begin) return p;
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  p.count = std::clamp<size_t>((p.end - p.begin) / kBytesPerThread, 1, std::min(kMaxThreads, cores));
+  p.step = ((p.end - p.begin) / p.count + page - 1) & ~(page - 1);
+  return p;
+}
+
+// Errors (a kernel without the request, memory freed meanwhile) leave the
+// pages to be faulted in on first use, as without the hint.
 void populate(uintptr_t from, uintptr_t to) {
   if (to > from) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
@@ -30,23 +54,9 @@ void populate(uintptr_t from, uintptr_t to) {
 }  // namespace
 
 void prefault(void* data, size_t bytes) {
-  if (data == nullptr || bytes < kMinBytes) return;
-  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  if (page == 0 || (page & (page - 1)) != 0) return;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
-  if (end <= begin) return;
-
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned parts = static_cast<unsigned>(
-      std::min<size_t>({size_t{kMaxThreads}, size_t{cores}, (end - begin) / kBytesPerThread}));
-  if (parts <= 1) return populate(begin, end);
-  const uintptr_t step = ((end - begin) / parts + page - 1) & ~(page - 1);
-
-  run_in_parallel(parts, [&](size_t k) {
-    const uintptr_t from = begin + k * step;
-    populate(from, k + 1 == parts ? end : std::min(end, from + step));
-  });
+  const Parts p = split(data, bytes);
+  if (p.count == 0) return;
+  run_in_parallel(p.count, [&](size_t k) { populate(p.from(k), p.to(k)); });
 }
 
 }  // namespace vemra

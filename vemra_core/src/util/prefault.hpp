@@ -14,7 +14,7 @@ namespace vemra {
 // cannot do it, or when no thread can be started.
 void prefault(void* data, size_t bytes);
 
-// prefault of a vector's unused capacity, for lists about to be filled.
+// The unused capacity of a vector about to be filled.
 template <class Vector>
 void prefault_capacity(Vector& v) {
   prefault(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(typename Vector::value_type));
