@@ -124,6 +124,7 @@ struct LayerCount {
   int16_t layer = 0;
   int16_t datatype = 0;
   size_t shapes = 0;
+  friend bool operator==(const LayerCount&, const LayerCount&) = default;
 };
 
 // What a structure holds, counted from its record headers before it is

@@ -319,5 +319,59 @@ TEST(BoundaryCompact, large_boundaries_follow_the_step_by_step_rule_exactly) {
   EXPECT_GT(stops, 0);  // the degenerate mix must exercise the stop
 }
 
+TEST(BoundaryCompact, very_large_boundaries_find_every_touching_pair) {
+  // A grid of 400 x 400 disjoint squares, enough for the members to be
+  // surveyed in several runs at once, with a path over all of it (paths never
+  // unite). One extra square touches squares of the first row: listed first
+  // it lies inside the first run; listed last, the pair spans the first and
+  // the last run. The grid in scrambled order is surveyed after sorting.
+  constexpr int32_t kSide = 400;
+  auto grid = [&] {
+    std::vector<Shape> members;
+    members.reserve(kSide * kSide + 2);
+    for (int32_t y = 0; y < kSide; ++y)
+      for (int32_t x = 0; x < kSide; ++x) members.push_back(rect(20 * x, 20 * y, 20 * x + 10, 20 * y + 10));
+    members.emplace_back(Path::make({{-5, -5}, {8000, 8000}}, 2, EndStyle::Butt));
+    return members;
+  };
+  const Shape bridge = rect(10, 0, 20, 10);  // joins the first two squares
+  enum class Extra { None, First, Last };
+  struct Case {
+    const char* name;
+    Extra extra;
+    bool scrambled;
+    size_t expected;  // members after compaction
+  };
+  const size_t n = size_t{kSide} * kSide + 1;
+  const Case cases[] = {
+      {"disjoint", Extra::None, false, n},
+      {"pair_inside_a_run", Extra::First, false, n - 1},
+      {"pair_across_runs", Extra::Last, false, n - 1},
+      {"scrambled_disjoint", Extra::None, true, n},
+      {"scrambled_pair", Extra::Last, true, n - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Shape> members = grid();
+    if (c.extra == Extra::First) members.insert(members.begin(), bridge);
+    if (c.extra == Extra::Last) members.push_back(bridge);
+    if (c.scrambled) {
+      for (size_t k = 0; k < members.size(); ++k) std::swap(members[k], members[(k * 7919) % members.size()]);
+    }
+    Boundary b = boundary_of(members);
+    const AABB box = b.aabb;
+    b.compact();
+    ASSERT_EQ(b.shapes.size(), c.expected);
+    EXPECT_EQ(b.aabb, box);
+    if (c.extra == Extra::None) {
+      for (size_t k = 0; k < members.size(); ++k) ASSERT_TRUE(same_shape(b.shapes[k], members[k])) << k;
+    } else {
+      // The united cluster comes last: the three squares as one outline.
+      ASSERT_TRUE(b.shapes.back().is_polygon());
+      EXPECT_EQ(b.shapes.back().aabb(), (AABB{{0, 0}, {30, 10}}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vemra

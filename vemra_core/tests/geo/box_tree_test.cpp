@@ -47,13 +47,21 @@ std::vector<uint32_t> touching(BoxTree& tree, const AABB& query) {
   return found;
 }
 
-TEST(BoxTree, queries_and_touch_flags_agree_with_comparing_every_pair) {
+class BoxTreePackings : public ::testing::TestWithParam<BoxTree::Packing> {};
+
+INSTANTIATE_TEST_SUITE_P(Both, BoxTreePackings,
+                         ::testing::Values(BoxTree::Packing::Spatial, BoxTree::Packing::InputOrder),
+                         [](const auto& info) {
+                           return info.param == BoxTree::Packing::Spatial ? "spatial" : "input_order";
+                         });
+
+TEST_P(BoxTreePackings, queries_and_touch_flags_agree_with_comparing_every_pair) {
   // Enough boxes for several levels; every fifth index is left out.
   const std::vector<AABB> boxes = random_boxes(3000, 7);
   std::vector<uint32_t> members;
   for (uint32_t m = 0; m < boxes.size(); ++m)
     if (m % 5 != 0) members.push_back(m);
-  BoxTree tree(boxes, members);
+  BoxTree tree(boxes, members, GetParam());
   std::vector<uint8_t> held(boxes.size(), 0);
   for (uint32_t m : members) held[m] = 1;
 
@@ -116,6 +124,31 @@ TEST(BoxTree, empty_tree_reports_nothing) {
   EXPECT_TRUE(touching(tree, AABB{{0, 0}, {1, 1}}).empty());
   EXPECT_TRUE(tree.touching_others().empty());
   EXPECT_FALSE(tree.contains(0));
+  EXPECT_TRUE(tree.leaves_are_compact());
+}
+
+TEST(BoxTree, leaves_in_input_order_are_compact_only_when_the_order_follows_the_layout) {
+  // A grid listed row by row, as files list shapes, and the same grid in a
+  // scrambled order; also a row of boxes without height, where areas would
+  // say nothing.
+  std::vector<AABB> rows, flat;
+  for (int32_t y = 0; y < 60; ++y)
+    for (int32_t x = 0; x < 60; ++x) rows.push_back(AABB{{20 * x, 20 * y}, {20 * x + 10, 20 * y + 10}});
+  for (int32_t x = 0; x < 3000; ++x) flat.push_back(AABB{{20 * x, 0}, {20 * x + 10, 0}});
+  auto scrambled = [](std::vector<AABB> boxes) {
+    for (size_t k = 0; k < boxes.size(); ++k) std::swap(boxes[k], boxes[(k * 7919) % boxes.size()]);
+    return boxes;
+  };
+  auto compact = [](const std::vector<AABB>& boxes, BoxTree::Packing packing) {
+    std::vector<uint32_t> members(boxes.size());
+    for (uint32_t m = 0; m < members.size(); ++m) members[m] = m;
+    return BoxTree(boxes, members, packing).leaves_are_compact();
+  };
+  EXPECT_TRUE(compact(rows, BoxTree::Packing::InputOrder));
+  EXPECT_TRUE(compact(flat, BoxTree::Packing::InputOrder));
+  EXPECT_FALSE(compact(scrambled(rows), BoxTree::Packing::InputOrder));
+  EXPECT_FALSE(compact(scrambled(flat), BoxTree::Packing::InputOrder));
+  EXPECT_TRUE(compact(scrambled(rows), BoxTree::Packing::Spatial));
 }
 
 }  // namespace

@@ -69,11 +69,17 @@ TEST_F(ScratchDir, file_view_holds_the_same_bytes_and_failures_as_whole_file_rea
   std::vector<uint8_t> big(200003);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
   ASSERT_TRUE(write_file_bytes(dir_ + "/big.bin", big).ok());
+  // Large enough to be read in several parts at once, and of an odd size so
+  // that the parts do not split evenly.
+  std::vector<uint8_t> huge((size_t{21} << 20) + 5);
+  for (size_t i = 0; i < huge.size(); ++i) huge[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+  ASSERT_TRUE(write_file_bytes(dir_ + "/huge.bin", huge).ok());
   ASSERT_TRUE(write_file_bytes(dir_ + "/empty.bin", std::vector<uint8_t>{}).ok());
   ASSERT_EQ(mkfifo((dir_ + "/pipe").c_str(), 0600), 0);
   // /proc files announce size 0 yet have content: the view must read on
   // past the announced size.
-  for (std::string path : {dir_ + "/big.bin", dir_ + "/empty.bin", std::string("/proc/self/cmdline")}) {
+  for (std::string path :
+       {dir_ + "/big.bin", dir_ + "/huge.bin", dir_ + "/empty.bin", std::string("/proc/self/cmdline")}) {
     auto expected = read_file_bytes(path);
     ASSERT_TRUE(expected.ok()) << path;
     auto view = FileView::open(path);

@@ -74,6 +74,64 @@ TEST(GdsLibraryLoad, reads_every_used_field_and_passes_over_the_rest) {
   EXPECT_EQ(lib.structures[0].elements, expected);
 }
 
+// Records what a visitor is handed: the sizes announced for each structure
+// and the elements, which are copied out during the call as the views die
+// with it.
+struct Recorder final : LibraryVisitor {
+  void library(LibraryRecord header) override { record = std::move(header); }
+  void begin_structure(std::string name, const Timestamp& modified, const Timestamp& accessed,
+                       const StructureSizes& s) override {
+    record.structures.push_back(StructureRecord{std::move(name), modified, accessed, {}});
+    sizes.push_back(s);
+  }
+  void element(const ElementView& e) override { record.structures.back().elements.push_back(to_element(e)); }
+  void end_structure() override { ++ended; }
+  LibraryRecord record;
+  std::vector<StructureSizes> sizes;
+  size_t ended = 0;
+};
+
+TEST(GdsLibraryLoad, a_visitor_sees_the_record_and_sizes_that_count_its_shapes) {
+  // Plain boundaries (as most files write them) between others with flags,
+  // properties, too few points or a split point list; shapes of one layer
+  // not listed together.
+  t::Bytes b;
+  library_head(b);
+  b.i16(t::BGNSTR, {2024, 1, 1, 0, 0, 0, 2024, 1, 1, 0, 0, 0}).str(t::STRNAME, "MIX");
+  auto plain = [&](int layer, int datatype, std::initializer_list<long long> xy) {
+    b.none(t::BOUNDARY).i16(t::LAYER, {layer}).i16(t::DATATYPE, {datatype}).i32(t::XY, xy).none(t::ENDEL);
+  };
+  plain(1, 0, {0, 0, 5, 0, 5, 5, 0, 5, 0, 0});
+  plain(-1, -2, {0, 0, 5, 0, 5, 5, 0, 0});
+  plain(1, 0, {0, 0, 5, 5});  // too few points: no shape
+  b.none(t::BOUNDARY).bits(t::ELFLAGS, 0).i16(t::LAYER, {1}).i16(t::DATATYPE, {0});
+  b.i32(t::XY, {0, 0, 1, 0, 1, 1}).i32(t::XY, {0, 0}).none(t::ENDEL);
+  b.none(t::BOUNDARY).i16(t::LAYER, {2}).i16(t::DATATYPE, {0}).i32(t::XY, {0, 0, 1, 0, 1, 1, 0, 0});
+  b.i16(t::PROPATTR, {1}).str(t::PROPVALUE, "p").none(t::ENDEL);
+  b.none(t::PATH).i16(t::LAYER, {2}).i16(t::DATATYPE, {0}).i32(t::XY, {0, 0, 9, 0}).none(t::ENDEL);
+  b.none(t::BOX).i16(t::LAYER, {3}).i16(t::BOXTYPE, {4}).i32(t::XY, {0, 0, 1, 0, 1, 1, 0, 1, 0, 0}).none(t::ENDEL);
+  b.none(t::SREF).str(t::SNAME, "MIX").i32(t::XY, {3, 4}).none(t::ENDEL);
+  plain(-1, -2, {0, 0, 7, 0, 7, 7, 0, 0});
+  b.none(t::ENDSTR);
+  b.i16(t::BGNSTR, {2024, 1, 1, 0, 0, 0, 2024, 1, 1, 0, 0, 0}).str(t::STRNAME, "EMPTY").none(t::ENDSTR);
+  b.none(t::ENDLIB);
+
+  Recorder recorder;
+  ASSERT_TRUE(load_library(b.out, recorder).ok());
+  auto whole = load_library(b.out);
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  EXPECT_EQ(recorder.record, whole.value());
+  EXPECT_EQ(recorder.ended, 2u);
+  ASSERT_EQ(recorder.sizes.size(), 2u);
+  const std::vector<LayerCount> expected = {{1, 0, 2}, {-1, -2, 2}, {2, 0, 2}, {3, 4, 1}};
+  EXPECT_EQ(recorder.sizes[0].elements, 9u);
+  EXPECT_EQ(recorder.sizes[0].layers, expected);
+  EXPECT_EQ(sizes_of(whole.value().structures[0]).layers, expected);
+  EXPECT_EQ(sizes_of(whole.value().structures[0]).elements, 9u);
+  EXPECT_EQ(recorder.sizes[1].elements, 0u);
+  EXPECT_TRUE(recorder.sizes[1].layers.empty());
+}
+
 TEST(GdsLibraryLoad, every_truncation_of_a_valid_file_is_an_error) {
   std::vector<uint8_t> full = rich_file();
   size_t endlib_end = full.size() - 40;
@@ -145,6 +203,12 @@ INSTANTIATE_TEST_SUITE_P(
               b.i16(t::BGNSTR, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).none(t::ENDSTR);
             },
             "structure at byte 68 has no STRNAME"),
+        bad(
+            "second_structure_name",
+            [](t::Bytes& b) {
+              b.i16(t::BGNSTR, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).str(t::STRNAME, "A").str(t::STRNAME, "B");
+            },
+            "unexpected STRNAME at byte 102 inside the structure at byte 68"),
         bad(
             "element_without_endel",
             [](t::Bytes& b) {

@@ -443,5 +443,88 @@ TEST(GdsReading, boundaries_of_fewer_than_three_points_are_dropped_and_reported)
   EXPECT_EQ(layer->boundary.shapes.size(), 1u);
 }
 
+// Everything a reader leaves in a cell, shape by shape.
+void expect_same_cell(const Cell& a, const Cell& b) {
+  SCOPED_TRACE(a.name);
+  EXPECT_EQ(a.name, b.name);
+  EXPECT_EQ(a.id, b.id);
+  EXPECT_EQ(a.version, b.version);
+  ASSERT_EQ(a.instances.size(), b.instances.size());
+  for (size_t k = 0; k < a.instances.size(); ++k) {
+    EXPECT_EQ(a.instances[k].name, b.instances[k].name);
+    EXPECT_EQ(a.instances[k].cell_id, b.instances[k].cell_id);
+    EXPECT_EQ(a.instances[k].translate, b.instances[k].translate);
+  }
+  ASSERT_EQ(a.layers.size(), b.layers.size());
+  auto same_shapes = [](const std::vector<Shape>& x, const std::vector<Shape>& y) {
+    if (x.size() != y.size()) return false;
+    for (size_t k = 0; k < x.size(); ++k) {
+      if (x[k].kind() != y[k].kind() || x[k].aabb() != y[k].aabb()) return false;
+      if (x[k].is_polygon() && !(x[k].polygon() == y[k].polygon())) return false;
+      if (x[k].is_path() && !(x[k].path().vertices() == y[k].path().vertices())) return false;
+    }
+    return true;
+  };
+  for (const auto& [id, layer] : a.layers) {
+    const Layer* other = b.get_layer(id);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(same_shapes(layer.shapes, other->shapes)) << id.layer << "/" << id.datatype;
+    EXPECT_TRUE(same_shapes(layer.boundary.shapes, other->boundary.shapes)) << id.layer << "/" << id.datatype;
+    EXPECT_EQ(layer.boundary.aabb, other->boundary.aabb);
+  }
+}
+
+TEST_F(GdsFiles, reading_a_file_converts_it_as_its_loaded_record_converts) {
+  // The file reader converts while it decodes; the result must not differ
+  // from converting the loaded record: structures listed children last,
+  // references to a missing structure, boundaries written plainly and with
+  // extras, shapes that touch and unite in the layer boundary, and enough of
+  // them for the large-boundary paths.
+  t::Bytes b;
+  head(b);
+  begin(b, "TOP");
+  sref(b, "LEAF", 0x8000, 90.0);
+  sref(b, "MISSING");
+  for (int32_t k = 0; k < 300; ++k) {
+    const int32_t x = 12 * (k % 30), y = 12 * (k / 30), w = k % 7 == 0 ? 14 : 10;
+    b.none(t::BOUNDARY).i16(t::LAYER, {1}).i16(t::DATATYPE, {0});
+    b.i32(t::XY, {x, y, x + w, y, x + w, y + 10, x, y + 10, x, y}).none(t::ENDEL);
+  }
+  b.none(t::BOUNDARY).i16(t::LAYER, {1}).i16(t::DATATYPE, {0}).i32(t::XY, {0, 0, 30, 0, 0, 30, 0, 0});
+  b.i16(t::PROPATTR, {1}).str(t::PROPVALUE, "p").none(t::ENDEL);
+  b.none(t::PATH).i16(t::LAYER, {2}).i16(t::DATATYPE, {0}).i32(t::WIDTH, {4}).i32(t::XY, {0, 0, 50, 0});
+  b.none(t::ENDEL);
+  b.none(t::BOX).i16(t::LAYER, {3}).i16(t::BOXTYPE, {1}).i32(t::XY, {0, 0, 9, 0, 9, 9, 0, 9, 0, 0}).none(t::ENDEL);
+  sref(b, "LEAF");
+  b.none(t::ENDSTR);
+  begin(b, "LEAF");
+  b.none(t::BOUNDARY).i16(t::LAYER, {1}).i16(t::DATATYPE, {0}).i32(t::XY, {0, 0, 4, 0, 4, 4, 0, 0});
+  b.none(t::ENDEL).none(t::ENDSTR).none(t::ENDLIB);
+
+  auto streamed = GdsReader::read_file(put("mix.gds", b.out));
+  ASSERT_TRUE(streamed.ok()) << display_text(streamed.error());
+  auto record = gds::load_library(b.out);
+  ASSERT_TRUE(record.ok()) << record.error();
+  auto converted = GdsReader::convert_library(std::move(record).value());
+  ASSERT_TRUE(converted.ok()) << display_text(converted.error());
+
+  const Library& x = streamed.value().first;
+  const Library& y = converted.value().first;
+  EXPECT_EQ(streamed.value().second, converted.value().second);
+  EXPECT_EQ(x.name, y.name);
+  ASSERT_EQ(x.cells.size(), 2u);
+  ASSERT_EQ(y.cells.size(), 2u);
+  for (const char* name : {"TOP", "LEAF"}) {
+    ASSERT_NE(x.get_cell_by_name(name), nullptr);
+    ASSERT_NE(y.get_cell_by_name(name), nullptr);
+    expect_same_cell(*x.get_cell_by_name(name), *y.get_cell_by_name(name));
+  }
+  // The touching squares did unite: fewer boundary members than shapes.
+  const Layer* layer = x.get_cell_by_name("TOP")->get_layer({1, 0});
+  EXPECT_EQ(layer->shapes.size(), 301u);
+  EXPECT_LT(layer->boundary.shapes.size(), 301u);
+  EXPECT_EQ(x.get_cell_by_name("TOP")->instances.size(), 2u);
+}
+
 }  // namespace
 }  // namespace vemra
