@@ -461,9 +461,9 @@ void Boundary::merge(const Boundary& other) {
 // Whether no two members other than paths have touching boxes (then there is
 // nothing to unite), and the joint box of all members. Cheaper than the
 // compactor's indexes, above all for members listed in an order that runs
-// through the layout, as files list them: then runs of members are indexed
-// as they come, several runs at a time, and only runs whose joint boxes
-// touch are compared with each other. Other orders are sorted first.
+// through the layout, as files list them: then runs of consecutive members
+// are indexed and searched several at a time, and only runs whose joint
+// boxes touch are compared with each other. Other orders get one index.
 struct TouchSurvey {
   bool none_touch = false;
   AABB box = kEmptyAABB;
@@ -494,11 +494,11 @@ TouchSurvey survey_touching(const std::vector<Shape>& shapes) {
       x.boxes.push_back(b);
       x.box = AABB::union_of(x.box, b);
     }
+    x.compact = listed_along_the_layout(x.boxes);
+    if (!x.compact) return;
     std::vector<uint32_t> members(x.boxes.size());
     for (uint32_t m = 0; m < members.size(); ++m) members[m] = m;
-    x.tree.emplace(x.boxes, members, BoxTree::Packing::InputOrder);
-    x.compact = x.tree->leaves_are_compact();
-    if (!x.compact) return;
+    x.tree.emplace(x.boxes, members);
     std::vector<uint8_t> t = x.tree->touching_others();
     x.touching = std::any_of(t.begin(), t.end(), [](uint8_t v) { return v != 0; });
   });
@@ -518,18 +518,20 @@ TouchSurvey survey_touching(const std::vector<Shape>& shapes) {
     return out;
   }
   if (std::any_of(run.begin(), run.end(), [](const Run& x) { return x.touching; })) return out;
-  for (size_t a = 0; a < runs; ++a) {
-    for (size_t b = a + 1; b < runs; ++b) {
+  // Pairs across runs: each run's members against the later runs' trees,
+  // which are only read now.
+  std::vector<uint8_t> crossing(runs, 0);
+  run_in_parallel(runs, [&](size_t a) {
+    for (size_t b = a + 1; b < runs && crossing[a] == 0; ++b) {
       if (!boxes_touch(run[a].box, run[b].box)) continue;
       for (const AABB& q : run[a].boxes) {
         if (!boxes_touch(q, run[b].box)) continue;
-        bool hit = false;
-        run[b].tree->for_each_touching(q, [&](uint32_t) { hit = true; });
-        if (hit) return out;
+        run[b].tree->for_each_touching(q, [&](uint32_t) { crossing[a] = 1; });
+        if (crossing[a] != 0) break;
       }
     }
-  }
-  out.none_touch = true;
+  });
+  out.none_touch = std::none_of(crossing.begin(), crossing.end(), [](uint8_t c) { return c != 0; });
   return out;
 }
 

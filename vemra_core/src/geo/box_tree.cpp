@@ -20,27 +20,22 @@ uint64_t centre_y(const AABB& b) {
 
 }  // namespace
 
-BoxTree::BoxTree(const std::vector<AABB>& boxes, const std::vector<uint32_t>& members, Packing packing)
-    : slot_(boxes.size(), kNone) {
+BoxTree::BoxTree(const std::vector<AABB>& boxes, const std::vector<uint32_t>& members) : slot_(boxes.size(), kNone) {
   size_t n = members.size();
   if (n == 0) return;
 
-  if (packing == Packing::InputOrder) {
-    entry_member_ = members;
-  } else {
-    // Sort-tile packing: vertical slices by x centre, each sorted by y
-    // centre, so that every leaf holds boxes that lie close together.
-    std::vector<KeyedMember> order(n);
-    for (size_t k = 0; k < n; ++k) order[k] = {centre_x(boxes[members[k]]), members[k]};
-    sort_by_key(order, 33);
-    size_t leaves = (n + kFanout - 1) / kFanout;
-    auto slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(leaves))));
-    size_t per_slice = slices * kFanout;
-    for (size_t k = 0; k < n; ++k) order[k].key = (uint64_t{k / per_slice} << 33) | centre_y(boxes[order[k].member]);
-    sort_by_key(order, 33 + std::bit_width(slices));
-    entry_member_.resize(n);
-    for (size_t e = 0; e < n; ++e) entry_member_[e] = order[e].member;
-  }
+  // Sort-tile packing: vertical slices by x centre, each sorted by y centre,
+  // so that every leaf holds boxes that lie close together.
+  std::vector<KeyedMember> order(n);
+  for (size_t k = 0; k < n; ++k) order[k] = {centre_x(boxes[members[k]]), members[k]};
+  sort_by_key(order, 33);
+  size_t leaves = (n + kFanout - 1) / kFanout;
+  auto slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(leaves))));
+  size_t per_slice = slices * kFanout;
+  for (size_t k = 0; k < n; ++k) order[k].key = (uint64_t{k / per_slice} << 33) | centre_y(boxes[order[k].member]);
+  sort_by_key(order, 33 + std::bit_width(slices));
+  entry_member_.resize(n);
+  for (size_t e = 0; e < n; ++e) entry_member_[e] = order[e].member;
 
   entry_box_.resize(n);
   live_.assign(n, 1);
@@ -74,18 +69,24 @@ BoxTree::BoxTree(const std::vector<AABB>& boxes, const std::vector<uint32_t>& me
   }
 }
 
-bool BoxTree::leaves_are_compact() const {
-  if (levels_.empty()) return true;
-  const std::vector<AABB>& leaves = levels_.front().box;
-  const AABB& all = levels_.back().box.front();
+bool listed_along_the_layout(const std::vector<AABB>& boxes) {
+  constexpr size_t kGroup = 16;
+  const size_t groups = boxes.size() / kGroup;
+  if (groups < 2) return true;
   auto half_perimeter = [](const AABB& b) {
     return (static_cast<double>(b.max.x) - b.min.x) + (static_cast<double>(b.max.y) - b.min.y);
   };
+  AABB all = kEmptyAABB;
   double sum = 0;
-  for (const AABB& b : leaves) sum += half_perimeter(b);
-  // k leaves tiling the joint box as a square grid: sqrt(k) times its
+  for (size_t g = 0; g < groups; ++g) {
+    AABB group = kEmptyAABB;
+    for (size_t k = g * kGroup; k < (g + 1) * kGroup; ++k) group = AABB::union_of(group, boxes[k]);
+    sum += half_perimeter(group);
+    all = AABB::union_of(all, group);
+  }
+  // k groups tiling the joint box as a square grid: sqrt(k) times its
   // half-perimeter in all; an order unrelated to position gives about k times.
-  return sum <= 4.0 * std::sqrt(static_cast<double>(leaves.size())) * half_perimeter(all);
+  return sum <= 4.0 * std::sqrt(static_cast<double>(groups)) * half_perimeter(all);
 }
 
 namespace {

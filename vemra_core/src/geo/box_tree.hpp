@@ -18,21 +18,17 @@ inline bool boxes_touch(const AABB& b, const AABB& q) {
   return !(b.max.x < q.min.x || b.min.x > q.max.x || b.max.y < q.min.y || b.min.y > q.max.y);
 }
 
+// Whether the boxes are listed in an order that runs through the layout, as
+// files and generators list shapes: groups of 16 consecutive boxes are about
+// as small as sorting would make them (their half-perimeters add up to at
+// most a few times what groups tiling the joint box would have). True for
+// fewer than two groups.
+bool listed_along_the_layout(const std::vector<AABB>& boxes);
+
 class BoxTree {
  public:
-  // How members are grouped into leaves: sorted so that each leaf holds boxes
-  // that lie close together, or in the order given, which is as good and
-  // much cheaper when that order already runs through the layout (as files
-  // and generators list shapes) and can be very slow to query otherwise.
-  enum class Packing { Spatial, InputOrder };
-
   // Holds the members listed in `members`, each a distinct index into `boxes`.
-  BoxTree(const std::vector<AABB>& boxes, const std::vector<uint32_t>& members, Packing packing = Packing::Spatial);
-
-  // Whether the leaves are about as small as a spatial packing makes them:
-  // their half-perimeters add up to at most a few times what leaves tiling
-  // the joint box would have. Always true for an empty tree.
-  bool leaves_are_compact() const;
+  BoxTree(const std::vector<AABB>& boxes, const std::vector<uint32_t>& members);
 
   bool contains(uint32_t member) const {
     return member < slot_.size() && slot_[member] != kNone && live_[slot_[member]] != 0;

@@ -47,21 +47,13 @@ std::vector<uint32_t> touching(BoxTree& tree, const AABB& query) {
   return found;
 }
 
-class BoxTreePackings : public ::testing::TestWithParam<BoxTree::Packing> {};
-
-INSTANTIATE_TEST_SUITE_P(Both, BoxTreePackings,
-                         ::testing::Values(BoxTree::Packing::Spatial, BoxTree::Packing::InputOrder),
-                         [](const auto& info) {
-                           return info.param == BoxTree::Packing::Spatial ? "spatial" : "input_order";
-                         });
-
-TEST_P(BoxTreePackings, queries_and_touch_flags_agree_with_comparing_every_pair) {
+TEST(BoxTree, queries_and_touch_flags_agree_with_comparing_every_pair) {
   // Enough boxes for several levels; every fifth index is left out.
   const std::vector<AABB> boxes = random_boxes(3000, 7);
   std::vector<uint32_t> members;
   for (uint32_t m = 0; m < boxes.size(); ++m)
     if (m % 5 != 0) members.push_back(m);
-  BoxTree tree(boxes, members, GetParam());
+  BoxTree tree(boxes, members);
   std::vector<uint8_t> held(boxes.size(), 0);
   for (uint32_t m : members) held[m] = 1;
 
@@ -124,10 +116,9 @@ TEST(BoxTree, empty_tree_reports_nothing) {
   EXPECT_TRUE(touching(tree, AABB{{0, 0}, {1, 1}}).empty());
   EXPECT_TRUE(tree.touching_others().empty());
   EXPECT_FALSE(tree.contains(0));
-  EXPECT_TRUE(tree.leaves_are_compact());
 }
 
-TEST(BoxTree, leaves_in_input_order_are_compact_only_when_the_order_follows_the_layout) {
+TEST(ListedAlongTheLayout, tells_orders_that_run_through_the_layout_from_scrambled_ones) {
   // A grid listed row by row, as files list shapes, and the same grid in a
   // scrambled order; also a row of boxes without height, where areas would
   // say nothing.
@@ -139,16 +130,12 @@ TEST(BoxTree, leaves_in_input_order_are_compact_only_when_the_order_follows_the_
     for (size_t k = 0; k < boxes.size(); ++k) std::swap(boxes[k], boxes[(k * 7919) % boxes.size()]);
     return boxes;
   };
-  auto compact = [](const std::vector<AABB>& boxes, BoxTree::Packing packing) {
-    std::vector<uint32_t> members(boxes.size());
-    for (uint32_t m = 0; m < members.size(); ++m) members[m] = m;
-    return BoxTree(boxes, members, packing).leaves_are_compact();
-  };
-  EXPECT_TRUE(compact(rows, BoxTree::Packing::InputOrder));
-  EXPECT_TRUE(compact(flat, BoxTree::Packing::InputOrder));
-  EXPECT_FALSE(compact(scrambled(rows), BoxTree::Packing::InputOrder));
-  EXPECT_FALSE(compact(scrambled(flat), BoxTree::Packing::InputOrder));
-  EXPECT_TRUE(compact(scrambled(rows), BoxTree::Packing::Spatial));
+  EXPECT_TRUE(listed_along_the_layout(rows));
+  EXPECT_TRUE(listed_along_the_layout(flat));
+  EXPECT_FALSE(listed_along_the_layout(scrambled(rows)));
+  EXPECT_FALSE(listed_along_the_layout(scrambled(flat)));
+  EXPECT_TRUE(listed_along_the_layout({}));
+  EXPECT_TRUE(listed_along_the_layout(std::vector<AABB>(31, AABB{{0, 0}, {1, 1}})));
 }
 
 }  // namespace
