@@ -245,17 +245,23 @@ Result<std::pair<Library, uint32_t>, IoError> GdsReader::convert_library(gds::Li
   return builder.finish();
 }
 
-Result<gds::LibraryRecord, IoError> GdsWriter::convert_library(const Library& library, uint32_t dbu_per_um) {
-  gds::LibraryRecord out;
+namespace {
+
+// The library as GDSII hands it to `out`, part by part in stream order: the
+// one description of what a written file holds, for the record and for the
+// bytes written straight from the library alike. Checks everything before
+// handing anything over.
+Status<IoError> visit_library(const Library& library, uint32_t dbu_per_um, gds::LibraryVisitor& out) {
+  gds::LibraryRecord header;
   gds::Timestamp now = gds::now_utc();
   double d = static_cast<double>(dbu_per_um);
-  out.name = library.name;
-  out.version = 3;
-  out.modified = out.accessed = now;
-  out.user_unit = 1.0 / d;
+  header.name = library.name;
+  header.version = 3;
+  header.modified = header.accessed = now;
+  header.user_unit = 1.0 / d;
   // 1e-6 / d rounded once: d * 1e6 is exact for every 32-bit d, whereas
   // dividing the inexact 1e-6 gives 9.999999999999999e-10 for d = 1000.
-  out.meter_unit = 1.0 / (d * 1e6);
+  header.meter_unit = 1.0 / (d * 1e6);
 
   // Handle order keeps a write -> read -> write cycle byte-identical.
   std::vector<std::pair<CellId, const Cell*>> by_id(library.cells.size());
@@ -274,50 +280,71 @@ Result<gds::LibraryRecord, IoError> GdsWriter::convert_library(const Library& li
       return Err(IoError::gds_conversion(fmt::format("Cell name '{}' is used by more than one cell", cell->name)));
     }
   }
-
-  out.structures.reserve(by_id.size());
+  std::vector<const Cell*> masters;
   for (const auto& [id, cell] : by_id) {
-    gds::StructureRecord s;
-    s.name = cell->name;
-    s.modified = s.accessed = now;
-
-    std::vector<const Layer*> layers;
-    layers.reserve(cell->layers.size());
-    for (const auto& [lid, layer] : cell->layers) layers.push_back(&layer);
-    std::sort(layers.begin(), layers.end(), [](const Layer* a, const Layer* b) {
-      return std::pair(a->id.layer, a->id.datatype) < std::pair(b->id.layer, b->id.datatype);
-    });
-    size_t element_count = cell->instances.size();
-    for (const Layer* layer : layers) element_count += layer->shapes.size();
-    s.elements.reserve(element_count);
-    for (const Layer* layer : layers) {
-      int16_t ln = to_i16(layer->id.layer);
-      int16_t dt = to_i16(layer->id.datatype);
-      for (const Shape& shape : layer->shapes) {
-        if (const Polygon* p = shape.as_polygon()) {
-          std::vector<Vertex> xy = p->vertices();
-          if (!xy.empty() && !(xy.back() == xy.front())) xy.push_back(xy.front());
-          s.elements.emplace_back(gds::BoundaryElement{ln, dt, std::move(xy)});
-        } else if (const Rectangle* r = shape.as_rectangle()) {
-          Vertex ll = r->lower_left;
-          Vertex ur = r->upper_right;
-          s.elements.emplace_back(
-              gds::BoundaryElement{ln, dt, std::vector<Vertex>{ll, {ur.x, ll.y}, ur, {ll.x, ur.y}, ll}});
-        } else {
-          const Path& path = shape.path();
-          s.elements.emplace_back(gds::PathElement{ln, dt,
-                                                   std::optional<int16_t>(static_cast<int16_t>(path.end_style())),
-                                                   std::optional<int32_t>(path.width()), path.vertices()});
-        }
-      }
-    }
-
     for (const Instance& inst : cell->instances) {
       const Cell* master = library.get_cell(inst.cell_id);
       if (!master) {
         return Err(IoError::gds_conversion(
             fmt::format("Referenced CellId {} not found in library", debug_text(inst.cell_id))));
       }
+      masters.push_back(master);
+    }
+  }
+
+  out.library(std::move(header));
+  std::vector<Vertex> ring;  // a polygon's or rectangle's closed outline
+  size_t next_master = 0;
+  for (const auto& [id, cell] : by_id) {
+    std::vector<const Layer*> layers;
+    layers.reserve(cell->layers.size());
+    for (const auto& [lid, layer] : cell->layers) layers.push_back(&layer);
+    std::sort(layers.begin(), layers.end(), [](const Layer* a, const Layer* b) {
+      return std::pair(a->id.layer, a->id.datatype) < std::pair(b->id.layer, b->id.datatype);
+    });
+    gds::StructureSizes sizes;
+    sizes.elements = cell->instances.size();
+    for (const Layer* layer : layers) {
+      sizes.elements += layer->shapes.size();
+      sizes.layers.push_back({to_i16(layer->id.layer), to_i16(layer->id.datatype), layer->shapes.size()});
+    }
+    out.begin_structure(cell->name, now, now, sizes);
+
+    gds::ElementView e;
+    for (const Layer* layer : layers) {
+      e.layer = to_i16(layer->id.layer);
+      e.datatype = to_i16(layer->id.datatype);
+      for (const Shape& shape : layer->shapes) {
+        if (const Polygon* p = shape.as_polygon()) {
+          const VertexList& v = p->vertices();
+          ring.assign(v.begin(), v.end());
+          if (!ring.empty() && !(ring.back() == ring.front())) ring.push_back(ring.front());
+          e.kind = gds::RecordType::BOUNDARY;
+          e.pathtype.reset();
+          e.width.reset();
+          e.xy = ring;
+        } else if (const Rectangle* r = shape.as_rectangle()) {
+          const Vertex ll = r->lower_left;
+          const Vertex ur = r->upper_right;
+          ring.assign({ll, {ur.x, ll.y}, ur, {ll.x, ur.y}, ll});
+          e.kind = gds::RecordType::BOUNDARY;
+          e.pathtype.reset();
+          e.width.reset();
+          e.xy = ring;
+        } else {
+          const Path& path = shape.path();
+          e.kind = gds::RecordType::PATH;
+          e.pathtype = static_cast<int16_t>(path.end_style());
+          e.width = path.width();
+          e.xy = path.vertices();
+        }
+        out.element(e);
+      }
+    }
+
+    gds::ElementView ref;
+    ref.kind = gds::RecordType::SREF;
+    for (const Instance& inst : cell->instances) {
       gds::Strans strans;
       strans.reflect = is_mirrored(inst.translate.orientation);
       switch (inst.translate.orientation) {
@@ -337,19 +364,34 @@ Result<gds::LibraryRecord, IoError> GdsWriter::convert_library(const Library& li
         case Orientation::MX:
           break;
       }
-      s.elements.emplace_back(gds::SrefElement{master->name, Vertex{inst.translate.x, inst.translate.y},
-                                               std::optional<gds::Strans>(strans)});
+      const Vertex at{inst.translate.x, inst.translate.y};
+      ref.sname = masters[next_master++]->name;
+      ref.strans = strans;
+      ref.xy = std::span<const Vertex>(&at, 1);
+      out.element(ref);
     }
-    out.structures.push_back(std::move(s));
+    out.end_structure();
   }
-  return out;
+  return Unit{};
+}
+
+}  // namespace
+
+Result<gds::LibraryRecord, IoError> GdsWriter::convert_library(const Library& library, uint32_t dbu_per_um) {
+  gds::RecordCollector collector;
+  if (auto s = visit_library(library, dbu_per_um, collector); !s) return Err(std::move(s).error());
+  return std::move(collector.record);
 }
 
 Status<IoError> GdsWriter::write_file(const Design& design, const std::string& path) {
   const Technology& tech = design.technology();
-  auto record = convert_library(design.library, tech.dbu_per_um);
-  if (!record) return Err(std::move(record).error());
-  auto bytes = gds::save_library(record.value());
+  // Encoded straight from the library, without the record in between: once
+  // to count the bytes, once to write them into a buffer of that size.
+  gds::EncodedSize size;
+  if (auto s = visit_library(design.library, tech.dbu_per_um, size); !s) return Err(std::move(s).error());
+  gds::LibraryEncoder encoder(size.bytes);
+  if (auto s = visit_library(design.library, tech.dbu_per_um, encoder); !s) return Err(std::move(s).error());
+  auto bytes = encoder.finish();
   if (!bytes) return Err(IoError::gds_write(fmt::format("Failed to save GDS file: {}", bytes.error())));
   if (auto s = write_file_bytes(path, bytes.value()); !s) {
     return Err(IoError::gds_write(fmt::format("Failed to save GDS file: {}: {}", path, s.error())));

@@ -441,24 +441,6 @@ class Loader {
   ElementView view_;        // of a plain boundary
 };
 
-// Keeps everything the loader delivers as a LibraryRecord.
-class RecordCollector final : public LibraryVisitor {
- public:
-  void library(LibraryRecord header) override { record = std::move(header); }
-  void begin_structure(std::string name, const Timestamp& modified, const Timestamp& accessed,
-                       const StructureSizes& sizes) override {
-    StructureRecord& s = record.structures.emplace_back();
-    s.name = std::move(name);
-    s.modified = modified;
-    s.accessed = accessed;
-    s.elements.reserve(sizes.elements);
-  }
-  void element(const ElementView& element) override { record.structures.back().elements.push_back(to_element(element)); }
-  void end_structure() override {}
-
-  LibraryRecord record;
-};
-
 void check(Status<std::string> s) {
   if (!s) throw Failure{std::move(s).error()};
 }
@@ -469,11 +451,11 @@ void write_dates(RecordWriter& w, RecordType type, const Timestamp& m, const Tim
   check(w.write_int16s(type, d));
 }
 
-void write_xy(RecordWriter& w, const std::vector<Vertex>& xy) {
+void write_xy(RecordWriter& w, std::span<const Vertex> xy) {
   if (xy.empty()) return check(w.write_points(RecordType::XY, {}));
   for (size_t i = 0; i < xy.size(); i += kMaxXyPoints) {
     size_t n = std::min(kMaxXyPoints, xy.size() - i);
-    check(w.write_points(RecordType::XY, std::span<const Vertex>(xy.data() + i, n)));
+    check(w.write_points(RecordType::XY, xy.subspan(i, n)));
   }
 }
 
@@ -481,77 +463,58 @@ void write_int16(RecordWriter& w, RecordType type, int16_t v) {
   check(w.write_int16s(type, std::span(&v, 1)));
 }
 
-void write_element(RecordWriter& w, const Element& e) {
-  if (auto* b = std::get_if<BoundaryElement>(&e)) {
-    check(w.write_empty(RecordType::BOUNDARY));
-    write_int16(w, RecordType::LAYER, b->layer);
-    write_int16(w, RecordType::DATATYPE, b->datatype);
-    write_xy(w, b->xy);
-  } else if (auto* p = std::get_if<PathElement>(&e)) {
-    check(w.write_empty(RecordType::PATH));
-    write_int16(w, RecordType::LAYER, p->layer);
-    write_int16(w, RecordType::DATATYPE, p->datatype);
-    if (p->pathtype) write_int16(w, RecordType::PATHTYPE, *p->pathtype);
-    if (p->width) check(w.write_int32s(RecordType::WIDTH, std::span(&*p->width, 1)));
-    write_xy(w, p->xy);
-  } else if (auto* s = std::get_if<SrefElement>(&e)) {
-    check(w.write_empty(RecordType::SREF));
-    check(w.write_string(RecordType::SNAME, s->sname));
-    if (s->strans) {
-      const Strans& t = *s->strans;
-      uint16_t bits = static_cast<uint16_t>((t.reflect ? kStransReflect : 0) | (t.abs_mag ? kStransAbsMag : 0) |
-                                            (t.abs_angle ? kStransAbsAngle : 0));
-      check(w.write_bit_array(RecordType::STRANS, bits));
-      if (t.mag) check(w.write_real8s(RecordType::MAG, std::span(&*t.mag, 1)));
-      if (t.angle) check(w.write_real8s(RecordType::ANGLE, std::span(&*t.angle, 1)));
+void write_element(RecordWriter& w, const ElementView& e) {
+  if ((e.kind == RecordType::BOUNDARY || e.kind == RecordType::BOX) && e.xy.size() <= kMaxXyPoints) {
+    return w.write_plain_shape(e.kind, e.kind == RecordType::BOX ? RecordType::BOXTYPE : RecordType::DATATYPE,
+                               e.layer, e.datatype, e.xy);
+  }
+  switch (e.kind) {
+    case RecordType::BOUNDARY:
+    case RecordType::PATH:
+    case RecordType::BOX:
+      check(w.write_empty(e.kind));
+      write_int16(w, RecordType::LAYER, e.layer);
+      write_int16(w, e.kind == RecordType::BOX ? RecordType::BOXTYPE : RecordType::DATATYPE, e.datatype);
+      if (e.kind == RecordType::PATH) {
+        if (e.pathtype) write_int16(w, RecordType::PATHTYPE, *e.pathtype);
+        if (e.width) check(w.write_int32s(RecordType::WIDTH, std::span(&*e.width, 1)));
+      }
+      write_xy(w, e.xy);
+      break;
+    case RecordType::SREF: {
+      check(w.write_empty(RecordType::SREF));
+      check(w.write_string(RecordType::SNAME, e.sname));
+      if (e.strans) {
+        const Strans& t = *e.strans;
+        uint16_t bits = static_cast<uint16_t>((t.reflect ? kStransReflect : 0) | (t.abs_mag ? kStransAbsMag : 0) |
+                                              (t.abs_angle ? kStransAbsAngle : 0));
+        check(w.write_bit_array(RecordType::STRANS, bits));
+        if (t.mag) check(w.write_real8s(RecordType::MAG, std::span(&*t.mag, 1)));
+        if (t.angle) check(w.write_real8s(RecordType::ANGLE, std::span(&*t.angle, 1)));
+      }
+      check(w.write_points(RecordType::XY, e.xy));
+      break;
     }
-    check(w.write_points(RecordType::XY, std::span(&s->xy, 1)));
-  } else if (auto* x = std::get_if<BoxElement>(&e)) {
-    check(w.write_empty(RecordType::BOX));
-    write_int16(w, RecordType::LAYER, x->layer);
-    write_int16(w, RecordType::BOXTYPE, x->boxtype);
-    write_xy(w, x->xy);
-  } else {
-    // Only the kind of a skipped element is known: nothing to write.
-    return;
+    default:
+      // Only the kind of a skipped element is known: nothing to write.
+      return;
   }
   check(w.write_empty(RecordType::ENDEL));
 }
 
 // Bytes of a string record's payload, NUL-padded to even length.
-size_t string_size(const std::string& text) {
+size_t string_size(std::string_view text) {
   return text.size() + text.size() % 2;
 }
 
-size_t xy_size(const std::vector<Vertex>& xy) {
-  size_t records = xy.empty() ? 1 : (xy.size() + kMaxXyPoints - 1) / kMaxXyPoints;
-  return 4 * records + 8 * xy.size();
+size_t xy_size(size_t points) {
+  size_t records = points == 0 ? 1 : (points + kMaxXyPoints - 1) / kMaxXyPoints;
+  return 4 * records + 8 * points;
 }
 
-// What save_library produces for the library, so that the output buffer is
-// sized once; a record it would refuse only makes the estimate too large.
-size_t encoded_size(const LibraryRecord& lib) {
-  constexpr size_t kInt16 = 6;  // header + one value
-  constexpr size_t kDates = 4 + 24;
-  constexpr size_t kEmpty = 4;
-  size_t n = kInt16 + kDates + (4 + string_size(lib.name)) + (4 + 16) + kEmpty;
-  for (const StructureRecord& s : lib.structures) {
-    n += kDates + (4 + string_size(s.name)) + kEmpty;
-    for (const Element& e : s.elements) {
-      if (auto* b = std::get_if<BoundaryElement>(&e)) {
-        n += kEmpty + 2 * kInt16 + xy_size(b->xy) + kEmpty;
-      } else if (auto* p = std::get_if<PathElement>(&e)) {
-        n += kEmpty + 2 * kInt16 + (p->pathtype ? kInt16 : 0) + (p->width ? 8 : 0) + xy_size(p->xy) + kEmpty;
-      } else if (auto* r = std::get_if<SrefElement>(&e)) {
-        n += kEmpty + (4 + string_size(r->sname)) + (4 + 8) + kEmpty;
-        if (r->strans) n += kInt16 + (r->strans->mag ? 12 : 0) + (r->strans->angle ? 12 : 0);
-      } else if (auto* x = std::get_if<BoxElement>(&e)) {
-        n += kEmpty + 2 * kInt16 + xy_size(x->xy) + kEmpty;
-      }
-    }
-  }
-  return n;
-}
+constexpr size_t kInt16Record = 6;  // header + one value
+constexpr size_t kDatesRecord = 4 + 24;
+constexpr size_t kEmptyRecord = 4;
 
 }  // namespace
 
@@ -638,26 +601,119 @@ Result<LibraryRecord, std::string> load_library(std::span<const uint8_t> bytes) 
   return std::move(collector.record);
 }
 
-Result<std::vector<uint8_t>, std::string> save_library(const LibraryRecord& lib) {
-  RecordWriter w;
-  w.reserve(encoded_size(lib));
-  try {
-    write_int16(w, RecordType::HEADER, lib.version);
-    write_dates(w, RecordType::BGNLIB, lib.modified, lib.accessed);
-    check(w.write_string(RecordType::LIBNAME, lib.name));
-    const double units[2] = {lib.user_unit, lib.meter_unit};
-    check(w.write_real8s(RecordType::UNITS, units));
-    for (const StructureRecord& s : lib.structures) {
-      write_dates(w, RecordType::BGNSTR, s.modified, s.accessed);
-      check(w.write_string(RecordType::STRNAME, s.name));
-      for (const Element& e : s.elements) write_element(w, e);
-      check(w.write_empty(RecordType::ENDSTR));
-    }
-    check(w.write_empty(RecordType::ENDLIB));
-  } catch (Failure& f) {
-    return Err(std::move(f.message));
+void RecordCollector::library(LibraryRecord header) { record = std::move(header); }
+
+void RecordCollector::begin_structure(std::string name, const Timestamp& modified, const Timestamp& accessed,
+                                      const StructureSizes& sizes) {
+  StructureRecord& s = record.structures.emplace_back();
+  s.name = std::move(name);
+  s.modified = modified;
+  s.accessed = accessed;
+  s.elements.reserve(sizes.elements);
+}
+
+void RecordCollector::element(const ElementView& element) {
+  record.structures.back().elements.push_back(to_element(element));
+}
+
+void EncodedSize::library(LibraryRecord header) {
+  bytes += kInt16Record + kDatesRecord + (4 + string_size(header.name)) + (4 + 16) + kEmptyRecord;
+}
+
+void EncodedSize::begin_structure(std::string name, const Timestamp&, const Timestamp&, const StructureSizes&) {
+  bytes += kDatesRecord + (4 + string_size(name));
+}
+
+void EncodedSize::element(const ElementView& e) {
+  switch (e.kind) {
+    case RecordType::BOUNDARY:
+    case RecordType::BOX:
+      bytes += kEmptyRecord + 2 * kInt16Record + xy_size(e.xy.size()) + kEmptyRecord;
+      break;
+    case RecordType::PATH:
+      bytes += kEmptyRecord + 2 * kInt16Record + (e.pathtype ? kInt16Record : 0) + (e.width ? 8 : 0) +
+               xy_size(e.xy.size()) + kEmptyRecord;
+      break;
+    case RecordType::SREF:
+      bytes += kEmptyRecord + (4 + string_size(e.sname)) + (4 + 8 * e.xy.size()) + kEmptyRecord;
+      if (e.strans) bytes += kInt16Record + (e.strans->mag ? 12 : 0) + (e.strans->angle ? 12 : 0);
+      break;
+    default:
+      break;
   }
-  return w.take();
+}
+
+void EncodedSize::end_structure() { bytes += kEmptyRecord; }
+
+LibraryEncoder::LibraryEncoder(size_t expected_bytes) {
+  w_.reserve(expected_bytes);
+  w_.prefault_reserved();
+}
+
+template <class F>
+void LibraryEncoder::guarded(F&& write) {
+  if (failure_) return;
+  try {
+    write();
+  } catch (Failure& f) {
+    failure_ = std::move(f.message);
+  }
+}
+
+void LibraryEncoder::library(LibraryRecord header) {
+  guarded([&] {
+    write_int16(w_, RecordType::HEADER, header.version);
+    write_dates(w_, RecordType::BGNLIB, header.modified, header.accessed);
+    check(w_.write_string(RecordType::LIBNAME, header.name));
+    const double units[2] = {header.user_unit, header.meter_unit};
+    check(w_.write_real8s(RecordType::UNITS, units));
+  });
+}
+
+void LibraryEncoder::begin_structure(std::string name, const Timestamp& modified, const Timestamp& accessed,
+                                     const StructureSizes&) {
+  guarded([&] {
+    write_dates(w_, RecordType::BGNSTR, modified, accessed);
+    check(w_.write_string(RecordType::STRNAME, name));
+  });
+}
+
+void LibraryEncoder::element(const ElementView& element) {
+  guarded([&] { write_element(w_, element); });
+}
+
+void LibraryEncoder::end_structure() {
+  guarded([&] { check(w_.write_empty(RecordType::ENDSTR)); });
+}
+
+Result<std::vector<uint8_t>, std::string> LibraryEncoder::finish() {
+  guarded([&] { check(w_.write_empty(RecordType::ENDLIB)); });
+  if (failure_) return Err(std::move(*failure_));
+  return w_.take();
+}
+
+void visit_record(const LibraryRecord& record, LibraryVisitor& visitor) {
+  LibraryRecord header;
+  header.name = record.name;
+  header.version = record.version;
+  header.modified = record.modified;
+  header.accessed = record.accessed;
+  header.user_unit = record.user_unit;
+  header.meter_unit = record.meter_unit;
+  visitor.library(std::move(header));
+  for (const StructureRecord& s : record.structures) {
+    visitor.begin_structure(s.name, s.modified, s.accessed, sizes_of(s));
+    for (const Element& e : s.elements) visitor.element(view_of(e));
+    visitor.end_structure();
+  }
+}
+
+Result<std::vector<uint8_t>, std::string> save_library(const LibraryRecord& lib) {
+  EncodedSize size;
+  visit_record(lib, size);
+  LibraryEncoder encoder(size.bytes);
+  visit_record(lib, encoder);
+  return encoder.finish();
 }
 
 }  // namespace vemra::gds

@@ -154,6 +154,59 @@ class LibraryVisitor {
   virtual void end_structure() = 0;
 };
 
+// Keeps everything it is handed as a LibraryRecord.
+class RecordCollector final : public LibraryVisitor {
+ public:
+  void library(LibraryRecord header) override;
+  void begin_structure(std::string name, const Timestamp& modified, const Timestamp& accessed,
+                       const StructureSizes& sizes) override;
+  void element(const ElementView& element) override;
+  void end_structure() override {}
+
+  LibraryRecord record;
+};
+
+// Adds up the bytes that LibraryEncoder writes for what it is handed, so
+// that the output buffer can be sized once; a record the encoder would
+// refuse only makes the count too large.
+class EncodedSize final : public LibraryVisitor {
+ public:
+  void library(LibraryRecord header) override;
+  void begin_structure(std::string name, const Timestamp& modified, const Timestamp& accessed,
+                       const StructureSizes& sizes) override;
+  void element(const ElementView& element) override;
+  void end_structure() override;
+
+  size_t bytes = 0;  // ENDLIB included
+};
+
+// Encodes what it is handed, in stream order, as it comes. Skipped element
+// kinds have nothing to write. After a failure the rest is ignored and
+// finish() reports it.
+class LibraryEncoder final : public LibraryVisitor {
+ public:
+  // `expected_bytes`: room to make at once (EncodedSize), 0 when unknown.
+  explicit LibraryEncoder(size_t expected_bytes = 0);
+  void library(LibraryRecord header) override;
+  void begin_structure(std::string name, const Timestamp& modified, const Timestamp& accessed,
+                       const StructureSizes& sizes) override;
+  void element(const ElementView& element) override;
+  void end_structure() override;
+  // Ends the stream with ENDLIB; the bytes, or the first failure (a value
+  // that cannot be encoded: a non-finite or out-of-range real, an over-long
+  // string or one with a NUL).
+  Result<std::vector<uint8_t>, std::string> finish();
+
+ private:
+  template <class F>
+  void guarded(F&& write);
+  RecordWriter w_;
+  std::optional<std::string> failure_;
+};
+
+// Hands a loaded record to `visitor` part by part, as load_library would.
+void visit_record(const LibraryRecord& record, LibraryVisitor& visitor);
+
 // Parses a whole stream. Fails on any malformed or truncated record, on
 // records out of place, and on missing required fields (a structure has
 // exactly one STRNAME, before its elements); bytes after ENDLIB (tape
@@ -162,9 +215,8 @@ Result<LibraryRecord, std::string> load_library(std::span<const uint8_t> bytes);
 // The same parse, handing each part to `visitor` as it is decoded.
 Status<std::string> load_library(std::span<const uint8_t> bytes, LibraryVisitor& visitor);
 
-// Encodes a library. Point lists longer than one XY record holds are split
-// over consecutive XY records. Fails when a value cannot be encoded (a
-// non-finite or out-of-range real, an over-long string or one with a NUL).
+// Encodes a library (LibraryEncoder over visit_record). Point lists longer
+// than one XY record holds are split over consecutive XY records.
 Result<std::vector<uint8_t>, std::string> save_library(const LibraryRecord& library);
 
 }  // namespace vemra::gds

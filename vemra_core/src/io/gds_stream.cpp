@@ -359,4 +359,23 @@ Status<std::string> RecordWriter::write_points(RecordType type, std::span<const 
   return Unit{};
 }
 
+void RecordWriter::write_plain_shape(RecordType kind, RecordType datatype_record, int16_t layer, int16_t datatype,
+                                     std::span<const Vertex> points) {
+  const size_t xy_bytes = 4 + 8 * points.size();
+  uint8_t* p = grow(out_, 4 + 6 + 6 + xy_bytes + 4);
+  auto head = [&](RecordType type, DataType dt, size_t size) {
+    p = store16(p, static_cast<uint16_t>(size));
+    *p++ = static_cast<uint8_t>(type);
+    *p++ = static_cast<uint8_t>(dt);
+  };
+  head(kind, DataType::NoData, 4);
+  head(RecordType::LAYER, DataType::Int16, 6);
+  p = store16(p, static_cast<uint16_t>(layer));
+  head(datatype_record, DataType::Int16, 6);
+  p = store16(p, static_cast<uint16_t>(datatype));
+  head(RecordType::XY, DataType::Int32, xy_bytes);
+  for (const Vertex& v : points) p = store32(store32(p, static_cast<uint32_t>(v.x)), static_cast<uint32_t>(v.y));
+  head(RecordType::ENDEL, DataType::NoData, 4);
+}
+
 }  // namespace vemra::gds

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "geo/vertex.hpp"
+#include "util/prefault.hpp"
 #include "util/result.hpp"
 
 namespace vemra::gds {
@@ -175,8 +176,16 @@ class RecordWriter {
   // One XY record (up to kMaxRecordData / 8 points).
   Status<std::string> write_points(RecordType type, std::span<const Vertex> points);
 
+  // A whole element as nearly every shape is written: the start record
+  // (BOUNDARY or BOX), LAYER, DATATYPE or BOXTYPE, one XY record of at most
+  // kMaxXyPoints points, and ENDEL, in one step. Cannot fail.
+  void write_plain_shape(RecordType kind, RecordType datatype_record, int16_t layer, int16_t datatype,
+                         std::span<const Vertex> points);
+
   // Room for `size` bytes in total; writes nothing.
   void reserve(size_t size) { out_.reserve(size); }
+  // Brings the reserved room into memory ahead of writing (see prefault).
+  void prefault_reserved() { prefault_capacity(out_); }
   const std::vector<uint8_t>& bytes() const { return out_; }
   std::vector<uint8_t> take() { return std::move(out_); }
 
