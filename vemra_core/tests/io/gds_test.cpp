@@ -173,21 +173,33 @@ TEST_F(GdsFiles, reading_a_written_file_restores_cells_shapes_and_instances) {
   EXPECT_TRUE(top->cell_boundary.shapes.empty());
 }
 
-TEST_F(GdsFiles, write_read_write_is_byte_identical_apart_from_dates) {
-  ASSERT_TRUE(GdsWriter::write_file(sample_design(), path("a.gds")).ok());
-  auto r = GdsReader::read_file(path("a.gds"));
-  ASSERT_TRUE(r.ok());
-  Technology tech;
-  ASSERT_TRUE(GdsWriter::write_file(Design(tech, r.value().first), path("b.gds")).ok());
-  auto a = t::walk(slurp(path("a.gds")));
-  auto b = t::walk(slurp(path("b.gds")));
+// Equal record by record, apart from the dates.
+void expect_same_stream(const std::vector<uint8_t>& x, const std::vector<uint8_t>& y) {
+  auto a = t::walk(x);
+  auto b = t::walk(y);
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) {
     ASSERT_EQ(a[i].type, b[i].type) << i;
     if (a[i].type == t::BGNLIB || a[i].type == t::BGNSTR) continue;
     ASSERT_EQ(a[i].data, b[i].data) << "record " << i;
   }
-  EXPECT_EQ(slurp(path("a.gds")).size(), slurp(path("b.gds")).size());
+  EXPECT_EQ(x.size(), y.size());
+}
+
+TEST_F(GdsFiles, write_read_write_is_byte_identical_apart_from_dates) {
+  ASSERT_TRUE(GdsWriter::write_file(sample_design(), path("a.gds")).ok());
+  auto r = GdsReader::read_file(path("a.gds"));
+  ASSERT_TRUE(r.ok());
+  Technology tech;
+  ASSERT_TRUE(GdsWriter::write_file(Design(tech, r.value().first), path("b.gds")).ok());
+  expect_same_stream(slurp(path("a.gds")), slurp(path("b.gds")));
+  // The file is encoded straight from the library; the converted record
+  // saved gives the same stream.
+  auto record = GdsWriter::convert_library(sample_library(), 1000);
+  ASSERT_TRUE(record.ok());
+  auto saved = gds::save_library(record.value());
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  expect_same_stream(slurp(path("a.gds")), saved.value());
 }
 
 TEST_F(GdsFiles, database_unit_sets_units_and_the_scale_read_back) {
