@@ -471,7 +471,7 @@ struct TouchSurvey {
 
 TouchSurvey survey_touching(const std::vector<Shape>& shapes) {
   // One run of members per thread, each with enough members to pay for it.
-  constexpr size_t kMinRun = size_t{1} << 16;
+  constexpr size_t kMinRun = size_t{1} << 14;
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t runs = std::clamp<size_t>(shapes.size() / kMinRun, 1, std::min<size_t>(cores, 8));
   struct Run {

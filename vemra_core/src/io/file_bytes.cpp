@@ -94,7 +94,7 @@ Result<size_t, std::string> read_range(int fd, uint8_t* dst, size_t size, size_t
 
 // Big files are read in parts by several threads: copying out of the page
 // cache and mapping the fresh buffer then go on side by side.
-constexpr size_t kPartBytes = size_t{8} << 20;
+constexpr size_t kPartBytes = size_t{2} << 20;
 
 }  // namespace
 

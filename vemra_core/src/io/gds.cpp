@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -120,8 +121,7 @@ class LibraryBuilder final : public gds::LibraryVisitor {
         return;
       case gds::RecordType::SREF:
         if (e.strans && e.strans->mag && *e.strans->mag != 1.0) ++dropped_mags_;
-        s.references.push_back(
-            Reference{std::string(e.sname), Translate{e.xy[0].x, e.xy[0].y, orientation_of(e.strans)}});
+        s.references.push_back(Reference{name_index(e.sname), Translate{e.xy[0].x, e.xy[0].y, orientation_of(e.strans)}});
         return;
       case gds::RecordType::AREF:
         ++dropped_arefs_;
@@ -137,17 +137,28 @@ class LibraryBuilder final : public gds::LibraryVisitor {
     Library lib(name_);
     // Every structure has its handle before any is stored: Id(0), Id(1), ...
     for (const Structure& s : structures_) lib.create_cell(s.cell.name);
+    // Each name that references use is looked up once.
+    std::vector<std::optional<CellId>> masters;
+    masters.reserve(names_.size());
+    for (const std::string& n : names_) masters.push_back(lib.get_id_by_name(n));
     for (Structure& s : structures_) {
       std::optional<CellId> id = lib.get_id_by_name(s.cell.name);
       if (!id) return Err(IoError::gds_conversion(fmt::format("Cell {} disappeared during import", s.cell.name)));
       Cell& cell = s.cell;
       // References to structures the file does not hold are dropped and use
       // up no instance number.
-      for (Reference& r : s.references) {
-        std::optional<CellId> master = lib.get_id_by_name(r.sname);
+      cell.instances.reserve(s.references.size());
+      std::string inst_name;
+      for (const Reference& r : s.references) {
+        const std::optional<CellId>& master = masters[r.name];
         if (!master) continue;
-        Instance inst{fmt::format("{}_{}", r.sname, cell.instances.size()), *master, r.translate};
-        cell.add_instance(std::move(inst), lib);
+        // "{sname}_{number}", built without a format call: files hold
+        // millions of references.
+        const std::string& sname = names_[r.name];
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, cell.instances.size()).ptr;
+        inst_name.assign(sname).append(1, '_').append(digits, end);
+        cell.add_instance(Instance{inst_name, *master, r.translate}, lib);
       }
       s.references = {};
       cell.compact_boundaries();
@@ -161,9 +172,17 @@ class LibraryBuilder final : public gds::LibraryVisitor {
 
  private:
   struct Reference {
-    std::string sname;
+    uint32_t name;  // in names_
     Translate translate;
   };
+
+  // The number of a referenced structure name, the same for every reference
+  // to it.
+  uint32_t name_index(std::string_view sname) {
+    auto [it, added] = name_numbers_.try_emplace(std::string(sname), static_cast<uint32_t>(names_.size()));
+    if (added) names_.push_back(it->first);
+    return it->second;
+  }
   struct Structure {
     explicit Structure(std::string name) : cell(std::move(name)) {}
     Cell cell;
@@ -212,6 +231,8 @@ class LibraryBuilder final : public gds::LibraryVisitor {
   std::string name_;
   double meter_unit_ = 1e-9;
   std::vector<Structure> structures_;
+  std::vector<std::string> names_;  // referenced structure names, by number
+  std::unordered_map<std::string, uint32_t> name_numbers_;
   std::unordered_map<LayerId, size_t> hint_;  // shapes per layer of the current structure
   Layer* last_layer_ = nullptr;               // in the current structure's cell
   size_t dropped_arefs_ = 0;

@@ -18,9 +18,9 @@ namespace vemra {
 namespace {
 
 // Below this a single thread's page faults are cheap enough.
-constexpr size_t kMinBytes = size_t{16} << 20;
+constexpr size_t kMinBytes = size_t{4} << 20;
 // Each thread takes at least this much.
-constexpr size_t kBytesPerThread = size_t{8} << 20;
+constexpr size_t kBytesPerThread = size_t{2} << 20;
 constexpr size_t kMaxThreads = 8;
 
 // Page-aligned parts of the buffer, one per thread; none when not worth it.
