@@ -3,6 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <thread>
+#include <memory>
+#include <exception>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -78,6 +82,98 @@ std::string plural(size_t n, const char* one, const char* many) {
   return fmt::format("{} {}", n, n == 1 ? one : many);
 }
 
+// Fills a large layer's boundary on a thread of its own while the reader
+// goes on appending shapes to the layer: copying every shape is as much work
+// as building it. The reader appends only within the capacity reserved
+// beforehand, so the shapes never move while they are copied; it tells how
+// many are complete, and finish() waits for the last. The end state is that
+// of Layer::add_shape_unchecked for each shape.
+class BoundaryFiller {
+ public:
+  explicit BoundaryFiller(Layer& layer) : layer_(layer), shapes_(layer.shapes.data()), copied_(layer.shapes.size()) {
+    copies_.reserve(layer_.shapes.capacity() - copied_);
+    prefault_capacity(copies_);
+    told_ = copied_;
+    state_.store(copied_);
+    thread_ = std::thread([this] { run(); });
+  }
+  BoundaryFiller(const BoundaryFiller&) = delete;
+  BoundaryFiller& operator=(const BoundaryFiller&) = delete;
+  ~BoundaryFiller() { stop(); }
+
+  const Layer& layer() const { return layer_; }
+  // Appends the shape to the layer only; false when the reserved room is
+  // used up (then finish, and add the rest the ordinary way).
+  bool add(Shape&& shape) {
+    if (layer_.shapes.size() == layer_.shapes.capacity()) return false;
+    layer_.shapes.push_back(std::move(shape));
+    if (layer_.shapes.size() - told_ >= kBatch) tell(layer_.shapes.size());
+    return true;
+  }
+  // Waits until every appended shape is in the boundary; rethrows what the
+  // copying thread met.
+  void finish() {
+    stop();
+    if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
+  }
+
+ private:
+  static constexpr size_t kBatch = 4096;
+  static constexpr uint64_t kLast = uint64_t{1} << 63;  // with the final count
+
+  void tell(uint64_t state) {
+    told_ = state & ~kLast;
+    state_.store(state, std::memory_order_release);
+    state_.notify_one();
+  }
+
+  void stop() noexcept {
+    if (!thread_.joinable()) return;
+    tell(layer_.shapes.size() | kLast);
+    thread_.join();
+    // Handed over only now: the two threads writing next to each other in
+    // the one layer would fight over the same cache lines.
+    Boundary& b = layer_.boundary;
+    b.aabb = AABB::union_of(b.aabb, box_);
+    if (b.shapes.empty()) {
+      b.shapes = std::move(copies_);
+    } else {
+      b.shapes.insert(b.shapes.end(), std::make_move_iterator(copies_.begin()), std::make_move_iterator(copies_.end()));
+    }
+    copies_ = {};
+  }
+
+  // Each new state differs from the one before (the count grows, or the
+  // last one carries kLast), so the wait cannot miss it.
+  void run() {
+    try {
+      for (;;) {
+        const uint64_t state = state_.load(std::memory_order_acquire);
+        const size_t upto = state & ~kLast;
+        for (; copied_ < upto; ++copied_) {
+          box_ = AABB::union_of(box_, shapes_[copied_].aabb());
+          copies_.push_back(shapes_[copied_]);
+        }
+        if ((state & kLast) != 0) return;
+        state_.wait(state, std::memory_order_acquire);
+      }
+    } catch (...) {
+      failed_ = std::current_exception();
+    }
+  }
+
+  // What each thread writes sits on cache lines of its own.
+  Layer& layer_;
+  const Shape* shapes_;  // stays put: appends stay within the capacity
+  size_t told_ = 0;      // by the reader
+  alignas(64) size_t copied_;   // by the copying thread
+  std::vector<Shape> copies_;   // likewise, for the layer boundary
+  AABB box_ = kEmptyAABB;       // likewise, of the copies
+  alignas(64) std::atomic<uint64_t> state_{0};
+  std::exception_ptr failed_;
+  std::thread thread_;
+};
+
 // The conversion of one library, fed structure by structure and element by
 // element, from a loaded record or straight from the stream. Shapes go into
 // their cells at once; references wait until every structure name is known,
@@ -131,9 +227,10 @@ class LibraryBuilder final : public gds::LibraryVisitor {
     }
   }
 
-  void end_structure() override {}
+  void end_structure() override { finish_fillers(); }
 
   Result<std::pair<Library, uint32_t>, IoError> finish() {
+    finish_fillers();
     Library lib(name_);
     // Every structure has its handle before any is stored: Id(0), Id(1), ...
     for (const Structure& s : structures_) lib.create_cell(s.cell.name);
@@ -194,18 +291,39 @@ class LibraryBuilder final : public gds::LibraryVisitor {
   void add_shape(Cell& cell, LayerId id, Shape&& shape) {
     if (last_layer_ == nullptr || !(last_layer_->id == id)) {
       auto [it, created] = cell.layers.try_emplace(id, id);
+      last_filler_ = nullptr;
       if (created) {
         if (auto h = hint_.find(id); h != hint_.end()) {
           it->second.shapes.reserve(h->second);
-          it->second.boundary.shapes.reserve(h->second);
           prefault_capacity(it->second.shapes);
-          prefault_capacity(it->second.boundary.shapes);
+          if (h->second >= kFillerShapes) {
+            last_filler_ = fillers_.emplace_back(std::make_unique<BoundaryFiller>(it->second)).get();
+          } else {
+            it->second.boundary.shapes.reserve(h->second);
+          }
+        }
+      } else {
+        for (const auto& f : fillers_) {
+          if (&f->layer() == &it->second) last_filler_ = f.get();
         }
       }
       last_layer_ = &it->second;
     }
-    last_layer_->add_shape_unchecked(std::move(shape));
     ++cell.version;
+    if (last_filler_ != nullptr) {
+      if (last_filler_->add(std::move(shape))) return;
+      // More shapes than counted ahead: the rest go the ordinary way.
+      last_filler_->finish();
+      std::erase_if(fillers_, [&](const auto& f) { return f.get() == last_filler_; });
+      last_filler_ = nullptr;
+    }
+    last_layer_->add_shape_unchecked(std::move(shape));
+  }
+
+  void finish_fillers() {
+    for (const auto& f : fillers_) f->finish();
+    fillers_.clear();
+    last_filler_ = nullptr;
   }
 
   void warn_about_dropped() const {
@@ -235,6 +353,12 @@ class LibraryBuilder final : public gds::LibraryVisitor {
   std::unordered_map<std::string, uint32_t> name_numbers_;
   std::unordered_map<LayerId, size_t> hint_;  // shapes per layer of the current structure
   Layer* last_layer_ = nullptr;               // in the current structure's cell
+  // Layers of at least this many shapes get their boundary filled alongside.
+  static constexpr size_t kFillerShapes = size_t{1} << 15;
+  // Declared after the structures, so that they are stopped before the
+  // layers they fill go away.
+  std::vector<std::unique_ptr<BoundaryFiller>> fillers_;
+  BoundaryFiller* last_filler_ = nullptr;  // of last_layer_
   size_t dropped_arefs_ = 0;
   size_t dropped_mags_ = 0;
   size_t dropped_boundaries_ = 0;

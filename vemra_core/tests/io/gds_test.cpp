@@ -497,9 +497,13 @@ TEST_F(GdsFiles, reading_a_file_converts_it_as_its_loaded_record_converts) {
   begin(b, "TOP");
   sref(b, "LEAF", 0x8000, 90.0);
   sref(b, "MISSING");
-  for (int32_t k = 0; k < 300; ++k) {
-    const int32_t x = 12 * (k % 30), y = 12 * (k / 30), w = k % 7 == 0 ? 14 : 10;
-    b.none(t::BOUNDARY).i16(t::LAYER, {1}).i16(t::DATATYPE, {0});
+  // Two layers of many squares, listed in turns, one of them large enough
+  // for its boundary to be filled alongside the reading.
+  constexpr int32_t kSquares = 40000;
+  for (int32_t k = 0; k < kSquares; ++k) {
+    const int32_t x = 12 * (k % 200), y = 12 * (k / 200), w = k % 7 == 0 ? 14 : 10;
+    const int layer = k % 500 < 480 ? 1 : 4;
+    b.none(t::BOUNDARY).i16(t::LAYER, {layer}).i16(t::DATATYPE, {0});
     b.i32(t::XY, {x, y, x + w, y, x + w, y + 10, x, y + 10, x, y}).none(t::ENDEL);
   }
   b.none(t::BOUNDARY).i16(t::LAYER, {1}).i16(t::DATATYPE, {0}).i32(t::XY, {0, 0, 30, 0, 0, 30, 0, 0});
@@ -531,10 +535,31 @@ TEST_F(GdsFiles, reading_a_file_converts_it_as_its_loaded_record_converts) {
     ASSERT_NE(y.get_cell_by_name(name), nullptr);
     expect_same_cell(*x.get_cell_by_name(name), *y.get_cell_by_name(name));
   }
+  // And both agree with adding the shapes one by one to a cell by hand.
+  Cell by_hand("TOP");
+  auto loaded = gds::load_library(b.out);
+  ASSERT_TRUE(loaded.ok());
+  for (const gds::Element& e : loaded.value().structures[0].elements) {
+    if (auto* p = std::get_if<gds::BoundaryElement>(&e)) {
+      if (p->xy.size() >= 3) by_hand.add_shape_unchecked({uint16_t(p->layer), uint16_t(p->datatype)}, Polygon::make(p->xy));
+    } else if (auto* q = std::get_if<gds::PathElement>(&e)) {
+      by_hand.add_shape_unchecked({uint16_t(q->layer), uint16_t(q->datatype)},
+                                  Path::make(q->xy, q->width.value_or(0), EndStyle::Butt));
+    } else if (auto* r = std::get_if<gds::BoxElement>(&e)) {
+      by_hand.add_shape_unchecked({uint16_t(r->layer), uint16_t(r->boxtype)}, Rectangle::make({0, 0}, {9, 9}));
+    }
+  }
+  by_hand.compact_boundaries();
+  Cell read = *x.get_cell_by_name("TOP");
+  read.instances.clear();
+  read.id = by_hand.id;
+  read.version = by_hand.version;
+  expect_same_cell(read, by_hand);
+
   // The touching squares did unite: fewer boundary members than shapes.
   const Layer* layer = x.get_cell_by_name("TOP")->get_layer({1, 0});
-  EXPECT_EQ(layer->shapes.size(), 301u);
-  EXPECT_LT(layer->boundary.shapes.size(), 301u);
+  EXPECT_EQ(layer->shapes.size(), 38401u);
+  EXPECT_LT(layer->boundary.shapes.size(), 38401u);
   EXPECT_EQ(x.get_cell_by_name("TOP")->instances.size(), 2u);
 }
 
