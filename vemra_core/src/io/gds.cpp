@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <memory>
 #include <exception>
@@ -90,12 +91,15 @@ std::string plural(size_t n, const char* one, const char* many) {
 // of Layer::add_shape_unchecked for each shape.
 class BoundaryFiller {
  public:
-  explicit BoundaryFiller(Layer& layer) : layer_(layer), shapes_(layer.shapes.data()), copied_(layer.shapes.size()) {
-    copies_.reserve(layer_.shapes.capacity() - copied_);
+  // For a new layer (no shapes yet) whose shape list has its room reserved.
+  explicit BoundaryFiller(Layer& layer) : layer_(layer), shapes_(layer.shapes.data()), copied_(0) {
+    copies_.reserve(layer_.shapes.capacity());
     prefault_capacity(copies_);
-    told_ = copied_;
-    state_.store(copied_);
-    thread_ = std::thread([this] { run(); });
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: add() refuses, and shapes go the ordinary way.
+    }
   }
   BoundaryFiller(const BoundaryFiller&) = delete;
   BoundaryFiller& operator=(const BoundaryFiller&) = delete;
@@ -105,7 +109,7 @@ class BoundaryFiller {
   // Appends the shape to the layer only; false when the reserved room is
   // used up (then finish, and add the rest the ordinary way).
   bool add(Shape&& shape) {
-    if (layer_.shapes.size() == layer_.shapes.capacity()) return false;
+    if (!thread_.joinable() || layer_.shapes.size() == layer_.shapes.capacity()) return false;
     layer_.shapes.push_back(std::move(shape));
     if (layer_.shapes.size() - told_ >= kBatch) tell(layer_.shapes.size());
     return true;
@@ -132,15 +136,10 @@ class BoundaryFiller {
     tell(layer_.shapes.size() | kLast);
     thread_.join();
     // Handed over only now: the two threads writing next to each other in
-    // the one layer would fight over the same cache lines.
-    Boundary& b = layer_.boundary;
-    b.aabb = AABB::union_of(b.aabb, box_);
-    if (b.shapes.empty()) {
-      b.shapes = std::move(copies_);
-    } else {
-      b.shapes.insert(b.shapes.end(), std::make_move_iterator(copies_.begin()), std::make_move_iterator(copies_.end()));
-    }
-    copies_ = {};
+    // the one layer would fight over the same cache lines. The boundary of
+    // a new layer is empty until then.
+    layer_.boundary.aabb = box_;
+    layer_.boundary.shapes = std::move(copies_);
   }
 
   // Each new state differs from the one before (the count grows, or the
