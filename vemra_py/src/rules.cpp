@@ -25,50 +25,49 @@ DRCRule make_rule(std::string name, RuleKind kind, RuleScope scope) {
   return DRCRule{std::move(name), std::string(), kind, scope, Severity::Error};
 }
 
-PyObject* rule_min_width(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+// The static constructors: a name, one layer (intra) or two (inter), and
+// the amount that `kind` turns into the rule's kind.
+template <class Kind>
+PyObject* intra_rule(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Kind kind) {
   return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"DrcRule.min_width()", {"name", "layer", "threshold_dbu"}, 3};
     Args a(sig, args, nargs, kwnames);
     auto name = a.get<std::string>(0);
     auto layer = a.get<LayerId>(1);
-    auto threshold = a.get<uint32_t>(2);
-    return wrap(make_rule(std::move(name), RuleKind::min_width(threshold), RuleScope::intra(layer)));
+    auto amount = a.get<uint32_t>(2);
+    return wrap(make_rule(std::move(name), kind(amount), RuleScope::intra(layer)));
   });
 }
 
-PyObject* rule_min_spacing_intra(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+template <class Kind>
+PyObject* inter_rule(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Kind kind) {
   return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"DrcRule.min_spacing_intra()", {"name", "layer", "threshold_dbu"}, 3};
-    Args a(sig, args, nargs, kwnames);
-    auto name = a.get<std::string>(0);
-    auto layer = a.get<LayerId>(1);
-    auto threshold = a.get<uint32_t>(2);
-    return wrap(make_rule(std::move(name), RuleKind::min_spacing(threshold), RuleScope::intra(layer)));
-  });
-}
-
-PyObject* rule_min_spacing_inter(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"DrcRule.min_spacing_inter()", {"name", "layer", "other", "threshold_dbu"}, 4};
     Args a(sig, args, nargs, kwnames);
     auto name = a.get<std::string>(0);
     auto layer = a.get<LayerId>(1);
     auto other = a.get<LayerId>(2);
-    auto threshold = a.get<uint32_t>(3);
-    return wrap(make_rule(std::move(name), RuleKind::min_spacing(threshold), RuleScope::inter(layer, other)));
+    auto amount = a.get<uint32_t>(3);
+    return wrap(make_rule(std::move(name), kind(amount), RuleScope::inter(layer, other)));
   });
 }
 
+PyObject* rule_min_width(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"DrcRule.min_width()", {"name", "layer", "threshold_dbu"}, 3};
+  return intra_rule(sig, args, nargs, kwnames, RuleKind::min_width);
+}
+
+PyObject* rule_min_spacing_intra(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"DrcRule.min_spacing_intra()", {"name", "layer", "threshold_dbu"}, 3};
+  return intra_rule(sig, args, nargs, kwnames, RuleKind::min_spacing);
+}
+
+PyObject* rule_min_spacing_inter(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"DrcRule.min_spacing_inter()", {"name", "layer", "other", "threshold_dbu"}, 4};
+  return inter_rule(sig, args, nargs, kwnames, RuleKind::min_spacing);
+}
+
 PyObject* rule_min_enclosure(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"DrcRule.min_enclosure()", {"name", "outer", "inner", "amount_dbu"}, 4};
-    Args a(sig, args, nargs, kwnames);
-    auto name = a.get<std::string>(0);
-    auto outer = a.get<LayerId>(1);
-    auto inner = a.get<LayerId>(2);
-    auto amount = a.get<uint32_t>(3);
-    return wrap(make_rule(std::move(name), RuleKind::min_enclosure(amount), RuleScope::inter(outer, inner)));
-  });
+  static const Signature sig{"DrcRule.min_enclosure()", {"name", "outer", "inner", "amount_dbu"}, 4};
+  return inter_rule(sig, args, nargs, kwnames, RuleKind::min_enclosure);
 }
 
 PyObject* rule_name(PyObject* self, void*) {

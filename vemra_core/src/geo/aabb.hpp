@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "geo/vertex.hpp"
@@ -39,5 +40,8 @@ inline const AABB AABB::EMPTY = kEmptyAABB;
 
 // "AABB { min: Vertex { x: 0, y: 0 }, max: Vertex { x: 1, y: 1 } }"
 std::string debug_text(const AABB& b);
+
+// Box of a vertex list (EMPTY for an empty list).
+AABB aabb_of(std::span<const Vertex> vertices);
 
 }  // namespace vemra

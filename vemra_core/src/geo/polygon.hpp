@@ -106,7 +106,5 @@ std::vector<std::vector<Vertex>> triangulate_polygon(std::span<const Vertex> ver
 // Polygon::make of each list, in order.
 std::vector<Polygon> polygons_from_vertex_lists(std::vector<std::vector<Vertex>> lists);
 
-// Box of a vertex list (EMPTY for an empty list).
-AABB aabb_of(std::span<const Vertex> vertices);
 
 }  // namespace vemra

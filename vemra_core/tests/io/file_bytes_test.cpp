@@ -1,4 +1,5 @@
 #include "io/file_bytes.hpp"
+#include "support/scratch_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,19 +11,7 @@
 namespace vemra {
 namespace {
 
-class ScratchDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string tmpl = ::testing::TempDir() + "vemra_io_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-  }
-  std::string dir_;
-};
+using ScratchDir = test::ScratchDirTest;
 
 TEST_F(ScratchDir, written_bytes_read_back_and_replace_earlier_content) {
   std::string path = dir_ + "/f.bin";

@@ -9,6 +9,7 @@
 
 #include "io/gds_sample.hpp"
 #include "io/gds_test_bytes.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace vemra {
 namespace {
@@ -17,17 +18,8 @@ namespace t = gds_test;
 using gds_test::kAllOrientations;
 using gds_test::sample_library;
 
-class GdsFiles : public ::testing::Test {
+class GdsFiles : public test::ScratchDirTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = ::testing::TempDir() + "vemra_gds_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
   std::vector<uint8_t> slurp(const std::string& p) const {
     std::ifstream in(p, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -38,8 +30,6 @@ class GdsFiles : public ::testing::Test {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return p;
   }
-
-  std::string dir_;
 };
 
 Design sample_design(uint32_t dbu_per_um = 1000) {

@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "io/tf_translate.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace vemra {
 namespace {
@@ -243,20 +244,13 @@ TEST(TechFileTranslation, negative_rule_values_clamp_to_zero) {
   EXPECT_EQ(t.rules()[0].rule.kind, RuleKind::min_spacing(0));
 }
 
-class TechFileOnDisk : public ::testing::Test {
+class TechFileOnDisk : public test::ScratchDirTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = ::testing::TempDir() + "vemra_tf_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string write(const std::string& name, const std::string& content) {
-    std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
+    std::string p = path(name);
+    std::ofstream(p, std::ios::binary) << content;
+    return p;
   }
-  std::string dir_;
 };
 
 TEST_F(TechFileOnDisk, unreadable_inputs_are_read_errors_that_start_with_the_path) {
