@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geo/aabb.hpp"
+#include "geo/proximity.hpp"
 #include "geo/shape.hpp"
 
 namespace vemra {
@@ -33,6 +34,25 @@ struct Boundary {
   // a polygon of fewer than 3 vertices; the boundary is then left unchanged.
   // Besides the unions, about n log n in the number of members.
   void compact();
+
+  // A new boundary with every rectangle and polygon grown (delta > 0) or
+  // shrunk by `delta` DBU with mitred corners, polygons rounded back to
+  // integer vertices away from each contour's mean, then compacted. Paths are
+  // carried over unchanged; members that vanish are dropped. A hole (a
+  // clockwise polygon inside a counter-clockwise one, as compaction leaves
+  // them) moves the other way and stays a hole: the members around clockwise
+  // ones are united first, which also turns a lone clockwise member into the
+  // solid it encloses. delta 0: an exact copy, not compacted.
+  Boundary expand(int32_t delta) const;
+  // As expand with rounded corners drawn in arcs of at most `arc_step`
+  // radians; rectangles come back as polygons.
+  Boundary expand_round(int32_t delta, double arc_step) const;
+  // How a stands to b, read from a towards b: Overlapping at the first
+  // overlapping pair (a's members in the outer loop); else Touching when some
+  // pair touches; else Separated with the smallest distance (the later pair
+  // on a tie), that pair's offset, and the travels folded by `combine`.
+  // Proximity::far_result() when either side has no members.
+  static Proximity distance(const Boundary& a, const Boundary& b);
 };
 
 // The regions a layer keeps towards one neighbouring layer.

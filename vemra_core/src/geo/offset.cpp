@@ -15,10 +15,11 @@ namespace cb = clipper_bridge;
 constexpr double kPi = 3.141592653589793;
 constexpr double kMinArcStep = 0.001;
 
-std::vector<PolygonF64> run_offset(const PolygonF64& polygon, double delta, ClipperLib::JoinType join,
+// The contours offset together: outer contours counter-clockwise, holes
+// clockwise, already scaled.
+std::vector<PolygonF64> run_offset(const ClipperLib::Paths& paths, double delta, ClipperLib::JoinType join,
                                    double arc_step) {
-  if (polygon.vertices().size() < 3 || std::isnan(delta)) return {};
-  ClipperLib::Path path = cb::to_scaled_path(polygon.to_ccw());
+  if (paths.empty() || std::isnan(delta)) return {};
   double scaled_delta = std::clamp(delta * cb::kScale, -cb::kMaxScaledDelta, cb::kMaxScaledDelta);
 
   // The library squares a corner when its mitre would reach beyond
@@ -40,7 +41,7 @@ std::vector<PolygonF64> run_offset(const PolygonF64& polygon, double delta, Clip
   ClipperLib::PolyTree tree;
   try {
     ClipperLib::ClipperOffset offsetter(miter_limit, arc_tolerance);
-    offsetter.AddPath(path, join, ClipperLib::etClosedPolygon);
+    offsetter.AddPaths(paths, join, ClipperLib::etClosedPolygon);
     offsetter.Execute(tree, scaled_delta);
   } catch (const ClipperLib::clipperException& e) {
     cb::library_failed(e.what());
@@ -50,13 +51,35 @@ std::vector<PolygonF64> run_offset(const PolygonF64& polygon, double delta, Clip
   return out;
 }
 
+std::vector<PolygonF64> run_offset(const PolygonF64& polygon, double delta, ClipperLib::JoinType join,
+                                   double arc_step) {
+  if (polygon.vertices().size() < 3) return {};
+  return run_offset(ClipperLib::Paths{cb::to_scaled_path(polygon.to_ccw())}, delta, join, arc_step);
+}
+
+// The united region of the contours, scaled for the offsetter. The union
+// gives every outer contour counter-clockwise and every hole clockwise, which
+// is what the offsetter reads holes from.
+ClipperLib::Paths united_scaled(const std::vector<std::vector<Vertex>>& contours) {
+  ClipperLib::Paths in;
+  in.reserve(contours.size());
+  for (const std::vector<Vertex>& c : contours) in.push_back(cb::to_int_path(c));
+  ClipperLib::Paths out;
+  cb::unite(in, out);
+  const auto scale = static_cast<ClipperLib::cInt>(cb::kScale);
+  for (ClipperLib::Path& p : out) {
+    for (ClipperLib::IntPoint& q : p) q.X *= scale, q.Y *= scale;
+  }
+  return out;
+}
+
 PolygonF64 float_copy(const Polygon& polygon) {
   std::vector<Vector2> points;
   points.reserve(polygon.vertices().size());
   for (const Vertex& v : polygon.vertices()) points.push_back({static_cast<double>(v.x), static_cast<double>(v.y)});
   // The integer triangles are not carried into the float polygon.
-  PolygonType type = polygon.polygon_type().is_concave() ? PolygonType::concave({})
-                                                         : PolygonType{polygon.polygon_type().kind, {}};
+  PolygonType type =
+      polygon.polygon_type().is_concave() ? PolygonType::concave({}) : PolygonType{polygon.polygon_type().kind, {}};
   return PolygonF64::with_type(std::move(points), std::move(type));
 }
 
@@ -68,6 +91,26 @@ std::vector<PolygonF64> offset_f64(const PolygonF64& polygon, double delta) {
 
 std::vector<PolygonF64> offset_round_f64(const PolygonF64& polygon, double delta, double arc_step) {
   return run_offset(polygon, delta, ClipperLib::jtRound, arc_step);
+}
+
+std::vector<PolygonF64> offset_region(const std::vector<std::vector<Vertex>>& contours, double delta) {
+  return run_offset(united_scaled(contours), delta, ClipperLib::jtMiter, 0.0);
+}
+
+std::vector<PolygonF64> offset_region_round(const std::vector<std::vector<Vertex>>& contours, double delta,
+                                            double arc_step) {
+  return run_offset(united_scaled(contours), delta, ClipperLib::jtRound, arc_step);
+}
+
+std::vector<PolygonF64> offset_polygon_round(const Polygon& polygon, int32_t delta, double arc_step) {
+  if (polygon.vertices().size() < 3) return {};
+  PolygonF64 f = float_copy(polygon);
+  if (delta == 0) {
+    std::vector<PolygonF64> out;
+    out.push_back(std::move(f));
+    return out;
+  }
+  return offset_round_f64(f, static_cast<double>(delta), arc_step);
 }
 
 std::vector<PolygonF64> offset_polygon(const Polygon& polygon, int32_t delta) {

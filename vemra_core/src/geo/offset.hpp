@@ -25,10 +25,23 @@ std::vector<PolygonF64> offset_f64(const PolygonF64& polygon, double delta);
 // 0.001, is taken as 0.001.
 std::vector<PolygonF64> offset_round_f64(const PolygonF64& polygon, double delta, double arc_step);
 
+// The region that the contours enclose together under the non-zero rule (a
+// clockwise contour inside a counter-clockwise one is a hole, a lone clockwise
+// one a solid), offset as one by `delta` DBU: outer contours move out and
+// holes move in for a positive delta, and the other way for a negative one.
+// Mitred corners as offset_f64 (rounded ones, with the arc step, for the
+// second form); results as offset_f64. Empty for no contours with area.
+std::vector<PolygonF64> offset_region(const std::vector<std::vector<Vertex>>& contours, double delta);
+std::vector<PolygonF64> offset_region_round(const std::vector<std::vector<Vertex>>& contours, double delta,
+                                            double arc_step);
+
 // The polygon as float points (type carried over, Concave without pieces),
 // offset by `delta`; delta 0 gives that float polygon unchanged, in its own
 // orientation. Empty for fewer than 3 vertices.
 std::vector<PolygonF64> offset_polygon(const Polygon& polygon, int32_t delta);
+
+// The float copy of offset_polygon, offset with rounded corners.
+std::vector<PolygonF64> offset_polygon_round(const Polygon& polygon, int32_t delta, double arc_step);
 
 // A stored shape offset and brought back to integer shapes. Path: nothing.
 // Rectangle: corners moved out by delta (saturating), nothing when the result

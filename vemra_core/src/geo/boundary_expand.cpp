@@ -1,0 +1,124 @@
+// Growing and shrinking boundaries, and the proximity of two boundaries.
+#include <cstddef>
+#include <vector>
+
+#include "geo/boundary.hpp"
+#include "geo/offset.hpp"
+#include "geo/shape_distance.hpp"
+
+namespace vemra {
+
+namespace {
+
+// Twice the signed area, exact for 32-bit vertices.
+__int128 twice_area(const VertexList& v) {
+  __int128 sum = 0;
+  const size_t n = v.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Vertex& a = v[i];
+    const Vertex& b = v[(i + 1) % n];
+    sum += static_cast<__int128>(int64_t{a.x} * b.y) - static_cast<__int128>(int64_t{b.x} * a.y);
+  }
+  return sum;
+}
+
+bool is_clockwise_polygon(const Shape& s) {
+  const Polygon* p = s.as_polygon();
+  return p != nullptr && p->vertices().size() >= 3 && twice_area(p->vertices()) < 0;
+}
+
+bool boxes_meet(const AABB& a, const AABB& b) {
+  return !(a.max.x < b.min.x || a.min.x > b.max.x || a.max.y < b.min.y || a.min.y > b.max.y);
+}
+
+std::vector<Vertex> contour_of(const Shape& s) {
+  if (const Rectangle* r = s.as_rectangle()) {
+    const Vertex& p0 = r->lower_left;
+    const Vertex& p1 = r->upper_right;
+    return {{p0.x, p0.y}, {p1.x, p0.y}, {p1.x, p1.y}, {p0.x, p1.y}};
+  }
+  const VertexList& v = s.polygon().vertices();
+  return std::vector<Vertex>(v.begin(), v.end());
+}
+
+void push_rounded(Boundary& out, const std::vector<PolygonF64>& pieces) {
+  for (const PolygonF64& p : pieces) out.push(Shape(Polygon::make(round_from_centroid(p.vertices()))));
+}
+
+// Beyond this many clockwise members, every member is united at once rather
+// than searched for the ones around each.
+constexpr size_t kFewHoles = 16;
+
+Boundary expanded(const Boundary& b, int32_t delta, bool round, double arc_step) {
+  if (delta == 0) return b;
+
+  // Which members take part in a united offset: those whose box meets the box
+  // of a clockwise polygon (a hole lies inside its outer contour's box).
+  std::vector<AABB> holes;
+  for (const Shape& s : b.shapes) {
+    if (is_clockwise_polygon(s)) holes.push_back(s.aabb());
+  }
+  std::vector<char> united(b.shapes.size(), 0);
+  if (!holes.empty()) {
+    for (size_t k = 0; k < b.shapes.size(); ++k) {
+      const Shape& s = b.shapes[k];
+      if (s.is_path()) continue;
+      if (holes.size() > kFewHoles) {
+        united[k] = 1;
+        continue;
+      }
+      for (const AABB& h : holes) {
+        if (boxes_meet(s.aabb(), h)) {
+          united[k] = 1;
+          break;
+        }
+      }
+    }
+  }
+
+  Boundary out;
+  std::vector<std::vector<Vertex>> region;
+  for (size_t k = 0; k < b.shapes.size(); ++k) {
+    const Shape& s = b.shapes[k];
+    if (s.is_path()) {
+      out.push(s);
+    } else if (united[k]) {
+      region.push_back(contour_of(s));
+    } else if (!round) {
+      for (Shape& grown : offset_shape(s, delta)) out.push(std::move(grown));
+    } else if (const Rectangle* r = s.as_rectangle()) {
+      push_rounded(out, offset_round_f64(PolygonF64::from_rectangle(*r), delta, arc_step));
+    } else {
+      push_rounded(out, offset_polygon_round(s.polygon(), delta, arc_step));
+    }
+  }
+  if (!region.empty()) {
+    push_rounded(out, round ? offset_region_round(region, delta, arc_step) : offset_region(region, delta));
+  }
+  out.compact();
+  return out;
+}
+
+}  // namespace
+
+Boundary Boundary::expand(int32_t delta) const {
+  return expanded(*this, delta, false, 0.0);
+}
+
+Boundary Boundary::expand_round(int32_t delta, double arc_step) const {
+  return expanded(*this, delta, true, arc_step);
+}
+
+Proximity Boundary::distance(const Boundary& a, const Boundary& b) {
+  Proximity acc = Proximity::far_result();
+  if (a.shapes.empty() || b.shapes.empty()) return acc;
+  for (const Shape& sa : a.shapes) {
+    for (const Shape& sb : b.shapes) {
+      acc = combine(acc, shape_distance(sa, sb));
+      if (acc.is_overlapping()) return acc;
+    }
+  }
+  return acc;
+}
+
+}  // namespace vemra
