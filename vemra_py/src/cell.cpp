@@ -5,6 +5,7 @@
 
 #include "binding/variant_arg.hpp"
 #include "classes.hpp"
+#include "insertion.hpp"
 #include "util/text.hpp"
 
 namespace vemra::py {
@@ -64,10 +65,28 @@ PyObject* cell_add_shape(PyObject* self, PyObject* const* args, Py_ssize_t nargs
     auto layer_arg = a.get<LayerArg>(0);
     auto shape = a.get<Shape>(1);
     auto check = a.get_optional<bool>(2);
-    (void)check;  // which insertions are checked is decided with the rule checker
     LayerId layer = resolve_layer(c, layer_arg);
-    c.cell.add_shape_unchecked(layer, std::move(shape));
-    c.cell.compact_boundaries();
+    add_shape_inner(c, layer, std::move(shape), check);
+    Py_RETURN_NONE;
+  });
+}
+
+PyObject* cell_add_shape_with_enclosure(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                        PyObject* kwnames) {
+  static const Signature sig{
+      "Cell.add_shape_with_enclosure()", {"inner_layer", "inner_shape", "outer_layer", "enclosure"}, 4};
+  return method_call<PyCellValue, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
+    auto inner_arg = a.get<LayerArg>(0);
+    auto inner_shape = a.get<Shape>(1);
+    auto outer_arg = a.get<LayerArg>(2);
+    auto enclosure = a.get<uint32_t>(3);
+    LayerId inner = resolve_layer(c, inner_arg);
+    LayerId outer = resolve_layer(c, outer_arg);
+    // Built before anything is inserted, so that a box that cannot be grown
+    // leaves the cell as it was.
+    Shape outer_shape = enclosing_polygon(inner_shape, enclosure);
+    add_shape_inner(c, inner, std::move(inner_shape), std::nullopt);
+    add_shape_inner(c, outer, std::move(outer_shape), std::nullopt);
     Py_RETURN_NONE;
   });
 }
@@ -212,6 +231,15 @@ PyTypeObject* make_cell() {
               method("add_instance", cell_add_instance, "($self, instance, library)",
                      "Add an instance to the cell.\n\n`library` may be a `Library` object or a Python wrapper "
                      "object that holds\na `Library` in its `_inner` attribute."),
+              method("add_shape_with_enclosure", cell_add_shape_with_enclosure,
+                     "($self, inner_layer, inner_shape, outer_layer, enclosure)",
+                     "Add `inner_shape` on `inner_layer` and automatically surround it with a\n"
+                     "rectangle on `outer_layer` expanded by `enclosure` DBU on every side.\n\n"
+                     "Places a via together with its enclosing metal in one call. The outer shape\n"
+                     "is a four-vertex polygon around the inner shape's box (a path's padded box).\n"
+                     "Each insertion is checked like `add_shape` with `check` unset. A box that\n"
+                     "would leave the 32-bit coordinate range raises OverflowError before anything\n"
+                     "is added."),
               method("get_layers", cell_get_layers, "($self)", nullptr),
               method("get_shapes_on_layer", cell_get_shapes_on_layer, "($self, layer_id)", nullptr),
           },

@@ -1,0 +1,36 @@
+#include "insertion.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "binding/convert.hpp"
+
+namespace vemra::py {
+void add_shape_inner(PyCellValue& c, LayerId layer, Shape shape, std::optional<bool> check) {
+  (void)check;
+  c.cell.add_shape_unchecked(layer, std::move(shape));
+  c.cell.compact_boundaries();
+}
+
+Shape enclosing_polygon(const Shape& inner, uint32_t enclosure) {
+  const AABB box = inner.aabb();
+  if (box == kEmptyAABB) raise(PyExc_ValueError, "inner_shape has no vertices, so there is no box to enclose");
+  const int64_t e = enclosure;
+  const int64_t x0 = int64_t{box.min.x} - e, y0 = int64_t{box.min.y} - e;
+  const int64_t x1 = int64_t{box.max.x} + e, y1 = int64_t{box.max.y} + e;
+  constexpr int64_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+  for (int64_t v : {x0, y0, x1, y1}) {
+    if (v < lo || v > hi) {
+      raise(PyExc_OverflowError,
+            fmt::format("enclosure {} around the box ({}, {})-({}, {}) leaves the signed 32-bit coordinate range",
+                        enclosure, box.min.x, box.min.y, box.max.x, box.max.y));
+    }
+  }
+  auto v = [](int64_t x, int64_t y) { return Vertex{static_cast<int32_t>(x), static_cast<int32_t>(y)}; };
+  return Shape(Polygon::make({v(x0, y0), v(x1, y0), v(x1, y1), v(x0, y1)}));
+}
+
+}  // namespace vemra::py
