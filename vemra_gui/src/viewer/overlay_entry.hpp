@@ -1,0 +1,24 @@
+// One drawable rule region of the displayed cell: a spacing halo or an
+// enclosure region, prepared at cell selection and drawn every frame.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "geo/polygon.hpp"
+#include "library/layer_id.hpp"
+#include "project/technology.hpp"
+
+namespace vemra {
+
+struct OverlayEntry {
+  std::vector<Polygon> polygons;  // in DBU of the displayed cell; never empty
+  // Label of the rule's other layer; none for the per-shape spacing halos.
+  std::optional<std::string> label;
+  LayerId layer;  // drawn only while the layer's halo switch is on
+  Rgba color;
+  bool is_enclosure = false;  // chooses the dash pattern
+};
+
+}  // namespace vemra
