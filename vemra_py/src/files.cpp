@@ -10,11 +10,19 @@ namespace {
 
 [[noreturn]] void raise_io(const IoError& e) { raise(PyExc_OSError, display_text(e)); }
 
+// A path with an embedded NUL would reach the system cut short and name
+// another file; refused before any file is touched, as Python's open does.
+std::string file_path(Args& a, size_t index) {
+  auto path = a.get<std::string>(index);
+  if (path.find('\0') != std::string::npos) raise(PyExc_ValueError, "embedded null byte");
+  return path;
+}
+
 PyObject* read_gds_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded<PyObject*>(nullptr, [&] {
     static const Signature sig{"read_gds_file()", {"path"}, 1};
     Args a(sig, args, nargs, kwnames);
-    auto path = a.get<std::string>(0);
+    auto path = file_path(a, 0);
     auto result = GdsReader::read_file(path);
     if (!result) raise_io(result.error());
     auto& [library, dbu_per_metre] = result.value();
@@ -29,7 +37,7 @@ PyObject* write_gds_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
     static const Signature sig{"write_gds_file()", {"design", "path"}, 2};
     Args a(sig, args, nargs, kwnames);
     Design design = a.get<Design>(0);
-    auto path = a.get<std::string>(1);
+    auto path = file_path(a, 1);
     auto status = GdsWriter::write_file(design, path);
     if (!status) raise_io(status.error());
     Py_RETURN_NONE;
@@ -40,7 +48,7 @@ PyObject* load_tech_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
   return guarded<PyObject*>(nullptr, [&] {
     static const Signature sig{"load_tech_file()", {"path"}, 1};
     Args a(sig, args, nargs, kwnames);
-    auto path = a.get<std::string>(0);
+    auto path = file_path(a, 0);
     auto result = TechFileReader::read_file(path);
     if (!result) raise_io(result.error());
     return wrap(std::move(result).value());

@@ -11,8 +11,7 @@
 namespace vemra::py {
 void add_shape_inner(PyCellValue& c, LayerId layer, Shape shape, std::optional<bool> check) {
   (void)check;
-  c.cell.add_shape_unchecked(layer, std::move(shape));
-  c.cell.compact_boundaries();
+  c.cell.add_shape_compacted(layer, std::move(shape));
 }
 
 Shape enclosing_polygon(const Shape& inner, uint32_t enclosure) {

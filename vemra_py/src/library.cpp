@@ -107,9 +107,9 @@ PyObject* library_copy_cell_from(PyObject* self, PyObject* const* args, Py_ssize
   return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
     PyObject* other = a.raw(0);
     // Borrowed, not copied: the source is only read.
-    if (!is_instance<Library>(other)) {
-      raise_cannot_convert(other, "Library");
-    }
+    a.converting(0, [](PyObject* o) {
+      if (!is_instance<Library>(o)) raise_cannot_convert(o, "Library");
+    });
     auto* other_obj = as_object<Library>(other);
     SharedBorrow other_borrow(other_obj);
     auto id = a.get<CellId>(1);

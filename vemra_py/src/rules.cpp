@@ -5,6 +5,7 @@
 #include "classes.hpp"
 #include "errors/stop.hpp"
 #include "project/tech_report.hpp"
+#include "util/table.hpp"
 #include "util/text.hpp"
 
 namespace vemra::py {
@@ -220,7 +221,8 @@ PyObject* rule_list_str(PyObject* self) {
   return guarded<PyObject*>(nullptr, [&] {
     std::string text = with_shared<PyRuleListValue>(self, [](const PyRuleListValue& l) {
       if (l.rules.empty()) return std::string("RuleList(0 rules)");
-      return format_rules_table(l.rules, l.layer_names, true);
+      // Printed for a person: fitted to the terminal when there is one.
+      return format_rules_table(l.rules, l.layer_names, true, stdout_terminal_width());
     });
     return to_py(text);
   });

@@ -23,13 +23,6 @@ void remove_at(std::vector<Shape>& list, size_t index) {
   list.pop_back();
 }
 
-// Only polygons of fewer than 3 vertices can stop a compaction.
-bool may_stop(const std::vector<Shape>& shapes) {
-  return std::any_of(shapes.begin(), shapes.end(), [](const Shape& s) {
-    return s.is_polygon() && s.polygon().vertices().size() < 3;
-  });
-}
-
 // Below this many members the direct search is cheaper than building indexes.
 constexpr size_t kSmallBoundary = 64;
 
@@ -545,15 +538,13 @@ void Boundary::compact() {
     Compactor compactor(shapes);
     compactor.run();
     compactor.finish(shapes);
-  } else if (may_stop(shapes)) {
-    // A stop must not leave the boundary with members already taken out into
-    // a cluster, so the work is done on a copy that replaces the members only
-    // on success.
+  } else {
+    // A stop (a degenerate polygon, an overlay failure, memory) must not
+    // leave the boundary with members already taken out into a cluster, so
+    // the work is done on a copy that replaces the members only on success.
     std::vector<Shape> working = shapes;
     compact_small(working);
     shapes = std::move(working);
-  } else {
-    compact_small(shapes);
   }
   AABB box = kEmptyAABB;
   for (const Shape& s : shapes) box = AABB::union_of(box, s.aabb());

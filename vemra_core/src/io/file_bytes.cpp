@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cerrno>
 #include <memory>
 #include <system_error>
@@ -46,6 +48,7 @@ class Fd {
 
 // Opens a regular file for reading; its size is left in `st`.
 Result<int, std::string> open_regular(const std::string& path, struct stat& st) {
+  if (path.find('\0') != std::string::npos) return Err(std::string("embedded null byte"));
   // Non-blocking open, so that a FIFO without a writer cannot hang us before
   // we get to look at what the path is.
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -106,13 +109,20 @@ Result<std::vector<uint8_t>, std::string> read_file_bytes(const std::string& pat
   return read_all(fd, st);
 }
 
-Result<FileView, std::string> FileView::open(const std::string& path) {
+Result<FileView, std::string> FileView::open(const std::string& path, size_t head_bytes, const HeadCheck& check_head) {
   struct stat st {};
   auto opened = open_regular(path, st);
   if (!opened) return Err(std::move(opened).error());
   Fd fd(opened.value());
   FileView view;
   const size_t expected = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  if (check_head && head_bytes > 0) {
+    std::vector<uint8_t> head(std::min(head_bytes, expected));
+    auto got = read_range(fd.get(), head.data(), head.size(), 0);
+    if (!got) return Err(std::move(got).error());
+    head.resize(got.value());
+    if (auto s = check_head(head); !s) return Err(std::move(s).error());
+  }
   // Straight into an uninitialised buffer of the announced size: no zeroing
   // and no bounce buffer. Mapping would be cheaper still, but a file cut
   // short by someone else while mapped would kill the process.
@@ -150,12 +160,13 @@ Result<FileView, std::string> FileView::open(const std::string& path) {
   return view;
 }
 
-Status<std::string> write_file_bytes(const std::string& path, std::span<const uint8_t> bytes) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return Err(os_text(errno));
+namespace {
+
+// Writes all of `bytes` to `fd`; every write is checked.
+Status<std::string> write_all(int fd, std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Err(os_text(errno));
@@ -163,7 +174,58 @@ Status<std::string> write_file_bytes(const std::string& path, std::span<const ui
     if (n == 0) return Err(os_text(EIO));
     done += static_cast<size_t>(n);
   }
-  if (fd.release_and_close() != 0) return Err(os_text(errno));
+  return Unit{};
+}
+
+// The file a write to `path` replaces: a symbolic link is followed, so that
+// the link stays and its target gets the new contents.
+std::string write_target(const std::string& path) {
+  struct stat lst {};
+  if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      std::string resolved(real);
+      std::free(real);
+      return resolved;
+    }
+  }
+  return path;
+}
+
+}  // namespace
+
+Status<std::string> write_file_bytes(const std::string& path, std::span<const uint8_t> bytes) {
+  if (path.find('\0') != std::string::npos) return Err(std::string("embedded null byte"));
+  const std::string target = write_target(path);
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  // A FIFO without a reader would block us for ever, and a device is not a
+  // place for a layout; a directory gets the system's own text.
+  if (exists && S_ISDIR(st.st_mode)) return Err(os_text(EISDIR));
+  if (exists && !S_ISREG(st.st_mode)) return Err(std::string("not a regular file"));
+
+  // Written beside the target and renamed over it only once complete, so a
+  // write that fails part-way (disk full, size limit) leaves the old file.
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  int raw = -1;
+  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+    temp = dir + "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (raw < 0 && errno != EEXIST) return Err(os_text(errno));
+  }
+  if (raw < 0) return Err(os_text(EEXIST));
+  Fd fd(raw);
+  auto fail = [&](std::string text) -> Status<std::string> {
+    ::unlink(temp.c_str());
+    return Err(std::move(text));
+  };
+  if (exists && ::fchmod(fd.get(), st.st_mode & 07777) != 0) return fail(os_text(errno));
+  if (auto s = write_all(fd.get(), bytes); !s) return fail(std::move(s).error());
+  if (fd.release_and_close() != 0) return fail(os_text(errno));
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(os_text(errno));
   return Unit{};
 }
 

@@ -366,7 +366,7 @@ class LibraryBuilder final : public gds::LibraryVisitor {
 }  // namespace
 
 Result<std::pair<Library, uint32_t>, IoError> GdsReader::read_file(const std::string& path) {
-  auto file = FileView::open(path);
+  auto file = FileView::open(path, gds::kStreamHeadBytes, gds::check_stream_head);
   if (!file) return Err(IoError::gds_read(fmt::format("Failed to load GDS file: {}: {}", path, file.error())));
   LibraryBuilder builder;
   if (auto s = gds::load_library(file.value().bytes(), builder); !s) {
@@ -396,6 +396,10 @@ namespace {
 // bytes written straight from the library alike. Checks everything before
 // handing anything over.
 Status<IoError> visit_library(const Library& library, uint32_t dbu_per_um, gds::LibraryVisitor& out) {
+  if (dbu_per_um == 0) {
+    return Err(IoError::gds_conversion(
+        "dbu_per_um is 0: the database unit would be infinitely large; set a positive number of DBU per micrometre"));
+  }
   gds::LibraryRecord header;
   gds::Timestamp now = gds::now_utc();
   double d = static_cast<double>(dbu_per_um);

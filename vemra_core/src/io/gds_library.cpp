@@ -172,7 +172,9 @@ class Loader {
   StructureSizes sizes_ahead() const {
     StructureSizes sizes;
     std::unordered_map<uint32_t, size_t> slot;  // (layer, datatype) -> index in sizes.layers
-    uint32_t last_key = UINT32_MAX;
+    // Wider than any (layer, datatype) key, so that "no layer yet" cannot
+    // equal the key of layer 65535, datatype 65535.
+    uint64_t last_key = UINT64_MAX;
     size_t last_slot = 0;
     auto count_shape = [&](uint32_t layer, uint32_t datatype) {
       const uint32_t key = (layer << 16) | datatype;
@@ -184,8 +186,13 @@ class Loader {
       }
       ++sizes.layers[last_slot].shapes;
     };
+    // A shape counts only when its element carried what the decoder needs
+    // (LAYER, a datatype and enough points), so that the count, and the
+    // memory sized from it, is bounded by what the bytes can hold as valid
+    // elements: empty "BOX ENDEL" pairs count for nothing.
     RecordType kind = RecordType::ENDEL;
     uint32_t layer = 0, datatype = 0;
+    bool have_layer = false, have_datatype = false;
     size_t points = 0;
     size_t pos = reader_.offset();
     const uint8_t* data = bytes_.data();
@@ -207,6 +214,7 @@ class Loader {
         }
         kind = type;
         layer = datatype = 0;
+        have_layer = have_datatype = false;
         points = 0;
         continue;
       }
@@ -214,19 +222,27 @@ class Loader {
       switch (type) {
         case RecordType::LAYER:
           layer = first16;
+          have_layer = length >= 6;
           break;
         case RecordType::DATATYPE:
-          if (kind != RecordType::BOX) datatype = first16;
+          if (kind != RecordType::BOX) {
+            datatype = first16;
+            have_datatype = length >= 6;
+          }
           break;
         case RecordType::BOXTYPE:
-          if (kind == RecordType::BOX) datatype = first16;
+          if (kind == RecordType::BOX) {
+            datatype = first16;
+            have_datatype = length >= 6;
+          }
           break;
         case RecordType::XY:
           points += (length - 4) / 8;
           break;
         case RecordType::ENDEL: {
-          const bool shape = kind == RecordType::PATH || kind == RecordType::BOX ||
-                             (kind == RecordType::BOUNDARY && points >= 3);
+          const size_t least = kind == RecordType::BOUNDARY ? 3 : 1;
+          const bool shape = (kind == RecordType::PATH || kind == RecordType::BOX || kind == RecordType::BOUNDARY) &&
+                             have_layer && have_datatype && points >= least;
           kind = RecordType::ENDEL;
           if (shape) count_shape(layer, datatype);
           break;
@@ -586,7 +602,21 @@ StructureSizes sizes_of(const StructureRecord& structure) {
   return sizes;
 }
 
+Status<std::string> check_stream_head(std::span<const uint8_t> head) {
+  if (head.size() >= 2 && head[0] == 0x1f && head[1] == 0x8b) {
+    return Err(std::string("the file is gzip-compressed; decompress it before reading"));
+  }
+  if (head.size() < 4) return Unit{};  // the whole parse reports a file this short
+  const size_t length = (size_t{head[0]} << 8) | head[1];
+  if (length < 4 || length % 2 != 0) return Err(fmt::format("invalid record length {} at byte 0", length));
+  if (static_cast<RecordType>(head[2]) != RecordType::HEADER) {
+    return Err(std::string("not a GDSII stream: the first record is not HEADER"));
+  }
+  return Unit{};
+}
+
 Status<std::string> load_library(std::span<const uint8_t> bytes, LibraryVisitor& visitor) {
+  if (auto s = check_stream_head(bytes.first(std::min(bytes.size(), kStreamHeadBytes))); !s) return s;
   try {
     Loader(bytes, visitor).run();
   } catch (Failure& f) {

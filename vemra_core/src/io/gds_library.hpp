@@ -207,6 +207,13 @@ class LibraryEncoder final : public LibraryVisitor {
 // Hands a loaded record to `visitor` part by part, as load_library would.
 void visit_record(const LibraryRecord& record, LibraryVisitor& visitor);
 
+// The first bytes of a stream (kStreamHeadBytes, or fewer when the file is
+// shorter) checked before the rest is loaded: a gzip-compressed file and a
+// first record that is not a well-formed HEADER are refused with the same
+// texts as load_library gives.
+inline constexpr size_t kStreamHeadBytes = 4;
+Status<std::string> check_stream_head(std::span<const uint8_t> head);
+
 // Parses a whole stream. Fails on any malformed or truncated record, on
 // records out of place, and on missing required fields (a structure has
 // exactly one STRNAME, before its elements); bytes after ENDLIB (tape

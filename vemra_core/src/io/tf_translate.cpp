@@ -38,11 +38,13 @@ IoError entry(std::string message) {
   return IoError::tech_file_entry(std::move(message));
 }
 
-// A layer, stream or datatype number must name one of the 65536 GDSII
-// numbers; the fraction is dropped as for any other number in the file.
+// A layer number: the fraction is dropped and a negative number becomes 0,
+// as for any other count in the file; one above the 65535 that GDSII can
+// carry is refused rather than wrapped onto another layer.
 Result<uint16_t, IoError> layer_number(double v, const char* what, const std::string& layer) {
   double t = std::trunc(v);
-  if (!(t >= 0.0 && t <= 65535.0)) {
+  if (!(t >= 0.0)) return uint16_t{0};  // negative or NaN
+  if (!(t <= 65535.0)) {
     return Err(entry(fmt::format("{} {} of layer '{}' is outside the range 0 to 65535", what, format_float(v), layer)));
   }
   return static_cast<uint16_t>(t);
@@ -212,10 +214,6 @@ Result<Technology, IoError> into_technology(TechFileDto record) {
   }
 
   for (StreamLayerDeclDto& s : record.stream_layers) {
-    // Unused beyond this check, but a number that cannot exist means the
-    // file is not what it claims to be.
-    if (auto n = layer_number(s.number, "stream number", s.layer); !n) return Err(std::move(n).error());
-    if (auto n = layer_number(s.datatype, "stream datatype", s.layer); !n) return Err(std::move(n).error());
     if (const LayerId* id = find(table, s.layer)) tech.set_layer_purpose(*id, std::move(s.purpose));
   }
 

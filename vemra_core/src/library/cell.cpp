@@ -21,6 +21,26 @@ void Cell::add_shape_unchecked(LayerId layer, Shape shape) {
   ++version;
 }
 
+void Cell::add_shape_compacted(LayerId layer, Shape shape) {
+  auto [it, created] = layers.try_emplace(layer, layer);
+  Layer& target = it->second;
+  const AABB box_before = target.boundary.aabb;
+  target.add_shape_unchecked(std::move(shape));
+  try {
+    target.boundary.compact();
+  } catch (...) {
+    // A stopped compaction leaves the members as they were, so the new shape
+    // is the last of both lists.
+    target.shapes.pop_back();
+    target.boundary.shapes.pop_back();
+    target.boundary.aabb = box_before;
+    if (created) layers.erase(it);
+    throw;
+  }
+  ++version;
+  compact_boundaries();
+}
+
 void Cell::add_instance(Instance instance, const Library& library) {
   if (const Cell* master = library.get_cell(instance.cell_id)) {
     // The master may be this very cell: placing finishes before appending.

@@ -46,6 +46,10 @@ struct Cell {
   void add_instance(Instance instance, const Library& library);
   // Compacts the cell boundary and every layer boundary.
   void compact_boundaries();
+  // add_shape_unchecked, then compact_boundaries. When compacting the shape's
+  // layer stops (a polygon of fewer than 3 vertices), the cell is left as it
+  // was before the call and the stop goes on to the caller.
+  void add_shape_compacted(LayerId layer, Shape shape);
   // Nothing for a layer that was never created.
   const Layer* get_layer(const LayerId& layer) const;
   Layer* get_layer(const LayerId& layer);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "errors/stop.hpp"
+
 namespace vemra {
 
 std::string display_text(const InstanceCycle& e) {
@@ -59,8 +61,16 @@ Library& Library::operator=(Library&& other) {
 }
 
 uint32_t Library::draw_id() {
-  // Handles are the low 32 bits of the counter.
-  return static_cast<uint32_t>(next_id_.fetch_add(1));
+  // Once Id(4294967295) is taken the next handle would wrap to Id(0) and
+  // replace a stored cell: refuse instead, leaving the counter as it is.
+  uint64_t current = next_id_.load();
+  do {
+    if (current > UINT32_MAX) {
+      stop(fmt::format("library '{}' has handed out every cell handle up to Id({}); no new cell can be created",
+                       name, UINT32_MAX));
+    }
+  } while (!next_id_.compare_exchange_weak(current, current + 1));
+  return static_cast<uint32_t>(current);
 }
 
 CellId Library::create_cell(std::string_view cell_name) {

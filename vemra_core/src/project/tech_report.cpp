@@ -247,13 +247,15 @@ std::string Technology::summary() const {
 }
 
 std::string format_rules_table(const std::vector<DRCRule>& rules,
-                               const std::unordered_map<uint16_t, std::string>& names_by_number, bool bold_header) {
+                               const std::unordered_map<uint16_t, std::string>& names_by_number, bool bold_header,
+                               std::optional<size_t> width) {
   std::vector<const DRCRule*> sorted;
   sorted.reserve(rules.size());
   for (const DRCRule& r : rules) sorted.push_back(&r);
   std::stable_sort(sorted.begin(), sorted.end(), [](const DRCRule* a, const DRCRule* b) { return a->name < b->name; });
 
   TextTable table(kTableBoxPreset);
+  table.set_width(width);
   table.set_header({TableCell("Rule", bold_header), TableCell("Kind", bold_header), TableCell("Layer", bold_header),
                     TableCell("Value", bold_header), TableCell("Sev", bold_header)});
   for (const DRCRule* r : sorted) {

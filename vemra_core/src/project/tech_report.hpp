@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,9 +26,11 @@ std::unordered_map<uint16_t, std::string> layer_names_by_number(const Technology
 
 // The rules sorted by name (byte-wise, stable) as a box-drawn table with the
 // columns Rule, Kind, Layer, Value, Sev; unknown layer numbers show "?".
-// Header cells are bold when `bold_header`. Wraps to the terminal width only
-// when standard output is a terminal.
+// Header cells are bold when `bold_header`. Cells wrap to fit `width`
+// display columns when one is given; without it the width is unlimited, so
+// the text never depends on the environment.
 std::string format_rules_table(const std::vector<DRCRule>& rules,
-                               const std::unordered_map<uint16_t, std::string>& names_by_number, bool bold_header);
+                               const std::unordered_map<uint16_t, std::string>& names_by_number, bool bold_header,
+                               std::optional<size_t> width = std::nullopt);
 
 }  // namespace vemra

@@ -29,23 +29,19 @@ const char* name_of(ElectricalKind k) {
 }
 
 Status<DrcError> Technology::insert_rule(DRCRule rule, uint8_t origin) {
-  for (const RuleEntry& e : rules_) {
-    if (e.rule.name == rule.name) return Err(DrcError(DrcError::DuplicateRuleName{rule.name}));
-  }
+  if (rule_index_.contains(rule.name)) return Err(DrcError(DrcError::DuplicateRuleName{rule.name}));
+  rule_index_.emplace(rule.name, rules_.size());
   rules_.push_back(RuleEntry{std::move(rule), true, origin});
   ++rules_version_;
   return Unit{};
 }
 
 Status<DrcError> Technology::set_enabled(std::string_view name, bool enabled) {
-  for (RuleEntry& e : rules_) {
-    if (e.rule.name == name) {
-      e.enabled = enabled;
-      ++rules_version_;
-      return Unit{};
-    }
-  }
-  return Err(DrcError(DrcError::UnknownRule{std::string(name)}));
+  auto it = rule_index_.find(std::string(name));
+  if (it == rule_index_.end()) return Err(DrcError(DrcError::UnknownRule{std::string(name)}));
+  rules_[it->second].enabled = enabled;
+  ++rules_version_;
+  return Unit{};
 }
 
 Status<DrcError> Technology::enable_rule(std::string_view name) {

@@ -188,6 +188,9 @@ class Technology {
   Status<DrcError> set_enabled(std::string_view name, bool enabled);
 
   std::vector<RuleEntry> rules_;
+  // Rule name -> position in rules_: names are unique, and a file can hold
+  // many thousands of rules.
+  std::unordered_map<std::string, size_t> rule_index_;
   LayerMap layers_;
   std::unordered_map<std::string, LayerId> layer_names_;
   std::unordered_map<std::string, LayerId> layer_abbrevs_;

@@ -208,7 +208,7 @@ std::string TextTable::render() const {
     }
   }
 
-  std::optional<size_t> limit = width_ ? width_ : stdout_terminal_width();
+  const std::optional<size_t> limit = width_;
   const size_t frame = 3 * ncols + 1;  // borders and the padding around each cell
   if (limit) {
     const size_t natural_total = std::accumulate(widths.begin(), widths.end(), frame);

@@ -35,9 +35,9 @@ class TextTable {
   void set_header(std::vector<TableCell> cells);
   void add_row(std::vector<TableCell> cells);
   // Total width in display columns that the table should fit; cells wrap at
-  // spaces (long words are cut). Without it the table fits the terminal when
-  // standard output is one, and is unlimited otherwise.
-  void set_width(size_t columns) { width_ = columns; }
+  // spaces (long words are cut). Without it (or with nothing) the width is
+  // unlimited: the table never looks at the environment by itself.
+  void set_width(std::optional<size_t> columns) { width_ = columns; }
 
   // Lines joined by "\n", without a final line break; empty for a table
   // without any cell. Each cell has one space of padding on either side and

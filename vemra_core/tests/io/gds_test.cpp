@@ -203,11 +203,17 @@ TEST_F(GdsFiles, database_unit_sets_units_and_the_scale_read_back) {
   ASSERT_TRUE(GdsWriter::write_file(sample_design(10000), path("fine.gds")).ok());
   EXPECT_EQ(GdsReader::read_file(path("fine.gds")).value().second, 4294967295u);  // 1e10 saturates
 
+  // A scale of 0 is named for what it is, by the writer and the conversion alike.
+  const std::string zero_text =
+      "GDS conversion error: dbu_per_um is 0: the database unit would be infinitely large; set a positive number "
+      "of DBU per micrometre";
   auto zero = GdsWriter::write_file(sample_design(0), path("zero.gds"));
   ASSERT_FALSE(zero.ok());
-  EXPECT_EQ(display_text(zero.error()),
-            "GDS write failed: Failed to save GDS file: UNITS value inf cannot be written as a GDSII real");
+  EXPECT_EQ(display_text(zero.error()), zero_text);
   EXPECT_FALSE(std::filesystem::exists(path("zero.gds")));
+  auto zero_record = GdsWriter::convert_library(sample_library(), 0);
+  ASSERT_FALSE(zero_record.ok());
+  EXPECT_EQ(display_text(zero_record.error()), zero_text);
 }
 
 TEST_F(GdsFiles, conversion_refuses_dangling_instances_and_shared_names) {

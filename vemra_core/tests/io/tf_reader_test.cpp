@@ -194,13 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "( minWidth \"M1\" 0.1 )\n( minWidth \"M1\" 0.1 ) ) )",
                    "invalid tech file entry: duplicate DRC rule name: 'minWidth.M1_2'"},
         EntryError{"layer_number_beyond_16_bits", "layerDefinitions( techLayers( ( M1 65536 ) ) )",
-                   "invalid tech file entry: layer number 65536 of layer 'M1' is outside the range 0 to 65535"},
-        EntryError{"negative_layer_number", "layerDefinitions( techLayers( ( M1 -3 ) ) )",
-                   "invalid tech file entry: layer number -3 of layer 'M1' is outside the range 0 to 65535"},
-        EntryError{"stream_number_beyond_16_bits", "layerRules( streamLayers( ( ( \"X\" \"drawing\" ) 70000 0 t ) ) )",
-                   "invalid tech file entry: stream number 70000 of layer 'X' is outside the range 0 to 65535"},
-        EntryError{"negative_stream_datatype", "layerRules( streamLayers( ( ( \"X\" \"drawing\" ) 1 -1 t ) ) )",
-                   "invalid tech file entry: stream datatype -1 of layer 'X' is outside the range 0 to 65535"}),
+                   "invalid tech file entry: layer number 65536 of layer 'M1' is outside the range 0 to 65535"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TechFileTranslation, layer_definitions_truncate_fractions_and_redefine_by_number) {
@@ -214,6 +208,17 @@ TEST(TechFileTranslation, layer_definitions_truncate_fractions_and_redefine_by_n
   EXPECT_EQ(t.get_layer_info({65535, 0})->abbrev, "bee");
   ASSERT_EQ(t.rules().size(), 1u);
   EXPECT_EQ(t.rules()[0].rule.scope, RuleScope::intra({10, 0}));
+}
+
+TEST(TechFileTranslation, negative_layer_numbers_become_zero_and_stream_numbers_are_not_checked) {
+  // Stream layer numbers are not used for anything, so out-of-range ones
+  // must not fail an otherwise good file.
+  Technology t = parse_ok(
+      "layerDefinitions( techLayers( ( M1 -3 ) ) )"
+      "layerRules( streamLayers( ( ( \"M1\" \"drawing\" ) 70000 -1 t ) ) )");
+  ASSERT_NE(t.get_layer_def({0, 0}), nullptr);
+  EXPECT_EQ(t.get_layer_def({0, 0})->name, "M1");
+  EXPECT_EQ(t.get_layer_info({0, 0})->purpose, std::optional<std::string>("drawing"));
 }
 
 TEST(TechFileTranslation, references_to_unknown_layers_are_skipped_outside_rules) {

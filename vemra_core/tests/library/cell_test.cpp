@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "library/library.hpp"
+#include "support/stops.hpp"
 
 namespace vemra {
 namespace {
@@ -25,6 +26,28 @@ TEST(Cell, new_cell_is_detached_and_empty) {
   EXPECT_EQ(c.cell_boundary.aabb, AABB::EMPTY);
   EXPECT_TRUE(c.parents.empty());
   EXPECT_EQ(c.version, 0u);
+}
+
+TEST(Cell, a_shape_whose_compaction_stops_leaves_the_cell_as_it_was) {
+  Cell c("top");
+  c.add_shape_compacted({1, 0}, rect(0, 0, 30, 30));
+  const uint64_t version = c.version;
+  // Two vertices over the rectangle: compaction stops on it.
+  const Shape degenerate = Polygon::make({{5, 5}, {20, 20}});
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_NE(test::stop_message([&] { c.add_shape_compacted({1, 0}, degenerate); }), "");
+  }
+  EXPECT_EQ(c.version, version);
+  EXPECT_EQ(c.layers.size(), 1u);
+  ASSERT_EQ(c.get_layer({1, 0})->shapes.size(), 1u);
+  ASSERT_EQ(c.get_layer({1, 0})->boundary.shapes.size(), 1u);
+  EXPECT_EQ(c.get_layer({1, 0})->boundary.aabb, box(0, 0, 30, 30));
+  // The cell stays usable: the next insertion neither stops nor repeats the old one.
+  EXPECT_EQ(test::stop_message([&] { c.add_shape_compacted({1, 0}, rect(30, 0, 40, 30)); }), "");
+  EXPECT_EQ(c.get_layer({1, 0})->shapes.size(), 2u);
+  ASSERT_EQ(c.get_layer({1, 0})->boundary.shapes.size(), 1u);
+  EXPECT_EQ(c.get_layer({1, 0})->boundary.aabb, box(0, 0, 40, 30));
+  EXPECT_EQ(c.version, version + 1);
 }
 
 TEST(Cell, shapes_create_the_layer_once_and_stay_uncompacted_until_asked) {

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "support/stops.hpp"
+
 namespace vemra {
 namespace {
 
@@ -51,6 +53,23 @@ TEST(Library, add_cell_with_a_number_raises_the_counter_past_it) {
   EXPECT_EQ(lib.get_cell(CellId::id(10))->name, "ten");
   EXPECT_EQ(lib.next_id(), 11u);
   EXPECT_EQ(lib.create_cell("next"), CellId::id(11));
+}
+
+TEST(Library, no_handle_is_handed_out_twice_once_the_last_number_is_taken) {
+  Library lib("lib");
+  ASSERT_EQ(lib.create_cell("first"), CellId::id(0));
+  ASSERT_EQ(lib.add_cell(cell_with_id("last", UINT32_MAX)), CellId::id(UINT32_MAX));
+  // The next handle would wrap to Id(0) and replace "first".
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(test::stop_message([&] { lib.create_cell("more"); }),
+              "library 'lib' has handed out every cell handle up to Id(4294967295); no new cell can be created");
+    EXPECT_EQ(test::stop_message([&] { lib.add_cell(Cell("detached")); }),
+              "library 'lib' has handed out every cell handle up to Id(4294967295); no new cell can be created");
+  }
+  EXPECT_EQ(lib.cells.size(), 2u);
+  EXPECT_EQ(lib.get_cell(CellId::id(0))->name, "first");
+  EXPECT_FALSE(lib.get_id_by_name("more").has_value());
+  EXPECT_FALSE(lib.get_id_by_name("detached").has_value());
 }
 
 TEST(Library, add_cell_of_a_lower_number_leaves_the_counter_and_replaces_its_namesake) {

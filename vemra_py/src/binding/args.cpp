@@ -104,12 +104,16 @@ void prefix_argument_error(const char* name) {
     restore_exception(std::move(exc));
     return;
   }
-  const char* msg = PyUnicode_AsUTF8(text.get());
+  Py_ssize_t size = 0;
+  const char* msg = PyUnicode_AsUTF8AndSize(text.get(), &size);
   if (!msg) {
     PyErr_Clear();
-    msg = "";
+    size = 0;
   }
-  Ref replacement(PyObject_CallFunction(PyExc_TypeError, "s", fmt::format("argument '{}': {}", name, msg).c_str()));
+  std::string full = fmt::format("argument '{}': {}", name, std::string_view(msg ? msg : "", static_cast<size_t>(size)));
+  Ref full_text(PyUnicode_DecodeUTF8(full.data(), static_cast<Py_ssize_t>(full.size()), "replace"));
+  if (!full_text) return;
+  Ref replacement(PyObject_CallOneArg(PyExc_TypeError, full_text.get()));
   if (!replacement) return;  // the failure to build it is now the pending error
   PyObject* cause = PyException_GetCause(exc.get());  // new reference or null
   if (cause) PyException_SetCause(replacement.get(), cause);  // steals

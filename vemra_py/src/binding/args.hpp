@@ -57,6 +57,19 @@ class Args {
 
   const char* name(size_t i) const { return sig_.params[i]; }
 
+  // Runs a conversion of parameter `i` written by hand (for an argument that
+  // is borrowed rather than converted) with the same "argument '{name}': "
+  // prefix on its TypeError as every converted parameter gets.
+  template <class F>
+  decltype(auto) converting(size_t i, F&& convert) const {
+    try {
+      return convert(slots_[i]);
+    } catch (const ErrorAlreadySet&) {
+      prefix_argument_error(sig_.params[i]);
+      throw;
+    }
+  }
+
  private:
   void match_keywords(PyObject* const* names, PyObject* const* values, Py_ssize_t count);
   void match_dict(PyObject* kwargs);
@@ -66,12 +79,7 @@ class Args {
 
   template <class T>
   T convert_arg(size_t i) const {
-    try {
-      return Converter<T>::from(slots_[i]);
-    } catch (const ErrorAlreadySet&) {
-      prefix_argument_error(sig_.params[i]);
-      throw;
-    }
+    return converting(i, [](PyObject* o) { return Converter<T>::from(o); });
   }
 
   const Signature& sig_;

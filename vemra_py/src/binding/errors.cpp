@@ -8,8 +8,15 @@
 
 namespace vemra::py {
 
+void set_error_text(PyObject* kind, std::string_view message) {
+  // Built from the sized text: a C string would cut the message at an embedded NUL.
+  Ref text(PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));
+  if (!text) return;  // the failure to build it is now the pending error
+  PyErr_SetObject(kind, text.get());
+}
+
 void raise(PyObject* kind, std::string_view message) {
-  PyErr_SetString(kind, std::string(message).c_str());
+  set_error_text(kind, message);
   throw ErrorAlreadySet{};
 }
 
@@ -38,7 +45,7 @@ namespace {
 void raise_internal_stop(const std::string& message) {
   PyObject* type = internal_stop_type();
   if (!type) return;  // creating the class failed; its error is set
-  PyErr_SetString(type, message.empty() ? "internal stop without a message" : message.c_str());
+  set_error_text(type, message.empty() ? std::string_view("internal stop without a message") : message);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ namespace vemra::py {
 // Thrown after a Python exception has been set; unwinds to the trampoline.
 struct ErrorAlreadySet {};
 
+// Sets `kind` with the whole of `message` (embedded NULs included) as its text.
+void set_error_text(PyObject* kind, std::string_view message);
 [[noreturn]] void raise(PyObject* kind, std::string_view message);
 // Throws ErrorAlreadySet if a Python error is pending (after an API call
 // returned its failure value).
