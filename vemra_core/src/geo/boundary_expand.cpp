@@ -4,32 +4,12 @@
 
 #include "geo/boundary.hpp"
 #include "geo/offset.hpp"
+#include "geo/region_pieces.hpp"
 #include "geo/shape_distance.hpp"
 
 namespace vemra {
 
 namespace {
-
-// Twice the signed area, exact for 32-bit vertices.
-__int128 twice_area(const VertexList& v) {
-  __int128 sum = 0;
-  const size_t n = v.size();
-  for (size_t i = 0; i < n; ++i) {
-    const Vertex& a = v[i];
-    const Vertex& b = v[(i + 1) % n];
-    sum += static_cast<__int128>(int64_t{a.x} * b.y) - static_cast<__int128>(int64_t{b.x} * a.y);
-  }
-  return sum;
-}
-
-bool is_clockwise_polygon(const Shape& s) {
-  const Polygon* p = s.as_polygon();
-  return p != nullptr && p->vertices().size() >= 3 && twice_area(p->vertices()) < 0;
-}
-
-bool boxes_meet(const AABB& a, const AABB& b) {
-  return !(a.max.x < b.min.x || a.min.x > b.max.x || a.max.y < b.min.y || a.min.y > b.max.y);
-}
 
 std::vector<Vertex> contour_of(const Shape& s) {
   if (const Rectangle* r = s.as_rectangle()) {
@@ -45,36 +25,11 @@ void push_rounded(Boundary& out, const std::vector<PolygonF64>& pieces) {
   for (const PolygonF64& p : pieces) out.push(Shape(Polygon::make(round_from_centroid(p.vertices()))));
 }
 
-// Beyond this many clockwise members, every member is united at once rather
-// than searched for the ones around each.
-constexpr size_t kFewHoles = 16;
-
 Boundary expanded(const Boundary& b, int32_t delta, bool round, double arc_step) {
   if (delta == 0) return b;
 
-  // Which members take part in a united offset: those whose box meets the box
-  // of a clockwise polygon (a hole lies inside its outer contour's box).
-  std::vector<AABB> holes;
-  for (const Shape& s : b.shapes) {
-    if (is_clockwise_polygon(s)) holes.push_back(s.aabb());
-  }
-  std::vector<char> united(b.shapes.size(), 0);
-  if (!holes.empty()) {
-    for (size_t k = 0; k < b.shapes.size(); ++k) {
-      const Shape& s = b.shapes[k];
-      if (s.is_path()) continue;
-      if (holes.size() > kFewHoles) {
-        united[k] = 1;
-        continue;
-      }
-      for (const AABB& h : holes) {
-        if (boxes_meet(s.aabb(), h)) {
-          united[k] = 1;
-          break;
-        }
-      }
-    }
-  }
+  // Regions with holes are offset whole, so that their holes move inwards.
+  const std::vector<char> united = members_around_holes(b);
 
   Boundary out;
   std::vector<std::vector<Vertex>> region;

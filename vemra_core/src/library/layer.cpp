@@ -1,5 +1,7 @@
 #include "library/layer.hpp"
 
+#include "geo/region_pieces.hpp"
+
 namespace vemra {
 
 void Layer::add_shape_unchecked(Shape shape) {
@@ -8,11 +10,11 @@ void Layer::add_shape_unchecked(Shape shape) {
 }
 
 void Layer::merge_to_forbidden(LayerId neighbour, const Boundary& region) {
-  interactions[neighbour].forbidden.merge(region);
+  merge_as_pieces(interactions[neighbour].forbidden, region);
 }
 
 void Layer::merge_to_required(LayerId neighbour, const Boundary& region) {
-  interactions[neighbour].required.merge(region);
+  merge_as_pieces(interactions[neighbour].required, region);
 }
 
 }  // namespace vemra

@@ -34,7 +34,8 @@ struct Layer {
   void add_shape_unchecked(Shape shape);
   // Merge `region` into the forbidden (or required) region of the entry for
   // `neighbour`, creating an empty entry when missing; that region is then
-  // compacted. The other region and the stamps are untouched.
+  // compacted and cut into pieces without holes (so that tests of one member
+  // at a time see them). The other region and the stamps are untouched.
   void merge_to_forbidden(LayerId neighbour, const Boundary& region);
   void merge_to_required(LayerId neighbour, const Boundary& region);
 };

@@ -32,10 +32,23 @@ constexpr int64_t saturate_i64(double v) {
   return static_cast<int64_t>(v);
 }
 
+// A rule threshold as an offset distance: above 2^31 - 1 it clamps there
+// instead of wrapping negative.
+constexpr int32_t threshold_distance(uint32_t v) {
+  return v > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
+                                                                        : static_cast<int32_t>(v);
+}
+
 // Nearest integer, halves away from zero (2.5 -> 3, -2.5 -> -3), saturated.
-inline int32_t round_i32(double v) { return saturate_i32(std::round(v)); }
-inline int32_t floor_i32(double v) { return saturate_i32(std::floor(v)); }
-inline int32_t ceil_i32(double v) { return saturate_i32(std::ceil(v)); }
+inline int32_t round_i32(double v) {
+  return saturate_i32(std::round(v));
+}
+inline int32_t floor_i32(double v) {
+  return saturate_i32(std::floor(v));
+}
+inline int32_t ceil_i32(double v) {
+  return saturate_i32(std::ceil(v));
+}
 
 // Two's-complement 32-bit arithmetic that wraps on overflow, computed in
 // unsigned types so that it is defined behaviour.

@@ -1,0 +1,137 @@
+#include "drc/interaction.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "drc/rule.hpp"
+#include "errors/diagnostic.hpp"
+#include "errors/stop.hpp"
+#include "geo/boolean.hpp"
+#include "geo/offset.hpp"
+#include "geo/region_pieces.hpp"
+#include "util/numeric.hpp"
+
+namespace vemra {
+
+namespace {
+
+// The layer's boundary when the cell has the layer and its boundary has a member.
+const Boundary* populated(const Cell& cell, LayerId id) {
+  const Layer* layer = cell.get_layer(id);
+  return layer && !layer->boundary.shapes.empty() ? &layer->boundary : nullptr;
+}
+
+bool is_fresh(const Layer& layer, uint64_t rules_version, uint64_t cell_version) {
+  return layer.rules_stamp == rules_version && layer.cell_stamp == cell_version;
+}
+
+}  // namespace
+
+void apply_spacing(const Cell& cell, NewCaches& new_caches, const std::vector<LayerId>& stale, LayerId target,
+                   LayerId source, uint32_t spacing) {
+  if (std::find(stale.begin(), stale.end(), target) == stale.end()) return;
+  const Boundary* from = populated(cell, source);
+  if (!from) return;
+  auto map = new_caches.find(target);
+  if (map == new_caches.end()) {
+    panic_with(
+        DrcError(DrcError::InternalInvariant{"stale target missing from new_caches during interaction cache rebuild"}));
+  }
+  merge_as_pieces(map->second[source].forbidden, from->expand(threshold_distance(spacing)));
+}
+
+void rebuild_interaction_cache(Cell& cell, const Technology& technology) {
+  const uint64_t rules_version = technology.rules_version();
+  const uint64_t cell_version = cell.version;
+  std::vector<LayerId> stale;
+  for (const auto& [id, layer] : cell.layers) {
+    if (!is_fresh(layer, rules_version, cell_version)) stale.push_back(id);
+  }
+  if (stale.empty()) return;
+
+  NewCaches new_caches;
+  for (LayerId id : stale) new_caches[id];
+  auto is_stale = [&](LayerId id) { return new_caches.find(id) != new_caches.end(); };
+
+  for (const RuleEntry& entry : technology.rules()) {
+    if (!entry.enabled) continue;
+    const RuleScope& scope = entry.rule.scope;
+    const RuleKind& kind = entry.rule.kind;
+    if (auto v = kind.threshold_if(RuleKind::Tag::MinSpacing)) {
+      if (scope.is_intra()) {
+        // Same-layer spacing constrains placement like any other halo.
+        apply_spacing(cell, new_caches, stale, scope.layer(), scope.layer(), *v);
+      } else {
+        apply_spacing(cell, new_caches, stale, scope.layer(), *scope.other(), *v);
+        apply_spacing(cell, new_caches, stale, *scope.other(), scope.layer(), *v);
+      }
+    } else if (auto e = kind.threshold_if(RuleKind::Tag::MinEnclosure); e && scope.is_inter()) {
+      const LayerId outer = scope.layer();
+      const LayerId inner = *scope.other();
+      if (is_stale(outer)) {
+        if (const Boundary* b = populated(cell, inner)) {
+          auto map = new_caches.find(outer);
+          if (map == new_caches.end()) stop("stale outer must have a new_caches entry");
+          merge_as_pieces(map->second[inner].required, b->expand(threshold_distance(*e)));
+        }
+      }
+      if (is_stale(inner)) {
+        if (const Layer* o = cell.get_layer(outer)) {
+          if (std::optional<Boundary> region = enclosure_complement(o->boundary, *e, AABB::EMPTY)) {
+            auto map = new_caches.find(inner);
+            if (map == new_caches.end()) stop("stale inner must have a new_caches entry");
+            merge_as_pieces(map->second[outer].forbidden, *region);
+          }
+        }
+      }
+    }
+  }
+
+  for (LayerId id : stale) {
+    Layer& layer = cell.layers.at(id);
+    layer.interactions = std::move(new_caches.at(id));
+    layer.rules_stamp = rules_version;
+    layer.cell_stamp = cell_version;
+  }
+}
+
+std::optional<Polygon> enclosure_clip_rect(const AABB& first, const AABB& second, int32_t margin) {
+  const AABB* box = !first.is_empty() ? &first : !second.is_empty() ? &second : nullptr;
+  if (!box) return std::nullopt;
+  const int32_t x0 = saturating_sub(box->min.x, margin), y0 = saturating_sub(box->min.y, margin);
+  const int32_t x1 = saturating_add(box->max.x, margin), y1 = saturating_add(box->max.y, margin);
+  return Polygon::make({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+}
+
+std::optional<Boundary> enclosure_complement(const Boundary& outer, uint32_t margin, const AABB& first) {
+  const int32_t m = threshold_distance(margin);
+  std::optional<Polygon> clip = enclosure_clip_rect(first, outer.aabb, m);
+  if (!clip) return std::nullopt;
+
+  // The outer layer as one region, so that abutting shapes enclose across
+  // their common edge and holes stay holes while it shrinks.
+  std::vector<std::vector<Vertex>> contours;
+  for (const Shape& s : outer.shapes) {
+    if (s.is_path()) continue;
+    Polygon p = s.to_polygon();
+    if (p.vertices().size() >= 3) contours.emplace_back(p.vertices().begin(), p.vertices().end());
+  }
+  std::vector<Polygon> shrunk;
+  for (const PolygonF64& p : offset_region(contours, -static_cast<double>(m)))
+    shrunk.push_back(Polygon::make(round_from_centroid(p.vertices())));
+
+  std::vector<Polygon> pieces;
+  if (shrunk.empty()) {
+    pieces.push_back(*clip);
+  } else {
+    pieces = or_panic(difference({*clip}, shrunk));
+  }
+  if (pieces.empty()) return std::nullopt;
+  Boundary region;
+  for (Polygon& p : pieces) region.push(Shape(std::move(p)));
+  region.compact();
+  split_holes(region);
+  return region;
+}
+
+}  // namespace vemra

@@ -1,0 +1,54 @@
+// Interaction regions: for every layer of a cell and every neighbouring
+// layer, where new shapes of the layer may not go (forbidden: spacing halos
+// and the area outside an enclosing layer) and what they must cover
+// (required: the enclosure around enclosed shapes). Built from the enabled
+// MinSpacing and MinEnclosure rules and the cell's layer boundaries; regions
+// are kept as pieces without holes. All lengths in DBU.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "geo/aabb.hpp"
+#include "geo/boundary.hpp"
+#include "geo/polygon.hpp"
+#include "library/cell.hpp"
+#include "library/layer_id.hpp"
+#include "project/technology.hpp"
+#include "util/numeric.hpp"
+
+namespace vemra {
+
+// The maps being built by a full rebuild, one per stale layer.
+using NewCaches = std::unordered_map<LayerId, std::unordered_map<LayerId, InteractionBoundary>>;
+
+// Rebuilds the regions of every stale layer of the cell (a layer is fresh
+// when both its stamps equal the technology's rules version and the cell's
+// version): its map is replaced by the regions of the enabled rules that
+// name it, among them intra-layer spacing halos, and both stamps are set.
+// Regions come only from layers of the cell with boundary members. Fresh
+// layers are left alone, so a second call without changes does nothing.
+void rebuild_interaction_cache(Cell& cell, const Technology& technology);
+
+// One spacing halo of the full rebuild: the source layer's boundary grown by
+// `spacing` merged into the forbidden region of the target's new entry for
+// the source. Nothing when the target is not stale or the source has no
+// boundary member. Stops (InternalInvariant) when a stale target has no map.
+void apply_spacing(const Cell& cell, NewCaches& new_caches, const std::vector<LayerId>& stale, LayerId target,
+                   LayerId source, uint32_t spacing);
+
+// The first box if not empty, else the second, grown by `margin` on every
+// side (saturating), as a counter-clockwise polygon; nothing when both are empty.
+std::optional<Polygon> enclosure_clip_rect(const AABB& first, const AABB& second, int32_t margin);
+
+// Where a shape enclosed by `outer` would lack `margin` of enclosure: the
+// clip rectangle (enclosure_clip_rect of `first` and the outer box) minus the
+// outer region shrunk by `margin`. The outer members are united before the
+// shrink, so shapes that abut count as one and holes in the outer layer
+// widen (a shape in a hole is not enclosed). Pieces without holes; nothing
+// when the outer box is empty (and `first` too) or nothing remains.
+std::optional<Boundary> enclosure_complement(const Boundary& outer, uint32_t margin, const AABB& first);
+
+}  // namespace vemra

@@ -1,0 +1,315 @@
+#include "geo/placement.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include "geo/containment.hpp"
+#include "geo/shape_distance.hpp"
+#include "library/library.hpp"
+#include "util/numeric.hpp"
+
+namespace vemra {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Closed boxes: sharing an edge or a corner is not apart.
+bool boxes_apart(const AABB& a, const AABB& b) {
+  return a.max.x < b.min.x || a.min.x > b.max.x || a.max.y < b.min.y || a.min.y > b.max.y;
+}
+
+// Whether the two shapes share area (not just an edge or a corner).
+bool overlap_with_area(const Shape& f, const Shape& s) {
+  if (boxes_apart(f.aabb(), s.aabb())) return false;
+  if (f.is_rectangle() && s.is_rectangle()) {
+    const AABB& a = f.aabb();
+    const AABB& b = s.aabb();
+    return !(a.min.x >= b.max.x || a.max.x <= b.min.x || a.min.y >= b.max.y || a.max.y <= b.min.y);
+  }
+  return shapes_intersect(f, s);
+}
+
+// The convex pieces of a shape, as the proximity code measures them.
+using Piece = std::variant<Rectangle, Polygon, PolygonF64>;
+
+std::vector<Piece> convex_pieces(const Shape& s) {
+  std::vector<Piece> out;
+  if (const Rectangle* r = s.as_rectangle()) {
+    out.emplace_back(*r);
+  } else if (const Polygon* p = s.as_polygon()) {
+    if (p->polygon_type().is_concave()) {
+      for (const Polygon& piece : p->polygon_type().pieces) out.emplace_back(piece);
+    } else {
+      out.emplace_back(*p);
+    }
+  } else {
+    for (PolygonF64& q : segment_polygons(s.path())) out.emplace_back(std::move(q));
+  }
+  return out;
+}
+
+// Factor at which piece a moved along `dir` first overlaps piece b. The
+// operand kinds go rectangle, integer polygon, float polygon; a pair in the
+// other order is measured as b moving against `dir`.
+double cast_pieces(const Piece& a, const Piece& b, Vector2 dir) {
+  if (a.index() <= b.index()) {
+    return std::visit(
+        [&](const auto& x, const auto& y) -> double {
+          using X = std::decay_t<decltype(x)>;
+          using Y = std::decay_t<decltype(y)>;
+          if constexpr (std::is_same_v<X, PolygonF64> && !std::is_same_v<Y, PolygonF64>) {
+            return kInf;  // not reached: ordered by index
+          } else if constexpr (std::is_same_v<X, Polygon> && std::is_same_v<Y, Rectangle>) {
+            return kInf;  // not reached
+          } else {
+            return cast_axis(x, y, dir);
+          }
+        },
+        a, b);
+  }
+  return cast_pieces(b, a, Vector2{-dir.x, -dir.y});
+}
+
+// The travels of shape f along each axis and direction before it overlaps
+// s, for a pair that touches: 0 towards s, and whatever lies ahead elsewhere.
+Proximity touching_travels(const Shape& f, const Shape& s) {
+  const std::vector<Piece> fp = convex_pieces(f);
+  const std::vector<Piece> sp = convex_pieces(s);
+  auto nearest = [&](Vector2 dir) {
+    double best = kInf;
+    for (const Piece& a : fp) {
+      for (const Piece& b : sp) best = std::min(best, cast_pieces(a, b, dir));
+    }
+    return best;
+  };
+  Proximity p = Proximity::far_result();
+  p.offset = {0.0, 0.0};
+  p.distance = 0.0;
+  p.travel_plus = {nearest({1, 0}), nearest({0, 1})};
+  p.travel_minus = {-nearest({-1, 0}), -nearest({0, -1})};
+  // Towards the side that is nearer on each axis.
+  p.axis_travel = {p.travel_plus.x <= -p.travel_minus.x ? p.travel_plus.x : p.travel_minus.x,
+                   p.travel_plus.y <= -p.travel_minus.y ? p.travel_plus.y : p.travel_minus.y};
+  return p;
+}
+
+template <class Fn>
+void for_each_forbidden(const Layer& layer, Fn&& fn) {
+  for (const auto& [neighbour, entry] : layer.interactions) {
+    for (const Shape& s : entry.forbidden.shapes) {
+      if (!fn(s)) return;
+    }
+  }
+}
+
+}  // namespace
+
+Anchor Anchor::from_shape_on_layer(const Shape& shape, LayerId layer) {
+  Shapes a;
+  a.layers.push_back(AnchorLayer{layer, {shape}, shape.aabb()});
+  a.aabb = shape.aabb();
+  return Anchor{std::move(a)};
+}
+
+Anchor Anchor::from_cell(const Cell& cell) {
+  Shapes a;
+  a.aabb = cell.cell_boundary.aabb;
+  for (const auto& [id, layer] : cell.layers) {
+    if (layer.boundary.shapes.empty()) continue;
+    a.layers.push_back(AnchorLayer{id, layer.boundary.shapes, layer.boundary.aabb});
+  }
+  return Anchor{std::move(a)};
+}
+
+Anchor Anchor::from_instance(const Cell& master, const Translate& translate) {
+  Shapes a;
+  for (const Shape& s : master.cell_boundary.shapes) a.aabb = AABB::union_of(a.aabb, s.transform(translate).aabb());
+  for (const auto& [id, layer] : master.layers) {
+    if (layer.boundary.shapes.empty()) continue;
+    AnchorLayer placed{id, transformed_shapes(layer.boundary.shapes, translate), kEmptyAABB};
+    for (const Shape& s : placed.shapes) placed.aabb = AABB::union_of(placed.aabb, s.aabb());
+    a.layers.push_back(std::move(placed));
+  }
+  return Anchor{std::move(a)};
+}
+
+const AABB& Anchor::aabb() const {
+  if (const Shapes* s = as_shapes()) return s->aabb;
+  return std::get<Aabb>(value).aabb;
+}
+
+Translate Placement::place_aabb(const AABB& b) const {
+  const AABB& a = anchor.aabb();
+  const int32_t g = gap.value;
+  const int32_t w = wrapping_sub(b.max.x, b.min.x);
+  const int32_t h = wrapping_sub(b.max.y, b.min.y);
+  auto along = [&](int32_t lo, int32_t hi, int32_t size) {
+    switch (align) {
+      case Align::Center:
+        // Halved in 32 bits, truncating towards zero as integer division does.
+        return wrapping_add(lo, wrapping_sub(hi, wrapping_add(size, lo)) / 2);
+      case Align::Start:
+        return lo;
+      case Align::End:
+        return wrapping_sub(hi, size);
+    }
+    return lo;
+  };
+  int32_t x = 0, y = 0;
+  switch (side) {
+    case Side::Left:
+      x = saturating_sub(saturating_sub(a.min.x, g), w);
+      y = along(a.min.y, a.max.y, h);
+      break;
+    case Side::Right:
+      x = saturating_add(a.max.x, g);
+      y = along(a.min.y, a.max.y, h);
+      break;
+    case Side::Top:
+      y = saturating_add(a.max.y, g);
+      x = along(a.min.x, a.max.x, w);
+      break;
+    case Side::Bottom:
+      y = saturating_sub(saturating_sub(a.min.y, g), h);
+      x = along(a.min.x, a.max.x, w);
+      break;
+  }
+  return Translate{wrapping_sub(x, b.min.x), wrapping_sub(y, b.min.y), Orientation::R0};
+}
+
+std::optional<int32_t> slide_delta(const Proximity& proximity, Side side, int32_t gap) {
+  if (!proximity.is_separated()) return 0;
+  double t = 0.0;
+  switch (side) {
+    case Side::Left:
+      t = proximity.travel_plus.x;
+      break;
+    case Side::Right:
+      t = proximity.travel_minus.x;
+      break;
+    case Side::Top:
+      t = proximity.travel_minus.y;
+      break;
+    case Side::Bottom:
+      t = proximity.travel_plus.y;
+      break;
+  }
+  if (!std::isfinite(t)) return std::nullopt;
+  int32_t d = wrapping_sub(saturate_i32(std::floor(std::fabs(t))), gap);
+  if (d < 0) d = 0;
+  return side == Side::Right || side == Side::Top ? -d : d;
+}
+
+std::optional<uint32_t> max_layer_spacing(const Technology& technology, LayerId a, LayerId b) {
+  return technology.min_spacing(a, b);
+}
+
+bool is_legal_placement(const Shape& shape, const Translate& translate, const Cell& cell, LayerId layer_id) {
+  if (shape.is_path()) return true;
+  const Layer* layer = cell.get_layer(layer_id);
+  if (!layer) return true;
+  const Shape f = shape.transform(translate);
+  bool legal = true;
+  for_each_forbidden(*layer, [&](const Shape& s) {
+    legal = !overlap_with_area(f, s);
+    return legal;
+  });
+  if (!legal) return false;
+
+  std::optional<PolygonF64> outer;
+  for (const auto& [neighbour, entry] : layer->interactions) {
+    for (const Shape& r : entry.required.shapes) {
+      // Only what the footprint reaches into must be covered whole: a via's
+      // enclosure does not stop metal elsewhere on the layer.
+      if (!overlap_with_area(f, r)) continue;
+      if (!outer) outer = f.to_polygon_f64s().front();
+      for (const PolygonF64& piece : r.to_polygon_f64s()) {
+        if (!polygon_covers(*outer, piece)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+Proximity max_legal_translation(const Shape& shape, const Translate& translate, const Cell& cell, LayerId layer_id) {
+  Proximity acc = Proximity::far_result();
+  const Layer* layer = cell.get_layer(layer_id);
+  if (!layer) return acc;
+  const Shape f = shape.transform(translate);
+  for_each_forbidden(*layer, [&](const Shape& s) {
+    Proximity p = shape_distance(f, s);
+    if (p.is_touching()) p = touching_travels(f, s);
+    acc = combine(acc, p);
+    return !acc.is_overlapping();
+  });
+  return acc;
+}
+
+bool is_legal_instance_placement(const Cell& master, const Translate& translate, const Cell& parent) {
+  for (const auto& [id, layer] : master.layers) {
+    for (const Shape& s : layer.shapes) {
+      if (!is_legal_placement(s, translate, parent, id)) return false;
+    }
+  }
+  return true;
+}
+
+std::optional<Shape> place_shape(Cell& cell, LayerId layer, Shape shape, const Placement& placement) {
+  // Coordinates from an empty box would wrap into a shape spanning the plane.
+  if (placement.anchor.aabb().is_empty()) return std::nullopt;
+  Translate t = placement.place_aabb(shape.aabb());
+  if (placement.gap.kind == Gap::Kind::FromDrc) {
+    const Proximity p = max_legal_translation(shape, t, cell, layer);
+    const int32_t d = slide_delta(p, placement.side, placement.gap.value).value_or(0);
+    if (placement.side == Side::Left || placement.side == Side::Right) {
+      t.x = wrapping_add(t.x, d);
+    } else {
+      t.y = wrapping_add(t.y, d);
+    }
+  }
+  if (!is_legal_placement(shape, t, cell, layer)) return std::nullopt;
+  Shape moved = shape.transform(t);
+  cell.add_shape_unchecked(layer, moved);
+  return moved;
+}
+
+std::optional<Instance> place_instance(Cell& parent, const Library& library, CellId master_id, std::string name,
+                                       const Placement& placement) {
+  const Cell* master = library.get_cell(master_id);
+  if (!master || master->cell_boundary.aabb == AABB::EMPTY) return std::nullopt;
+  if (placement.anchor.aabb().is_empty()) return std::nullopt;
+  Translate t = placement.place_aabb(master->cell_boundary.aabb);
+
+  const Anchor::Shapes* anchor = placement.anchor.as_shapes();
+  if (placement.gap.kind == Gap::Kind::FromDrc && anchor) {
+    std::optional<int32_t> slide;
+    for (const auto& [id, layer] : master->layers) {
+      if (layer.shapes.empty()) continue;
+      Boundary moved;
+      for (const Shape& s : layer.shapes) moved.push(s.transform(t));
+      for (const AnchorLayer& a : anchor->layers) {
+        uint32_t spacing = 0;
+        if (library.technology) spacing = max_layer_spacing(*library.technology, id, a.layer).value_or(0);
+        const Boundary keep_out = a.as_boundary().expand(threshold_distance(spacing));
+        std::optional<int32_t> c =
+            slide_delta(Boundary::distance(moved, keep_out), placement.side, placement.gap.value);
+        if (c && (!slide || std::abs(static_cast<int64_t>(*c)) < std::abs(static_cast<int64_t>(*slide)))) slide = c;
+      }
+    }
+    const int32_t d = slide.value_or(0);
+    if (placement.side == Side::Left || placement.side == Side::Right) {
+      t.x = wrapping_add(t.x, d);
+    } else {
+      t.y = wrapping_add(t.y, d);
+    }
+  }
+  if (!is_legal_instance_placement(*master, t, parent)) return std::nullopt;
+  Instance instance{std::move(name), master_id, t};
+  parent.add_instance(instance, library);
+  return instance;
+}
+
+}  // namespace vemra
