@@ -2,10 +2,13 @@
 // so a check of layer 1/0 also sees the shapes of 1/5.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "geo/polygon_f64.hpp"
+#include "geo/shape.hpp"
 #include "geo/vertex.hpp"
 #include "library/cell.hpp"
 
@@ -17,9 +20,42 @@ namespace vemra {
 // round ends stops.
 std::vector<PolygonF64> layer_polygon_f64s(const Cell& cell, uint16_t layer_number);
 
+// The vertex list of one stored shape with the shape's kind: a path's centre
+// line and a polygon's vertices are lent from the cell (valid while the cell
+// is unchanged); a rectangle's corners are held here.
+class ShapeVertices {
+ public:
+  static ShapeVertices lent(Shape::Kind kind, std::span<const Vertex> vertices) {
+    ShapeVertices s(kind);
+    s.lent_ = vertices;
+    s.is_lent_ = true;
+    return s;
+  }
+  static ShapeVertices corners(std::array<Vertex, 4> corners) {
+    ShapeVertices s(Shape::Kind::Rectangle);
+    s.corners_ = corners;
+    return s;
+  }
+
+  Shape::Kind kind() const { return kind_; }
+  // Polygons and rectangles are closed rings; a path's centre line is open.
+  bool closed() const { return kind_ != Shape::Kind::Path; }
+  std::span<const Vertex> vertices() const {
+    if (is_lent_) return lent_;
+    return {corners_.data(), corners_.size()};
+  }
+
+ private:
+  explicit ShapeVertices(Shape::Kind kind) : kind_(kind) {}
+  Shape::Kind kind_;
+  std::span<const Vertex> lent_;
+  bool is_lent_ = false;
+  std::array<Vertex, 4> corners_{};
+};
+
 // One vertex list per shape, same order: a path's centre line and a
 // polygon's vertices as stored; a rectangle's corners (x0,y0), (x1,y0),
 // (x1,y1), (x0,y1) from its lower_left and upper_right as stored.
-std::vector<std::vector<Vertex>> layer_vertex_lists(const Cell& cell, uint16_t layer_number);
+std::vector<ShapeVertices> layer_vertex_lists(const Cell& cell, uint16_t layer_number);
 
 }  // namespace vemra

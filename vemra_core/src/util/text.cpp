@@ -1,5 +1,6 @@
 #include "util/text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -135,6 +136,20 @@ std::string quoted(std::string_view text) {
   }
   out += '"';
   return out;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  size_t begin = text.size();
+  size_t end = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t at = i;
+    const char32_t cp = next_code_point(text, i);
+    if (u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_WHITE_SPACE)) continue;
+    begin = std::min(begin, at);
+    end = i;
+  }
+  return begin < end ? text.substr(begin, end - begin) : std::string_view{};
 }
 
 size_t display_length(std::string_view text) {

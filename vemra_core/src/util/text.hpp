@@ -20,6 +20,11 @@ std::string format_fixed(double v, int decimals);
 // that do not print. Invalid UTF-8 bytes are shown as U+FFFD.
 std::string quoted(std::string_view text);
 
+// The text without the code points of the Unicode White_Space property
+// (blanks, tabs, line breaks, no-break and ideographic spaces, ...) at
+// either end; a view into `text`.
+std::string_view trim_white_space(std::string_view text);
+
 // Number of code points of a UTF-8 text (what padding counts).
 size_t display_length(std::string_view text);
 

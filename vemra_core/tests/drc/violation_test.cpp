@@ -102,16 +102,24 @@ TEST(LayerShapes, gather_by_layer_number_across_datatypes) {
   c.add_shape_unchecked({1, 5}, Path::make({{0, 0}, {10, 0}, {10, 10}}, 2, EndStyle::Butt));
   c.add_shape_unchecked({2, 0}, Polygon::make({{0, 0}, {5, 0}, {0, 5}}));
 
-  const auto lists = layer_vertex_lists(c, 1);
+  // Each list as (closed?, vertices), so the shape kind is checked with the points.
+  auto lists_of = [&](uint16_t number) {
+    std::vector<std::pair<bool, std::vector<Vertex>>> out;
+    for (const ShapeVertices& s : layer_vertex_lists(c, number))
+      out.emplace_back(s.closed(), std::vector<Vertex>(s.vertices().begin(), s.vertices().end()));
+    return out;
+  };
+  const auto lists = lists_of(1);
   ASSERT_EQ(lists.size(), 2u);
-  const std::vector<Vertex> rect_corners = {{10, 10}, {0, 10}, {0, 0}, {10, 0}};
-  const std::vector<Vertex> centre_line = {{0, 0}, {10, 0}, {10, 10}};
+  const std::pair<bool, std::vector<Vertex>> rect_corners = {true, {{10, 10}, {0, 10}, {0, 0}, {10, 0}}};
+  const std::pair<bool, std::vector<Vertex>> centre_line = {false, {{0, 0}, {10, 0}, {10, 10}}};
   EXPECT_TRUE((lists[0] == rect_corners && lists[1] == centre_line) ||
               (lists[1] == rect_corners && lists[0] == centre_line));
 
   EXPECT_EQ(layer_polygon_f64s(c, 1).size(), 3u);  // one rectangle, two path segments
   EXPECT_EQ(layer_polygon_f64s(c, 2).size(), 1u);
-  EXPECT_EQ(layer_vertex_lists(c, 2), (std::vector<std::vector<Vertex>>{{{0, 0}, {5, 0}, {0, 5}}}));
+  const std::vector<std::pair<bool, std::vector<Vertex>>> triangle = {{true, {{0, 0}, {5, 0}, {0, 5}}}};
+  EXPECT_EQ(lists_of(2), triangle);
   EXPECT_TRUE(layer_polygon_f64s(c, 3).empty());
 }
 

@@ -1,0 +1,52 @@
+#include "drc/checks/angle.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "drc/layer_shapes.hpp"
+#include "util/text.hpp"
+
+namespace vemra {
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kMaxDeviation = 0.01;
+
+void check_edge(const Cell& cell, LayerId layer, const DRCRule& rule, double m, Vertex a, Vertex b,
+                std::vector<Violation>& out) {
+  const double dx = static_cast<double>(b.x) - static_cast<double>(a.x);
+  const double dy = static_cast<double>(b.y) - static_cast<double>(a.y);
+  if (dx * dx + dy * dy < 1e-18) return;
+  double angle = std::fmod(std::atan2(dy, dx) * kDegreesPerRadian, 360.0);
+  if (angle < 0.0) angle += 360.0;
+  const double r = std::fmod(angle, m);
+  const double deviation = std::fmin(r, m - r);
+  if (deviation > kMaxDeviation || std::isnan(deviation)) {
+    out.push_back(make_violation(cell.name, layer, std::nullopt, rule, ViolationGeometry::edge(a, b), angle, 0,
+                                 deviation,
+                                 fmt::format("Edge ({},{})→({},{}) has angle {}° (deviation {}° from {}° multiple)",
+                                             a.x, a.y, b.x, b.y, format_fixed(angle, 2), format_fixed(deviation, 4),
+                                             format_float(m))));
+  }
+}
+
+}  // namespace
+
+std::vector<Violation> check_angles(const Cell& cell, LayerId layer, const DRCRule& rule) {
+  std::vector<Violation> out;
+  const std::optional<uint32_t> multiple = rule.kind.threshold_if(RuleKind::Tag::Angle);
+  if (!multiple) return out;
+  const double m = static_cast<double>(*multiple);
+  for (const ShapeVertices& list : layer_vertex_lists(cell, layer.layer)) {
+    const std::span<const Vertex> v = list.vertices();
+    const size_t n = v.size();
+    // An open centre line has no edge back from its end to its start.
+    const size_t edges = list.closed() ? n : (n == 0 ? 0 : n - 1);
+    for (size_t i = 0; i < edges; ++i) check_edge(cell, layer, rule, m, v[i], v[(i + 1) % n], out);
+  }
+  return out;
+}
+
+}  // namespace vemra

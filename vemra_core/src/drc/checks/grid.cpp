@@ -1,0 +1,25 @@
+#include "drc/checks/grid.hpp"
+
+#include <fmt/format.h>
+
+#include "drc/layer_shapes.hpp"
+
+namespace vemra {
+
+std::vector<Violation> check_grid_alignment(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t grid) {
+  std::vector<Violation> out;
+  if (grid == 0) return out;
+  // 64-bit operands: no division by a negative reading of the grid and no
+  // INT32_MIN % -1.
+  const int64_t g = grid;
+  for (const ShapeVertices& list : layer_vertex_lists(cell, layer.layer)) {
+    for (const Vertex& v : list.vertices()) {
+      if (int64_t{v.x} % g == 0 && int64_t{v.y} % g == 0) continue;
+      out.push_back(make_violation(cell.name, layer, std::nullopt, rule, ViolationGeometry::vertex(v), 0.0, grid, 1.0,
+                                   fmt::format("Vertex ({},{}) is not on grid {} DBU", v.x, v.y, grid)));
+    }
+  }
+  return out;
+}
+
+}  // namespace vemra

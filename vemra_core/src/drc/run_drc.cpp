@@ -1,0 +1,88 @@
+#include "drc/run_drc.hpp"
+
+#include <unordered_set>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "drc/checks/angle.hpp"
+#include "drc/checks/grid.hpp"
+#include "drc/checks/layer_geometry.hpp"
+#include "drc/checks/spacing.hpp"
+
+namespace vemra {
+
+namespace {
+
+void append(std::vector<Violation> found, std::vector<Violation>& out) {
+  out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+}
+
+DRCRule implicit_rule(const char* prefix, RuleKind kind, LayerId layer) {
+  return DRCRule{fmt::format("{}.{}", prefix, layer.layer), "", kind, RuleScope::intra(layer), Severity::Error};
+}
+
+// One enabled rule of the table, by kind and scope.
+void dispatch(LayerGeometry& geometry, const Technology& tech, const DRCRule& rule, DrcResult& result) {
+  const Cell& cell = geometry.cell();
+  const LayerId layer = rule.scope.layer();
+  const std::optional<LayerId> other = rule.scope.other();
+  const uint32_t threshold = static_cast<uint32_t>(rule.kind.value());
+  switch (rule.kind.tag()) {
+    case RuleKind::Tag::MinWidth:
+      // The width check is built separately and joins the run when it lands.
+      break;
+    case RuleKind::Tag::MinSpacing:
+      append(other ? check_min_spacing_cross(geometry, tech, layer, *other, rule, threshold)
+                   : check_min_spacing(geometry, tech, layer, rule, threshold),
+             result.violations);
+      break;
+    case RuleKind::Tag::MinEnclosure:
+      if (!other) result.skipped.push_back({rule, "MinEnclosure requires InterLayer scope"});
+      break;
+    case RuleKind::Tag::GridAlignment:
+      if (!other) append(check_grid_alignment(cell, layer, rule, threshold), result.violations);
+      break;
+    case RuleKind::Tag::Angle:
+      if (!other) append(check_angles(cell, layer, rule), result.violations);
+      break;
+    case RuleKind::Tag::MinNotch:
+      result.skipped.push_back({rule, "MinNotch check not yet implemented"});
+      break;
+    case RuleKind::Tag::MinArea:
+      result.skipped.push_back({rule, "MinArea check not yet implemented"});
+      break;
+  }
+}
+
+}  // namespace
+
+DrcResult run_drc(const Cell& cell, const Technology& tech) {
+  DrcResult result;
+  LayerGeometry geometry(cell);
+  std::vector<LayerId> layers;
+  layers.reserve(cell.layers.size());
+  for (const auto& entry : cell.layers) layers.push_back(entry.first);
+
+  if (tech.drc_grid_dbu != 0) {
+    for (LayerId layer : layers) {
+      const DRCRule rule = implicit_rule("grid", RuleKind::grid_alignment(tech.drc_grid_dbu), layer);
+      append(check_grid_alignment(cell, layer, rule, tech.drc_grid_dbu), result.violations);
+    }
+  }
+
+  std::unordered_set<uint16_t> angle_ruled;
+  for (const RuleEntry& e : tech.rules())
+    if (e.enabled && e.rule.kind.tag() == RuleKind::Tag::Angle && e.rule.scope.is_intra())
+      angle_ruled.insert(e.rule.scope.layer().layer);
+  for (LayerId layer : layers) {
+    if (angle_ruled.contains(layer.layer)) continue;
+    append(check_angles(cell, layer, implicit_rule("angle", RuleKind::angle(45), layer)), result.violations);
+  }
+
+  for (const RuleEntry& e : tech.rules())
+    if (e.enabled) dispatch(geometry, tech, e.rule, result);
+  return result;
+}
+
+}  // namespace vemra

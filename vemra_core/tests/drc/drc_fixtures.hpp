@@ -1,0 +1,36 @@
+// Small builders shared by the rule-check tests.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "drc/rule.hpp"
+#include "drc/violation.hpp"
+#include "geo/shape.hpp"
+#include "library/cell.hpp"
+
+namespace vemra::test {
+
+inline DRCRule drc_rule(std::string name, RuleKind kind, RuleScope scope, Severity severity = Severity::Error) {
+  return DRCRule{std::move(name), "", kind, scope, severity};
+}
+
+inline Shape box(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return Rectangle::make({x0, y0}, {x1, y1}); }
+
+inline Shape poly(std::vector<Vertex> vertices) { return Polygon::make(std::move(vertices)); }
+
+inline Shape butt_path(std::vector<Vertex> vertices, int32_t width) {
+  return Path::make(std::move(vertices), width, EndStyle::Butt);
+}
+
+// Violation messages, sorted: for checks whose order follows the cell's
+// layer map or the overlay's piece order.
+inline std::vector<std::string> sorted_messages(const std::vector<Violation>& vs) {
+  std::vector<std::string> out;
+  for (const Violation& v : vs) out.push_back(v.message());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace vemra::test

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
+#include "drc/checks/spacing.hpp"
+#include "drc/layer_shapes.hpp"
+#include "drc_fixtures.hpp"
+#include "support/stops.hpp"
+
+namespace vemra {
+namespace {
+
+using test::box;
+using test::drc_rule;
+using test::poly;
+using test::sorted_messages;
+
+Technology metal_tech() {
+  Technology t;
+  t.add_layer_def({1, 0}, "metal1", {});
+  t.add_layer_def({2, 0}, "metal2", {});
+  return t;
+}
+
+std::vector<Violation> intra(const Cell& cell, uint32_t min) {
+  return check_min_spacing(cell, metal_tech(), {1, 0},
+                           drc_rule("s", RuleKind::min_spacing(min), RuleScope::intra({1, 0})), min);
+}
+
+std::vector<Violation> cross(const Cell& cell, LayerId a, LayerId b, uint32_t min) {
+  return check_min_spacing_cross(cell, metal_tech(), a, b,
+                                 drc_rule("x", RuleKind::min_spacing(min), RuleScope::inter(a, b)), min);
+}
+
+TEST(SpacingCheck, squares_closer_than_the_minimum_give_the_gap_edge) {
+  Cell cell("top");
+  cell.add_shape_unchecked({1, 0}, box(0, 0, 10, 10));
+  cell.add_shape_unchecked({1, 0}, box(15, 0, 25, 10));
+  const auto found = intra(cell, 10);
+  ASSERT_EQ(found.size(), 1u);
+  const Violation& v = found[0];
+  EXPECT_EQ(v.message(), "spacing 5.00 DBU on layer metal1 (min 10)");
+  EXPECT_DOUBLE_EQ(v.actual_dbu(), 5.0);
+  EXPECT_EQ(v.required_dbu(), 10u);
+  EXPECT_DOUBLE_EQ(v.deficit_dbu(), 5.0);
+  EXPECT_FALSE(v.location().other_layer.has_value());
+  const auto* edge = v.location().geometry.as_edge();
+  ASSERT_NE(edge, nullptr);
+  // Across the gap, whichever square the union lists first.
+  EXPECT_EQ(edge->start.y, edge->end.y);
+  EXPECT_EQ(std::abs(edge->end.x - edge->start.x), 5);
+  EXPECT_EQ(std::min(edge->start.x, edge->end.x), 10);
+}
+
+struct IntraCase {
+  const char* what;
+  std::vector<Shape> shapes;
+  uint32_t min;
+  std::vector<std::string> messages;
+};
+
+TEST(SpacingCheck, pieces_of_one_layer) {
+  const IntraCase cases[] = {
+      {"exactly the minimum apart passes", {box(0, 0, 10, 10), box(20, 0, 30, 10)}, 10, {}},
+      {"overlapping squares are united first", {box(0, 0, 10, 10), box(5, 5, 15, 15)}, 10, {}},
+      {"squares sharing an edge are united first", {box(0, 0, 10, 10), box(10, 0, 20, 10)}, 10, {}},
+      {"corner-touching squares stay two pieces at distance 0",
+       {box(0, 0, 10, 10), box(10, 10, 20, 20)},
+       10,
+       {"spacing 0.00 DBU on layer metal1 (min 10)"}},
+      // Distances are taken between convex hulls: the notch of a U is inside its hull.
+      {"a piece inside the notch of a U",
+       {poly({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 30}, {30, 30}, {30, 100}, {0, 100}}),
+        box(45, 60, 55, 90)},
+       10,
+       {"spacing 0.00 DBU on layer metal1 (min 10)"}},
+      // A frame is an outer ring with a hole ring; the two are not partners.
+      {"a frame is not measured against its own hole",
+       {box(0, 0, 100, 10), box(0, 90, 100, 100), box(0, 0, 10, 100), box(90, 0, 100, 100)},
+       50,
+       {}},
+      {"a single shape has no partner", {box(0, 0, 1, 1)}, 10, {}},
+      {"diagonal gap measured as a distance",
+       {box(0, 0, 10, 10), box(13, 14, 20, 20)},
+       10,
+       {"spacing 5.00 DBU on layer metal1 (min 10)"}},
+  };
+  for (const IntraCase& c : cases) {
+    Cell cell("top");
+    for (const Shape& s : c.shapes) cell.add_shape_unchecked({1, 0}, s);
+    EXPECT_EQ(sorted_messages(intra(cell, c.min)), c.messages) << c.what;
+  }
+}
+
+TEST(SpacingCheck, shapes_on_other_datatypes_of_the_number_take_part) {
+  Cell cell("top");
+  cell.add_shape_unchecked({1, 0}, box(0, 0, 10, 10));
+  cell.add_shape_unchecked({1, 7}, box(15, 0, 25, 10));
+  EXPECT_EQ(intra(cell, 10).size(), 1u);
+}
+
+TEST(SpacingCheck, a_degenerate_polygon_stops_the_union) {
+  Cell cell("top");
+  cell.add_shape_unchecked({1, 0}, box(0, 0, 10, 10));
+  cell.add_shape_unchecked({1, 0}, poly({{20, 0}, {30, 0}}));
+  const std::string message = test::stop_message([&] { intra(cell, 10); });
+  EXPECT_NE(message.find("degenerate"), std::string::npos) << message;
+}
+
+TEST(CrossSpacingCheck, overlap_touch_and_gap_between_two_layers) {
+  struct Case {
+    const char* what;
+    Shape a;
+    Shape b;
+    uint32_t min;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"overlap", box(0, 0, 10, 10), box(5, 5, 15, 15), 10,
+       {"spacing 0.00 DBU between layer metal1 and layer metal2 (min 10)"}},
+      {"shared edge", box(0, 0, 10, 10), box(10, 0, 20, 10), 10,
+       {"spacing 0.00 DBU between layer metal1 and layer metal2 (min 10)"}},
+      {"gap below the minimum", box(0, 0, 10, 10), box(13, 0, 20, 10), 10,
+       {"spacing 3.00 DBU between layer metal1 and layer metal2 (min 10)"}},
+      {"min 0 still reports an overlap", box(0, 0, 10, 10), box(5, 5, 15, 15), 0,
+       {"spacing 0.00 DBU between layer metal1 and layer metal2 (min 0)"}},
+      {"min 0 passes touching boxes", box(0, 0, 10, 10), box(10, 0, 20, 10), 0, {}},
+      {"far apart", box(0, 0, 10, 10), box(100, 0, 110, 10), 10, {}},
+  };
+  for (const Case& c : cases) {
+    Cell cell("top");
+    cell.add_shape_unchecked({1, 0}, c.a);
+    cell.add_shape_unchecked({2, 0}, c.b);
+    EXPECT_EQ(sorted_messages(cross(cell, {1, 0}, {2, 0}, c.min)), c.messages) << c.what;
+  }
+}
+
+TEST(CrossSpacingCheck, overlap_is_located_at_the_first_vertex_of_the_first_layer) {
+  Cell cell("top");
+  cell.add_shape_unchecked({1, 0}, box(0, 0, 10, 10));
+  cell.add_shape_unchecked({2, 0}, box(5, 5, 15, 15));
+  const auto found = cross(cell, {1, 0}, {2, 0}, 10);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].actual_dbu(), 0.0);
+  EXPECT_EQ(found[0].deficit_dbu(), 10.0);
+  EXPECT_EQ(found[0].location().other_layer, (LayerId{2, 0}));
+  ASSERT_NE(found[0].location().geometry.as_vertex(), nullptr);
+  EXPECT_EQ(*found[0].location().geometry.as_vertex(), (Vertex{0, 0}));
+}
+
+TEST(CrossSpacingCheck, two_datatypes_of_one_layer_number_never_measure_a_shape_against_itself) {
+  Cell cell("top");
+  cell.add_shape_unchecked({1, 0}, box(0, 0, 10, 10));
+  cell.add_shape_unchecked({1, 5}, box(100, 0, 110, 10));
+  EXPECT_TRUE(cross(cell, {1, 0}, {1, 5}, 10).empty());
+
+  // Two distinct shapes closer than the minimum: one finding for the pair.
+  cell.add_shape_unchecked({1, 5}, box(13, 0, 20, 10));
+  EXPECT_EQ(sorted_messages(cross(cell, {1, 0}, {1, 5}, 10)),
+            (std::vector<std::string>{"spacing 3.00 DBU between layer metal1 and layer L1:5 (min 10)"}));
+}
+
+// The box-tree candidates against the plain double loop over every pair, on
+// random rectangles: same violations in the same order.
+TEST(CrossSpacingCheck, candidate_pairs_match_every_pair_in_order) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int32_t> pos(0, 2000), size(5, 60);
+  for (int round = 0; round < 5; ++round) {
+    Cell cell("top");
+    for (int i = 0; i < 150; ++i) {
+      const int32_t x = pos(rng), y = pos(rng);
+      cell.add_shape_unchecked({static_cast<uint16_t>(1 + i % 2), 0}, box(x, y, x + size(rng), y + size(rng)));
+    }
+    cell.add_shape_unchecked({1, 0}, poly({{0, 0}, {300, 40}, {120, 260}}));
+    const Technology tech = metal_tech();
+    const DRCRule rule = drc_rule("x", RuleKind::min_spacing(25), RuleScope::inter({1, 0}, {2, 0}));
+    std::vector<std::string> expected;
+    const auto a = layer_polygon_f64s(cell, 1);
+    const auto b = layer_polygon_f64s(cell, 2);
+    for (const PolygonF64& p : a)
+      for (const PolygonF64& q : b)
+        if (auto v = spacing_violation(cell, tech, {1, 0}, LayerId{2, 0}, rule, p, q, 25))
+          expected.push_back(display_text(*v) + debug_text(v->location().geometry.as_edge()
+                                                               ? v->location().geometry.as_edge()->start
+                                                               : *v->location().geometry.as_vertex()));
+    std::vector<std::string> got;
+    for (const Violation& v : check_min_spacing_cross(cell, tech, {1, 0}, {2, 0}, rule, 25))
+      got.push_back(display_text(v) + debug_text(v.location().geometry.as_edge() ? v.location().geometry.as_edge()->start
+                                                                                 : *v.location().geometry.as_vertex()));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(got, expected);
+  }
+}
+
+}  // namespace
+}  // namespace vemra
