@@ -95,6 +95,101 @@ void rebuild_interaction_cache(Cell& cell, const Technology& technology) {
   }
 }
 
+std::vector<TargetEntry> target_entries(const Cell& cell, LayerId layer, const Technology& technology) {
+  std::vector<TargetEntry> out;
+  for (const RuleEntry& entry : technology.rules()) {
+    if (!entry.enabled) continue;
+    const RuleScope& scope = entry.rule.scope;
+    const RuleKind& kind = entry.rule.kind;
+    const bool names_layer = scope.layer() == layer || (scope.is_inter() && *scope.other() == layer);
+    if (!names_layer) continue;
+    if (auto v = kind.threshold_if(RuleKind::Tag::MinSpacing)) {
+      const LayerId other = scope.is_intra() ? layer : scope.layer() == layer ? *scope.other() : scope.layer();
+      if (const Boundary* b = populated(cell, other))
+        out.push_back(TargetEntry{b->expand(threshold_distance(*v)), std::nullopt, other});
+    } else if (auto e = kind.threshold_if(RuleKind::Tag::MinEnclosure); e && scope.is_inter()) {
+      const LayerId outer = scope.layer();
+      const LayerId inner = *scope.other();
+      // The inner case first: it also covers a rule naming the layer twice.
+      if (inner == layer) {
+        if (const Layer* o = cell.get_layer(outer)) {
+          if (std::optional<Boundary> region = enclosure_complement(o->boundary, *e, AABB::EMPTY))
+            out.push_back(TargetEntry{std::move(region), std::nullopt, outer});
+        }
+      } else if (const Boundary* b = populated(cell, inner)) {
+        out.push_back(TargetEntry{std::nullopt, b->expand(threshold_distance(*e)), inner});
+      }
+    }
+  }
+  return out;
+}
+
+void apply_target_entries(Layer& layer, const std::vector<TargetEntry>& entries) {
+  for (const TargetEntry& t : entries) {
+    if (t.forbidden) layer.merge_to_forbidden(t.neighbour, *t.forbidden);
+    if (t.required) layer.merge_to_required(t.neighbour, *t.required);
+  }
+}
+
+void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, const Technology& technology) {
+  Boundary added;
+  added.push(shape);
+  std::vector<NeighborUpdate> updates;
+  for (const RuleEntry& entry : technology.rules()) {
+    if (!entry.enabled || !entry.rule.scope.is_inter()) continue;
+    const RuleScope& scope = entry.rule.scope;
+    const LayerId first = scope.layer();
+    const LayerId second = *scope.other();
+    if (first != layer && second != layer) continue;
+    const RuleKind& kind = entry.rule.kind;
+    if (auto v = kind.threshold_if(RuleKind::Tag::MinSpacing)) {
+      const LayerId other = first == layer ? second : first;
+      updates.push_back({NeighborUpdate::Kind::MergeForbidden, other, layer, added.expand(threshold_distance(*v))});
+    } else if (auto e = kind.threshold_if(RuleKind::Tag::MinEnclosure)) {
+      if (second == layer) {
+        updates.push_back({NeighborUpdate::Kind::MergeRequired, first, layer, added.expand(threshold_distance(*e))});
+      } else if (std::optional<Boundary> region =
+                     enclosure_complement(cell.layers.at(layer).boundary, *e, AABB::EMPTY)) {
+        updates.push_back({NeighborUpdate::Kind::ReplaceForbidden, second, layer, std::move(*region)});
+      }
+    }
+  }
+  std::vector<TargetEntry> own = target_entries(cell, layer, technology);
+
+  // Applied only now: no reference into the layer map is held across them.
+  for (NeighborUpdate& u : updates) {
+    Layer* target = cell.get_layer(u.target);
+    if (!target) continue;
+    switch (u.kind) {
+      case NeighborUpdate::Kind::MergeForbidden:
+        target->merge_to_forbidden(u.source, u.region);
+        break;
+      case NeighborUpdate::Kind::MergeRequired:
+        target->merge_to_required(u.source, u.region);
+        break;
+      case NeighborUpdate::Kind::ReplaceForbidden:
+        target->interactions[u.source].forbidden = std::move(u.region);
+        break;
+    }
+  }
+  Layer& own_layer = cell.layers.at(layer);
+  own_layer.interactions.clear();
+  own_layer.rules_stamp.reset();
+  own_layer.cell_stamp.reset();
+  apply_target_entries(own_layer, own);
+}
+
+uint32_t keep_out_spacing(const Technology& technology, LayerId layer) {
+  uint32_t out = 0;
+  for (const RuleEntry& entry : technology.rules()) {
+    if (!entry.enabled) continue;
+    const RuleScope& scope = entry.rule.scope;
+    if (scope.layer() != layer && !(scope.is_inter() && *scope.other() == layer)) continue;
+    if (auto v = entry.rule.kind.threshold_if(RuleKind::Tag::MinSpacing)) out = std::max(out, *v);
+  }
+  return out;
+}
+
 std::optional<Polygon> enclosure_clip_rect(const AABB& first, const AABB& second, int32_t margin) {
   const AABB* box = !first.is_empty() ? &first : !second.is_empty() ? &second : nullptr;
   if (!box) return std::nullopt;

@@ -51,4 +51,40 @@ std::optional<Polygon> enclosure_clip_rect(const AABB& first, const AABB& second
 // when the outer box is empty (and `first` too) or nothing remains.
 std::optional<Boundary> enclosure_complement(const Boundary& outer, uint32_t margin, const AABB& first);
 
+// A change to the map of another layer, recorded by the insertion of a shape
+// and applied after the scan of the rules.
+struct NeighborUpdate {
+  enum class Kind : uint8_t { MergeForbidden, MergeRequired, ReplaceForbidden };
+  Kind kind = Kind::MergeForbidden;
+  LayerId target;  // the layer whose map changes
+  LayerId source;  // the inserted shape's layer: the key of the entry
+  Boundary region;
+};
+
+// One entry of the inserted shape's own layer.
+struct TargetEntry {
+  std::optional<Boundary> forbidden;
+  std::optional<Boundary> required;
+  LayerId neighbour;
+};
+
+// The regions that the enabled rules naming `layer` impose on it, from the
+// cell's current layer boundaries (its own included, for same-layer
+// spacing), in rule order.
+std::vector<TargetEntry> target_entries(const Cell& cell, LayerId layer, const Technology& technology);
+
+// Applies target entries to a layer's map, in order.
+void apply_target_entries(Layer& layer, const std::vector<TargetEntry>& entries);
+
+// Keeps the regions current after `shape` was added to `layer` of the cell:
+// every neighbour's entry for the layer gains the shape's halo or enclosure
+// (an outer layer's complement is recomputed whole), neighbours missing from
+// the cell are skipped, and the layer's own map is rebuilt from the current
+// boundaries with both stamps cleared. Other layers' stamps stay.
+void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, const Technology& technology);
+
+// The largest enabled MinSpacing threshold whose scope is the layer alone or
+// a pair that contains it; 0 for none. A cell's keep-out grows its shapes by it.
+uint32_t keep_out_spacing(const Technology& technology, LayerId layer);
+
 }  // namespace vemra

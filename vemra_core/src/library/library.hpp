@@ -87,6 +87,40 @@ class Library {
   // cyclic hierarchies. An insertion of `child` into `parent` closes a cycle
   // exactly when reaches(child, parent).
   bool reaches(CellId from, CellId to) const;
+  // Whether `ancestor` is reached from `cell` through the recorded parents
+  // (not `cell` itself); safe on cyclic records.
+  bool has_ancestor(CellId cell, CellId ancestor) const;
+
+  // --- insertion across cells, with region and keep-out upkeep ---
+  // Checked insertion. Without a technology: add_shape_to_cell_unchecked.
+  // An unknown cell: the LayerNotFound report on standard error, false. The
+  // shape is tested at its place against the layer's stored regions (a
+  // layer the cell does not have yet is tested against the regions it would
+  // get); refused: the ShapeRejected report on standard error, false, and
+  // nothing changes. Legal: inserted with maintenance, true.
+  bool add_shape_to_cell(CellId cell, LayerId layer, Shape shape);
+  // Adds the shape (raising the cell's version). With a technology, also
+  // keeps the interaction regions current, grows the cell's keep-out
+  // boundary by the shape grown by its layer's keep-out spacing, and carries
+  // that to every cell that instantiates it. False, with a line on standard
+  // error, only for an unknown cell.
+  bool add_shape_to_cell_unchecked(CellId cell, LayerId layer, Shape shape);
+  // Appends the instance to `parent` (raising its version), adds the child's
+  // placed keep-out boundary to the parent's and carries it further up, and
+  // records the parent on the child. False, with nothing changed, for an
+  // unknown parent or child, and for an instance that would make a cell its
+  // own ancestor (through `child` or the instance's own cell).
+  bool add_instance_to_cell(CellId parent, CellId child, Instance instance);
+  // Adds `delta`, placed by every instance of the cell in every parent (once
+  // per instance), to those parents' keep-out boundaries, and so on upwards.
+  // Each cell is reached once per path; a cyclic parent chain is not
+  // followed round. Nothing for an unknown cell.
+  void propagate_cell_boundary_delta(CellId cell, const Boundary& delta);
+  // Full rebuild of the cell's interaction regions and recomputation of its
+  // keep-out boundary (placed instance outlines plus every layer grown by its
+  // keep-out spacing); parents are not updated. Nothing without a technology
+  // or for an unknown cell.
+  void rebuild_cache_for_cell(CellId cell);
 
   // The counter from which new handles are drawn.
   uint64_t next_id() const { return next_id_.load(); }

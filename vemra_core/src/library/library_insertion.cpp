@@ -1,0 +1,177 @@
+// The library's insertions across cells: checked and maintained shape
+// insertion, instance insertion, keep-out propagation and the per-cell rebuild.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "drc/interaction.hpp"
+#include "drc/rule.hpp"
+#include "errors/diagnostic.hpp"
+#include "geo/placement.hpp"
+#include "library/library.hpp"
+
+namespace vemra {
+
+namespace {
+
+void report(const DrcError& error) {
+  fmt::print(stderr, "{}\n", render_report(to_diagnostic(error), RenderMode::Plain));
+}
+
+// The members placed by `t`, as a boundary (not compacted).
+Boundary placed(const Boundary& b, const Translate& t) {
+  Boundary out;
+  for (Shape& s : transformed_shapes(b.shapes, t)) out.push(std::move(s));
+  return out;
+}
+
+// Appends the members, widens the box and compacts.
+void add_to_keep_out(Boundary& keep_out, const Boundary& delta) {
+  for (const Shape& s : delta.shapes) keep_out.push(s);
+  keep_out.compact();
+}
+
+}  // namespace
+
+bool Library::has_ancestor(CellId cell, CellId ancestor) const {
+  std::unordered_set<CellId> seen{cell};
+  std::vector<CellId> todo{cell};
+  while (!todo.empty()) {
+    const Cell* c = get_cell(todo.back());
+    todo.pop_back();
+    if (!c) continue;
+    for (CellId p : c->parents) {
+      if (p == ancestor) return true;
+      if (seen.insert(p).second) todo.push_back(p);
+    }
+  }
+  return false;
+}
+
+bool Library::add_shape_to_cell(CellId cell_id, LayerId layer_id, Shape shape) {
+  if (!technology) return add_shape_to_cell_unchecked(cell_id, layer_id, std::move(shape));
+  const Cell* cell = get_cell(cell_id);
+  if (!cell) {
+    report(DrcError::LayerNotFound{debug_text(cell_id), layer_id});
+    return false;
+  }
+  bool legal = false;
+  if (cell->get_layer(layer_id)) {
+    legal = is_legal_placement(shape, Translate{}, *cell, layer_id);
+  } else {
+    // The first shape of a layer meets the regions the layer is about to get.
+    Cell probe(cell->name);
+    Layer& fresh = probe.layers.try_emplace(layer_id, layer_id).first->second;
+    apply_target_entries(fresh, target_entries(*cell, layer_id, *technology));
+    legal = is_legal_placement(shape, Translate{}, probe, layer_id);
+  }
+  if (!legal) {
+    report(DrcError::ShapeRejected{cell->name, layer_id});
+    return false;
+  }
+  return add_shape_to_cell_unchecked(cell_id, layer_id, std::move(shape));
+}
+
+bool Library::add_shape_to_cell_unchecked(CellId cell_id, LayerId layer_id, Shape shape) {
+  Cell* cell = get_cell(cell_id);
+  if (!cell) {
+    fmt::print(stderr, "add_shape_to_cell_unchecked: cell {} not found\n", debug_text(cell_id));
+    return false;
+  }
+  Boundary added;
+  added.push(shape);
+  cell->add_shape_unchecked(layer_id, std::move(shape));
+  if (!technology) return true;
+
+  update_cache_for_new_shape(*cell, layer_id, added.shapes.front(), *technology);
+  const uint32_t spacing = keep_out_spacing(*technology, layer_id);
+  Boundary delta = spacing == 0 ? std::move(added) : added.expand(threshold_distance(spacing));
+  add_to_keep_out(cell->cell_boundary, delta);
+  propagate_cell_boundary_delta(cell_id, delta);
+  return true;
+}
+
+bool Library::add_instance_to_cell(CellId parent_id, CellId child_id, Instance instance) {
+  Cell* parent = get_cell(parent_id);
+  Cell* child = get_cell(child_id);
+  if (!parent || !child) return false;
+  // A cell inside its own subtree would make every walk up or down endless.
+  if (reaches(child_id, parent_id) || reaches(instance.cell_id, parent_id) || has_ancestor(parent_id, child_id) ||
+      has_ancestor(parent_id, instance.cell_id))
+    return false;
+  Boundary delta = placed(child->cell_boundary, instance.translate);
+  add_to_keep_out(parent->cell_boundary, delta);
+  parent->instances.push_back(std::move(instance));
+  ++parent->version;
+  child->parents.insert(parent_id);
+  propagate_cell_boundary_delta(parent_id, delta);
+  return true;
+}
+
+void Library::propagate_cell_boundary_delta(CellId cell_id, const Boundary& delta) {
+  if (!get_cell(cell_id)) return;
+  // Depth first with an explicit stack (hierarchies can be very deep): each
+  // frame carries its cell's placed delta to the cell's parents, instance by
+  // instance. A cell already on the current path is not entered again, so a
+  // cyclic parent chain ends.
+  struct Frame {
+    CellId cell;
+    Boundary delta;
+    std::vector<CellId> parents;
+    size_t parent_at = 0;
+    size_t instance_at = 0;
+  };
+  std::vector<Frame> stack;
+  std::unordered_set<CellId> on_path;
+  auto enter = [&](CellId id, Boundary d) {
+    const Cell* c = get_cell(id);
+    on_path.insert(id);
+    stack.push_back(Frame{id, std::move(d), std::vector<CellId>(c->parents.begin(), c->parents.end())});
+  };
+  enter(cell_id, delta);
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.parent_at == top.parents.size()) {
+      on_path.erase(top.cell);
+      stack.pop_back();
+      continue;
+    }
+    const CellId parent_id = top.parents[top.parent_at];
+    Cell* parent = get_cell(parent_id);
+    size_t k = top.instance_at;
+    if (parent && !on_path.contains(parent_id)) {
+      while (k < parent->instances.size() && parent->instances[k].cell_id != top.cell) ++k;
+    }
+    if (!parent || on_path.contains(parent_id) || k == parent->instances.size()) {
+      ++top.parent_at;
+      top.instance_at = 0;
+      continue;
+    }
+    top.instance_at = k + 1;
+    Boundary d = placed(top.delta, parent->instances[k].translate);
+    add_to_keep_out(parent->cell_boundary, d);
+    enter(parent_id, std::move(d));  // may move `top`: not used after this
+  }
+}
+
+void Library::rebuild_cache_for_cell(CellId cell_id) {
+  Cell* cell = get_cell(cell_id);
+  if (!cell) return;
+  Boundary keep_out;
+  for (const Instance& inst : cell->instances) {
+    if (const Cell* master = get_cell(inst.cell_id)) keep_out.merge(placed(master->cell_boundary, inst.translate));
+  }
+  if (!technology) return;
+  rebuild_interaction_cache(*cell, *technology);
+  for (const auto& [id, layer] : cell->layers) {
+    if (layer.boundary.shapes.empty()) continue;
+    keep_out.merge(layer.boundary.expand(threshold_distance(keep_out_spacing(*technology, id))));
+  }
+  cell->cell_boundary = std::move(keep_out);
+}
+
+}  // namespace vemra
