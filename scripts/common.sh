@@ -11,6 +11,7 @@ VEMRA_PACKAGES=(
   libfmt-dev libpolyclipping-dev libicu-dev
   libgtest-dev python3 python3-dev python3-pytest
   klayout
+  gdspy-doc
 )
 
 vemra_install_packages() {

@@ -1,6 +1,7 @@
 // The Library and Design classes. Every value crossing into or out of a
 // library is copied.
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -77,29 +78,60 @@ PyObject* library_get_cell_by_name(PyObject* self, PyObject* const* args, Py_ssi
 // Copies `id` and, first, every master it needs from `source` into `target`;
 // masters are matched by name, so each is copied once. A missing cell or a
 // cell on its own instance path is refused rather than copied without end.
-CellId copy_cell(Library& target, const Library& source, CellId id, std::vector<CellId>& path) {
-  const Cell* src = source.get_cell(id);
-  if (!src) {
-    raise(PyExc_ValueError, fmt::format("cell {} is not stored in the source library", debug_text(id)));
-  }
-  if (auto existing = target.get_id_by_name(src->name)) return *existing;
-  for (CellId on_path : path) {
-    if (on_path == id) {
+// Walks with an explicit stack: a hierarchy can be deeper than the thread's
+// stack allows.
+CellId copy_cell(Library& target, const Library& source, CellId id) {
+  struct Frame {
+    CellId id;
+    const Cell* src;
+    size_t next_instance = 0;
+    std::vector<CellId> masters;  // target handles of the instances done so far
+  };
+  std::vector<Frame> stack;
+  std::unordered_set<CellId> on_path;
+  // The target handle when the cell is already there, else nothing after
+  // pushing its frame.
+  auto enter = [&](CellId cid) -> std::optional<CellId> {
+    const Cell* src = source.get_cell(cid);
+    if (!src) raise(PyExc_ValueError, fmt::format("cell {} is not stored in the source library", debug_text(cid)));
+    if (auto existing = target.get_id_by_name(src->name)) return *existing;
+    if (on_path.contains(cid)) {
       raise(PyExc_ValueError, fmt::format("cell '{}' instantiates itself; it cannot be copied", src->name));
     }
+    on_path.insert(cid);
+    stack.push_back(Frame{cid, src, 0, {}});
+    return std::nullopt;
+  };
+  if (auto existing = enter(id)) return *existing;
+  CellId result;
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next_instance < top.src->instances.size()) {
+      const CellId child = top.src->instances[top.next_instance].cell_id;
+      if (auto existing = enter(child)) {
+        // enter pushed nothing, so `top` is still valid.
+        top.masters.push_back(*existing);
+        ++top.next_instance;
+      }
+      continue;
+    }
+    Cell copy(top.src->name);
+    for (const auto& [layer_id, layer] : top.src->layers) {
+      for (const Shape& shape : layer.shapes) copy.add_shape_unchecked(layer_id, shape);
+    }
+    for (size_t k = 0; k < top.src->instances.size(); ++k) {
+      const Instance& inst = top.src->instances[k];
+      copy.add_instance(Instance{inst.name, top.masters[k], inst.translate}, target);
+    }
+    on_path.erase(top.id);
+    stack.pop_back();
+    result = target.add_cell(std::move(copy));
+    if (!stack.empty()) {
+      stack.back().masters.push_back(result);
+      ++stack.back().next_instance;
+    }
   }
-  path.push_back(id);
-  Cell copy(src->name);
-  for (const auto& [layer_id, layer] : src->layers) {
-    if (layer.shapes.empty()) continue;
-    for (const Shape& shape : layer.shapes) copy.add_shape_unchecked(layer_id, shape);
-  }
-  for (const Instance& inst : src->instances) {
-    CellId master = copy_cell(target, source, inst.cell_id, path);
-    copy.add_instance(Instance{inst.name, master, inst.translate}, target);
-  }
-  path.pop_back();
-  return target.add_cell(std::move(copy));
+  return result;
 }
 
 PyObject* library_copy_cell_from(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -113,8 +145,7 @@ PyObject* library_copy_cell_from(PyObject* self, PyObject* const* args, Py_ssize
     auto* other_obj = as_object<Library>(other);
     SharedBorrow other_borrow(other_obj);
     auto id = a.get<CellId>(1);
-    std::vector<CellId> path;
-    return wrap(copy_cell(lib, other_obj->value, id, path));
+    return wrap(copy_cell(lib, other_obj->value, id));
   });
 }
 

@@ -3,7 +3,8 @@ and objects that stay usable after a refused call."""
 import pytest
 
 from conftest import internal_stop_type
-from _core import (Cell, Design, LayerId, Library, Shape, Technology, Vertex, CellId, load_tech_file,
+from _core import (Cell, CellId, Design, Instance, LayerId, Library, Orientation, Shape, Technology, Vertex,
+                   load_tech_file,
                    read_gds_file, write_gds_file)
 
 
@@ -55,3 +56,46 @@ def test_gzip_compressed_files_are_named_as_such(tmp_path):
     p.write_bytes(gzip.compress(b"\x00\x06\x00\x02\x02\x58"))
     with pytest.raises(OSError, match="gzip-compressed"):
         read_gds_file(str(p))
+
+
+def deep_chain(depth):
+    """A library whose cells c0 .. c{depth-1} each place the next one."""
+    lib = Library("deep")
+    below = None
+    for k in reversed(range(depth)):
+        c = Cell(f"c{k}")
+        c.add_shape(LayerId(1), Shape.rect(0, 0, 1, 1))
+        if below is not None:
+            c.add_instance(Instance(f"i{k}", below, 1, 0, Orientation.R0), lib)
+        below = lib.add_cell(c)
+    return lib, below
+
+
+def test_deep_hierarchies_copy_and_round_trip_even_on_a_small_thread_stack(tmp_path):
+    import threading
+    lib, top = deep_chain(100_000)
+    path = str(tmp_path / "deep.gds")
+    outcome = {}
+
+    def work():
+        try:
+            copy = Library("copy")
+            copied = copy.copy_cell_from(lib, top)
+            write_gds_file(Design(Technology(), lib), path)
+            read, _ = read_gds_file(path)
+            again = Library("again").copy_cell_from(read, read.get_id_by_name("c0"))
+            outcome["result"] = (copy.get_cell_by_name("c0") is not None, copied, again)
+        except BaseException as e:  # noqa: B036 - reported to the main thread
+            outcome["error"] = e
+
+    old = threading.stack_size(256 * 1024)
+    try:
+        t = threading.Thread(target=work)
+        t.start()
+        t.join()
+    finally:
+        threading.stack_size(old)
+    assert "error" not in outcome, outcome.get("error")
+    found, copied, again = outcome["result"]
+    assert found
+    assert copied is not None and again is not None

@@ -38,6 +38,13 @@ EndStyle end_style_of(std::optional<int16_t> pathtype) {
   return EndStyle::Butt;
 }
 
+// Whether an SREF's ANGLE is one of the rotations a placement can hold.
+bool quarter_turn(std::optional<double> angle) {
+  if (!angle) return true;
+  const double a = std::fmod(*angle, 360.0);
+  return a == 0.0 || std::fabs(a) == 90.0 || std::fabs(a) == 180.0 || std::fabs(a) == 270.0;
+}
+
 Orientation orientation_of(const std::optional<gds::Strans>& strans) {
   if (!strans) return Orientation::R0;
   int32_t a = saturate_i32(strans->angle.value_or(0.0));
@@ -196,6 +203,7 @@ class LibraryBuilder final : public gds::LibraryVisitor {
 
   void element(const gds::ElementView& e) override {
     Structure& s = structures_.back();
+    dropped_properties_ += e.properties;
     switch (e.kind) {
       case gds::RecordType::BOUNDARY:
         // A polygon of fewer than 3 points has no outline, and merging it
@@ -207,6 +215,9 @@ class LibraryBuilder final : public gds::LibraryVisitor {
         add_shape(s.cell, {to_u16(e.layer), to_u16(e.datatype)}, Polygon::make_from(e.xy));
         return;
       case gds::RecordType::PATH:
+        // The extension lengths of a PATHTYPE 4 path are not kept: it reads
+        // with flush ends.
+        if (e.pathtype == 4) ++dropped_extensions_;
         add_shape(s.cell, {to_u16(e.layer), to_u16(e.datatype)},
                   Path::make(std::vector<Vertex>(e.xy.begin(), e.xy.end()), e.width.value_or(0),
                              end_style_of(e.pathtype)));
@@ -216,12 +227,17 @@ class LibraryBuilder final : public gds::LibraryVisitor {
         return;
       case gds::RecordType::SREF:
         if (e.strans && e.strans->mag && *e.strans->mag != 1.0) ++dropped_mags_;
+        if (e.strans && !quarter_turn(e.strans->angle)) ++changed_rotations_;
         s.references.push_back(Reference{name_index(e.sname), Translate{e.xy[0].x, e.xy[0].y, orientation_of(e.strans)}});
         return;
       case gds::RecordType::AREF:
         ++dropped_arefs_;
         return;
+      case gds::RecordType::TEXT:
+        ++dropped_texts_;
+        return;
       default:
+        ++dropped_nodes_;
         return;
     }
   }
@@ -232,7 +248,11 @@ class LibraryBuilder final : public gds::LibraryVisitor {
     finish_fillers();
     Library lib(name_);
     // Every structure has its handle before any is stored: Id(0), Id(1), ...
-    for (const Structure& s : structures_) lib.create_cell(s.cell.name);
+    std::unordered_set<std::string_view> seen;
+    for (const Structure& s : structures_) {
+      lib.create_cell(s.cell.name);
+      if (!seen.insert(s.cell.name).second) ++repeated_names_;
+    }
     // Each name that references use is looked up once.
     std::vector<std::optional<CellId>> masters;
     masters.reserve(names_.size());
@@ -335,6 +355,23 @@ class LibraryBuilder final : public gds::LibraryVisitor {
       parts.push_back(plural(dropped_boundaries_, "BOUNDARY element with fewer than 3 points",
                              "BOUNDARY elements with fewer than 3 points"));
     }
+    if (dropped_texts_ > 0) parts.push_back(plural(dropped_texts_, "TEXT element", "TEXT elements"));
+    if (dropped_nodes_ > 0) parts.push_back(plural(dropped_nodes_, "NODE element", "NODE elements"));
+    if (dropped_properties_ > 0) {
+      parts.push_back(plural(dropped_properties_, "element property", "element properties"));
+    }
+    if (dropped_extensions_ > 0) {
+      parts.push_back(plural(dropped_extensions_, "PATHTYPE 4 end extension (read as flush ends)",
+                             "PATHTYPE 4 end extensions (read as flush ends)"));
+    }
+    if (changed_rotations_ > 0) {
+      parts.push_back(plural(changed_rotations_, "SREF rotation that is not a multiple of 90 degrees",
+                             "SREF rotations that are not a multiple of 90 degrees"));
+    }
+    if (repeated_names_ > 0) {
+      parts.push_back(plural(repeated_names_, "structure whose name an earlier one has (the later one replaces it)",
+                             "structures whose names earlier ones have (the later ones replace them)"));
+    }
     if (parts.empty()) return;
     std::string last = std::move(parts.back());
     parts.pop_back();
@@ -361,6 +398,12 @@ class LibraryBuilder final : public gds::LibraryVisitor {
   size_t dropped_arefs_ = 0;
   size_t dropped_mags_ = 0;
   size_t dropped_boundaries_ = 0;
+  size_t dropped_texts_ = 0;
+  size_t dropped_nodes_ = 0;
+  size_t dropped_properties_ = 0;
+  size_t dropped_extensions_ = 0;
+  size_t changed_rotations_ = 0;
+  size_t repeated_names_ = 0;
 };
 
 }  // namespace

@@ -348,11 +348,16 @@ class Loader {
     std::optional<Strans> strans;
     xy_.clear();
     bool have_xy = false;
+    uint32_t properties = 0;
     for (;;) {
       Record r = next("ENDEL");
       switch (r.type) {
         case RecordType::ENDEL:
-          return checked(start, layer, datatype, pathtype, boxtype, width, have_sname, strans, have_xy);
+        {
+          ElementView v = checked(start, layer, datatype, pathtype, boxtype, width, have_sname, strans, have_xy);
+          v.properties = properties;
+          return v;
+        }
         case RecordType::LAYER:
           layer = int16_of(r);
           break;
@@ -376,6 +381,9 @@ class Loader {
           // Consecutive XY records continue one point list (long polygons).
           append_points(r, xy_);
           have_xy = true;
+          break;
+        case RecordType::PROPATTR:
+          ++properties;
           break;
         case RecordType::STRANS: {
           uint16_t bits = get(read_bit_array(r));
@@ -538,15 +546,15 @@ Element to_element(const ElementView& v) {
   std::vector<Vertex> xy(v.xy.begin(), v.xy.end());
   switch (v.kind) {
     case RecordType::BOUNDARY:
-      return BoundaryElement{v.layer, v.datatype, std::move(xy)};
+      return BoundaryElement{v.layer, v.datatype, std::move(xy), v.properties};
     case RecordType::PATH:
-      return PathElement{v.layer, v.datatype, v.pathtype, v.width, std::move(xy)};
+      return PathElement{v.layer, v.datatype, v.pathtype, v.width, std::move(xy), v.properties};
     case RecordType::BOX:
-      return BoxElement{v.layer, v.datatype, std::move(xy)};
+      return BoxElement{v.layer, v.datatype, std::move(xy), v.properties};
     case RecordType::SREF:
-      return SrefElement{std::string(v.sname), xy.empty() ? Vertex{} : xy.front(), v.strans};
+      return SrefElement{std::string(v.sname), xy.empty() ? Vertex{} : xy.front(), v.strans, v.properties};
     default:
-      return SkippedElement{v.kind};
+      return SkippedElement{v.kind, v.properties};
   }
 }
 
@@ -577,6 +585,7 @@ ElementView view_of(const Element& e) {
   } else {
     v.kind = std::get<SkippedElement>(e).kind;
   }
+  v.properties = std::visit([](const auto& element) { return element.properties; }, e);
   return v;
 }
 

@@ -47,6 +47,7 @@ struct BoundaryElement {
   int16_t layer = 0;
   int16_t datatype = 0;
   std::vector<Vertex> xy;
+  uint32_t properties = 0;  // PROPATTR records read over
   friend bool operator==(const BoundaryElement&, const BoundaryElement&) = default;
 };
 
@@ -56,6 +57,7 @@ struct PathElement {
   std::optional<int16_t> pathtype;
   std::optional<int32_t> width;
   std::vector<Vertex> xy;
+  uint32_t properties = 0;  // PROPATTR records read over
   friend bool operator==(const PathElement&, const PathElement&) = default;
 };
 
@@ -63,6 +65,7 @@ struct SrefElement {
   std::string sname;
   Vertex xy;
   std::optional<Strans> strans;
+  uint32_t properties = 0;  // PROPATTR records read over
   friend bool operator==(const SrefElement&, const SrefElement&) = default;
 };
 
@@ -70,6 +73,7 @@ struct BoxElement {
   int16_t layer = 0;
   int16_t boxtype = 0;
   std::vector<Vertex> xy;
+  uint32_t properties = 0;  // PROPATTR records read over
   friend bool operator==(const BoxElement&, const BoxElement&) = default;
 };
 
@@ -77,6 +81,7 @@ struct BoxElement {
 // they did not get.
 struct SkippedElement {
   RecordType kind = RecordType::TEXT;
+  uint32_t properties = 0;  // PROPATTR records read over
   friend bool operator==(const SkippedElement&, const SkippedElement&) = default;
 };
 
@@ -112,6 +117,7 @@ struct ElementView {
   std::string_view sname;
   std::optional<Strans> strans;
   std::span<const Vertex> xy;  // an SREF's one point; empty for skipped kinds
+  uint32_t properties = 0;      // PROPATTR records read over
 };
 
 // The element a view stands for, with its own copies, and back.

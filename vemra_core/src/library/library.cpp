@@ -147,20 +147,40 @@ struct Library::Walk {
 };
 
 Status<InstanceCycle> Library::flatten_walk(CellId id, const Translate& placement, Cell& target, Walk& walk) const {
-  const Cell* cell = get_cell(id);
-  if (!cell) return Unit{};
-  if (walk.on_path.contains(id)) return Err(walk.cycle_back_to(id, *this));
-  walk.path.push_back(id);
-  walk.on_path.insert(id);
-  for (const auto& [layer_id, layer] : cell->layers) {
-    for (const Shape& s : layer.shapes) target.add_shape_unchecked(layer_id, s.transform(placement));
+  // Depth-first with an explicit stack (a hierarchy can be far deeper than
+  // the thread's stack allows): a cell's own shapes, then each instance's
+  // subtree in order.
+  struct Frame {
+    const Cell* cell;
+    Translate placement;
+    size_t next_instance;
+  };
+  std::vector<Frame> stack;
+  auto enter = [&](CellId cid, const Translate& at) -> Status<InstanceCycle> {
+    const Cell* cell = get_cell(cid);
+    if (!cell) return Unit{};
+    if (walk.on_path.contains(cid)) return Err(walk.cycle_back_to(cid, *this));
+    walk.path.push_back(cid);
+    walk.on_path.insert(cid);
+    for (const auto& [layer_id, layer] : cell->layers) {
+      for (const Shape& s : layer.shapes) target.add_shape_unchecked(layer_id, s.transform(at));
+    }
+    stack.push_back({cell, at, 0});
+    return Unit{};
+  };
+  if (auto r = enter(id, placement); !r.ok()) return r;
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next_instance >= top.cell->instances.size()) {
+      walk.on_path.erase(walk.path.back());
+      walk.path.pop_back();
+      stack.pop_back();
+      continue;
+    }
+    const Instance& inst = top.cell->instances[top.next_instance++];
+    const Translate at = top.placement + inst.translate;
+    if (auto r = enter(inst.cell_id, at); !r.ok()) return r;
   }
-  for (const Instance& inst : cell->instances) {
-    auto r = flatten_walk(inst.cell_id, placement + inst.translate, target, walk);
-    if (!r.ok()) return r;
-  }
-  walk.on_path.erase(id);
-  walk.path.pop_back();
   return Unit{};
 }
 

@@ -152,7 +152,9 @@ TEST_F(KLayoutInterop, we_read_a_file_that_klayout_wrote) {
   auto r = GdsReader::read_file(gds);
   std::string warnings = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(r.ok()) << display_text(r.error());
-  EXPECT_EQ(warnings, "Warning: GDS import ignored 1 AREF element and 1 SREF magnification other than 1\n");
+  EXPECT_EQ(warnings,
+            "Warning: GDS import ignored 1 AREF element, 1 SREF magnification other than 1, 1 TEXT element, 1 element "
+            "property and 1 PATHTYPE 4 end extension (read as flush ends)\n");
   const auto& [lib, scale] = r.value();
   EXPECT_EQ(scale, 1000000000u);
   const Cell* top = lib.get_cell_by_name("TOP");

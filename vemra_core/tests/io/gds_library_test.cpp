@@ -61,7 +61,7 @@ TEST(GdsLibraryLoad, reads_every_used_field_and_passes_over_the_rest) {
   EXPECT_TRUE(lib.structures[1].elements.empty());
 
   std::vector<Element> expected = {
-      BoundaryElement{1, -1, {{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
+      BoundaryElement{1, -1, {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 1},
       PathElement{2, 0, int16_t{4}, 20, {{0, 0}, {100, 0}}},
       BoxElement{3, 7, {{5, 5}, {0, 5}, {0, 0}, {5, 0}, {5, 5}}},
       SrefElement{"SUB", {100, 50}, Strans{true, false, false, 1.0, 90.0}},

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "io/file_bytes.hpp"
 #include "io/gds_sample.hpp"
 #include "io/gds_test_bytes.hpp"
 #include "support/scratch_dir.hpp"
@@ -411,7 +412,8 @@ TEST(GdsReading, dropped_arrays_and_magnifications_are_reported_once) {
   auto r = read_bytes(b.out);
   std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(err, "Warning: GDS import ignored 2 AREF elements and 1 SREF magnification other than 1\n");
+  EXPECT_EQ(err,
+            "Warning: GDS import ignored 2 AREF elements, 1 SREF magnification other than 1 and 1 TEXT element\n");
   EXPECT_EQ(r.value().first.get_cell_by_name("TOP")->instances.size(), 2u);
 
   // A clean file says nothing.
@@ -421,6 +423,50 @@ TEST(GdsReading, dropped_arrays_and_magnifications_are_reported_once) {
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(read_bytes(clean.out).ok());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(GdsReading, every_kind_of_dropped_or_changed_content_is_counted_in_the_one_warning) {
+  t::Bytes b;
+  head(b);
+  begin(b, "TOP");
+  // A boundary with two properties, a node, two texts.
+  b.none(t::BOUNDARY).i16(t::LAYER, {1}).i16(t::DATATYPE, {0}).i32(t::XY, {0, 0, 10, 0, 10, 10, 0, 0});
+  b.i16(t::PROPATTR, {1}).str(t::PROPVALUE, "net").i16(t::PROPATTR, {2}).str(t::PROPVALUE, "x").none(t::ENDEL);
+  b.none(t::NODE).i16(t::LAYER, {1}).i16(t::NODETYPE, {0}).i32(t::XY, {0, 0}).none(t::ENDEL);
+  for (int k = 0; k < 2; ++k) {
+    b.none(t::TEXT).i16(t::LAYER, {1}).i16(t::TEXTTYPE, {0}).i32(t::XY, {0, 0}).str(t::STRING, "t").none(t::ENDEL);
+  }
+  // A path with custom end extensions.
+  b.none(t::PATH).i16(t::LAYER, {2}).i16(t::DATATYPE, {0}).i16(t::PATHTYPE, {4}).i32(t::WIDTH, {4});
+  b.i32(t::BGNEXTN, {3}).i32(t::ENDEXTN, {5}).i32(t::XY, {0, 0, 10, 0}).none(t::ENDEL);
+  // Rotations a placement cannot hold, and ones it can.
+  sref(b, "SUB", 0, 45.0);
+  sref(b, "SUB", 0, 90.5);
+  sref(b, "SUB", 0, -90.0);
+  sref(b, "SUB", 0, 450.0);
+  b.none(t::ENDSTR);
+  begin(b, "SUB");
+  b.none(t::ENDSTR);
+  begin(b, "SUB");
+  b.none(t::ENDSTR).none(t::ENDLIB);
+
+  ::testing::internal::CaptureStderr();
+  auto from_record = read_bytes(b.out);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(from_record.ok());
+  EXPECT_EQ(err,
+            "Warning: GDS import ignored 2 TEXT elements, 1 NODE element, 2 element properties, 1 PATHTYPE 4 end "
+            "extension (read as flush ends), 2 SREF rotations that are not a multiple of 90 degrees and 1 structure "
+            "whose name an earlier one has (the later one replaces it)\n");
+
+  // Reading the file straight says the same.
+  const std::string path = ::testing::TempDir() + "vemra_dropped.gds";
+  ASSERT_TRUE(write_file_bytes(path, b.out).ok());
+  ::testing::internal::CaptureStderr();
+  auto from_file = GdsReader::read_file(path);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), err);
+  ASSERT_TRUE(from_file.ok());
+  std::filesystem::remove(path);
 }
 
 TEST(GdsReading, boundaries_of_fewer_than_three_points_are_dropped_and_reported) {

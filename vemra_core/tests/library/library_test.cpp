@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 #include "support/stops.hpp"
 
@@ -283,6 +284,32 @@ TEST(Flatten, a_cell_placing_itself_is_a_cycle) {
   Cell target("t");
   EXPECT_FALSE(lib.flatten_into(a, Translate{}, target).ok());
   EXPECT_EQ(target.version, 1u);  // what was added before the cycle stays
+}
+
+TEST(Flatten, a_chain_deeper_than_the_stack_allows_flattens) {
+  // Each cell holds one square and places the next one at (1, 0).
+  constexpr uint32_t kDepth = 100000;
+  Library lib("deep");
+  std::vector<CellId> ids;
+  for (uint32_t k = 0; k < kDepth; ++k) ids.push_back(lib.create_cell(std::to_string(k)));
+  for (uint32_t k = 0; k < kDepth; ++k) {
+    Cell* c = lib.get_cell(ids[k]);
+    c->add_shape_unchecked({1, 0}, rect(0, 0, 1, 1));
+    if (k + 1 < kDepth) place(lib, ids[k], ids[k + 1], Translate{1, 0, Orientation::R0});
+  }
+  auto flat = lib.flatten(ids[0]);
+  ASSERT_TRUE(flat.ok());
+  ASSERT_TRUE(flat.value().has_value());
+  const std::vector<Shape>& shapes = flat.value()->get_layer({1, 0})->shapes;
+  ASSERT_EQ(shapes.size(), kDepth);
+  EXPECT_EQ(shapes.back().aabb(), box(kDepth - 1, 0, kDepth, 1));
+  EXPECT_FALSE(lib.find_cycle(ids[0]).has_value());
+
+  // Closing the chain into a ring is found as a cycle, not followed.
+  place(lib, ids[kDepth - 1], ids[0], Translate{});
+  auto cyclic = lib.flatten(ids[0]);
+  ASSERT_FALSE(cyclic.ok());
+  EXPECT_EQ(cyclic.error().path.size(), size_t{kDepth} + 1);
 }
 
 TEST(Flatten, diamonds_are_not_cycles) {

@@ -20,12 +20,14 @@ inline void gds_input(const uint8_t* data, size_t size) {
   auto record = gds::load_library(std::span<const uint8_t>(data, size));
   if (!record) return;
   // What loads must also encode (or be refused cleanly), and what is
-  // encoded must load back equal, less the elements that are only skipped.
+  // encoded must load back equal, less the elements that are only skipped
+  // and the properties that are only counted.
   auto bytes = gds::save_library(record.value());
   if (bytes) {
     gds::LibraryRecord kept = record.value();
     for (gds::StructureRecord& s : kept.structures) {
       std::erase_if(s.elements, [](const gds::Element& e) { return std::holds_alternative<gds::SkippedElement>(e); });
+      for (gds::Element& e : s.elements) std::visit([](auto& element) { element.properties = 0; }, e);
     }
     auto again = gds::load_library(bytes.value());
     if (!again || !(again.value() == kept)) __builtin_trap();
