@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "geo/vertex_list.hpp"
-#include "library/instance.hpp"
+#include "geo/transform.hpp"
 
 namespace vemra {
 

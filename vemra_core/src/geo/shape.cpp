@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "errors/stop.hpp"
-#include "library/instance.hpp"
+#include "geo/transform.hpp"
 #include "util/numeric.hpp"
 
 namespace vemra {

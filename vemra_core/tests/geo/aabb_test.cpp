@@ -5,7 +5,7 @@
 #include "geo/printers.hpp"
 #include "geo/aabb.hpp"
 #include "geo/vertex.hpp"
-#include "library/instance.hpp"
+#include "geo/transform.hpp"
 
 namespace vemra {
 namespace {

@@ -9,7 +9,7 @@
 #include "errors/stop.hpp"
 #include "geo/printers.hpp"
 #include "geo/shape.hpp"
-#include "library/instance.hpp"
+#include "geo/transform.hpp"
 
 namespace vemra {
 namespace {

@@ -1,4 +1,4 @@
-#include "library/instance.hpp"
+#include "geo/transform.hpp"
 
 #include "errors/stop.hpp"
 #include "util/numeric.hpp"

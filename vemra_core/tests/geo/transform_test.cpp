@@ -8,7 +8,7 @@
 
 #include "errors/stop.hpp"
 #include "geo/printers.hpp"
-#include "library/instance.hpp"
+#include "geo/transform.hpp"
 
 namespace vemra {
 namespace {
