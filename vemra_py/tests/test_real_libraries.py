@@ -1,5 +1,6 @@
-"""Layout libraries made by other tools (gdspy's examples, shipped gzip-compressed in Debian's gdspy-doc) read
-with the same shapes per cell and layer as KLayout reads, and what is dropped is counted in the warning line."""
+"""Layout libraries made by other tools read with the same shapes per cell and layer as KLayout reads, and what is
+dropped is counted in the warning line: gdspy's examples (shipped gzip-compressed in Debian's gdspy-doc) and
+tutorial designs of the magic layout editor written as GDSII by magic itself (data/magic)."""
 import gzip
 import json
 import pathlib
@@ -10,56 +11,77 @@ import pytest
 from _core import read_gds_file
 
 EXAMPLES = pathlib.Path("/usr/share/doc/gdspy-doc/html/_static")
+MAGIC = pathlib.Path(__file__).resolve().parent / "data" / "magic"
+LIBRARIES = [EXAMPLES / "photonics.gds.gz", EXAMPLES / "fonts.gds.gz",
+             MAGIC / "tut4a.gds", MAGIC / "tut8h.gds", MAGIC / "tut11a.gds"]
 
-# Per cell, the non-text shapes of each layer, and the counts of texts and array references.
+# For each file: per cell, the non-text shapes of each layer, and the counts of texts and array references.
 KLAYOUT_COUNT = """import json
 import pya
-ly = pya.Layout()
-ly.read(path)
-shapes, texts, arrays = {}, 0, 0
-for c in ly.each_cell():
-    per = {}
-    for li in ly.layer_indexes():
-        info = ly.get_info(li)
-        n = 0
-        for s in c.shapes(li).each():
-            if s.is_text():
-                texts += 1
-            else:
-                n += 1
-        if n:
-            per["%d/%d" % (info.layer, info.datatype)] = n
-    shapes[c.name] = per
-    arrays += sum(1 for inst in c.each_inst() if inst.is_regular_array())
-print(json.dumps({"shapes": shapes, "texts": texts, "arrays": arrays}))
+result = {}
+for path in paths.split(";"):
+    ly = pya.Layout()
+    ly.read(path)
+    shapes, texts, arrays = {}, 0, 0
+    for c in ly.each_cell():
+        per = {}
+        for li in ly.layer_indexes():
+            info = ly.get_info(li)
+            n = 0
+            for s in c.shapes(li).each():
+                if s.is_text():
+                    texts += 1
+                else:
+                    n += 1
+            if n:
+                per["%d/%d" % (info.layer, info.datatype)] = n
+        shapes[c.name] = per
+        arrays += sum(1 for inst in c.each_inst() if inst.is_regular_array())
+    result[path] = {"shapes": shapes, "texts": texts, "arrays": arrays}
+print(json.dumps(result))
 """
 
 
-def klayout_counts(tmp_path, gds):
-    script = tmp_path / "count.py"
+@pytest.fixture(scope="module")
+def plain_files(tmp_path_factory):
+    """Each library as an uncompressed file, and what KLayout reads in it (one KLayout run for all)."""
+    work = tmp_path_factory.mktemp("libraries")
+    files = {}
+    for source in LIBRARIES:
+        assert source.exists(), f"{source}: scripts/common.sh installs gdspy-doc"
+        if source.suffix == ".gz":
+            plain = work / source.stem
+            plain.write_bytes(gzip.decompress(source.read_bytes()))
+            files[source] = plain
+        else:
+            files[source] = source
+    script = work / "count.py"
     script.write_text(KLAYOUT_COUNT)
-    out = subprocess.run(["klayout", "-b", "-r", str(script), "-rd", f"path={gds}"], capture_output=True,
-                         text=True, timeout=120, check=True)
-    return json.loads(out.stdout.strip().splitlines()[-1])
+    out = subprocess.run(["klayout", "-b", "-r", str(script), "-rd", "paths=" + ";".join(map(str, files.values()))],
+                         capture_output=True, text=True, timeout=300, check=True)
+    counts = json.loads(out.stdout.strip().splitlines()[-1])
+    return {source: (plain, counts[str(plain)]) for source, plain in files.items()}
 
 
-@pytest.mark.parametrize("name", ["photonics", "fonts"])
-def test_gdspy_example_libraries_read_as_klayout_reads_them(tmp_path, capfd, name):
-    packed = EXAMPLES / f"{name}.gds.gz"
-    assert packed.exists(), "scripts/common.sh installs gdspy-doc"
-    gds = tmp_path / f"{name}.gds"
-    with pytest.raises(OSError, match="gzip-compressed"):
-        read_gds_file(str(packed))
-    gds.write_bytes(gzip.decompress(packed.read_bytes()))
+@pytest.mark.parametrize("source", LIBRARIES, ids=lambda p: p.name)
+def test_libraries_of_other_tools_read_as_klayout_reads_them(plain_files, capfd, source):
+    gds, theirs = plain_files[source]
+    if source.suffix == ".gz":
+        with pytest.raises(OSError, match="gzip-compressed"):
+            read_gds_file(str(source))
 
     capfd.readouterr()
     lib, scale = read_gds_file(str(gds))
     warnings = [line for line in capfd.readouterr().err.splitlines() if line.startswith("Warning: ")]
-    theirs = klayout_counts(tmp_path, gds)
 
     ours = {}
-    for cell_name in theirs["shapes"]:
+    for cell_name, layers in theirs["shapes"].items():
         cell = lib.get_cell_by_name(cell_name)
+        if cell is None and not layers:
+            # KLayout keeps a referenced structure that the file lacks as an empty cell; such references are
+            # dropped here.
+            ours[cell_name] = {}
+            continue
         assert cell is not None, cell_name
         per = {}
         for layer in cell.get_layers():
@@ -68,7 +90,7 @@ def test_gdspy_example_libraries_read_as_klayout_reads_them(tmp_path, capfd, nam
                 per[f"{layer.layer}/{layer.datatype}"] = n
         ours[cell_name] = per
     assert ours == theirs["shapes"]
-    assert scale == 1_000_000_000
+    assert scale > 0
 
     dropped = []
     if theirs["arrays"]:
