@@ -6,6 +6,7 @@
 #include "binding/variant_arg.hpp"
 #include "classes.hpp"
 #include "insertion.hpp"
+#include "placement.hpp"
 #include "util/text.hpp"
 
 namespace vemra::py {
@@ -29,6 +30,13 @@ LayerId resolve_layer(const PyCellValue& cell, const LayerArg& layer) {
   auto found = cell.tech->layer_id(name);
   if (!found) raise(PyExc_ValueError, fmt::format("layer {} not found in the attached Technology", quoted(name)));
   return *found;
+}
+
+PyObject* library_object(PyObject* library) {
+  if (is_instance<Library>(library)) return Py_NewRef(library);
+  Ref inner = Ref::check(PyObject_GetAttrString(library, "_inner"));
+  if (!is_instance<Library>(inner.get())) raise_cannot_convert(inner.get(), "Library");
+  return inner.release();
 }
 
 namespace {
@@ -132,14 +140,6 @@ PyObject* cell_ensure_layer(PyObject* self, PyObject* const* args, Py_ssize_t na
   });
 }
 
-// The Library behind `library`: the object itself, or its `_inner`.
-PyObject* library_object(PyObject* library) {
-  if (is_instance<Library>(library)) return Py_NewRef(library);
-  Ref inner = Ref::check(PyObject_GetAttrString(library, "_inner"));
-  if (!is_instance<Library>(inner.get())) raise_cannot_convert(inner.get(), "Library");
-  return inner.release();
-}
-
 PyObject* cell_add_instance(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Cell.add_instance()", {"instance", "library"}, 2};
   return method_call<PyCellValue, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
@@ -228,9 +228,11 @@ PyTypeObject* make_cell() {
                      "Ensures a layer with `layer_id` exists in the cell (empty if new).\n\n"
                      "Useful to have a layer entry before any shape arrives, for instance before\n"
                      "a layer's interaction regions are built."),
+              place_relative_def(),
               method("add_instance", cell_add_instance, "($self, instance, library)",
                      "Add an instance to the cell.\n\n`library` may be a `Library` object or a Python wrapper "
                      "object that holds\na `Library` in its `_inner` attribute."),
+              place_instance_relative_def(),
               method("add_shape_with_enclosure", cell_add_shape_with_enclosure,
                      "($self, inner_layer, inner_shape, outer_layer, enclosure)",
                      "Add `inner_shape` on `inner_layer` and automatically surround it with a\n"

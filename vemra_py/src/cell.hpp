@@ -32,6 +32,11 @@ struct LayerArg {
 // there is no technology or the name is unknown.
 LayerId resolve_layer(const PyCellValue& cell, const LayerArg& layer);
 
+// The Library behind a library argument: the object itself, or the Library
+// an object holds in its `_inner` attribute (a failing attribute read raises
+// unchanged; anything else there is a conversion TypeError). New reference.
+PyObject* library_object(PyObject* library);
+
 template <>
 struct Converter<LayerArg> {
   static LayerArg from(PyObject* o);

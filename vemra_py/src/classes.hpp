@@ -4,6 +4,7 @@
 #include "binding/object.hpp"
 #include "cell.hpp"
 #include "drc/rule.hpp"
+#include "geo/placement.hpp"
 #include "geo/shape.hpp"
 #include "geo/vertex.hpp"
 #include "layer_records.hpp"
@@ -26,6 +27,7 @@ VEMRA_PY_BIND(vemra::Vertex, "Vertex")
 VEMRA_PY_BIND(vemra::LayerId, "LayerId")
 VEMRA_PY_BIND(vemra::CellId, "CellId")
 VEMRA_PY_BIND(vemra::Instance, "Instance")
+VEMRA_PY_BIND(vemra::Gap, "Gap")
 VEMRA_PY_BIND(vemra::Orientation, "Orientation")
 VEMRA_PY_BIND(vemra::EndStyle, "EndStyle")
 VEMRA_PY_BIND(vemra::FillStyle, "FillStyle")

@@ -13,5 +13,8 @@ inline PyMethodDef function(const char* name, FastFunction fn, const char* signa
 PyMethodDef read_gds_file_def();
 PyMethodDef write_gds_file_def();
 PyMethodDef load_tech_file_def();
+PyMethodDef rebuild_interaction_cache_def();
+PyMethodDef is_legal_placement_def();
+PyMethodDef max_legal_translation_def();
 
 }  // namespace vemra::py

@@ -60,6 +60,46 @@ PyObject* library_add_cell(PyObject* self, PyObject* const* args, Py_ssize_t nar
   });
 }
 
+PyObject* library_add_shape_to_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Library.add_shape_to_cell()", {"cell_id", "layer_id", "shape"}, 3};
+  return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
+    auto id = a.get<CellId>(0);
+    auto layer = a.get<LayerId>(1);
+    auto shape = a.get<Shape>(2);
+    return to_py(lib.add_shape_to_cell(id, layer, std::move(shape)));
+  });
+}
+
+PyObject* library_add_shape_to_cell_unchecked(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                              PyObject* kwnames) {
+  static const Signature sig{"Library.add_shape_to_cell_unchecked()", {"cell_id", "layer_id", "shape"}, 3};
+  return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
+    auto id = a.get<CellId>(0);
+    auto layer = a.get<LayerId>(1);
+    auto shape = a.get<Shape>(2);
+    return to_py(lib.add_shape_to_cell_unchecked(id, layer, std::move(shape)));
+  });
+}
+
+PyObject* library_add_instance_to_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Library.add_instance_to_cell()", {"parent_id", "child_id", "instance"}, 3};
+  return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
+    auto parent = a.get<CellId>(0);
+    auto child = a.get<CellId>(1);
+    auto instance = a.get<Instance>(2);
+    return to_py(lib.add_instance_to_cell(parent, child, std::move(instance)));
+  });
+}
+
+PyObject* library_rebuild_cache_for_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                         PyObject* kwnames) {
+  static const Signature sig{"Library.rebuild_cache_for_cell()", {"cell_id"}, 1};
+  return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
+    lib.rebuild_cache_for_cell(a.get<CellId>(0));
+    Py_RETURN_NONE;
+  });
+}
+
 PyObject* library_get_id_by_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Library.get_id_by_name()", {"name"}, 1};
   return method_call<Library, Borrow::Shared>(sig, self, args, nargs, kwnames,
@@ -165,6 +205,24 @@ PyTypeObject* make_library() {
                      "Interaction regions already built are not rebuilt."),
               method("create_cell", library_create_cell, "($self, name)",
                      "Create a new empty cell and register it in the library.\n\nReturns its CellId."),
+              method("add_shape_to_cell", library_add_shape_to_cell, "($self, cell_id, layer_id, shape)",
+                     "Add a shape to a cell with full DRC validation.\n\n"
+                     "The shape is tested at its place against the cell's interaction regions for\n"
+                     "its layer (built by earlier checked insertions or `rebuild_cache_for_cell`).\n"
+                     "Returns True when it was added. When it is refused, or the cell id is not\n"
+                     "stored, a report goes to standard error and False is returned. Without a\n"
+                     "technology the shape is added as by `add_shape_to_cell_unchecked`."),
+              method("add_shape_to_cell_unchecked", library_add_shape_to_cell_unchecked,
+                     "($self, cell_id, layer_id, shape)",
+                     "Add a shape to a cell without DRC validation, but with interaction-cache maintenance.\n\n"
+                     "The regions of the layer and the keep-out outlines of the cells that\n"
+                     "instantiate this one are kept current. Returns False if the cell id is not stored."),
+              method("add_instance_to_cell", library_add_instance_to_cell, "($self, parent_id, child_id, instance)",
+                     "Add an instance of `child_id` into `parent_id`.\n\n"
+                     "The child's keep-out outline, placed by the instance, is added to the parent's\n"
+                     "and passed on to the parent's own parents. Returns False, changing nothing and\n"
+                     "printing nothing, when either id is not stored or the instance would make a\n"
+                     "cell its own ancestor."),
               method("layer_id_by_name", library_layer_id_by_name, "($self, name)",
                      "Look up the `LayerId` for a layer by its human-readable name.\n\n"
                      "Names come first, then abbreviations; None without a technology or a match."),
@@ -173,6 +231,11 @@ PyTypeObject* make_library() {
               method("get_cell_by_name", library_get_cell_by_name, "($self, name)",
                      "Return a copy of the cell named `name` (with the library's technology bound), or `None`.\n\n"
                      "Automatic checking is switched off on the copy."),
+              method("rebuild_cache_for_cell", library_rebuild_cache_for_cell, "($self, cell_id)",
+                     "Rebuild the interaction cache and DRC keep-out boundary for `cell_id`.\n\n"
+                     "Run it after a cell's geometry is final and before instances of it are\n"
+                     "placed, children before the parents that instantiate them. Without a\n"
+                     "technology, or for an id that is not stored, nothing changes."),
               method("copy_cell_from", library_copy_cell_from, "($self, other, cell_id)", nullptr),
           },
   });

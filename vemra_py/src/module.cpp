@@ -51,6 +51,7 @@ const ClassEntry classes[] = {
     {"Path", &Bound<Path>::type},
     {"Shape", &Bound<Shape>::type},
     {"Instance", &Bound<Instance>::type},
+    {"Gap", &Bound<Gap>::type},
     {"Design", &Bound<Design>::type},
     {"LayerDef", &Bound<PyLayerDefValue>::type},
     {"ViaLayer", &Bound<PyViaLayerValue>::type},
@@ -66,6 +67,9 @@ const FunctionDef functions[] = {
     &read_gds_file_def,
     &write_gds_file_def,
     &load_tech_file_def,
+    &rebuild_interaction_cache_def,
+    &is_legal_placement_def,
+    &max_legal_translation_def,
 };
 
 void register_contents(PyObject* m) {
