@@ -12,6 +12,8 @@ VEMRA_PACKAGES=(
   libgtest-dev python3 python3-dev python3-pytest
   klayout
   gdspy-doc
+  libimgui-dev libstb-dev libglfw3-dev libgl-dev fonts-dejavu-core
+  xvfb x11-apps x11-utils libx11-dev
 )
 
 vemra_install_packages() {
