@@ -118,6 +118,10 @@ struct LayoutViewer {
   std::optional<Vertex> snap_to_shape_edge(ScreenPoint point) const;
 };
 
+// The rectangles (as their corner polygons) and polygons of a shape list, in
+// order; paths are left out.
+std::vector<Polygon> outline_polygons(const std::vector<Shape>& shapes);
+
 // Index of the polygon with the largest box area (64-bit), the last of
 // equals: the one a dashed region's label goes with. 0 for an empty list.
 size_t index_of_largest_box(std::span<const Polygon> polygons);

@@ -37,13 +37,6 @@ int64_t box_area(const AABB& box) {
   return (int64_t{box.max.x} - int64_t{box.min.x}) * (int64_t{box.max.y} - int64_t{box.min.y});
 }
 
-// The polygon of a rectangle or polygon; none for a path.
-std::optional<Polygon> outline_polygon(const Shape& shape) {
-  if (const Polygon* p = shape.as_polygon()) return *p;
-  if (const Rectangle* r = shape.as_rectangle()) return r->to_polygon();
-  return std::nullopt;
-}
-
 // Just above the top-left corner of the box, sized by the box height (at most
 // 14 px); left out below 7 px and for an empty box.
 void draw_polygon_label(Painter& painter, const Viewport& viewport, const AABB& box, Rgba color,
@@ -112,13 +105,22 @@ void LayoutViewer::draw_polygon_dashed(Painter& painter, const Polygon& polygon,
 
 void LayoutViewer::draw_boundary_dashed(Painter& painter, const std::vector<Shape>& shapes, Rgba color,
                                         bool is_enclosure, std::string_view label) const {
-  std::vector<Polygon> polygons;
-  for (const Shape& shape : shapes) {
-    if (auto p = outline_polygon(shape)) polygons.push_back(std::move(*p));
-  }
+  const std::vector<Polygon> polygons = outline_polygons(shapes);
   for (const Polygon& p : polygons) draw_polygon_dashed(painter, p, color, is_enclosure, std::nullopt);
   if (polygons.empty()) return;
   draw_polygon_label(painter, viewport, polygons[index_of_largest_box(polygons)].aabb(), color, label);
+}
+
+std::vector<Polygon> outline_polygons(const std::vector<Shape>& shapes) {
+  std::vector<Polygon> polygons;
+  for (const Shape& shape : shapes) {
+    if (const Polygon* p = shape.as_polygon()) {
+      polygons.push_back(*p);
+    } else if (const Rectangle* r = shape.as_rectangle()) {
+      polygons.push_back(r->to_polygon());
+    }
+  }
+  return polygons;
 }
 
 size_t index_of_largest_box(std::span<const Polygon> polygons) {

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "viewer/layout_viewer.hpp"
+#include "viewer/viewer_fixture.hpp"
+
+namespace vemra {
+namespace {
+
+using testing::add_rule;
+using testing::quiet_viewer;
+
+constexpr LayerId kP{1, 0};
+constexpr LayerId kQ{2, 0};
+constexpr LayerId kA{3, 0};
+constexpr LayerId kB{4, 0};
+
+// One cell without instances holding `shapes`.
+Library one_cell(const std::vector<std::pair<LayerId, Shape>>& shapes) {
+  Library lib("lib");
+  const CellId id = lib.create_cell("c");
+  for (const auto& [layer, shape] : shapes) lib.get_cell(id)->add_shape_unchecked(layer, shape);
+  return lib;
+}
+
+AABB joint_box(const OverlayEntry& e) {
+  AABB box = AABB::EMPTY;
+  for (const Polygon& p : e.polygons) box = AABB::union_of(box, p.aabb());
+  return box;
+}
+
+void expect_box_near(const AABB& got, const AABB& want) {
+  EXPECT_NEAR(got.min.x, want.min.x, 1);
+  EXPECT_NEAR(got.min.y, want.min.y, 1);
+  EXPECT_NEAR(got.max.x, want.max.x, 1);
+  EXPECT_NEAR(got.max.y, want.max.y, 1);
+}
+
+std::vector<const OverlayEntry*> entries_on(const LayoutViewer& viewer, LayerId layer) {
+  std::vector<const OverlayEntry*> out;
+  for (const OverlayEntry& e : viewer.overlay_cache) {
+    if (e.layer == layer) out.push_back(&e);
+  }
+  return out;
+}
+
+TEST(Overlays, IntraSpacingGivesOneLayerHaloThenOneHaloPerShape) {
+  Technology tech;
+  add_rule(tech, "sp", RuleKind::min_spacing(100), RuleScope::intra(kP));
+  const LayoutViewer viewer = quiet_viewer(one_cell({{kP, Rectangle::make({0, 0}, {10, 10})},
+                                                     {kP, Rectangle::make({1000, 0}, {1010, 10})},
+                                                     {kP, Polygon::make({{0, 500}, {50, 500}, {0, 550}})}}),
+                                           tech);
+  const Rgba color = viewer.layer_styles.at(kP).color;
+  ASSERT_EQ(viewer.overlay_cache.size(), 4u);
+  const OverlayEntry& layer_halo = viewer.overlay_cache[0];
+  EXPECT_EQ(layer_halo.label, "L1:0");
+  EXPECT_EQ(layer_halo.layer, kP);
+  EXPECT_EQ(layer_halo.color, color);
+  EXPECT_FALSE(layer_halo.is_enclosure);
+  expect_box_near(joint_box(layer_halo), AABB{{-100, -100}, {1110, 650}});
+
+  const AABB shape_boxes[] = {{{0, 0}, {10, 10}}, {{1000, 0}, {1010, 10}}, {{0, 500}, {50, 550}}};
+  for (size_t i = 0; i < 3; ++i) {
+    const OverlayEntry& halo = viewer.overlay_cache[i + 1];
+    EXPECT_FALSE(halo.label.has_value());
+    EXPECT_EQ(halo.color, color);
+    const AABB& s = shape_boxes[i];
+    // Rounded corners: the halo reaches the full distance on the axes only.
+    const AABB halo_box = joint_box(halo);
+    EXPECT_NEAR(halo_box.min.x, s.min.x - 100, 1) << i;
+    EXPECT_NEAR(halo_box.min.y, s.min.y - 100, 1) << i;
+    EXPECT_GT(halo.polygons[0].vertices().size(), 8u) << "corners are arcs";
+  }
+}
+
+TEST(Overlays, InterSpacingLabelsEachSideWithTheOtherLayerAndAddsNoShapeHalos) {
+  Technology tech;
+  tech.add_layer_def(kQ, "poly", LayerStyle{"poly", Rgba{1, 2, 3, 255}, true, FillStyle::Solid});
+  add_rule(tech, "sp", RuleKind::min_spacing(20), RuleScope::inter(kP, kQ));
+  const LayoutViewer viewer = quiet_viewer(
+      one_cell({{kP, Rectangle::make({0, 0}, {10, 10})}, {kQ, Rectangle::make({100, 0}, {110, 10})}}), tech);
+  ASSERT_EQ(viewer.overlay_cache.size(), 2u);
+  const auto on_p = entries_on(viewer, kP);
+  const auto on_q = entries_on(viewer, kQ);
+  ASSERT_EQ(on_p.size(), 1u);
+  ASSERT_EQ(on_q.size(), 1u);
+  EXPECT_EQ(on_p[0]->label, "poly");
+  EXPECT_EQ(on_q[0]->label, "L1:0");
+  EXPECT_EQ(on_q[0]->color, (Rgba{1, 2, 3, 255}));
+  expect_box_near(joint_box(*on_q[0]), AABB{{80, -20}, {130, 30}});
+}
+
+TEST(Overlays, EnclosureShowsTheGrownInnerOnTheOuterAndTheShrunkOuterOnTheInner) {
+  Technology tech;
+  add_rule(tech, "enc", RuleKind::min_enclosure(10), RuleScope::inter(kA, kB));
+  const LayoutViewer viewer = quiet_viewer(
+      one_cell({{kA, Rectangle::make({-20, -20}, {120, 120})}, {kB, Rectangle::make({0, 0}, {100, 100})}}), tech);
+  ASSERT_EQ(viewer.overlay_cache.size(), 2u);
+  const auto on_a = entries_on(viewer, kA);
+  const auto on_b = entries_on(viewer, kB);
+  ASSERT_EQ(on_a.size(), 1u);
+  ASSERT_EQ(on_b.size(), 1u);
+  EXPECT_TRUE(on_a[0]->is_enclosure);
+  EXPECT_EQ(on_a[0]->label, "L4:0");
+  EXPECT_EQ(on_a[0]->color, viewer.layer_styles.at(kB).color);
+  EXPECT_EQ(joint_box(*on_a[0]), (AABB{{-10, -10}, {110, 110}}));
+  EXPECT_TRUE(on_b[0]->is_enclosure);
+  EXPECT_EQ(on_b[0]->label, "L3:0");
+  EXPECT_EQ(on_b[0]->color, viewer.layer_styles.at(kA).color);
+  EXPECT_EQ(joint_box(*on_b[0]), (AABB{{-10, -10}, {110, 110}}));
+
+  // Without styles the regions fall back to grey.
+  LayoutViewer unstyled = quiet_viewer(
+      one_cell({{kA, Rectangle::make({-20, -20}, {120, 120})}, {kB, Rectangle::make({0, 0}, {100, 100})}}), tech);
+  unstyled.layer_styles.clear();
+  for (const OverlayEntry& e : unstyled.collect_overlay_entries()) EXPECT_EQ(e.color, (Rgba{220, 220, 220, 255}));
+}
+
+TEST(Overlays, NothingForShrunkAwayDisabledMissingOrPathOnlyLayers) {
+  Technology tech;
+  add_rule(tech, "enc", RuleKind::min_enclosure(10), RuleScope::inter(kA, kB));
+  add_rule(tech, "off", RuleKind::min_spacing(10), RuleScope::intra(kB));
+  ASSERT_TRUE(tech.disable_rule("off").ok());
+  add_rule(tech, "elsewhere", RuleKind::min_spacing(10), RuleScope::intra(LayerId{9, 9}));
+  add_rule(tech, "paths", RuleKind::min_spacing(10), RuleScope::intra(kP));
+  add_rule(tech, "width", RuleKind::min_width(10), RuleScope::intra(kB));
+  add_rule(tech, "self_enc", RuleKind::min_enclosure(10), RuleScope::intra(kB));
+  const LayoutViewer viewer = quiet_viewer(one_cell({{kA, Rectangle::make({0, 0}, {15, 100})},
+                                                     {kB, Rectangle::make({2, 2}, {13, 98})},
+                                                     {kP, Path::make({{0, 0}, {100, 0}}, 10, EndStyle::Butt)}}),
+                                           tech);
+  // Only the grown B on A: A, 15 wide, vanishes when shrunk by 10 per side.
+  ASSERT_EQ(viewer.overlay_cache.size(), 1u);
+  EXPECT_EQ(viewer.overlay_cache[0].layer, kA);
+}
+
+}  // namespace
+}  // namespace vemra
