@@ -28,8 +28,11 @@ Library two_level_library() {
   lib.get_cell(leaf)->add_shape_unchecked(kM1, Rectangle::make({0, 0}, {10, 20}));
   lib.get_cell(leaf)->add_shape_unchecked(kOdd, Rectangle::make({0, 0}, {5, 5}));
   lib.get_cell(leaf)->cell_boundary.push(Rectangle::make({0, 0}, {10, 20}));
-  EXPECT_TRUE(lib.add_instance_to_cell(top, leaf, Instance{"a", leaf, Translate{1000, 0, Orientation::R0}}));
-  EXPECT_TRUE(lib.add_instance_to_cell(top, leaf, Instance{"b", leaf, Translate{0, 1000, Orientation::R90}}));
+  // Placed through the cell so that its outline takes in the leaf's.
+  Cell top_cell = *lib.get_cell(top);
+  top_cell.add_instance(Instance{"a", leaf, Translate{1000, 0, Orientation::R0}}, lib);
+  top_cell.add_instance(Instance{"b", leaf, Translate{0, 1000, Orientation::R90}}, lib);
+  *lib.get_cell(top) = std::move(top_cell);
   return lib;
 }
 
