@@ -24,12 +24,10 @@ def build_technology():
     return tech
 
 
-def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(tempfile.gettempdir(), "vemra_quickstart.gds")
-
+def build_design():
+    """The technology, and a library of a via cell placed twice in a top cell;
+    also the top cell itself."""
     tech = build_technology()
-    print(tech.report(color=sys.stdout.isatty()))
-
     lib = Library.with_technology("quickstart", tech)
 
     # A via cell: a cut with metal above and below, layers given by name.
@@ -47,6 +45,14 @@ def main():
     top.add_instance(Instance("v0", via_id, 0, 0, Orientation.R0), lib)
     top.add_instance(Instance("v1", via_id, 1000, 0, Orientation.MX90), lib)
     lib.add_cell(top)
+    return tech, lib, top
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(tempfile.gettempdir(), "vemra_quickstart.gds")
+
+    tech, lib, top = build_design()
+    print(tech.report(color=sys.stdout.isatty()))
 
     print(f"rules on metal1: width {top.min_width(LayerId(31))} DBU, "
           f"spacing {top.min_spacing(LayerId(31), LayerId(31))} DBU, "

@@ -10,6 +10,7 @@ inline PyMethodDef function(const char* name, FastFunction fn, const char* signa
   return method(name, fn, signature, prose);
 }
 
+PyMethodDef launch_viewer_def();
 PyMethodDef read_gds_file_def();
 PyMethodDef write_gds_file_def();
 PyMethodDef load_tech_file_def();

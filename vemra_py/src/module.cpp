@@ -64,6 +64,7 @@ using FunctionDef = PyMethodDef (*)();
 
 // Registration order is part of the module's interface.
 const FunctionDef functions[] = {
+    &launch_viewer_def,
     &read_gds_file_def,
     &write_gds_file_def,
     &load_tech_file_def,

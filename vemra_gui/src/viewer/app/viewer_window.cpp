@@ -45,6 +45,20 @@ std::vector<LayerId> sorted_layer_ids(const Map& map) {
 
 std::string layer_key(const char* what, LayerId id) { return fmt::format("{}:{}:{}", what, id.layer, id.datatype); }
 
+// Records where the last item was drawn.
+void record_item(RowRects& rows, const std::string& key) {
+  const ImVec2 a = ImGui::GetItemRectMin();
+  const ImVec2 b = ImGui::GetItemRectMax();
+  rows[key] = ScreenRect{{a.x, a.y}, {b.x, b.y}};
+}
+
+// A checkbox with a fixed (never user-supplied) label, recorded as "check:LABEL".
+bool checkbox(RowRects& rows, const char* label, bool* value) {
+  const bool changed = ImGui::Checkbox(label, value);
+  record_item(rows, std::string("check:") + label);
+  return changed;
+}
+
 constexpr Rgba kErrorText{255, 60, 60, 255};
 constexpr Rgba kWarningText{255, 180, 40, 255};
 constexpr Rgba kPassedText{0, 255, 0, 255};
@@ -99,8 +113,7 @@ void ViewerWindow::cells_panel() {
   ImGui::InputText("##filter", &viewer_.cell_filter);
   ImGui::SameLine();
   if (ImGui::Button("x")) viewer_.cell_filter.clear();
-  rows_["button:x"] = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
-                       {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+  record_item(rows_, "button:x");
   ImGui::Separator();
 
   ImGui::PushID("cell_list_scroll");
@@ -120,27 +133,22 @@ void ViewerWindow::cells_panel() {
   if (clicked) viewer_.set_selected_cell(*clicked);
   ImGui::Separator();
 
-  ImGui::Checkbox("Show DRC Violations", &viewer_.show_drc_violations);
-  ImGui::Checkbox("Show Cell AABB", &viewer_.show_cell_aabb);
-  ImGui::Checkbox("Show DRC Halos (master)", &viewer_.show_drc_halos);
-  if (ImGui::Checkbox("Show Instance Origins", &viewer_.show_instance_origins) && viewer_.selected_cell) {
+  checkbox(rows_, "Show DRC Violations", &viewer_.show_drc_violations);
+  checkbox(rows_, "Show Cell AABB", &viewer_.show_cell_aabb);
+  checkbox(rows_, "Show DRC Halos (master)", &viewer_.show_drc_halos);
+  if (checkbox(rows_, "Show Instance Origins", &viewer_.show_instance_origins) && viewer_.selected_cell) {
     viewer_.shape_cache.clear();
     viewer_.recursive_build_cache(*viewer_.selected_cell, Translate{});
   }
-  rows_["check:Show Instance Origins"] = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
-                                          {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
   ImGui::Separator();
 
-  ImGui::Checkbox("Ruler (drag LMB)", &viewer_.ruler_mode);
-  rows_["check:Ruler (drag LMB)"] = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
-                                     {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+  checkbox(rows_, "Ruler (drag LMB)", &viewer_.ruler_mode);
   ImGui::SameLine();
   if (ImGui::Button("Clear")) {
     viewer_.ruler_start.reset();
     viewer_.ruler_end.reset();
   }
-  rows_["button:Clear"] = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
-                           {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+  record_item(rows_, "button:Clear");
   ImGui::Separator();
 
   heading(fonts_, "Layers");
@@ -181,8 +189,7 @@ void ViewerWindow::draw_hierarchy_node(CellId cell_id, const std::string* label,
   }
   bool header_clicked = false;
   const bool open = begin_header(text, hierarchy_header_key(cell_id, text), false, &header_clicked);
-  rows_["hier:" + text] = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
-                           {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+  record_item(rows_, "hier:" + text);
   if (header_clicked) clicked = cell_id;
   if (selected) {
     // Stroke inside the header rectangle.
@@ -213,14 +220,12 @@ void ViewerWindow::layer_table() {
     swatch(style->second.color, 15.0f);
     ImGui::SameLine();
     ImGui::Checkbox("##visible", &style->second.visible);
-    rows_[layer_key("layer_visible", id)] = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
-                                             {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+    record_item(rows_, layer_key("layer_visible", id));
     ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x);
     ImGui::TextUnformatted(style->second.name.c_str(), style->second.name.c_str() + style->second.name.size());
     ImGui::SameLine();
     ImGui::Checkbox("DRC", &halo);
-    rows_[layer_key("layer_drc", id)] = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
-                                         {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+    record_item(rows_, layer_key("layer_drc", id));
     ImGui::PopID();
   }
   end_shrinking_area("##layers");

@@ -43,7 +43,10 @@ bool begin_header(std::string_view text, std::string_view key, bool default_open
   const std::string label(text);
   const bool open = ImGui::TreeNodeEx(id, flags, "%s", label.c_str());
   if (clicked) *clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
-  if (rects) record(rects, "header:" + label);
+  if (rects) {
+    record(rects, "header:" + label);
+    if (open) record(rects, "open:" + label);
+  }
   return open;
 }
 

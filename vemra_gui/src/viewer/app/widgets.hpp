@@ -15,7 +15,8 @@
 namespace vemra {
 
 // Where the rows of the last frame were drawn, by a key the panels choose
-// ("cell:NAME", "violation:3", ...), so that tests can aim the pointer.
+// ("cell:NAME", "violation:3", "header:TEXT", and "open:TEXT" for a header
+// that is open), so that tests can aim the pointer.
 using RowRects = std::unordered_map<std::string, ScreenRect>;
 
 // A selectable label: framed and highlighted while `selected`, true when
