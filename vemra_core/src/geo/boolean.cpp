@@ -7,6 +7,7 @@
 
 #include "geo/box_clusters.hpp"
 #include "geo/clipper_bridge.hpp"
+#include "geo/containment.hpp"
 #include "geo/key_sort.hpp"
 
 namespace vemra {
@@ -190,6 +191,14 @@ Box64 box_of(const ContourInt& c) {
   return b;
 }
 
+std::optional<BooleanError> validate_int(const std::vector<Polygon>& polygons) {
+  for (size_t i = 0; i < polygons.size(); ++i)
+    if (polygons[i].vertices().size() < 3) return BooleanError::degenerate_polygon(i, polygons[i].vertices().size());
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<BooleanError> validate_f64(const std::vector<PolygonF64>& polygons) {
   for (size_t i = 0; i < polygons.size(); ++i) {
     const auto& vs = polygons[i].vertices();
@@ -200,13 +209,35 @@ std::optional<BooleanError> validate_f64(const std::vector<PolygonF64>& polygons
   return std::nullopt;
 }
 
-std::optional<BooleanError> validate_int(const std::vector<Polygon>& polygons) {
-  for (size_t i = 0; i < polygons.size(); ++i)
-    if (polygons[i].vertices().size() < 3) return BooleanError::degenerate_polygon(i, polygons[i].vertices().size());
-  return std::nullopt;
+std::vector<std::vector<PolygonF64>> regions_of(std::vector<PolygonF64> contours) {
+  std::vector<std::vector<PolygonF64>> out;
+  // The overlay lists each outer contour before its holes, but an outer
+  // contour cut at a point where it touches itself comes out as several
+  // counter-clockwise loops followed by all their holes: a hole then goes to
+  // the loop that holds all of its points.
+  size_t k = 0;
+  while (k < contours.size()) {
+    size_t first_outer = out.size();
+    while (k < contours.size() && signed_area(contours[k].vertices()) > 0.0) out.push_back({std::move(contours[k++])});
+    for (; k < contours.size() && !(signed_area(contours[k].vertices()) > 0.0); ++k) {
+      size_t owner = out.size();
+      for (size_t r = first_outer; r < out.size() && owner == out.size(); ++r) {
+        const std::vector<Vector2>& ring = out[r].front().vertices();
+        bool all_inside = true;
+        for (const Vector2& v : contours[k].vertices())
+          if (!point_in_polygon(ring, v.x, v.y, 0.0)) all_inside = false;
+        if (all_inside || r + 1 == out.size()) owner = r;
+      }
+      if (owner == out.size()) {
+        out.push_back({});
+        owner = out.size() - 1;
+        first_outer = out.size();
+      }
+      out[owner].push_back(std::move(contours[k]));
+    }
+  }
+  return out;
 }
-
-}  // namespace
 
 std::vector<ContourF64> contours_f64(const std::vector<PolygonF64>& polygons) {
   std::vector<ContourF64> out;

@@ -2,6 +2,7 @@
 // two sets, on float and integer polygons, with the non-zero fill rule.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "geo/boolean_error.hpp"
@@ -34,6 +35,18 @@ std::vector<PolygonF64> run_f64(std::vector<ContourF64> subject, std::vector<Con
                                 BooleanRule rule);
 // Integer overlay on the 32-bit coordinates; new points land on the grid.
 std::vector<Polygon> run_int(std::vector<ContourInt> subject, std::vector<ContourInt> clip, BooleanRule rule);
+
+// What the float operations check before an overlay: the first polygon, by
+// position, of fewer than 3 vertices (DegeneratePolygon) or with a NaN or ±∞
+// coordinate (InvalidFloat); nothing when all are usable.
+std::optional<BooleanError> validate_f64(const std::vector<PolygonF64>& polygons);
+
+// An overlay result split into regions: each counter-clockwise contour with
+// the clockwise contours (holes) that lie inside it, outer contour first.
+// Contours keep their order within a region; regions are in the order of
+// their outer contours. A clockwise contour inside no outer one becomes a
+// region of its own.
+std::vector<std::vector<PolygonF64>> regions_of(std::vector<PolygonF64> contours);
 
 // subject − clip. Empty subject: empty, clip unchecked. Empty clip: the
 // subject united. Validation: subject then clip, each indexed from 0; fewer than

@@ -244,6 +244,22 @@ bool PreparedPolygon::contains(double x, double y, double tolerance) const {
   return edges_winding(edges_, x, y, tolerance);
 }
 
+PreparedRings::PreparedRings(const std::vector<PolygonF64>& rings) {
+  for (const PolygonF64& ring : rings) {
+    const std::vector<Vector2>& v = ring.vertices();
+    size_t n = v.size();
+    for (size_t k = 0; k < n; ++k) {
+      Vector2 a = v[k], b = v[(k + 1) % n];
+      Vector2 d = sub(b, a);
+      edges_.push_back({a, b, d, std::fabs(d.x) + std::fabs(d.y)});
+    }
+  }
+}
+
+bool PreparedRings::contains(double x, double y, double tolerance) const {
+  return edges_winding(edges_, x, y, tolerance);
+}
+
 bool polygon_covers(const PolygonF64& outer, const PolygonF64& inner) {
   const std::vector<Vector2>& ov = outer.vertices();
   const std::vector<Vector2>& iv = inner.vertices();

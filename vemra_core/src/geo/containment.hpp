@@ -64,6 +64,21 @@ class PreparedPolygon {
   ConvexFan fan_;  // computed once for convex polygons
 };
 
+// A region of several rings (an outer ring and its holes, the holes turning
+// the other way) prepared for many point tests.
+class PreparedRings {
+ public:
+  explicit PreparedRings(const std::vector<PolygonF64>& rings);
+
+  // Non-zero winding over the edges of all rings together; a band of
+  // `tolerance` around any ring (a hole's included) counts as inside. No
+  // rings: false.
+  bool contains(double x, double y, double tolerance) const;
+
+ private:
+  std::vector<PreparedEdge> edges_;
+};
+
 // True when `outer` covers `inner`: every inner vertex inside, no proper edge
 // crossing, and the inner vertex average inside (tolerance 1e-6). An empty
 // inner polygon is never covered.

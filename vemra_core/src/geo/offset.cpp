@@ -89,6 +89,13 @@ std::vector<PolygonF64> offset_f64(const PolygonF64& polygon, double delta) {
   return run_offset(polygon, delta, ClipperLib::jtMiter, 0.0);
 }
 
+std::vector<PolygonF64> offset_rings_f64(const std::vector<PolygonF64>& rings, double delta) {
+  ClipperLib::Paths paths;
+  for (const PolygonF64& ring : rings)
+    if (ring.vertices().size() >= 3) paths.push_back(cb::to_scaled_path(ring.vertices()));
+  return run_offset(paths, delta, ClipperLib::jtMiter, 0.0);
+}
+
 std::vector<PolygonF64> offset_round_f64(const PolygonF64& polygon, double delta, double arc_step) {
   return run_offset(polygon, delta, ClipperLib::jtRound, arc_step);
 }

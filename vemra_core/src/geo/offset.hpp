@@ -20,6 +20,13 @@ inline constexpr double kMinSharpAngle = 0.09817477042468103;
 // polygon shrunk away and for a NaN delta. |delta| is capped at 2^40 DBU.
 std::vector<PolygonF64> offset_f64(const PolygonF64& polygon, double delta);
 
+// A region of several rings offset together with mitred corners, as
+// offset_f64 does for one: the rings keep the orientation they are given, so
+// an outer ring counter-clockwise with its holes clockwise grows or shrinks
+// with its holes (a hole shrinks as the region grows). Rings of fewer than 3
+// points are left out. Results as offset_f64's.
+std::vector<PolygonF64> offset_rings_f64(const std::vector<PolygonF64>& rings, double delta);
+
 // As offset_f64 with rounded corners whose arcs are drawn in segments of at
 // most `arc_step` radians. A step that is not a positive number, or below
 // 0.001, is taken as 0.001.

@@ -122,15 +122,19 @@ std::vector<Vertex> PolygonF64::to_vertex_list() const {
   return out;
 }
 
-std::vector<Vector2> PolygonF64::to_ccw() const {
-  const size_t n = vertices_.size();
+double signed_area(const std::vector<Vector2>& points) {
+  const size_t n = points.size();
   double sum = 0.0;
   for (size_t i = 0; i < n; ++i) {
-    const Vector2& p = vertices_[i];
-    const Vector2& q = vertices_[(i + 1) % n];
+    const Vector2& p = points[i];
+    const Vector2& q = points[(i + 1) % n];
     sum += p.x * q.y - q.x * p.y;
   }
-  const double area = 0.5 * sum;
+  return 0.5 * sum;
+}
+
+std::vector<Vector2> PolygonF64::to_ccw() const {
+  const double area = signed_area(vertices_);
   std::vector<Vector2> out = vertices_;
   // A zero or NaN area keeps the given order.
   if (area < 0.0) std::reverse(out.begin(), out.end());

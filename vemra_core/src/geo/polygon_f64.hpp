@@ -59,4 +59,9 @@ class PolygonF64 {
   mutable AABB aabb_ = AABB::EMPTY;
 };
 
+// Shoelace area 0.5 × Σ (xᵢ·yᵢ₊₁ − xᵢ₊₁·yᵢ), the last point paired with the
+// first, in DBU²: positive for counter-clockwise rings, 0 for fewer than 3
+// points, NaN when a coordinate is.
+double signed_area(const std::vector<Vector2>& points);
+
 }  // namespace vemra

@@ -355,5 +355,40 @@ TEST(BooleanOverlap, disjoint_boxes_answer_from_the_cached_boxes) {
   EXPECT_TRUE(b.aabb_cached());
 }
 
+TEST(OverlayRegions, holes_go_with_the_outer_ring_that_holds_them) {
+  // Two blocks with a hole each, side by side, and an island in one hole.
+  std::vector<ContourF64> contours = {
+      test::square_f(0, 0, 100, 100).vertices(),   test::square_f(200, 0, 300, 100).vertices(),
+      {{10, 10}, {10, 90}, {90, 90}, {90, 10}},     {{210, 10}, {210, 90}, {290, 90}, {290, 10}},
+      test::square_f(40, 40, 60, 60).vertices(),
+  };
+  std::vector<std::vector<PolygonF64>> regions = regions_of(run_f64(contours, {}, BooleanRule::SubjectUnion));
+  ASSERT_EQ(regions.size(), 3u);
+  size_t with_hole = 0;
+  for (const auto& r : regions) {
+    ASSERT_FALSE(r.empty());
+    EXPECT_GT(signed_area(r[0].vertices()), 0.0);
+    for (size_t k = 1; k < r.size(); ++k) {
+      EXPECT_LT(signed_area(r[k].vertices()), 0.0);
+      // Each hole lies inside its own outer ring's box.
+      EXPECT_GE(r[k].aabb().min.x, r[0].aabb().min.x);
+      EXPECT_LE(r[k].aabb().max.x, r[0].aabb().max.x);
+    }
+    with_hole += r.size() == 2;
+  }
+  EXPECT_EQ(with_hole, 2u);
+  // A pinched outline: two squares touching at a corner, each with a hole.
+  std::vector<PolygonF64> pinched = {
+      test::square_f(0, 0, 100, 100), test::square_f(100, 100, 200, 200),
+      PolygonF64::make({{10, 10}, {10, 90}, {90, 90}, {90, 10}}),
+      PolygonF64::make({{110, 110}, {110, 190}, {190, 190}, {190, 110}})};
+  std::vector<std::vector<PolygonF64>> two = regions_of(pinched);
+  ASSERT_EQ(two.size(), 2u);
+  ASSERT_EQ(two[0].size(), 2u);
+  ASSERT_EQ(two[1].size(), 2u);
+  EXPECT_EQ(two[0][1].aabb().min.x, 10);
+  EXPECT_EQ(two[1][1].aabb().min.x, 110);
+}
+
 }  // namespace
 }  // namespace vemra

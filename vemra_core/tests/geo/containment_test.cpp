@@ -217,5 +217,25 @@ TEST(Coverage, prepared_slice_matches_plain_coverage) {
   EXPECT_FALSE(polygon_covers_prepared_slice(sq, {{0, 0}, {10.5, 0}, {10, 10}}));
 }
 
+TEST(RingsContainment, holes_are_outside_and_their_band_inside) {
+  PreparedRings block({PolygonF64::make({{0, 0}, {100, 0}, {100, 100}, {0, 100}}),
+                       PolygonF64::make({{30, 30}, {30, 70}, {70, 70}, {70, 30}})});
+  struct Case {
+    double x, y;
+    bool inside;
+  };
+  const Case cases[] = {
+      {10, 10, true},        // material
+      {50, 50, false},       // in the hole
+      {30, 50, true},        // on the hole's edge
+      {30.0 + 5e-7, 50, true},  // within the band around the hole
+      {31, 50, false},
+      {100, 100, true},      // outer corner
+      {101, 50, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(block.contains(c.x, c.y, 1e-6), c.inside) << c.x << "," << c.y;
+  EXPECT_FALSE(PreparedRings({}).contains(0, 0, 1e-6));
+}
+
 }  // namespace
 }  // namespace vemra

@@ -216,5 +216,25 @@ TEST(RoundFromCentroid, rounds_each_coordinate_away_from_the_vertex_mean) {
             (VList{{2147483647, 0}, {-2147483647 - 1, 0}, {0, 1}}));
 }
 
+TEST(RingsOffset, holes_move_against_their_outer_ring) {
+  // A 100 × 100 block with a 40 × 40 hole; 30 wide all round.
+  std::vector<PolygonF64> block = {test::square_f(0, 0, 100, 100),
+                                   PolygonF64::make({{30, 30}, {30, 70}, {70, 70}, {70, 30}})};
+  std::vector<PolygonF64> grown = offset_rings_f64(block, 5);
+  ASSERT_EQ(grown.size(), 2u);
+  EXPECT_DOUBLE_EQ(signed_area(grown[0].vertices()), 110.0 * 110);
+  EXPECT_DOUBLE_EQ(signed_area(grown[1].vertices()), -30.0 * 30);
+  std::vector<PolygonF64> shrunk = offset_rings_f64(block, -10);
+  ASSERT_EQ(shrunk.size(), 2u);
+  EXPECT_DOUBLE_EQ(signed_area(shrunk[0].vertices()), 80.0 * 80);
+  EXPECT_DOUBLE_EQ(signed_area(shrunk[1].vertices()), -60.0 * 60);
+  // Shrinking by half the band width or more leaves nothing.
+  EXPECT_TRUE(offset_rings_f64(block, -15.5).empty());
+  // Growing closes the hole.
+  ASSERT_EQ(offset_rings_f64(block, 25).size(), 1u);
+  EXPECT_TRUE(offset_rings_f64({}, 5).empty());
+  EXPECT_TRUE(offset_rings_f64(block, std::numeric_limits<double>::quiet_NaN()).empty());
+}
+
 }  // namespace
 }  // namespace vemra

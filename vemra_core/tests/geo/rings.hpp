@@ -15,20 +15,12 @@
 
 namespace vemra::test {
 
-inline double signed_area(const std::vector<Vector2>& v) {
-  double a = 0.0;
-  for (size_t i = 0; i < v.size(); ++i) {
-    const Vector2& p = v[i];
-    const Vector2& q = v[(i + 1) % v.size()];
-    a += p.x * q.y - q.x * p.y;
-  }
-  return a / 2.0;
-}
+using vemra::signed_area;
 
 inline double signed_area(const std::vector<Vertex>& v) {
   std::vector<Vector2> f;
   for (const Vertex& p : v) f.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
-  return signed_area(f);
+  return vemra::signed_area(f);
 }
 
 inline std::string ring_text(const std::vector<Vector2>& v) {

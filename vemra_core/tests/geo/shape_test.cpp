@@ -33,12 +33,6 @@ void expect_points_near(const Points& got, const Points& expected, const std::st
   }
 }
 
-double signed_area(const Points& v) {
-  double s = 0;
-  for (size_t i = 0; i < v.size(); ++i) s += v[i].x * v[(i + 1) % v.size()].y - v[(i + 1) % v.size()].x * v[i].y;
-  return 0.5 * s;
-}
-
 TEST(PathBox, vertex_box_grows_by_the_rounded_up_half_width) {
   struct Case {
     const char* name;

@@ -1,0 +1,246 @@
+#include "drc/checks/min_width.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <numeric>
+#include <string>
+#include <utility>
+
+#include "drc/checks/width_probes.hpp"
+#include "errors/diagnostic.hpp"
+#include "geo/boolean.hpp"
+#include "geo/box_tree.hpp"
+#include "geo/offset.hpp"
+#include "geo/shape.hpp"
+#include "util/text.hpp"
+
+namespace vemra {
+
+namespace {
+
+using Rings = std::vector<PolygonF64>;
+
+double area_of(const PolygonF64& p) {
+  return std::fabs(signed_area(p.vertices()));
+}
+
+// The outer ring counter-clockwise, the holes clockwise.
+Rings oriented(const Rings& rings) {
+  Rings out;
+  out.reserve(rings.size());
+  for (size_t k = 0; k < rings.size(); ++k) {
+    std::vector<Vector2> ring = rings[k].to_ccw();
+    if (k > 0) std::reverse(ring.begin(), ring.end());
+    out.push_back(PolygonF64::with_type(std::move(ring), rings[k].polygon_type()));
+  }
+  return out;
+}
+
+// Area of oriented rings: the outer's less its holes'.
+double net_area(const Rings& rings) {
+  double a = 0.0;
+  for (const PolygonF64& r : rings) a += signed_area(r.vertices());
+  return a;
+}
+
+void append(std::vector<PolygonF64>& out, std::vector<PolygonF64> more) {
+  for (PolygonF64& p : more) out.push_back(std::move(p));
+}
+
+// The opening of oriented rings.
+std::vector<PolygonF64> opening_of(const Rings& rings, const WidthThresholds& th) {
+  double area = net_area(rings);
+  auto whole = [&]() { return area > th.a_min ? rings : Rings{}; };
+  std::vector<PolygonF64> eroded = offset_rings_f64(rings, -th.r);
+  if (eroded.empty()) return whole();
+  if (net_area(eroded) >= area) return whole();
+  std::vector<PolygonF64> opened;
+  for (const Rings& piece : regions_of(std::move(eroded))) append(opened, offset_rings_f64(piece, th.r));
+  if (opened.empty()) return whole();
+  std::vector<PolygonF64> remainder = or_panic(difference_f64(rings, opened));
+  std::vector<PolygonF64> out;
+  for (const Rings& piece : regions_of(std::move(remainder))) {
+    if (!(net_area(piece) > th.a_min)) continue;
+    for (const Rings& shrunk : regions_of(offset_rings_f64(piece, -th.eps)))
+      for (Rings& cleaned : regions_of(offset_rings_f64(shrunk, th.eps)))
+        if (net_area(cleaned) > th.a_min) append(out, std::move(cleaned));
+  }
+  return out;
+}
+
+bool has_area(const PolygonF64& p) {
+  double a = signed_area(p.vertices());
+  return a != 0.0 && !std::isnan(a);
+}
+
+std::vector<PolygonF64> kept_and_united(std::vector<PolygonF64> raw, double a_min) {
+  std::vector<PolygonF64> kept;
+  for (PolygonF64& p : raw)
+    if (area_of(p) > a_min) kept.push_back(std::move(p));
+  if (kept.empty()) return {};
+  if (auto e = validate_f64(kept)) panic_with(*e);
+  return run_f64(contours_f64(kept), {}, BooleanRule::SubjectUnion);
+}
+
+// The narrow regions of one region of a layer (oriented rings).
+std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th) {
+  std::vector<PolygonF64> raw = opening_of(rings, th);
+  append(raw, edge_perp_violations_rings(rings, th.wf, true, 1.0));
+  std::vector<Rings> out;
+  for (Rings& region : regions_of(kept_and_united(std::move(raw), th.a_min)))
+    if (net_area(region) > th.a_min) out.push_back(std::move(region));
+  return out;
+}
+
+struct FloatBox {
+  double x0 = std::numeric_limits<double>::infinity();
+  double y0 = std::numeric_limits<double>::infinity();
+  double x1 = -std::numeric_limits<double>::infinity();
+  double y1 = -std::numeric_limits<double>::infinity();
+};
+
+FloatBox box_of(const PolygonF64& p) {
+  FloatBox b;
+  for (const Vector2& v : p.vertices()) {
+    b.x0 = std::fmin(b.x0, v.x), b.x1 = std::fmax(b.x1, v.x);
+    b.y0 = std::fmin(b.y0, v.y), b.y1 = std::fmax(b.y1, v.y);
+  }
+  return b;
+}
+
+// The shorter side of the outer ring's box; a hole narrows that to the band
+// between the hole's box and the outer box (a frame of 10 wide bars is 10
+// wide, not as wide as its box).
+double measured_width(const Rings& region) {
+  FloatBox o = box_of(region.front());
+  double m = std::fmin(o.x1 - o.x0, o.y1 - o.y0);
+  for (size_t k = 1; k < region.size(); ++k) {
+    FloatBox h = box_of(region[k]);
+    m = std::fmin(m, std::fmin(std::fmin(h.x0 - o.x0, o.x1 - h.x1), std::fmin(h.y0 - o.y0, o.y1 - h.y1)));
+  }
+  return m;
+}
+
+std::string width_message(double measured) {
+  return "measured width: " + format_fixed(measured, 0) + " DBU";
+}
+
+PolygonF64 ccw_float(const Polygon& p) {
+  PolygonF64 f = PolygonF64::from_vertex_list(std::vector<Vertex>(p.vertices().begin(), p.vertices().end()));
+  return PolygonF64::make(f.to_ccw());
+}
+
+}  // namespace
+
+WidthThresholds WidthThresholds::of(uint32_t w) {
+  WidthThresholds th;
+  th.wf = static_cast<double>(w);
+  th.eps = th.wf * 0.0001;
+  th.r = th.wf * 0.5 - th.eps;
+  th.a_min = (th.r * 0.01) * th.r;
+  return th;
+}
+
+std::vector<PolygonF64> morphological_opening_violations_rings(const std::vector<PolygonF64>& rings,
+                                                               const WidthThresholds& th) {
+  if (rings.empty()) return {};
+  return opening_of(oriented(rings), th);
+}
+
+std::vector<PolygonF64> morphological_opening_violations(const PolygonF64& polygon, const WidthThresholds& th) {
+  return opening_of(oriented({polygon}), th);
+}
+
+std::vector<PolygonF64> collect_min_width_violations_raw(const std::vector<PolygonF64>& polygons,
+                                                         const WidthThresholds& th) {
+  std::vector<PolygonF64> raw;
+  for (const PolygonF64& p : polygons) {
+    if (!has_area(p)) continue;
+    append(raw, morphological_opening_violations(p, th));
+    append(raw, edge_perp_violations_impl(p, th.wf, true, 1.0));
+  }
+  return raw;
+}
+
+std::vector<PolygonF64> check_min_width_poly(const std::vector<PolygonF64>& polygons, uint32_t w) {
+  WidthThresholds th = WidthThresholds::of(w);
+  if (!(th.r > 0.0)) return {};
+  std::vector<PolygonF64> out;
+  for (PolygonF64& p : kept_and_united(collect_min_width_violations_raw(polygons, th), th.a_min))
+    if (area_of(p) > th.a_min) out.push_back(std::move(p));
+  return out;
+}
+
+std::vector<PolygonF64> check_min_width_poly_repair_unioned(const std::vector<PolygonF64>& polygons, uint32_t w) {
+  WidthThresholds th = WidthThresholds::of(w);
+  if (!(th.r > 0.0)) return {};
+  double step = std::fmax(th.wf * 0.125, 1.0);
+  std::vector<PolygonF64> strips;
+  for (const PolygonF64& p : polygons)
+    if (has_area(p)) append(strips, edge_perp_violations_impl(p, th.wf, false, step));
+  if (strips.empty()) return {};
+  if (auto e = validate_f64(strips)) panic_with(*e);
+  return run_f64(contours_f64(strips), {}, BooleanRule::SubjectUnion);
+}
+
+std::vector<Violation> check_min_width(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w) {
+  WidthThresholds th = WidthThresholds::of(w);
+  std::vector<Violation> out;
+  if (!(th.r > 0.0)) return out;
+
+  std::vector<const Shape*> shapes;
+  for (const auto& [id, l] : cell.layers) {
+    if (id.layer != layer.layer) continue;
+    for (const Shape& s : l.shapes) shapes.push_back(&s);
+  }
+  for (size_t k = 0; k < shapes.size(); ++k) {
+    const Polygon* p = shapes[k]->as_polygon();
+    if (p && p->vertices().size() < 3) panic_with(BooleanError::degenerate_polygon(k, p->vertices().size()));
+  }
+
+  std::vector<AABB> boxes;
+  boxes.reserve(shapes.size());
+  for (const Shape* s : shapes) boxes.push_back(s->aabb());
+  std::vector<uint32_t> members(shapes.size());
+  std::iota(members.begin(), members.end(), 0u);
+  std::vector<uint8_t> touching = BoxTree(boxes, members).touching_others();
+
+  auto report = [&](PolygonF64 region, double measured) {
+    out.push_back(make_violation(cell.name, layer, std::nullopt, rule, ViolationGeometry::region(std::move(region)),
+                                 measured, w, th.wf - measured, width_message(measured)));
+  };
+
+  std::vector<ContourF64> contours;
+  for (size_t k = 0; k < shapes.size(); ++k) {
+    const Shape& s = *shapes[k];
+    if (const Rectangle* r = s.as_rectangle(); r && !touching[k]) {
+      // Extents in 64 bits and without sign: corners given the wrong way
+      // round still span the same rectangle.
+      int64_t dx = std::llabs(int64_t{r->upper_right.x} - r->lower_left.x);
+      int64_t dy = std::llabs(int64_t{r->upper_right.y} - r->lower_left.y);
+      double m = static_cast<double>(std::min(dx, dy));
+      if (th.wf > m) report(PolygonF64::from_rectangle(*r), m);
+      continue;
+    }
+    if (const Path* path = s.as_path()) {
+      for (const PolygonF64& q : segment_polygons(*path)) contours.push_back(q.to_ccw());
+    } else if (const Polygon* p = s.as_polygon()) {
+      contours.push_back(ccw_float(*p).vertices());
+    } else {
+      contours.push_back(PolygonF64::from_rectangle(s.rectangle()).to_ccw());
+    }
+  }
+  if (contours.empty()) return out;
+  for (Rings& region : regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion))) {
+    if (!has_area(region.front())) continue;
+    for (Rings& narrow : narrow_regions(oriented(region), th)) {
+      double measured = measured_width(narrow);
+      report(std::move(narrow.front()), measured);
+    }
+  }
+  return out;
+}
+
+}  // namespace vemra

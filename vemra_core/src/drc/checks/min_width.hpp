@@ -1,0 +1,69 @@
+// The minimum-width check: where a layer is narrower than w DBU. Rectangles
+// that touch nothing are measured directly; everything else is examined as
+// float polygons by two detectors whose findings are united: the
+// morphological opening (shrink by about w/2, grow back, what does not come
+// back is narrow) and the perpendicular probes (width_probes.hpp).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "drc/rule.hpp"
+#include "drc/violation.hpp"
+#include "geo/polygon_f64.hpp"
+#include "library/cell.hpp"
+#include "library/layer_id.hpp"
+
+namespace vemra {
+
+// The values every width test derives from w, in DBU (a_min in DBU²).
+struct WidthThresholds {
+  double wf = 0.0;     // w
+  double eps = 0.0;    // w × 1e-4, the clean-up offset
+  double r = 0.0;      // w/2 − eps, the opening radius
+  double a_min = 0.0;  // (r × 0.01) × r; regions must have more area
+
+  static WidthThresholds of(uint32_t w);
+};
+
+// The width check of layer number `layer.layer` of the cell (every datatype):
+// its rectangles, polygons and path outlines united into regions, each outer
+// ring checked together with its holes; a rectangle whose box touches no other
+// shape's box is measured directly (its shorter side). One violation per
+// narrow region, located at its outer contour, actual = the region's width
+// (the shorter side of its box, or where the region has holes the narrowest
+// band between a hole's box and the outer box), required w, deficit w −
+// actual, message "measured width: {:.0} DBU". Rectangles first, in gathering
+// order, then the regions. w = 0 finds nothing.
+// Stops (internal stop) for a path with round ends, for a polygon of fewer
+// than 3 vertices, and where the overlay refuses a region.
+std::vector<Violation> check_min_width(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w);
+
+// The too-narrow regions of each polygon by itself (no union across the
+// list), united: every contour of the union, holes included, of area >
+// a_min. Zero-area and NaN-area polygons are passed over; w = 0 gives
+// nothing. The order of the regions is not fixed.
+std::vector<PolygonF64> check_min_width_poly(const std::vector<PolygonF64>& polygons, uint32_t w);
+
+// The regions the legaliser repairs: probes only, strips unmerged with walk
+// step max(w/8, 1), united, no area filter. w = 0 gives nothing.
+std::vector<PolygonF64> check_min_width_poly_repair_unioned(const std::vector<PolygonF64>& polygons, uint32_t w);
+
+// Raw findings of both detectors for each polygon with a non-zero area, in
+// order: the opening's regions, then the probes' (merged, walk step 1).
+std::vector<PolygonF64> collect_min_width_violations_raw(const std::vector<PolygonF64>& polygons,
+                                                         const WidthThresholds& th);
+
+// What the opening of radius th.r removes from the polygon, cleaned of
+// slivers by shrinking and growing by th.eps; regions of area > th.a_min.
+// When nothing survives the shrinking, or the shrunk area is not smaller, the
+// whole polygon (counter-clockwise) when its area exceeds th.a_min.
+std::vector<PolygonF64> morphological_opening_violations(const PolygonF64& polygon, const WidthThresholds& th);
+
+// The same for a region with holes: the outer ring followed by its holes (any
+// orientation); the rings are shrunk and grown together. Results are outer
+// contours counter-clockwise, each followed by its holes (clockwise).
+std::vector<PolygonF64> morphological_opening_violations_rings(const std::vector<PolygonF64>& rings,
+                                                               const WidthThresholds& th);
+
+}  // namespace vemra

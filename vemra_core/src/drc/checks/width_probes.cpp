@@ -1,0 +1,398 @@
+#include "drc/checks/width_probes.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <optional>
+#include <utility>
+
+#include "errors/diagnostic.hpp"
+#include "geo/boolean.hpp"
+#include "geo/box_tree.hpp"
+#include "geo/containment.hpp"
+#include "util/numeric.hpp"
+
+namespace vemra {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kInset = 1e-4;        // rays start this far inside the edge
+constexpr double kMinStripArea = 1.0;  // DBU²
+constexpr double kBisectTo = 0.1;
+// Walk points whose width departs from the straight line through their
+// neighbours by no more than this are not kept (DBU).
+constexpr double kStraight = 1e-9;
+// Below this many edges the candidate search scans all records.
+constexpr size_t kTreeFrom = 32;
+
+struct EdgeRecord {
+  double x0, x1, y0, y1;
+  Vector2 a;
+  Vector2 d;
+};
+
+double dot(Vector2 p, Vector2 q) {
+  return p.x * q.x + p.y * q.y;
+}
+
+int32_t floor_i32(double v) {
+  return saturate_i32(std::floor(v));
+}
+int32_t ceil_i32(double v) {
+  return saturate_i32(std::ceil(v));
+}
+
+AABB cover(double x0, double y0, double x1, double y1) {
+  return AABB{{floor_i32(x0), floor_i32(y0)}, {ceil_i32(x1), ceil_i32(y1)}};
+}
+
+double area_of(const PolygonF64& p) {
+  return std::fabs(signed_area(p.vertices()));
+}
+
+// The rings, each oriented so that the region lies on its left.
+struct ProbeInput {
+  std::vector<std::vector<Vector2>> rings;
+};
+
+class Prober {
+ public:
+  Prober(const ProbeInput& input, double w, double walk_step)
+      : in_(input), w_(w), step_(walk_step > 0.0 ? walk_step : 1.0) {
+    h_ = std::min(std::max(0.25 * w_, 2.0), 16.0);
+    for (const auto& ring : in_.rings) {
+      size_t n = ring.size();
+      for (size_t i = 0; i < n; ++i) {
+        Vector2 a = ring[i], b = ring[(i + 1) % n];
+        records_.push_back({std::fmin(a.x, b.x),
+                            std::fmax(a.x, b.x),
+                            std::fmin(a.y, b.y),
+                            std::fmax(a.y, b.y),
+                            a,
+                            {b.x - a.x, b.y - a.y}});
+      }
+    }
+    if (records_.size() >= kTreeFrom) {
+      std::vector<AABB> boxes;
+      boxes.reserve(records_.size());
+      for (const EdgeRecord& r : records_) boxes.push_back(cover(r.x0, r.y0, r.x1, r.y1));
+      std::vector<uint32_t> members(records_.size());
+      std::iota(members.begin(), members.end(), 0u);
+      tree_.emplace(boxes, members);
+    }
+  }
+
+  std::vector<PolygonF64> strips() {
+    std::vector<PolygonF64> out;
+    for (const auto& ring : in_.rings) {
+      std::vector<double> reach = corner_reach(ring);
+      size_t n = ring.size();
+      for (size_t i = 0; i < n; ++i) {
+        size_t j = (i + 1) % n;
+        edge_strips(ring[i], ring[j], reach[i], reach[j], out);
+      }
+    }
+    return out;
+  }
+
+ private:
+  std::vector<double> corner_reach(const std::vector<Vector2>& p) const {
+    size_t n = p.size();
+    std::vector<double> reach(n, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+      Vector2 prev = p[(i + n - 1) % n], cur = p[i], next = p[(i + 1) % n];
+      Vector2 e1{cur.x - prev.x, cur.y - prev.y};
+      Vector2 e2{next.x - cur.x, next.y - cur.y};
+      double c = e1.x * e2.y - e1.y * e2.x;
+      if (!(c > 1e-8)) continue;
+      double turn = std::atan2(c, e1.x * e2.x + e1.y * e2.y);
+      double s = std::sin((kPi - turn) * 0.5);
+      if (s > 1e-9) reach[i] = w_ / s;
+    }
+    return reach;
+  }
+
+  // Records whose box meets the edge's box grown by w + 2 and that are not
+  // wholly behind the edge, in record order.
+  void find_candidates(Vector2 a, Vector2 b, Vector2 n) {
+    double g = w_ + 2.0;
+    double qx0 = std::fmin(a.x, b.x) - g, qx1 = std::fmax(a.x, b.x) + g;
+    double qy0 = std::fmin(a.y, b.y) - g, qy1 = std::fmax(a.y, b.y) + g;
+    candidates_.clear();
+    auto consider = [&](uint32_t k) {
+      const EdgeRecord& r = records_[k];
+      if (r.x1 < qx0 || r.x0 > qx1 || r.y1 < qy0 || r.y0 > qy1) return;
+      Vector2 s{r.a.x - a.x, r.a.y - a.y};
+      Vector2 e{r.a.x + r.d.x - a.x, r.a.y + r.d.y - a.y};
+      if (dot(s, n) >= 0.0 || dot(e, n) >= 0.0) candidates_.push_back(k);
+    };
+    if (tree_) {
+      tree_->for_each_touching(cover(qx0, qy0, qx1, qy1), consider);
+      std::sort(candidates_.begin(), candidates_.end());
+    } else {
+      for (uint32_t k = 0; k < records_.size(); ++k) consider(k);
+    }
+  }
+
+  // The width at distance t along the edge; nothing when no candidate is
+  // hit within reach.
+  std::optional<double> width_at(Vector2 a, Vector2 u, Vector2 n, double t) const {
+    Vector2 r{a.x + u.x * t + kInset * n.x, a.y + u.y * t + kInset * n.y};
+    double best = std::numeric_limits<double>::infinity();
+    for (uint32_t k : candidates_) {
+      const EdgeRecord& c = records_[k];
+      double den = n.x * c.d.y - n.y * c.d.x;
+      if (std::fabs(den) < 1e-12) continue;
+      Vector2 wv{c.a.x - r.x, c.a.y - r.y};
+      double s = (wv.x * c.d.y - wv.y * c.d.x) / den;
+      if (!(s > 1e-6)) continue;
+      double v = (wv.x * n.y - wv.y * n.x) / den;
+      if (!(v >= -1e-9 && v <= 1.000000001 && s <= w_ + 2.0)) continue;
+      best = std::fmin(best, s);
+    }
+    if (!std::isfinite(best)) return std::nullopt;
+    return best + kInset;
+  }
+
+  std::optional<double> narrow_at(Vector2 a, Vector2 u, Vector2 n, double t) const {
+    std::optional<double> d = width_at(a, u, n, t);
+    if (d && *d < w_ - 1e-6) return d;
+    return std::nullopt;
+  }
+
+  void edge_strips(Vector2 a, Vector2 b, double reach_a, double reach_b, std::vector<PolygonF64>& out) {
+    double len = std::hypot(b.x - a.x, b.y - a.y);
+    if (len < 1e-9) return;
+    Vector2 u{(b.x - a.x) / len, (b.y - a.y) / len};
+    Vector2 n{-u.y, u.x};
+
+    std::vector<double> ts;
+    double h = h_;
+    if (reach_a > h / 2) {
+      double limit = std::fmin(reach_a, len - h / 4);
+      for (double k = 0.0, t = h / 2; t <= limit; t = h / 2 + (++k) * h) ts.push_back(t);
+    }
+    if (reach_b > h / 2) {
+      double t0 = std::fmax(len - reach_b, h / 2);
+      for (double k = 0.0, t = t0; t <= len - h / 4; t = t0 + (++k) * h) ts.push_back(t);
+    }
+    if (ts.empty()) return;
+
+    find_candidates(a, b, n);
+    std::vector<uint8_t> narrow(ts.size());
+    for (size_t k = 0; k < ts.size(); ++k) narrow[k] = narrow_at(a, u, n, ts[k]).has_value();
+
+    size_t k = 0;
+    while (k < ts.size()) {
+      if (!narrow[k]) {
+        ++k;
+        continue;
+      }
+      size_t f = k;
+      while (k + 1 < ts.size() && narrow[k + 1]) ++k;
+      size_t g = k++;
+      walk_run(a, u, n, len, ts, f, g, out);
+    }
+  }
+
+  void walk_run(Vector2 a, Vector2 u, Vector2 n, double len, const std::vector<double>& ts, size_t f, size_t g,
+                std::vector<PolygonF64>& out) const {
+    double lo = f == 0 ? 0.0 : ts[f - 1];
+    double hi = ts[f];
+    while (std::fabs(hi - lo) > kBisectTo) {
+      double m = (lo + hi) * 0.5;
+      (narrow_at(a, u, n, m) ? hi : lo) = m;
+    }
+    double start = hi;
+    double in = ts[g];
+    double out_t = g + 1 == ts.size() ? len : ts[g + 1];
+    while (std::fabs(in - out_t) > kBisectTo) {
+      double m = (in + out_t) * 0.5;
+      (narrow_at(a, u, n, m) ? in : out_t) = m;
+    }
+    double end = in;
+
+    // Samples (t, width); the middle one of three is dropped when it lies on
+    // the line through the other two, since then its near and far points lie
+    // on the strip's straight sides anyway.
+    struct Sample {
+      double t, d;
+    };
+    std::vector<Sample> kept;
+    for (double t = start; t <= end + 0.5 * step_; t += step_) {
+      std::optional<double> d = narrow_at(a, u, n, t);
+      if (!d) continue;
+      if (kept.size() >= 2) {
+        const Sample& p = kept[kept.size() - 2];
+        Sample& q = kept.back();
+        double predicted = p.d + (*d - p.d) * (q.t - p.t) / (t - p.t);
+        if (std::fabs(q.d - predicted) <= kStraight) {
+          q = {t, *d};
+          continue;
+        }
+      }
+      kept.push_back({t, *d});
+    }
+    if (kept.size() < 2) return;
+    std::vector<Vector2> points;
+    points.reserve(2 * kept.size());
+    for (const Sample& s : kept) points.push_back({a.x + u.x * s.t, a.y + u.y * s.t});
+    for (size_t i = kept.size(); i-- > 0;) {
+      const Sample& s = kept[i];
+      points.push_back({a.x + u.x * s.t + s.d * n.x, a.y + u.y * s.t + s.d * n.y});
+    }
+    out.push_back(PolygonF64::make(std::move(points)));
+  }
+
+  const ProbeInput& in_;
+  double w_;
+  double step_;
+  double h_ = 2.0;
+  std::vector<EdgeRecord> records_;
+  std::optional<BoxTree> tree_;
+  std::vector<uint32_t> candidates_;
+};
+
+std::vector<PolygonF64> united(std::vector<PolygonF64> polygons) {
+  if (auto e = validate_f64(polygons)) panic_with(*e);
+  return run_f64(contours_f64(polygons), {}, BooleanRule::SubjectUnion);
+}
+
+struct StripBox {
+  double x0, y0, x1, y1;
+};
+
+StripBox box_of(const PolygonF64& p) {
+  StripBox b{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+             -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (const Vector2& v : p.vertices()) {
+    b.x0 = std::fmin(b.x0, v.x), b.y0 = std::fmin(b.y0, v.y);
+    b.x1 = std::fmax(b.x1, v.x), b.y1 = std::fmax(b.y1, v.y);
+  }
+  return b;
+}
+
+// Groups of strips whose boxes touch, directly or through others; each
+// group's strips in order, groups ordered by their first strip.
+std::vector<std::vector<uint32_t>> touching_groups(const std::vector<PolygonF64>& strips) {
+  size_t count = strips.size();
+  std::vector<StripBox> boxes;
+  std::vector<AABB> covers;
+  boxes.reserve(count);
+  covers.reserve(count);
+  for (const PolygonF64& s : strips) {
+    boxes.push_back(box_of(s));
+    const StripBox& b = boxes.back();
+    covers.push_back(cover(b.x0, b.y0, b.x1, b.y1));
+  }
+  std::vector<uint32_t> parent(count);
+  std::iota(parent.begin(), parent.end(), 0u);
+  auto find = [&](uint32_t x) {
+    while (parent[x] != x) x = parent[x] = parent[parent[x]];
+    return x;
+  };
+  std::vector<uint32_t> members(count);
+  std::iota(members.begin(), members.end(), 0u);
+  BoxTree tree(covers, members);
+  for (uint32_t i = 0; i < count; ++i) {
+    const StripBox& bi = boxes[i];
+    tree.for_each_touching(covers[i], [&](uint32_t j) {
+      if (j <= i) return;
+      const StripBox& bj = boxes[j];
+      if (bj.x1 < bi.x0 || bj.x0 > bi.x1 || bj.y1 < bi.y0 || bj.y0 > bi.y1) return;
+      uint32_t ri = find(i), rj = find(j);
+      if (ri != rj) parent[std::max(ri, rj)] = std::min(ri, rj);
+    });
+  }
+  // Roots are the smallest member of their group.
+  std::vector<std::vector<uint32_t>> groups;
+  std::vector<uint32_t> group_of(count, UINT32_MAX);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t r = find(i);
+    if (group_of[r] == UINT32_MAX) {
+      group_of[r] = static_cast<uint32_t>(groups.size());
+      groups.emplace_back();
+    }
+    groups[group_of[r]].push_back(i);
+  }
+  return groups;
+}
+
+template <class Inside>
+std::vector<PolygonF64> merged(std::vector<PolygonF64> strips, Inside&& inside, const std::vector<PolygonF64>& region) {
+  std::vector<PolygonF64> pieces;
+  if (strips.size() == 1) {
+    pieces = united(std::move(strips));
+  } else {
+    for (const std::vector<uint32_t>& group : touching_groups(strips)) {
+      if (group.size() == 1) {
+        pieces.push_back(std::move(strips[group[0]]));
+        continue;
+      }
+      std::vector<PolygonF64> members;
+      members.reserve(group.size());
+      for (uint32_t k : group) members.push_back(std::move(strips[k]));
+      for (PolygonF64& p : united(std::move(members))) pieces.push_back(std::move(p));
+    }
+  }
+  std::vector<PolygonF64> out, crossing;
+  for (PolygonF64& p : pieces) {
+    bool all_in = true;
+    for (const Vector2& v : p.vertices())
+      if (!inside(v.x, v.y)) {
+        all_in = false;
+        break;
+      }
+    if (!all_in) {
+      crossing.push_back(std::move(p));
+    } else if (area_of(p) > kMinStripArea) {
+      out.push_back(std::move(p));
+    }
+  }
+  for (PolygonF64& p : or_panic(intersection_f64(crossing, region)))
+    if (area_of(p) > kMinStripArea) out.push_back(std::move(p));
+  return out;
+}
+
+std::vector<PolygonF64> without_small(std::vector<PolygonF64> strips) {
+  std::vector<PolygonF64> out;
+  for (PolygonF64& s : strips)
+    if (area_of(s) > kMinStripArea) out.push_back(std::move(s));
+  return out;
+}
+
+}  // namespace
+
+std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, double w, bool merge, double walk_step) {
+  if (polygon.vertices().empty()) return {};
+  ProbeInput input{{polygon.to_ccw()}};
+  std::vector<PolygonF64> strips = Prober(input, w, walk_step).strips();
+  if (strips.empty()) return {};
+  if (!merge) return without_small(std::move(strips));
+  PreparedPolygon prepared(polygon);
+  return merged(std::move(strips), [&](double x, double y) { return prepared.contains(x, y, 1e-6); }, {polygon});
+}
+
+std::vector<PolygonF64> edge_perp_violations_rings(const std::vector<PolygonF64>& rings, double w, bool merge,
+                                                   double walk_step) {
+  if (rings.empty()) return {};
+  ProbeInput input;
+  std::vector<PolygonF64> oriented;
+  for (size_t k = 0; k < rings.size(); ++k) {
+    std::vector<Vector2> ring = rings[k].to_ccw();
+    if (k > 0) std::reverse(ring.begin(), ring.end());
+    oriented.push_back(PolygonF64::make(ring));
+    input.rings.push_back(std::move(ring));
+  }
+  std::vector<PolygonF64> strips = Prober(input, w, walk_step).strips();
+  if (strips.empty()) return {};
+  if (!merge) return without_small(std::move(strips));
+  PreparedRings prepared(oriented);
+  return merged(
+      std::move(strips), [&](double x, double y) { return prepared.contains(x, y, 1e-6); }, oriented);
+}
+
+}  // namespace vemra

@@ -1,0 +1,42 @@
+// Perpendicular width probes: from points of each edge near its convex
+// corners a ray is cast into the polygon, perpendicular to the edge; where the
+// opposite boundary is nearer than the minimum width, the strip between the
+// edge and that boundary is a narrow region. All lengths in DBU.
+#pragma once
+
+#include <vector>
+
+#include "geo/polygon_f64.hpp"
+
+namespace vemra {
+
+// The narrow strips of one polygon (either orientation; a clockwise one is
+// walked in reverse). Probe spacing h = min(max(w/4, 2), 16); rays start
+// 1e-4 inside the edge and see edges up to w + 2 away; a position is narrow
+// when its width is below w − 1e-6. The ends of a narrow run are found by
+// bisection to 0.1; the strip's points are `walk_step` apart along the edge,
+// except that points in the middle of a straight stretch (where the width
+// changes linearly along the edge) are not kept: the strip covers the same
+// region. A walk step that is not a positive number is taken as 1.
+// Each strip is the near points along the edge followed by the far points in
+// reverse (counter-clockwise).
+// merge false: the strips of area > 1, in edge order.
+// merge true: strips whose boxes touch are united (a group of one is kept as
+// it is, a lone strip is united with itself); united pieces lying inside the
+// polygon (every vertex within 1e-6) come first, then the others clipped to
+// the polygon; pieces of area > 1. The order of the groups is by their first
+// strip.
+// Empty for a polygon without vertices. A strip that the overlay refuses
+// (fewer than 3 points, a non-finite coordinate) stops with the rendered
+// BooleanError.
+std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, double w, bool merge, double walk_step);
+
+// The same over a region with holes: `rings` is the outer ring followed by
+// its holes (any orientation; the outer is taken counter-clockwise and the
+// holes clockwise, so the region lies left of every edge). Hole edges carry
+// probes and stop rays like any other, and the inside test and the clipping
+// of merged pieces see the holes.
+std::vector<PolygonF64> edge_perp_violations_rings(const std::vector<PolygonF64>& rings, double w, bool merge,
+                                                   double walk_step);
+
+}  // namespace vemra

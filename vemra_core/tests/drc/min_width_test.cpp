@@ -1,0 +1,271 @@
+#include "drc/checks/min_width.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "drc/checks/width_probes.hpp"
+#include "library/cell.hpp"
+#include "support/stops.hpp"
+
+namespace vemra {
+namespace {
+
+using test::stop_message;
+
+DRCRule width_rule(uint32_t w) {
+  return DRCRule{"mw", "", RuleKind::min_width(w), RuleScope::intra({1, 0}), Severity::Error};
+}
+
+Shape rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  return Rectangle::make({x0, y0}, {x1, y1});
+}
+Shape poly(std::vector<Vertex> v) {
+  return Polygon::make(std::move(v));
+}
+Shape path(std::vector<Vertex> v, int32_t width, EndStyle style = EndStyle::Butt) {
+  return Path::make(std::move(v), width, style);
+}
+
+std::vector<Violation> check(const std::vector<Shape>& shapes, uint32_t w) {
+  Cell cell("top");
+  for (const Shape& s : shapes) cell.add_shape_unchecked({1, 0}, s);
+  return check_min_width(cell, {1, 0}, width_rule(w), w);
+}
+
+AABB region_box(const Violation& v) {
+  return v.location().geometry.as_region()->aabb();
+}
+
+PolygonF64 fpoly(std::vector<Vector2> v) {
+  return PolygonF64::make(std::move(v));
+}
+PolygonF64 box_f(double x0, double y0, double x1, double y1) {
+  return fpoly({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+}
+PolygonF64 reversed(const PolygonF64& p) {
+  std::vector<Vector2> v = p.vertices();
+  std::reverse(v.begin(), v.end());
+  return PolygonF64::make(std::move(v));
+}
+double area(const PolygonF64& p) {
+  return std::fabs(signed_area(p.vertices()));
+}
+double total_area(const std::vector<PolygonF64>& ps) {
+  double a = 0;
+  for (const PolygonF64& p : ps) a += signed_area(p.vertices());
+  return a;
+}
+
+TEST(MinWidth, lone_rectangle_narrower_than_the_rule_is_one_violation_with_every_field) {
+  std::vector<Violation> v = check({rect(0, 0, 50, 200)}, 100);
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0].actual_dbu(), 50.0);
+  EXPECT_EQ(v[0].required_dbu(), 100u);
+  EXPECT_EQ(v[0].deficit_dbu(), 50.0);
+  EXPECT_EQ(v[0].message(), "measured width: 50 DBU");
+  EXPECT_EQ(v[0].location().layer, (LayerId{1, 0}));
+  EXPECT_EQ(v[0].location().other_layer, std::nullopt);
+  EXPECT_EQ(display_text(v[0]),
+            "[error] mw — minimum width (100 DBU) in cell 'top' on layer 1: measured width: 50 DBU");
+  EXPECT_EQ(region_box(v[0]), (AABB{{0, 0}, {50, 200}}));
+}
+
+TEST(MinWidth, rectangles_at_or_above_the_width_and_a_zero_rule_pass) {
+  struct Case {
+    Shape shape;
+    uint32_t w;
+    size_t violations;
+  };
+  const Case cases[] = {
+      {rect(0, 0, 100, 200), 100, 0},  // exactly w wide
+      {rect(0, 0, 50, 200), 0, 0},     // w = 0 finds nothing
+      {rect(50, 200, 0, 0), 100, 1},   // corners given the wrong way round: still 50 wide
+      {poly({{0, 0}, {40, 0}, {40, 1000}, {0, 1000}}), 0, 0},
+      {path({{0, 0}, {1000, 0}}, 40), 0, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(check({c.shape}, c.w).size(), c.violations) << c.w;
+}
+
+TEST(MinWidth, message_rounds_the_measured_width_half_to_even) {
+  struct Case {
+    Shape shape;
+    const char* message;
+  };
+  // A lone 25 × 200 rectangle, w = 100, and odd-width polygons whose narrow
+  // part is measured from its box.
+  const Case cases[] = {
+      {rect(0, 0, 25, 200), "measured width: 25 DBU"},
+      {poly({{0, 0}, {1000, 0}, {1000, 12}, {0, 12}}), "measured width: 12 DBU"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Violation> v = check({c.shape}, 100);
+    ASSERT_EQ(v.size(), 1u) << c.message;
+    EXPECT_EQ(v[0].message(), c.message);
+  }
+}
+
+TEST(MinWidth, thin_arm_of_an_l_polygon_is_the_violation) {
+  std::vector<Violation> v = check({poly({{0, 0}, {1000, 0}, {1000, 40}, {200, 40}, {200, 300}, {0, 300}})}, 100);
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_NEAR(v[0].actual_dbu(), 40.0, 1e-6);
+  EXPECT_EQ(v[0].message(), "measured width: 40 DBU");
+  // The walk may overshoot the arm by a fraction; the box rounds onto it.
+  const PolygonF64& region = *v[0].location().geometry.as_region();
+  double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+  for (const Vector2& p : region.vertices()) {
+    x0 = std::fmin(x0, p.x), x1 = std::fmax(x1, p.x);
+    y0 = std::fmin(y0, p.y), y1 = std::fmax(y1, p.y);
+  }
+  EXPECT_EQ(std::lround(x0), 200);
+  EXPECT_EQ(std::lround(x1), 1000);
+  EXPECT_EQ(std::lround(y0), 0);
+  EXPECT_EQ(std::lround(y1), 40);
+}
+
+// The shapes of a layer are measured as the region they form together, holes
+// included.
+TEST(MinWidth, united_layer_regions_are_measured_with_their_holes) {
+  // Four 10-wide bars around a 280 × 280 opening.
+  std::vector<Shape> frame = {rect(0, 0, 300, 10), rect(0, 290, 300, 300), rect(0, 10, 10, 290),
+                              rect(290, 10, 300, 290)};
+  std::vector<Violation> v = check(frame, 100);
+  ASSERT_EQ(v.size(), 1u) << "the frame's hole is not a violation of its own";
+  EXPECT_NEAR(v[0].actual_dbu(), 10.0, 1e-6);
+  EXPECT_EQ(v[0].message(), "measured width: 10 DBU");
+  EXPECT_EQ(region_box(v[0]), (AABB{{0, 0}, {300, 300}}));
+  EXPECT_GT(signed_area(v[0].location().geometry.as_region()->vertices()), 0.0);
+
+  struct Passing {
+    const char* name;
+    std::vector<Shape> shapes;
+  };
+  const Passing passing[] = {
+      // A 300 × 300 block with a 20 × 20 hole, built from four rectangles of
+      // which two are only 20 wide.
+      {"block with a hole",
+       {rect(0, 0, 300, 140), rect(0, 160, 300, 300), rect(0, 140, 140, 160), rect(160, 140, 300, 160)}},
+      // The same block from a U-shaped polygon with a 20-wide slot and a
+      // rectangle over the top of the slot.
+      {"block from a polygon and a rectangle",
+       {poly({{0, 0}, {300, 0}, {300, 300}, {160, 300}, {160, 140}, {140, 140}, {140, 300}, {0, 300}}),
+        rect(0, 160, 300, 300)}},
+      // A 200-wide path whose middle segment is only 20 long.
+      {"path with a jog", {path({{0, 0}, {1000, 0}, {1000, 20}, {2000, 20}}, 200)}},
+      // A 50-tall rectangle lying on a 60-wide path: 110 together.
+      {"rectangle on a path", {path({{0, 30}, {1000, 30}}, 60), rect(0, 60, 1000, 110)}},
+      // Two rectangles that overlap into one wide polygon.
+      {"overlapping rectangles", {rect(0, 0, 60, 300), rect(40, 0, 200, 300)}},
+  };
+  for (const Passing& p : passing) EXPECT_TRUE(check(p.shapes, 100).empty()) << p.name;
+}
+
+TEST(MinWidth, narrow_part_of_a_united_region_and_other_datatypes_are_found) {
+  Cell cell("top");
+  // A wide block on 1/0 with a 30-wide tongue on 1/7: the tongue is narrow.
+  cell.add_shape_unchecked({1, 0}, rect(0, 0, 300, 300));
+  cell.add_shape_unchecked({1, 7}, rect(300, 100, 800, 130));
+  cell.add_shape_unchecked({2, 0}, rect(0, 0, 10, 10));  // another layer number: not checked
+  std::vector<Violation> v = check_min_width(cell, {1, 0}, width_rule(100), 100);
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_NEAR(v[0].actual_dbu(), 30.0, 1e-6);
+  AABB b = region_box(v[0]);
+  EXPECT_GE(b.min.x, 299);
+  EXPECT_LE(b.min.x, 300);
+  EXPECT_EQ(b.max.x, 800);
+  EXPECT_EQ(b.min.y, 100);
+  EXPECT_EQ(b.max.y, 130);
+}
+
+TEST(MinWidth, round_paths_and_degenerate_polygons_stop_the_check) {
+  EXPECT_NE(stop_message([] { check({path({{0, 0}, {100, 0}}, 20, EndStyle::Round)}, 10); }), "");
+  std::string degenerate = stop_message([] { check({rect(0, 0, 500, 500), poly({{0, 0}, {5, 5}})}, 10); });
+  EXPECT_NE(degenerate.find("degenerate"), std::string::npos) << degenerate;
+}
+
+TEST(MinWidthPoly, thin_polygon_is_found_whole_in_either_orientation) {
+  PolygonF64 thin = box_f(0, 0, 40, 1000);
+  for (const PolygonF64& p : {thin, reversed(thin)}) {
+    std::vector<PolygonF64> r = check_min_width_poly({p}, 100);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_NEAR(area(r[0]), 40000.0, 1e-3);
+    EXPECT_EQ(r[0].aabb(), (AABB{{0, 0}, {40, 1000}}));
+  }
+  EXPECT_TRUE(check_min_width_poly({thin}, 0).empty());
+  EXPECT_TRUE(check_min_width_poly({box_f(0, 0, 1000, 1000)}, 100).empty());
+  // All vertices on one line: no area, passed over.
+  EXPECT_TRUE(check_min_width_poly({fpoly({{0, 0}, {10, 0}, {20, 0}})}, 100).empty());
+}
+
+TEST(MinWidthPoly, opening_returns_what_does_not_come_back) {
+  WidthThresholds th = WidthThresholds::of(100);
+  EXPECT_DOUBLE_EQ(th.r, 49.99);
+  EXPECT_NEAR(th.a_min, 24.990001, 1e-8);
+  // A 40-wide polygon shrinks away: the whole polygon, counter-clockwise.
+  std::vector<PolygonF64> whole = morphological_opening_violations(reversed(box_f(0, 0, 40, 1000)), th);
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_NEAR(signed_area(whole[0].vertices()), 40000.0, 1e-9);
+  // A wide block with a 40-wide tongue: only the tongue.
+  PolygonF64 tongue = fpoly({{0, 0}, {300, 0}, {300, 100}, {800, 100}, {800, 140}, {300, 140}, {300, 300}, {0, 300}});
+  std::vector<PolygonF64> part = morphological_opening_violations(tongue, th);
+  ASSERT_EQ(part.size(), 1u);
+  EXPECT_NEAR(area(part[0]), 500.0 * 40.0, 1.0);
+  // A ring with holes shrinks with its holes: a frame of 10-wide bars is
+  // narrow everywhere, a thick one nowhere.
+  std::vector<PolygonF64> frame =
+      morphological_opening_violations_rings({box_f(0, 0, 300, 300), box_f(10, 10, 290, 290)}, th);
+  EXPECT_NEAR(total_area(frame), 300.0 * 300 - 280.0 * 280, 1e-6);
+  EXPECT_TRUE(morphological_opening_violations_rings({box_f(0, 0, 300, 300), box_f(140, 140, 160, 160)}, th).empty());
+}
+
+TEST(WidthProbes, strips_of_a_thin_polygon_span_its_long_edges) {
+  PolygonF64 thin = box_f(0, 0, 40, 1000);
+  for (const PolygonF64& p : {thin, reversed(thin)}) {
+    std::vector<PolygonF64> strips = edge_perp_violations_impl(p, 100.0, false, 1.0);
+    ASSERT_EQ(strips.size(), 2u);
+    for (const PolygonF64& s : strips) {
+      EXPECT_GT(signed_area(s.vertices()), 0.0);
+      AABB b = s.aabb();
+      EXPECT_EQ(b.min.x, 0);
+      EXPECT_EQ(b.max.x, 40);
+      EXPECT_LE(b.min.y, 1);
+      EXPECT_GE(b.max.y, 999);
+      EXPECT_NEAR(area(s), 40.0 * 1000, 40.0 * 2);
+    }
+    std::vector<PolygonF64> merged = edge_perp_violations_impl(p, 100.0, true, 1.0);
+    ASSERT_EQ(merged.size(), 1u);
+    EXPECT_NEAR(area(merged[0]), 40.0 * 1000, 40.0 * 2);
+  }
+  EXPECT_TRUE(edge_perp_violations_impl(box_f(0, 0, 1000, 1000), 100.0, true, 1.0).empty());
+  EXPECT_TRUE(edge_perp_violations_impl(PolygonF64{}, 100.0, true, 1.0).empty());
+}
+
+TEST(WidthProbes, hole_edges_bound_and_carry_probes) {
+  // A 300 × 300 block with a 280 × 280 hole: 10 wide everywhere. Without the
+  // hole no probe finds anything narrower than 100.
+  std::vector<PolygonF64> frame = {box_f(0, 0, 300, 300), box_f(10, 10, 290, 290)};
+  std::vector<PolygonF64> strips = edge_perp_violations_rings(frame, 100.0, true, 1.0);
+  ASSERT_FALSE(strips.empty());
+  for (const PolygonF64& s : strips) {
+    // Every strip lies in the frame's material, none over the hole.
+    for (const Vector2& p : s.vertices()) {
+      bool in_hole = p.x > 10 + 1e-6 && p.x < 290 - 1e-6 && p.y > 10 + 1e-6 && p.y < 290 - 1e-6;
+      EXPECT_FALSE(in_hole) << p.x << "," << p.y;
+    }
+  }
+  EXPECT_TRUE(edge_perp_violations_rings({box_f(0, 0, 300, 300)}, 100.0, true, 1.0).empty());
+}
+
+TEST(RepairUnioned, probes_only_with_coarse_walk_and_no_area_filter) {
+  std::vector<PolygonF64> r = check_min_width_poly_repair_unioned({box_f(0, 0, 40, 1000)}, 100);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_NEAR(area(r[0]), 40000.0, 40.0 * 26);
+  EXPECT_TRUE(check_min_width_poly_repair_unioned({box_f(0, 0, 40, 1000)}, 0).empty());
+  EXPECT_TRUE(check_min_width_poly_repair_unioned({box_f(0, 0, 1000, 1000)}, 100).empty());
+}
+
+}  // namespace
+}  // namespace vemra
