@@ -1,5 +1,6 @@
 // Snapping of a screen point to the nearest vertex or edge point of the
 // displayed shapes. A linear scan: it runs a few times per frame at most.
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -13,8 +14,14 @@ namespace {
 constexpr float kVertexSnapPx = 10.0f;
 constexpr float kEdgeSnapPx = 14.0f;
 
+// The corners (x0, y0), (x1, y0), (x1, y1), (x0, y1) from the lower-left point.
+std::array<Vertex, 4> rectangle_corners(const Rectangle& r) {
+  const int32_t x0 = r.lower_left.x, y0 = r.lower_left.y, x1 = r.upper_right.x, y1 = r.upper_right.y;
+  return {Vertex{x0, y0}, Vertex{x1, y0}, Vertex{x1, y1}, Vertex{x0, y1}};
+}
+
 // Calls visit(vertex) for each vertex of the shape: polygon vertices, path
-// centre-line points, rectangle corners from lower-left round.
+// centre-line points, rectangle corners.
 template <class Visit>
 void for_each_vertex(const Shape& shape, Visit&& visit) {
   if (const Polygon* p = shape.as_polygon()) {
@@ -22,24 +29,29 @@ void for_each_vertex(const Shape& shape, Visit&& visit) {
   } else if (const Path* path = shape.as_path()) {
     for (const Vertex& v : path->vertices()) visit(v);
   } else {
-    const Rectangle& r = shape.rectangle();
-    const int32_t x0 = r.lower_left.x, y0 = r.lower_left.y, x1 = r.upper_right.x, y1 = r.upper_right.y;
-    for (Vertex v : {Vertex{x0, y0}, Vertex{x1, y0}, Vertex{x1, y1}, Vertex{x0, y1}}) visit(v);
+    for (const Vertex& v : rectangle_corners(shape.rectangle())) visit(v);
   }
+}
+
+// Calls visit(a, b) for each edge over `points`, closing the ring when asked.
+template <class Points, class Visit>
+void for_each_segment(const Points& points, bool closed, Visit&& visit) {
+  const size_t n = points.size();
+  for (size_t i = 1; i < n; ++i) visit(points[i - 1], points[i]);
+  if (closed && n > 0) visit(points[n - 1], points[0]);
 }
 
 // Calls visit(a, b) for each edge: closed rings for polygons and rectangles,
 // open for paths.
 template <class Visit>
 void for_each_edge(const Shape& shape, Visit&& visit) {
-  if (const Path* path = shape.as_path()) {
-    const std::vector<Vertex>& v = path->vertices();
-    for (size_t i = 1; i < v.size(); ++i) visit(v[i - 1], v[i]);
-    return;
+  if (const Polygon* p = shape.as_polygon()) {
+    for_each_segment(p->vertices(), true, visit);
+  } else if (const Path* path = shape.as_path()) {
+    for_each_segment(path->vertices(), false, visit);
+  } else {
+    for_each_segment(rectangle_corners(shape.rectangle()), true, visit);
   }
-  std::vector<Vertex> ring;
-  for_each_vertex(shape, [&ring](const Vertex& v) { ring.push_back(v); });
-  for (size_t i = 0; i < ring.size(); ++i) visit(ring[i], ring[(i + 1) % ring.size()]);
 }
 
 }  // namespace
