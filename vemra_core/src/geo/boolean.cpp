@@ -302,6 +302,12 @@ Result<std::vector<PolygonF64>, BooleanError> difference_f64(const std::vector<P
   return run_f64(contours_f64(subject), contours_f64(clip), BooleanRule::Difference);
 }
 
+Result<std::vector<PolygonF64>, BooleanError> union_f64(const std::vector<PolygonF64>& polygons) {
+  if (polygons.empty()) return std::vector<PolygonF64>{};
+  if (auto e = validate_f64(polygons)) return Err{*e};
+  return run_f64(contours_f64(polygons), {}, BooleanRule::SubjectUnion);
+}
+
 Result<std::vector<PolygonF64>, BooleanError> intersection_f64(const std::vector<PolygonF64>& a,
                                                                const std::vector<PolygonF64>& b) {
   if (a.empty() || b.empty()) return std::vector<PolygonF64>{};

@@ -53,6 +53,8 @@ std::vector<std::vector<PolygonF64>> regions_of(std::vector<PolygonF64> contours
 // 3 vertices is DegeneratePolygon, a NaN or ±∞ coordinate InvalidFloat.
 Result<std::vector<PolygonF64>, BooleanError> difference_f64(const std::vector<PolygonF64>& subject,
                                                              const std::vector<PolygonF64>& clip);
+// The union of one set, after the validation above. Empty: empty.
+Result<std::vector<PolygonF64>, BooleanError> union_f64(const std::vector<PolygonF64>& polygons);
 // a ∩ b. Either empty: empty without validating the other.
 Result<std::vector<PolygonF64>, BooleanError> intersection_f64(const std::vector<PolygonF64>& a,
                                                                const std::vector<PolygonF64>& b);

@@ -1,0 +1,56 @@
+#include "legalize/quadtree.hpp"
+
+#include <cmath>
+
+#include "geo/boolean.hpp"
+#include "util/numeric.hpp"
+
+namespace vemra {
+
+void push_quarters(std::vector<QuadSquare>& stack, const QuadSquare& square) {
+  const double h = square.s * 0.5;
+  stack.push_back({square.x, square.y, h});
+  stack.push_back({square.x + h, square.y, h});
+  stack.push_back({square.x, square.y + h, h});
+  stack.push_back({square.x + h, square.y + h, h});
+}
+
+std::vector<Vector2> square_corners(const QuadSquare& q) {
+  const double x1 = q.x + q.s, y1 = q.y + q.s;
+  return {{q.x, q.y}, {x1, q.y}, {x1, y1}, {q.x, y1}};
+}
+
+PolygonF64 square_polygon(const QuadSquare& square) { return PolygonF64::make(square_corners(square)); }
+
+AABB square_box(const QuadSquare& q) {
+  return AABB{{floor_i32(q.x), floor_i32(q.y)}, {ceil_i32(q.x + q.s), ceil_i32(q.y + q.s)}};
+}
+
+bool box_outside(const AABB& box, const AABB& bounds) {
+  return box.max.x < bounds.min.x || box.min.x > bounds.max.x || box.max.y < bounds.min.y ||
+         box.min.y > bounds.max.y;
+}
+
+std::array<PolygonF64, 4> make_leaf_triangles(double x, double y, double s) {
+  const double x1 = x + s, y1 = y + s;
+  return {PolygonF64::make({{x, y}, {x1, y}, {x1, y1}}), PolygonF64::make({{x1, y1}, {x, y1}, {x, y}}),
+          PolygonF64::make({{x1, y}, {x1, y1}, {x, y1}}), PolygonF64::make({{x, y}, {x1, y}, {x, y1}})};
+}
+
+std::vector<PolygonF64> pick_axis_aligned_pair(const PreparedPolygon& ideal, const PolygonF64& region, double x,
+                                               double y, double s) {
+  std::array<PolygonF64, 4> tri = make_leaf_triangles(x, y, s);
+  std::array<bool, 4> usable{};
+  for (size_t k = 0; k < 4; ++k) {
+    usable[k] = polygon_covers_prepared_slice(ideal, tri[k].vertices()) && !polygons_overlap_f64(tri[k], region);
+  }
+  const int a = int{usable[0]} + int{usable[1]};
+  const int b = int{usable[2]} + int{usable[3]};
+  const size_t first = a < b ? 2 : 0;
+  std::vector<PolygonF64> out;
+  for (size_t k = first; k < first + 2; ++k)
+    if (usable[k]) out.push_back(std::move(tri[k]));
+  return out;
+}
+
+}  // namespace vemra

@@ -1,0 +1,51 @@
+// The quadtree vocabulary the legaliser shares: squares and their split
+// order, square polygons, integer boxes of squares, the four half-square
+// triangles of a square, and the triangle-pair choice of prune repairs.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "geo/aabb.hpp"
+#include "geo/containment.hpp"
+#include "geo/polygon_f64.hpp"
+
+namespace vemra {
+
+// Lower-left corner and side, DBU.
+struct QuadSquare {
+  double x = 0.0;
+  double y = 0.0;
+  double s = 0.0;
+};
+
+// Pushes the four quarters in the order (x,y), (x+h,y), (x,y+h), (x+h,y+h):
+// popped from the back, the upper-right quarter comes first (depth first).
+void push_quarters(std::vector<QuadSquare>& stack, const QuadSquare& square);
+
+// (x,y), (x+s,y), (x+s,y+s), (x,y+s): counter-clockwise.
+std::vector<Vector2> square_corners(const QuadSquare& square);
+// The corners as an Unclassified polygon, box not yet computed.
+PolygonF64 square_polygon(const QuadSquare& square);
+// floor(x)..ceil(x+s) by floor(y)..ceil(y+s), saturated to 32 bits (NaN 0).
+AABB square_box(const QuadSquare& square);
+// True when the box lies strictly outside `bounds` on either axis; touching
+// boxes are not outside.
+bool box_outside(const AABB& box, const AABB& bounds);
+
+// The half-square triangles, in this order:
+//   1: (x,y), (x+s,y), (x+s,y+s)   below the rising diagonal
+//   2: (x+s,y+s), (x,y+s), (x,y)   above the rising diagonal
+//   3: (x+s,y), (x+s,y+s), (x,y+s) above the falling diagonal
+//   4: (x,y), (x+s,y), (x,y+s)     below the falling diagonal
+// Unclassified, boxes not yet computed.
+std::array<PolygonF64, 4> make_leaf_triangles(double x, double y, double s);
+
+// The triangles of the square that `ideal` covers and that stay clear of
+// `region` (usable), from the pair (3, 4) when it has more usable triangles
+// than (1, 2), else from (1, 2); in triangle order. Empty, one triangle, or
+// the whole square cut along a diagonal.
+std::vector<PolygonF64> pick_axis_aligned_pair(const PreparedPolygon& ideal, const PolygonF64& region, double x,
+                                               double y, double s);
+
+}  // namespace vemra

@@ -1,0 +1,80 @@
+#include "legalize/tip_filter.hpp"
+
+#include <cmath>
+#include <unordered_map>
+
+#include "util/numeric.hpp"
+
+namespace vemra {
+
+namespace {
+
+struct GridPoint {
+  int64_t x = 0;
+  int64_t y = 0;
+  friend bool operator==(const GridPoint&, const GridPoint&) = default;
+  friend bool operator<(const GridPoint& a, const GridPoint& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
+};
+
+// An edge and its reverse have the same key: the smaller end point first.
+struct EdgeKey {
+  GridPoint a;
+  GridPoint b;
+  friend bool operator==(const EdgeKey&, const EdgeKey&) = default;
+};
+
+struct EdgeKeyHash {
+  size_t operator()(const EdgeKey& k) const noexcept {
+    uint64_t h = 0x9e3779b97f4a7c15ULL;
+    for (int64_t v : {k.a.x, k.a.y, k.b.x, k.b.y}) {
+      h ^= static_cast<uint64_t>(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    }
+    return static_cast<size_t>(h);
+  }
+};
+
+GridPoint to_grid(const Vector2& p, double g) {
+  return {saturate_i64(std::round(p.x / g)), saturate_i64(std::round(p.y / g))};
+}
+
+EdgeKey edge_key(const Vector2& p, const Vector2& q, double g) {
+  GridPoint a = to_grid(p, g), b = to_grid(q, g);
+  if (b < a) std::swap(a, b);
+  return {a, b};
+}
+
+}  // namespace
+
+void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size) {
+  if (blocks.empty()) return;
+  const double g = static_cast<double>(grid_size);
+  std::unordered_map<EdgeKey, std::vector<size_t>, EdgeKeyHash> owners;
+  owners.reserve(blocks.size() * 4);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const std::vector<Vector2>& v = blocks[i].vertices();
+    for (size_t k = 0; k < v.size(); ++k) owners[edge_key(v[k], v[(k + 1) % v.size()], g)].push_back(i);
+  }
+
+  std::vector<bool> tip(blocks.size(), false);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const std::vector<Vector2>& v = blocks[i].vertices();
+    if (v.size() != 3) continue;
+    int exposed = 0;
+    for (size_t k = 0; k < 3; ++k) {
+      const Vector2 &p = v[k], &q = v[(k + 1) % 3];
+      if (std::fmin(std::fabs(q.x - p.x), std::fabs(q.y - p.y)) >= 1e-6) continue;
+      auto it = owners.find(edge_key(p, q, g));
+      if (it != owners.end() && it->second.size() == 1) ++exposed;
+    }
+    tip[i] = exposed >= 2;
+  }
+
+  // From the back, so that the block moved into a hole has been visited.
+  for (size_t i = blocks.size(); i-- > 0;) {
+    if (!tip[i]) continue;
+    if (i + 1 != blocks.size()) blocks[i] = std::move(blocks.back());
+    blocks.pop_back();
+  }
+}
+
+}  // namespace vemra

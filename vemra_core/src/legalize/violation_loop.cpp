@@ -1,0 +1,153 @@
+#include "legalize/violation_loop.hpp"
+
+#include <bit>
+#include <cmath>
+
+#include "errors/diagnostic.hpp"
+#include "geo/boolean.hpp"
+#include "legalize/quadtree.hpp"
+#include "util/numeric.hpp"
+
+namespace vemra {
+
+namespace {
+
+constexpr double kLeafTolerance = 1e-9;
+constexpr double kTouchTolerance = 1e-6;
+
+struct RepairContext {
+  const PolygonF64& region;
+  const PreparedPolygon& prepared;
+  bool prune;
+};
+
+void append_all(std::vector<PolygonF64>& out, std::vector<PolygonF64> pieces) {
+  for (PolygonF64& p : pieces) out.push_back(std::move(p));
+}
+
+// A square of block size along the region: its half-square triangles, those
+// the ideal polygon covers (when `test_cover`) and clear of the region; the
+// prune variant lets pick_axis_aligned_pair choose a pair instead.
+void leaf_treatment(const RepairContext& c, const QuadSquare& q, bool test_cover, std::vector<PolygonF64>& out) {
+  if (c.prune) {
+    append_all(out, pick_axis_aligned_pair(c.prepared, c.region, q.x, q.y, q.s));
+    return;
+  }
+  for (PolygonF64& t : make_leaf_triangles(q.x, q.y, q.s)) {
+    if (test_cover && !polygon_covers_prepared_slice(c.prepared, t.vertices())) continue;
+    if (polygons_overlap_f64(t, c.region)) continue;
+    out.push_back(std::move(t));
+  }
+}
+
+// The square touches the ideal polygon when a vertex of one lies in the other.
+bool touches_ideal(const PreparedPolygon& prepared, const std::vector<Vector2>& corners) {
+  for (const Vector2& v : prepared.vertices())
+    if (point_in_convex_polygon(corners, v.x, v.y, kTouchTolerance)) return true;
+  for (const Vector2& p : corners)
+    if (prepared.contains(p.x, p.y, kTouchTolerance)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<PolygonF64> merge_blocks(const std::vector<PolygonF64>& blocks) {
+  if (blocks.size() <= merge_chunk_size) return or_panic(union_f64(blocks));
+  std::vector<PolygonF64> partial;
+  std::vector<PolygonF64> chunk;
+  for (size_t from = 0; from < blocks.size(); from += merge_chunk_size) {
+    const size_t to = std::min(blocks.size(), from + merge_chunk_size);
+    chunk.assign(blocks.begin() + static_cast<std::ptrdiff_t>(from), blocks.begin() + static_cast<std::ptrdiff_t>(to));
+    append_all(partial, or_panic(union_f64(chunk)));
+  }
+  return or_panic(union_f64(partial));
+}
+
+std::vector<PolygonF64> merge_and_clip(const std::vector<PolygonF64>& blocks, const PolygonF64& ideal) {
+  std::vector<PolygonF64> merged = merge_blocks(blocks);
+  if (merged.empty()) return merged;
+  return or_panic(intersection_f64(merged, {ideal}));
+}
+
+uint32_t repair_block_size(const LegalizeConfig& config) {
+  return config.min_explode_size.value_or(config.grid_size);
+}
+
+std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32_t y0, double size,
+                                      const PolygonF64& region, const AABB& box, const PreparedPolygon& prepared,
+                                      const LegalizeConfig& config, bool prune) {
+  const uint32_t bs_dbu = repair_block_size(config);
+  const double bs = static_cast<double>(bs_dbu);
+  if (std::fabs(size - bs) < kLeafTolerance) return {block};
+  // No piece size to break the block into.
+  if (bs_dbu == 0) return {};
+  const uint32_t n = saturate_u32(std::round(size));
+  const uint32_t root = n <= bs_dbu ? bs_dbu : bs_dbu * std::bit_floor(n / bs_dbu);
+
+  const RepairContext c{region, prepared, prune};
+  const double remainder_tolerance = std::fmax(bs, 1.0) * 1e-6;
+  // Only squares whose half is a whole number of blocks are split, so the
+  // pieces stay on the block grid.
+  auto splittable = [&](double half) {
+    return half >= bs - kLeafTolerance && std::fabs(std::fmod(half, bs)) < remainder_tolerance;
+  };
+
+  std::vector<PolygonF64> out;
+  std::vector<QuadSquare> stack{{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(root)}};
+  while (!stack.empty()) {
+    const QuadSquare q = stack.back();
+    stack.pop_back();
+    if (box_outside(square_box(q), box)) continue;
+    const double half = q.s * 0.5;
+    const bool at_block_size = std::fabs(q.s - bs) < kLeafTolerance;
+    std::vector<Vector2> corners = square_corners(q);
+    const bool covered = polygon_covers_prepared_slice(prepared, corners);
+    if (covered) {
+      PolygonF64 square = PolygonF64::make(std::move(corners));
+      if (!polygons_overlap_f64(square, region)) {
+        out.push_back(std::move(square));
+      } else if (at_block_size) {
+        leaf_treatment(c, q, false, out);
+      } else if (splittable(half)) {
+        push_quarters(stack, q);
+      }
+      continue;
+    }
+    if (!touches_ideal(prepared, corners)) continue;
+    if (!at_block_size && splittable(half)) {
+      push_quarters(stack, q);
+    } else {
+      leaf_treatment(c, q, true, out);
+    }
+  }
+  return out;
+}
+
+FixOutcome apply_fix(std::vector<PolygonF64> blocks, const PolygonF64& region, const AABB& box, const PreparedPolygon& prepared, const LegalizeConfig& config, bool prune) {
+  FixOutcome outcome;
+  outcome.blocks.reserve(blocks.size());
+  const double bs = static_cast<double>(repair_block_size(config));
+  const RepairContext c{region, prepared, prune};
+  for (PolygonF64& b : blocks) {
+    if (!polygons_overlap_f64(b, region)) {
+      outcome.blocks.push_back(std::move(b));
+      continue;
+    }
+    outcome.changed = true;
+    if (b.vertices().size() == 3) continue;
+    const AABB bb = b.aabb();
+    const int32_t w = wrapping_sub(bb.max.x, bb.min.x);
+    const int32_t h = wrapping_sub(bb.max.y, bb.min.y);
+    const double size = static_cast<double>(std::max(w, h));
+    if (size <= bs + kLeafTolerance) {
+      leaf_treatment(c, {static_cast<double>(bb.min.x), static_cast<double>(bb.min.y), size}, true,
+                     outcome.blocks);
+    } else {
+      append_all(outcome.blocks,
+                 explode_block(b, bb.min.x, bb.min.y, size, region, box, prepared, config, prune));
+    }
+  }
+  return outcome;
+}
+
+}  // namespace vemra

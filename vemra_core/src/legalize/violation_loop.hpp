@@ -1,0 +1,57 @@
+// Unions of quadtree blocks, and the repair of minimum-width violations on
+// the block list: a repair replaces the blocks that overlap a too-narrow
+// region by smaller squares and half-square triangles that stay inside the
+// ideal polygon and clear of the region, or drops them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "geo/aabb.hpp"
+#include "geo/containment.hpp"
+#include "geo/polygon_f64.hpp"
+#include "legalize/config.hpp"
+
+namespace vemra {
+
+// Above this many blocks the repair loop stops and keeps its last union.
+inline constexpr size_t repair_block_limit = 500000;
+// Blocks are united in chunks of this many, then the partial unions once more.
+inline constexpr size_t merge_chunk_size = 2000;
+
+// The union of the blocks (outer contours counter-clockwise, each followed by
+// its clockwise holes). Empty input: empty. A block with fewer than 3
+// vertices or a non-finite coordinate stops with the rendered BooleanError.
+std::vector<PolygonF64> merge_blocks(const std::vector<PolygonF64>& blocks);
+// merge_blocks clipped to the ideal polygon; stops as merge_blocks does.
+std::vector<PolygonF64> merge_and_clip(const std::vector<PolygonF64>& blocks, const PolygonF64& ideal);
+
+// The side of the pieces a repaired block is broken into: min_explode_size,
+// else grid_size (DBU).
+uint32_t repair_block_size(const LegalizeConfig& config);
+
+struct FixOutcome {
+  std::vector<PolygonF64> blocks;
+  bool changed = false;  // some block was removed or replaced
+};
+
+// Every block that shares area with `region` is replaced, in place in the
+// order: a triangle is dropped; a square no larger than the block size by
+// its half-square triangles (prune: the pair pick_axis_aligned_pair
+// chooses; repair: those inside the ideal polygon and clear of the region);
+// a larger square by its explosion (explode_block). Other blocks stay as they
+// are. `box` is the ideal polygon's integer box, `prepared` the ideal polygon.
+FixOutcome apply_fix(std::vector<PolygonF64> blocks, const PolygonF64& region, const AABB& box, const PreparedPolygon& prepared, const LegalizeConfig& config, bool prune);
+
+// The block with integer lower-left (x0, y0) and side `size` broken down
+// towards the block size: squares inside the ideal polygon and clear of the
+// region are kept whole, squares of block size along the region become
+// half-square triangles, squares outside the ideal polygon are dropped. A
+// block already of block size is returned as it is; a block size of 0 drops
+// the block.
+std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32_t y0, double size,
+                                      const PolygonF64& region, const AABB& box, const PreparedPolygon& prepared,
+                                      const LegalizeConfig& config, bool prune);
+
+}  // namespace vemra

@@ -1,0 +1,149 @@
+#include "legalize/violation_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "geo/boolean.hpp"
+#include "legalize/quadtree.hpp"
+#include "support/stops.hpp"
+
+namespace vemra {
+namespace {
+
+PolygonF64 poly(std::vector<Vector2> v) { return PolygonF64::make(std::move(v)); }
+PolygonF64 box(double x0, double y0, double x1, double y1) { return poly({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}); }
+
+double total_signed_area(const std::vector<PolygonF64>& v) {
+  double a = 0.0;
+  for (const PolygonF64& p : v) a += signed_area(p.vertices());
+  return a;
+}
+
+LegalizeConfig config(uint32_t step, uint32_t grid, std::optional<uint32_t> explode = std::nullopt) {
+  LegalizeConfig c = LegalizeConfig::make(step, grid).value();
+  if (explode) c = LegalizeConfig::with_min_explode_size(c, *explode).value();
+  return c;
+}
+
+TEST(MergeBlocks, unites_blocks_and_chunks_large_lists) {
+  EXPECT_TRUE(merge_blocks({}).empty());
+  std::vector<PolygonF64> two = merge_blocks({box(0, 0, 8, 8), box(8, 0, 16, 8)});
+  ASSERT_EQ(two.size(), 1u);
+  EXPECT_DOUBLE_EQ(total_signed_area(two), 128.0);
+
+  // 2001 unit squares in a row, the last one alone in its chunk: still one
+  // polygon, because the partial unions are united once more.
+  std::vector<PolygonF64> row;
+  for (int i = 0; i <= 2000; ++i) row.push_back(box(i, 0, i + 1, 1));
+  std::vector<PolygonF64> merged = merge_blocks(row);
+  ASSERT_EQ(merged.size(), 1u);
+  EXPECT_DOUBLE_EQ(total_signed_area(merged), 2001.0);
+
+  // The first chunk's union has a hole that a block of the second chunk fills.
+  std::vector<PolygonF64> blocks;
+  for (int x = 0; x < 3; ++x)
+    for (int y = 0; y < 3; ++y)
+      if (x != 1 || y != 1) blocks.push_back(box(x, y, x + 1, y + 1));
+  while (blocks.size() < 2000) blocks.push_back(box(10 + double(blocks.size()), 0, 11 + double(blocks.size()), 1));
+  blocks.push_back(box(1, 1, 2, 2));
+  merged = merge_blocks(blocks);
+  EXPECT_DOUBLE_EQ(total_signed_area(merged), 2001.0);
+  for (const PolygonF64& p : merged) EXPECT_GT(signed_area(p.vertices()), 0.0);
+}
+
+TEST(MergeBlocks, a_degenerate_or_non_finite_block_stops_with_the_boolean_error) {
+  std::string m = test::stop_message([] { merge_blocks({box(0, 0, 1, 1), poly({{0, 0}, {1, 1}})}); });
+  EXPECT_NE(m.find("degenerate"), std::string::npos) << m;
+  m = test::stop_message([] { merge_blocks({poly({{0, 0}, {INFINITY, 0}, {1, 1}})}); });
+  EXPECT_NE(m.find("non-finite"), std::string::npos) << m;
+}
+
+TEST(MergeAndClip, clips_the_union_to_the_ideal_polygon) {
+  const PolygonF64 ideal = poly({{0, 0}, {16, 0}, {0, 16}});
+  std::vector<PolygonF64> clipped = merge_and_clip({box(0, 0, 16, 16)}, ideal);
+  EXPECT_DOUBLE_EQ(total_signed_area(clipped), 128.0);
+  EXPECT_TRUE(merge_and_clip({}, ideal).empty());
+}
+
+struct Fixture {
+  PolygonF64 ideal;
+  AABB box;
+  PreparedPolygon prepared;
+  explicit Fixture(PolygonF64 p) : ideal(std::move(p)), box(ideal.aabb()), prepared(ideal) {}
+};
+
+TEST(ApplyFix, drops_triangles_keeps_clear_blocks_in_place_and_splits_block_size_squares) {
+  Fixture f(box(0, 0, 64, 64));
+  const auto tri = make_leaf_triangles(8, 0, 8);
+  const PolygonF64 clear = box(40, 40, 48, 48);
+  const PolygonF64 square = box(0, 0, 8, 8);
+  // A region over the lower-right corner of the square and the triangle's foot.
+  const PolygonF64 region = box(6, 0, 10, 2);
+  FixOutcome out = apply_fix({clear, square, tri[0]}, region, f.box, f.prepared, config(8, 1, 8), false);
+  EXPECT_TRUE(out.changed);
+  ASSERT_EQ(out.blocks.size(), 2u);
+  EXPECT_EQ(out.blocks[0].vertices(), clear.vertices());
+  // Of the square's four halves only triangle 2 (above the rising diagonal)
+  // stays clear of the corner region.
+  EXPECT_EQ(out.blocks[1].vertices(), make_leaf_triangles(0, 0, 8)[1].vertices());
+
+  // Prune: the same square gives the chosen pair's usable triangles.
+  out = apply_fix({square}, region, f.box, f.prepared, config(8, 1, 8), true);
+  ASSERT_EQ(out.blocks.size(), 1u);
+  EXPECT_EQ(out.blocks[0].vertices(), make_leaf_triangles(0, 0, 8)[1].vertices());
+
+  out = apply_fix({clear}, region, f.box, f.prepared, config(8, 1, 8), false);
+  EXPECT_FALSE(out.changed);
+  EXPECT_EQ(out.blocks.size(), 1u);
+  out = apply_fix({}, region, f.box, f.prepared, config(8, 1, 8), false);
+  EXPECT_FALSE(out.changed);
+}
+
+TEST(ApplyFix, a_large_block_explodes_into_clear_squares_and_edge_triangles) {
+  Fixture f(box(0, 0, 64, 64));
+  const PolygonF64 block = box(0, 0, 64, 64);
+  const PolygonF64 region = box(30, 30, 34, 34);
+  FixOutcome out = apply_fix({block}, region, f.box, f.prepared, config(64, 1, 4), false);
+  EXPECT_TRUE(out.changed);
+  // Around the region's corner each 4-square keeps only the half that the
+  // region touches along its diagonal; everything else is kept whole at the
+  // largest size clear of the region: 12 squares of 16, 12 of 8, 12 of 4.
+  EXPECT_DOUBLE_EQ(total_signed_area(out.blocks), 64.0 * 64.0 - 4 * 8.0);
+  std::map<int, size_t> squares_by_side;
+  size_t triangles = 0;
+  for (const PolygonF64& b : out.blocks) {
+    EXPECT_FALSE(polygons_overlap_f64(b, region));
+    if (b.vertices().size() == 3) ++triangles;
+    else ++squares_by_side[b.aabb().max.x - b.aabb().min.x];
+  }
+  EXPECT_EQ(triangles, 4u);
+  EXPECT_EQ(squares_by_side, (std::map<int, size_t>{{4, 12}, {8, 12}, {16, 12}}));
+}
+
+TEST(ExplodeBlock, stays_inside_the_ideal_polygon_and_clear_of_the_region) {
+  // A triangle ideal over a 32-square block: the pieces are squares inside
+  // it and triangles along its hypotenuse, none over the region.
+  Fixture f(poly({{0, 0}, {32, 0}, {0, 32}}));
+  const PolygonF64 block = box(0, 0, 32, 32);
+  const PolygonF64 region = box(0, 0, 3, 3);
+  std::vector<PolygonF64> pieces = explode_block(block, 0, 0, 32, region, f.box, f.prepared, config(32, 1, 4), false);
+  ASSERT_FALSE(pieces.empty());
+  for (const PolygonF64& p : pieces) {
+    EXPECT_TRUE(polygon_covers_prepared_slice(f.prepared, p.vertices()));
+    EXPECT_FALSE(polygons_overlap_f64(p, region));
+  }
+  // The whole triangle (512) but the corner 4-square, all of whose halves
+  // reach into the region.
+  EXPECT_DOUBLE_EQ(total_signed_area(pieces), 512.0 - 16.0);
+
+  // A block of block size comes back as it is; a block size of 0 drops it.
+  EXPECT_EQ(explode_block(block, 0, 0, 32, region, f.box, f.prepared, config(32, 1, 32), false).size(), 1u);
+  LegalizeConfig zero = config(32, 1);
+  zero.grid_size = 0;
+  EXPECT_TRUE(explode_block(block, 0, 0, 32, region, f.box, f.prepared, zero, false).empty());
+}
+
+}  // namespace
+}  // namespace vemra
