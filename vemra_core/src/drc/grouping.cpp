@@ -62,7 +62,9 @@ IndexGroups group_by_overlap(const std::vector<PolygonF64>& polygons) {
   return groups;
 }
 
-double shoelace_area(const PolygonF64& polygon) { return std::fabs(signed_area(polygon.vertices())); }
+double shoelace_area(const PolygonF64& polygon) {
+  return std::fabs(signed_area(polygon.vertices()));
+}
 
 std::vector<size_t> select_largest_per_group(const std::vector<PolygonF64>& polygons, const IndexGroups& groups) {
   std::vector<size_t> chosen;

@@ -20,8 +20,8 @@ Wide orient(Vertex a, Vertex b, Vertex c) {
 }
 
 bool on_segment(Vertex a, Vertex b, Vertex p) {
-  return orient(a, b, p) == 0 && std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) &&
-         std::min(a.y, b.y) <= p.y && p.y <= std::max(a.y, b.y);
+  return orient(a, b, p) == 0 && std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+         p.y <= std::max(a.y, b.y);
 }
 
 bool segments_meet(Vertex a, Vertex b, Vertex c, Vertex d) {
@@ -109,10 +109,10 @@ std::vector<Vertex> join_holes(std::vector<Vertex> outer, const std::vector<std:
     if (holes[h].size() >= 3) pending.push_back(h);
   // Rightmost holes first: their cuts tend to be short and to the right.
   auto rightmost = [&](size_t h) {
-    return static_cast<size_t>(std::max_element(holes[h].begin(), holes[h].end(), [](Vertex a, Vertex b) {
-                                 return a.x < b.x || (a.x == b.x && a.y < b.y);
-                               }) -
-                               holes[h].begin());
+    return static_cast<size_t>(
+        std::max_element(holes[h].begin(), holes[h].end(),
+                         [](Vertex a, Vertex b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }) -
+        holes[h].begin());
   };
   std::sort(pending.begin(), pending.end(),
             [&](size_t a, size_t b) { return holes[a][rightmost(a)].x > holes[b][rightmost(b)].x; });

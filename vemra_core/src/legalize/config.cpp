@@ -56,8 +56,7 @@ Result<LegalizeConfig, LegalizeConfigError> LegalizeConfig::make(uint32_t step_s
   return c;
 }
 
-Result<LegalizeConfig, LegalizeConfigError> LegalizeConfig::with_step_size(LegalizeConfig config,
-                                                                           uint32_t step_size) {
+Result<LegalizeConfig, LegalizeConfigError> LegalizeConfig::with_step_size(LegalizeConfig config, uint32_t step_size) {
   if (auto s = check_size("step_size", step_size, config.grid_size); !s) return Err(s.error());
   config.step_size = step_size;
   return config;

@@ -20,15 +20,16 @@ std::vector<Vector2> square_corners(const QuadSquare& q) {
   return {{q.x, q.y}, {x1, q.y}, {x1, y1}, {q.x, y1}};
 }
 
-PolygonF64 square_polygon(const QuadSquare& square) { return PolygonF64::make(square_corners(square)); }
+PolygonF64 square_polygon(const QuadSquare& square) {
+  return PolygonF64::make(square_corners(square));
+}
 
 AABB square_box(const QuadSquare& q) {
   return AABB{{floor_i32(q.x), floor_i32(q.y)}, {ceil_i32(q.x + q.s), ceil_i32(q.y + q.s)}};
 }
 
 bool box_outside(const AABB& box, const AABB& bounds) {
-  return box.max.x < bounds.min.x || box.min.x > bounds.max.x || box.max.y < bounds.min.y ||
-         box.min.y > bounds.max.y;
+  return box.max.x < bounds.min.x || box.min.x > bounds.max.x || box.max.y < bounds.min.y || box.min.y > bounds.max.y;
 }
 
 std::array<PolygonF64, 4> make_leaf_triangles(double x, double y, double s) {

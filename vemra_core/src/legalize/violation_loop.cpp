@@ -1,8 +1,14 @@
 #include "legalize/violation_loop.hpp"
 
+#include <fmt/format.h>
+
 #include <bit>
 #include <cmath>
+#include <cstdio>
 
+#include "drc/checks/min_width.hpp"
+#include "drc/checks/width_probes.hpp"
+#include "drc/grouping.hpp"
 #include "errors/diagnostic.hpp"
 #include "geo/boolean.hpp"
 #include "legalize/quadtree.hpp"
@@ -123,7 +129,8 @@ std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32
   return out;
 }
 
-FixOutcome apply_fix(std::vector<PolygonF64> blocks, const PolygonF64& region, const AABB& box, const PreparedPolygon& prepared, const LegalizeConfig& config, bool prune) {
+FixOutcome apply_fix(std::vector<PolygonF64> blocks, const PolygonF64& region, const AABB& box,
+                     const PreparedPolygon& prepared, const LegalizeConfig& config, bool prune) {
   FixOutcome outcome;
   outcome.blocks.reserve(blocks.size());
   const double bs = static_cast<double>(repair_block_size(config));
@@ -140,14 +147,58 @@ FixOutcome apply_fix(std::vector<PolygonF64> blocks, const PolygonF64& region, c
     const int32_t h = wrapping_sub(bb.max.y, bb.min.y);
     const double size = static_cast<double>(std::max(w, h));
     if (size <= bs + kLeafTolerance) {
-      leaf_treatment(c, {static_cast<double>(bb.min.x), static_cast<double>(bb.min.y), size}, true,
-                     outcome.blocks);
+      leaf_treatment(c, {static_cast<double>(bb.min.x), static_cast<double>(bb.min.y), size}, true, outcome.blocks);
     } else {
-      append_all(outcome.blocks,
-                 explode_block(b, bb.min.x, bb.min.y, size, region, box, prepared, config, prune));
+      append_all(outcome.blocks, explode_block(b, bb.min.x, bb.min.y, size, region, box, prepared, config, prune));
     }
   }
   return outcome;
+}
+
+std::vector<PolygonF64> prune_blocks_for_target_violations(std::vector<PolygonF64> blocks, const PolygonF64& ideal,
+                                                           const AABB& box, const PreparedPolygon& prepared, uint32_t w,
+                                                           const LegalizeConfig& config) {
+  const double wf = static_cast<double>(w);
+  const double r = 0.5 * wf - 0.0001 * wf;
+  if (!(r > 0.0)) return blocks;
+  const double area2 = signed_area(ideal.vertices());
+  if (area2 == 0.0 || std::isnan(area2)) return blocks;
+  std::vector<PolygonF64> targets = edge_perp_violations_impl(ideal, wf, false, std::fmax(wf * 0.125, 1.0));
+  if (targets.empty()) return blocks;
+  const IndexGroups groups = group_by_overlap(targets);
+  for (size_t k : select_largest_per_group(targets, groups)) {
+    blocks = apply_fix(std::move(blocks), targets[k], box, prepared, config, true).blocks;
+  }
+  return blocks;
+}
+
+std::vector<PolygonF64> repair_violations(std::vector<PolygonF64> blocks, const std::vector<PolygonF64>& merged,
+                                          const PolygonF64& ideal, const PreparedPolygon& prepared, uint32_t w,
+                                          const LegalizeConfig& config, size_t block_limit) {
+  const AABB box = ideal.aabb();
+  std::vector<PolygonF64> current = merged;
+  if (config.max_repair_iterations == 0) return current;
+  for (uint64_t iteration = 1;; ++iteration) {
+    std::vector<PolygonF64> regions = check_min_width_poly_repair_unioned(current, w);
+    if (regions.empty()) return current;
+    bool changed = false;
+    for (const PolygonF64& region : regions) {
+      FixOutcome fixed = apply_fix(std::move(blocks), region, box, prepared, config, false);
+      blocks = std::move(fixed.blocks);
+      changed = changed || fixed.changed;
+    }
+    if (!changed) return current;
+    if (blocks.empty()) return {};
+    if (blocks.size() > block_limit) {
+      std::string line =
+          fmt::format("[legalize] block count {} exceeds safety limit, stopping repair early\n", blocks.size());
+      std::fwrite(line.data(), 1, line.size(), stderr);
+      return current;
+    }
+    current = merge_and_clip(blocks, ideal);
+    if (current.empty()) return {};
+    if (iteration >= config.max_repair_iterations) return current;
+  }
 }
 
 }  // namespace vemra

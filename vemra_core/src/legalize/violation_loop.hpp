@@ -42,7 +42,8 @@ struct FixOutcome {
 // chooses; repair: those inside the ideal polygon and clear of the region);
 // a larger square by its explosion (explode_block). Other blocks stay as they
 // are. `box` is the ideal polygon's integer box, `prepared` the ideal polygon.
-FixOutcome apply_fix(std::vector<PolygonF64> blocks, const PolygonF64& region, const AABB& box, const PreparedPolygon& prepared, const LegalizeConfig& config, bool prune);
+FixOutcome apply_fix(std::vector<PolygonF64> blocks, const PolygonF64& region, const AABB& box,
+                     const PreparedPolygon& prepared, const LegalizeConfig& config, bool prune);
 
 // The block with integer lower-left (x0, y0) and side `size` broken down
 // towards the block size: squares inside the ideal polygon and clear of the
@@ -53,5 +54,25 @@ FixOutcome apply_fix(std::vector<PolygonF64> blocks, const PolygonF64& region, c
 std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32_t y0, double size,
                                       const PolygonF64& region, const AABB& box, const PreparedPolygon& prepared,
                                       const LegalizeConfig& config, bool prune);
+
+// One prune repair per group of overlapping narrow regions of the ideal
+// polygon itself (the largest region of each group), before any loop. The
+// group order is not fixed, so a block overlapping regions of two groups can
+// come out differently between runs. w = 0 prunes nothing.
+std::vector<PolygonF64> prune_blocks_for_target_violations(std::vector<PolygonF64> blocks, const PolygonF64& ideal,
+                                                           const AABB& box, const PreparedPolygon& prepared, uint32_t w,
+                                                           const LegalizeConfig& config);
+
+// Checks the union for width violations, repairs the blocks, unites and
+// clips again, until nothing is found or changed, max_repair_iterations
+// rounds have run (0: `merged` is returned unchecked) or the blocks exceed
+// repair_block_limit (a "[legalize] block count ..." line on standard error,
+// and the union from before that round). No block left, or an empty union:
+// empty. The probes measure each contour alone, so thin material around a
+// hole is not repaired.
+// `block_limit` is repair_block_limit but for tests.
+std::vector<PolygonF64> repair_violations(std::vector<PolygonF64> blocks, const std::vector<PolygonF64>& merged,
+                                          const PolygonF64& ideal, const PreparedPolygon& prepared, uint32_t w,
+                                          const LegalizeConfig& config, size_t block_limit = repair_block_limit);
 
 }  // namespace vemra

@@ -15,7 +15,9 @@ PolygonF64 box(double x0, double y0, double x1, double y1) {
   return PolygonF64::make({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
 }
 
-std::set<std::vector<size_t>> as_set(const IndexGroups& g) { return {g.begin(), g.end()}; }
+std::set<std::vector<size_t>> as_set(const IndexGroups& g) {
+  return {g.begin(), g.end()};
+}
 
 TEST(GroupByOverlap, groups_are_closed_transitively_and_compared_as_sets) {
   struct Case {
@@ -42,8 +44,11 @@ TEST(GroupByOverlap, groups_are_closed_transitively_and_compared_as_sets) {
 
 TEST(SelectLargestPerGroup, largest_area_wins_and_ties_or_nan_keep_the_earlier_member) {
   const double nan = std::nan("");
-  std::vector<PolygonF64> p{box(0, 0, 10, 10),  box(0, 0, 20, 20), box(0, 0, 20, 20),
-                            box(0, 0, 5, 5),    PolygonF64::make({{nan, 0}, {1, 0}, {1, 1}}),
+  std::vector<PolygonF64> p{box(0, 0, 10, 10),
+                            box(0, 0, 20, 20),
+                            box(0, 0, 20, 20),
+                            box(0, 0, 5, 5),
+                            PolygonF64::make({{nan, 0}, {1, 0}, {1, 1}}),
                             box(0, 0, 100, 100)};
   IndexGroups groups{{0, 1, 2}, {3}, {4, 5}, {0, 2}};
   // {0,1,2}: 1 and 2 tie, 1 first; {4,5}: NaN first, never replaced by a comparison.

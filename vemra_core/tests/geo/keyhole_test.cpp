@@ -13,8 +13,12 @@ namespace {
 
 using Ring = std::vector<Vertex>;
 
-Ring ccw_box(int x0, int y0, int x1, int y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
-Ring cw_box(int x0, int y0, int x1, int y1) { return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}}; }
+Ring ccw_box(int x0, int y0, int x1, int y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+Ring cw_box(int x0, int y0, int x1, int y1) {
+  return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+}
 
 std::vector<Vector2> floats(const Ring& r) {
   std::vector<Vector2> out;
@@ -23,7 +27,8 @@ std::vector<Vector2> floats(const Ring& r) {
 }
 
 double triangle_area_sum(const Polygon& p) {
-  if (!p.polygon_type().is_concave()) return test::signed_area(std::vector<Vertex>(p.vertices().begin(), p.vertices().end()));
+  if (!p.polygon_type().is_concave())
+    return test::signed_area(std::vector<Vertex>(p.vertices().begin(), p.vertices().end()));
   double sum = 0.0;
   for (const Polygon& t : p.polygon_type().pieces)
     sum += test::signed_area(std::vector<Vertex>(t.vertices().begin(), t.vertices().end()));

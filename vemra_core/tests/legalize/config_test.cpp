@@ -14,10 +14,21 @@ TEST(LegalizeConfig, size_rule_accepts_grid_times_powers_of_two_and_names_the_ne
     uint32_t nearest;
   };
   const Case cases[] = {
-      {8, 2, true, 8},    {2, 2, true, 2},    {1024, 1, true, 1024}, {12, 3, true, 12},
-      {6, 2, false, 4},   {7, 3, false, 6},   {1, 2, false, 2},      {2, 4, false, 4},
-      {12, 4, false, 8},  {3, 5, false, 5},   {0, 0, false, 0},      {8, 0, false, 0},
-      {0, 1, false, 1},   {4294967295u, 1, false, 2147483648u},      {4294967294u, 2, false, 2147483648u},
+      {8, 2, true, 8},
+      {2, 2, true, 2},
+      {1024, 1, true, 1024},
+      {12, 3, true, 12},
+      {6, 2, false, 4},
+      {7, 3, false, 6},
+      {1, 2, false, 2},
+      {2, 4, false, 4},
+      {12, 4, false, 8},
+      {3, 5, false, 5},
+      {0, 0, false, 0},
+      {8, 0, false, 0},
+      {0, 1, false, 1},
+      {4294967295u, 1, false, 2147483648u},
+      {4294967294u, 2, false, 2147483648u},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.step << " on grid " << c.grid);
@@ -86,8 +97,8 @@ TEST(LegalizeConfigFromTechnology, first_enabled_width_rule_of_the_exact_layer_g
   ASSERT_TRUE(u.add_rule(width_rule("off", RuleScope::intra({1, 0}), 40)).ok());
   ASSERT_TRUE(u.disable_rule("off").ok());
   ASSERT_TRUE(u.add_rule(width_rule("other_datatype", RuleScope::intra({1, 1}), 20)).ok());
-  ASSERT_TRUE(u.add_rule(DRCRule{"space", "", RuleKind::min_spacing(3), RuleScope::intra({1, 0}), Severity::Error})
-                  .ok());
+  ASSERT_TRUE(
+      u.add_rule(DRCRule{"space", "", RuleKind::min_spacing(3), RuleScope::intra({1, 0}), Severity::Error}).ok());
   ASSERT_TRUE(u.add_rule(width_rule("used", RuleScope::intra({1, 0}), 100)).ok());
   ASSERT_TRUE(u.add_rule(width_rule("later_and_larger", RuleScope::intra({1, 0}), 400)).ok());
 

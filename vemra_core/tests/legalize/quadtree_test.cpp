@@ -7,7 +7,9 @@
 namespace vemra {
 namespace {
 
-PolygonF64 poly(std::vector<Vector2> v) { return PolygonF64::make(std::move(v)); }
+PolygonF64 poly(std::vector<Vector2> v) {
+  return PolygonF64::make(std::move(v));
+}
 
 const PolygonF64 kFarRegion = poly({{1000, 1000}, {1001, 1000}, {1001, 1001}});
 
@@ -53,7 +55,9 @@ TEST(QuadSquare, quarters_pop_upper_right_first_and_boxes_round_outwards) {
   EXPECT_EQ(square_box({1e12, 0, 1}).max.x, 2147483647);
 }
 
-std::vector<PolygonF64> copy_of(const std::vector<PolygonF64>& v) { return v; }
+std::vector<PolygonF64> copy_of(const std::vector<PolygonF64>& v) {
+  return v;
+}
 
 TEST(TipFilter, removes_triangles_with_two_unshared_legs_and_keeps_squares) {
   const auto t = make_leaf_triangles(0, 0, 8);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "drc/checks/min_width.hpp"
 #include "geo/boolean.hpp"
 #include "legalize/quadtree.hpp"
 #include "support/stops.hpp"
@@ -12,8 +13,12 @@
 namespace vemra {
 namespace {
 
-PolygonF64 poly(std::vector<Vector2> v) { return PolygonF64::make(std::move(v)); }
-PolygonF64 box(double x0, double y0, double x1, double y1) { return poly({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}); }
+PolygonF64 poly(std::vector<Vector2> v) {
+  return PolygonF64::make(std::move(v));
+}
+PolygonF64 box(double x0, double y0, double x1, double y1) {
+  return poly({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+}
 
 double total_signed_area(const std::vector<PolygonF64>& v) {
   double a = 0.0;
@@ -115,8 +120,10 @@ TEST(ApplyFix, a_large_block_explodes_into_clear_squares_and_edge_triangles) {
   size_t triangles = 0;
   for (const PolygonF64& b : out.blocks) {
     EXPECT_FALSE(polygons_overlap_f64(b, region));
-    if (b.vertices().size() == 3) ++triangles;
-    else ++squares_by_side[b.aabb().max.x - b.aabb().min.x];
+    if (b.vertices().size() == 3)
+      ++triangles;
+    else
+      ++squares_by_side[b.aabb().max.x - b.aabb().min.x];
   }
   EXPECT_EQ(triangles, 4u);
   EXPECT_EQ(squares_by_side, (std::map<int, size_t>{{4, 12}, {8, 12}, {16, 12}}));
@@ -143,6 +150,75 @@ TEST(ExplodeBlock, stays_inside_the_ideal_polygon_and_clear_of_the_region) {
   LegalizeConfig zero = config(32, 1);
   zero.grid_size = 0;
   EXPECT_TRUE(explode_block(block, 0, 0, 32, region, f.box, f.prepared, zero, false).empty());
+}
+
+}  // namespace
+}  // namespace vemra
+
+namespace vemra {
+namespace {
+
+// A 400-square with a 40-wide spike: the spike is narrower than 100.
+PolygonF64 spiked() {
+  return PolygonF64::make({{0, 0}, {400, 0}, {400, 180}, {1000, 180}, {1000, 220}, {400, 220}, {400, 400}, {0, 400}});
+}
+
+std::vector<PolygonF64> spike_blocks() {
+  std::vector<PolygonF64> blocks{box(0, 0, 400, 400)};
+  for (int x = 400; x < 1000; x += 8) blocks.push_back(box(x, 184, x + 8, 216));
+  return blocks;
+}
+
+TEST(RepairViolations, zero_rounds_returns_the_union_unchecked_and_a_clean_union_after_one_check) {
+  Fixture f(spiked());
+  LegalizeConfig c = config(8, 1, 8);
+  const std::vector<PolygonF64> merged = merge_and_clip(spike_blocks(), f.ideal);
+  c.max_repair_iterations = 0;
+  std::vector<PolygonF64> got = repair_violations(spike_blocks(), merged, f.ideal, f.prepared, 100, c);
+  ASSERT_EQ(got.size(), merged.size());
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].vertices(), merged[i].vertices());
+
+  Fixture square(box(0, 0, 400, 400));
+  const std::vector<PolygonF64> clean = merge_and_clip({box(0, 0, 400, 400)}, square.ideal);
+  got = repair_violations({box(0, 0, 400, 400)}, clean, square.ideal, square.prepared, 100, config(8, 1, 8));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].vertices(), clean[0].vertices());
+}
+
+TEST(RepairViolations, removes_the_narrow_spike_over_several_rounds) {
+  Fixture f(spiked());
+  const std::vector<PolygonF64> merged = merge_and_clip(spike_blocks(), f.ideal);
+  std::vector<PolygonF64> got = repair_violations(spike_blocks(), merged, f.ideal, f.prepared, 100, config(8, 1, 8));
+  ASSERT_FALSE(got.empty());
+  EXPECT_DOUBLE_EQ(total_signed_area(got), 160000.0);
+  EXPECT_TRUE(check_min_width_poly_repair_unioned(got, 100).empty());
+}
+
+TEST(RepairViolations, block_count_above_the_limit_stops_with_the_last_union_and_a_line) {
+  Fixture f(spiked());
+  const std::vector<PolygonF64> merged = merge_and_clip(spike_blocks(), f.ideal);
+  testing::internal::CaptureStderr();
+  std::vector<PolygonF64> got =
+      repair_violations(spike_blocks(), merged, f.ideal, f.prepared, 100, config(8, 1, 8), /*block_limit=*/0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("[legalize] block count ", 0), 0u) << err;
+  EXPECT_NE(err.find(" exceeds safety limit, stopping repair early\n"), std::string::npos) << err;
+  ASSERT_EQ(got.size(), merged.size());
+  EXPECT_DOUBLE_EQ(total_signed_area(got), total_signed_area(merged));
+}
+
+TEST(PruneBlocks, width_zero_or_a_wide_ideal_prunes_nothing_and_a_spike_loses_its_blocks) {
+  Fixture f(spiked());
+  std::vector<PolygonF64> pruned =
+      prune_blocks_for_target_violations(spike_blocks(), f.ideal, f.box, f.prepared, 0, config(8, 1, 8));
+  EXPECT_EQ(pruned.size(), spike_blocks().size());
+  Fixture square(box(0, 0, 400, 400));
+  pruned = prune_blocks_for_target_violations({box(0, 0, 400, 400)}, square.ideal, square.box, square.prepared, 100,
+                                              config(8, 1, 8));
+  ASSERT_EQ(pruned.size(), 1u);
+  pruned = prune_blocks_for_target_violations(spike_blocks(), f.ideal, f.box, f.prepared, 100, config(8, 1, 8));
+  EXPECT_LT(total_signed_area(pruned), total_signed_area(spike_blocks()));
+  for (const PolygonF64& b : pruned) EXPECT_TRUE(polygon_covers_prepared_slice(f.prepared, b.vertices()));
 }
 
 }  // namespace

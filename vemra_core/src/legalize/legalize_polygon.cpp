@@ -1,0 +1,126 @@
+#include "legalize/legalize_polygon.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "geo/boolean.hpp"
+#include "geo/containment.hpp"
+#include "legalize/quadtree.hpp"
+#include "legalize/tip_filter.hpp"
+#include "legalize/violation_loop.hpp"
+#include "util/numeric.hpp"
+
+namespace vemra {
+
+namespace {
+
+constexpr double kLeafTolerance = 1e-9;
+
+// The one piece an outward leaf contributes: a triangle when its partner
+// stays clear of the polygon, else the whole square.
+PolygonF64 outward_leaf_piece(const QuadSquare& q, const PolygonF64& ideal) {
+  std::array<PolygonF64, 4> t = make_leaf_triangles(q.x, q.y, q.s);
+  if (!polygons_overlap_f64(t[1], ideal)) return std::move(t[0]);
+  if (!polygons_overlap_f64(t[0], ideal)) return std::move(t[1]);
+  if (!polygons_overlap_f64(t[3], ideal)) return std::move(t[2]);
+  if (!polygons_overlap_f64(t[2], ideal)) return std::move(t[3]);
+  return square_polygon(q);
+}
+
+std::optional<std::vector<PolygonF64>> present(std::vector<PolygonF64> polygons) {
+  if (polygons.empty()) return std::nullopt;
+  return polygons;
+}
+
+}  // namespace
+
+std::vector<PolygonF64> quadtree_blocks(const PolygonF64& ideal, const PreparedPolygon& prepared, const AABB& box,
+                                        const LegalizeConfig& config) {
+  const double step = static_cast<double>(config.step_size);
+  const QuadRoot root = quad_root(box, config.step_size, config.grid_size);
+  std::vector<PolygonF64> blocks;
+  std::vector<QuadSquare> stack{{root.x, root.y, static_cast<double>(root.side)}};
+  while (!stack.empty()) {
+    const QuadSquare q = stack.back();
+    stack.pop_back();
+    if (box_outside(square_box(q), box)) continue;
+    std::vector<Vector2> corners = square_corners(q);
+    if (polygon_covers_prepared_slice(prepared, corners)) {
+      blocks.push_back(PolygonF64::make(std::move(corners)));
+      continue;
+    }
+    const bool leaf = q.s <= step + kLeafTolerance;
+    if (!config.outward) {
+      if (!leaf) {
+        push_quarters(stack, q);
+        continue;
+      }
+      for (PolygonF64& t : make_leaf_triangles(q.x, q.y, q.s))
+        if (polygon_covers_prepared_slice(prepared, t.vertices())) blocks.push_back(std::move(t));
+      continue;
+    }
+    if (!polygons_overlap_f64(PolygonF64::make(std::move(corners)), ideal)) continue;
+    if (!leaf) {
+      push_quarters(stack, q);
+    } else {
+      blocks.push_back(outward_leaf_piece(q, ideal));
+    }
+  }
+  return blocks;
+}
+
+QuadRoot quad_root(const AABB& box, uint32_t step_size, uint32_t grid_size) {
+  const double step = static_cast<double>(step_size);
+  const double g = static_cast<double>(grid_size);
+  QuadRoot root;
+  root.x = std::floor(static_cast<double>(box.min.x) / g) * g;
+  root.y = std::floor(static_cast<double>(box.min.y) / g) * g;
+  // Measured from the snapped corner, not from the box minimum: the corner
+  // lies up to a grid step below it, and the far strip must be reached too.
+  const double reach = std::max(static_cast<double>(box.max.x) - root.x, static_cast<double>(box.max.y) - root.y);
+  const uint32_t n = saturate_u32(std::ceil(reach / step));
+  // bit_ceil has no value above 2^31; such boxes get a root of one step.
+  const uint32_t p = (n <= 1 || n > (uint32_t{1} << 31)) ? 1 : std::bit_ceil(n);
+  root.side = p * step_size;
+  return root;
+}
+
+std::vector<PolygonF64> drop_narrow_polygons(std::vector<PolygonF64> polygons, uint32_t w) {
+  const int32_t wi = static_cast<int32_t>(w);
+  std::vector<PolygonF64> kept;
+  bool outer_kept = false;
+  for (PolygonF64& p : polygons) {
+    if (signed_area(p.vertices()) > 0.0) {
+      const AABB b = p.aabb();
+      outer_kept = wrapping_sub(b.max.x, b.min.x) >= wi && wrapping_sub(b.max.y, b.min.y) >= wi;
+    }
+    if (outer_kept) kept.push_back(std::move(p));
+  }
+  return kept;
+}
+
+std::optional<std::vector<PolygonF64>> legalize_polygon(const PolygonF64& ideal, const LegalizeConfig& config) {
+  if (ideal.vertices().size() < 3) return std::nullopt;
+  if (!usable_for_quadtree(config)) return std::nullopt;
+  const PreparedPolygon prepared(ideal);
+  const AABB box = ideal.aabb();
+
+  std::vector<PolygonF64> blocks = quadtree_blocks(ideal, prepared, box, config);
+  if (blocks.empty()) return std::nullopt;
+  if (config.outward) return present(merge_blocks(blocks));
+
+  filter_tip_triangles(blocks, config.grid_size);
+  if (blocks.empty()) return std::nullopt;
+  if (!config.min_width) return present(merge_and_clip(blocks, ideal));
+
+  const uint32_t w = *config.min_width;
+  blocks = prune_blocks_for_target_violations(std::move(blocks), ideal, box, prepared, w, config);
+  if (blocks.empty()) return std::nullopt;
+  std::vector<PolygonF64> merged = merge_and_clip(blocks, ideal);
+  if (merged.empty()) return std::nullopt;
+  std::vector<PolygonF64> repaired = repair_violations(std::move(blocks), merged, ideal, prepared, w, config);
+  return present(drop_narrow_polygons(std::move(repaired), w));
+}
+
+}  // namespace vemra

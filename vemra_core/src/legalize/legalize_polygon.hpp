@@ -1,0 +1,51 @@
+// Legalisation of one free-form polygon into grid-aligned 45° geometry.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "geo/aabb.hpp"
+#include "geo/containment.hpp"
+#include "geo/polygon_f64.hpp"
+#include "legalize/config.hpp"
+
+namespace vemra {
+
+// The root square of the quadtree over the ideal polygon's integer box:
+// lower-left corner snapped down to the grid, side step·2^k just large enough
+// to reach the box's far sides from that corner (the product wraps at 2^32
+// for boxes beyond 2^31 DBU). Step and grid must be at least 1.
+struct QuadRoot {
+  double x = 0.0;
+  double y = 0.0;
+  uint32_t side = 0;
+};
+QuadRoot quad_root(const AABB& box, uint32_t step_size, uint32_t grid_size);
+
+// The pieces the quadtree keeps over the ideal polygon, in the order kept
+// (depth first, upper-right quarter first); `prepared` and `box` are the
+// ideal polygon's. Covered squares are kept whole at the size first found
+// covered; inward leaves give the half-square triangles the polygon covers;
+// outward leaves that overlap the polygon give one triangle or the square.
+std::vector<PolygonF64> quadtree_blocks(const PolygonF64& ideal, const PreparedPolygon& prepared, const AABB& box,
+                                        const LegalizeConfig& config);
+
+// Covers the ideal polygon (DBU) with a quadtree of squares and half-square
+// triangles and unites the kept pieces. Inward (config.outward false): only
+// pieces the polygon covers; protruding tip triangles removed; with
+// min_width, repaired against width violations and clipped; polygons
+// narrower than min_width (box) dropped with their holes. Outward: every
+// leaf that touches the polygon contributes a triangle or its square; the
+// result may extend beyond the polygon and is neither clipped nor repaired.
+// The result lists outer contours (counter-clockwise), each followed by its
+// holes (clockwise). Absent when the polygon has fewer than 3 vertices, when
+// nothing is kept, or when step or grid is 0 (no quadtree can be built).
+// Stops with the rendered BooleanError on a non-finite coordinate.
+std::optional<std::vector<PolygonF64>> legalize_polygon(const PolygonF64& ideal, const LegalizeConfig& config);
+
+// The polygons whose box is at least `w` wide and tall, counter-clockwise
+// contours judged alone and each clockwise contour kept with the outer it
+// follows, so a hole never becomes filled.
+std::vector<PolygonF64> drop_narrow_polygons(std::vector<PolygonF64> polygons, uint32_t w);
+
+}  // namespace vemra
