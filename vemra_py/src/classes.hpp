@@ -8,6 +8,7 @@
 #include "geo/shape.hpp"
 #include "geo/vertex.hpp"
 #include "layer_records.hpp"
+#include "legalize/config.hpp"
 #include "library/cell_id.hpp"
 #include "library/instance.hpp"
 #include "library/layer_id.hpp"
@@ -45,6 +46,7 @@ VEMRA_PY_BIND(PyViaLayerValue, "ViaLayer")
 VEMRA_PY_BIND(PyElectricalParameterValue, "ElectricalParameter")
 VEMRA_PY_BIND(vemra::DRCRule, "DrcRule")
 VEMRA_PY_BIND(PyRuleListValue, "RuleList")
+VEMRA_PY_BIND(vemra::LegalizeConfig, "LegalizeConfig")
 // Made on first use by iter() of a RuleList; not a module attribute.
 VEMRA_PY_BIND(PyRuleListIterValue, "PyRuleListIter")
 

@@ -14,6 +14,8 @@ PyMethodDef launch_viewer_def();
 PyMethodDef read_gds_file_def();
 PyMethodDef write_gds_file_def();
 PyMethodDef load_tech_file_def();
+PyMethodDef legalize_polygon_def();
+PyMethodDef legalize_cell_layer_def();
 PyMethodDef rebuild_interaction_cache_def();
 PyMethodDef is_legal_placement_def();
 PyMethodDef max_legal_translation_def();

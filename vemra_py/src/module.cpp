@@ -58,6 +58,7 @@ const ClassEntry classes[] = {
     {"ElectricalParameter", &Bound<PyElectricalParameterValue>::type},
     {"DrcRule", &Bound<DRCRule>::type},
     {"RuleList", &Bound<PyRuleListValue>::type},
+    {"LegalizeConfig", &Bound<LegalizeConfig>::type},
 };
 
 using FunctionDef = PyMethodDef (*)();
@@ -68,6 +69,8 @@ const FunctionDef functions[] = {
     &read_gds_file_def,
     &write_gds_file_def,
     &load_tech_file_def,
+    &legalize_polygon_def,
+    &legalize_cell_layer_def,
     &rebuild_interaction_cache_def,
     &is_legal_placement_def,
     &max_legal_translation_def,
