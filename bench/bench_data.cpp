@@ -2,12 +2,28 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "geo/shape.hpp"
 #include "library/cell.hpp"
 
 namespace vemra::bench {
+
+std::vector<size_t> sizes_of(const char* text) {
+  std::vector<size_t> out;
+  std::string item;
+  for (const char* c = text;; ++c) {
+    if (*c == ',' || *c == '\0') {
+      if (!item.empty()) out.push_back(std::strtoull(item.c_str(), nullptr, 10));
+      item.clear();
+      if (*c == '\0') break;
+    } else {
+      item += *c;
+    }
+  }
+  return out;
+}
 
 Library flat_library(size_t n) {
   Library lib("BENCH");

@@ -105,6 +105,9 @@ inline std::vector<Vertex> comb(int32_t teeth) {
   return v;
 }
 
+// "100000,1000000" -> {100000, 1000000}; empty items are skipped.
+std::vector<size_t> sizes_of(const char* text);
+
 // Flat library "BENCH": one cell "TOP" with `n` rectangles of 100 × 100 DBU
 // on layer 1/0, in rows of 1000 at a pitch of 200 (no two touch).
 Library flat_library(size_t n);

@@ -83,22 +83,6 @@ void BM_gds_read(benchmark::State& state, const std::string& name) {
   state.counters["cells"] = static_cast<double>(cells);
 }
 
-// "100000,1000000" -> {100000, 1000000}; empty items are skipped.
-std::vector<size_t> sizes_of(const char* text) {
-  std::vector<size_t> out;
-  std::string item;
-  for (const char* c = text;; ++c) {
-    if (*c == ',' || *c == '\0') {
-      if (!item.empty()) out.push_back(std::strtoull(item.c_str(), nullptr, 10));
-      item.clear();
-      if (*c == '\0') break;
-    } else {
-      item += *c;
-    }
-  }
-  return out;
-}
-
 // Consumes --workdir=, --write_flat= and --read_flat=; the rest stays for
 // the library.
 void take_own_flags(int& argc, char** argv) {

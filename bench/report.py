@@ -2,9 +2,12 @@
 
   python3 bench/report.py WORKDIR
 
-WORKDIR holds geo.json and gds.json (Google Benchmark JSON output of
-vemra_geo_bench and vemra_gds_bench) and klayout_geo.json,
-klayout_gds_write.json and klayout_gds_read.json (from klayout_*.py).
+WORKDIR holds geo.json, gds.json and drc.json (Google Benchmark JSON output
+of vemra_geo_bench, vemra_gds_bench and vemra_drc_bench) and
+klayout_geo.json, klayout_gds_write.json, klayout_gds_read.json and
+klayout_drc.json (from klayout_*.py). Rule checks are listed with both
+tools' finding counts (ours are violations, KLayout's edge pairs: the two
+count differently) and, below the table, how our times grow per decade.
 Exits 1 when a vemra run failed, or when both tools ran an operation but
 their results disagree (union and offset areas, element counts of files
 read), since the timings would then not be comparable.
@@ -72,9 +75,11 @@ def per_million(seconds, items):
 
 
 def rows_for(work):
-    vemra = {**vemra_runs(os.path.join(work, "geo.json")), **vemra_runs(os.path.join(work, "gds.json"))}
+    vemra = {**vemra_runs(os.path.join(work, "geo.json")), **vemra_runs(os.path.join(work, "gds.json")),
+             **vemra_runs(os.path.join(work, "drc.json"))}
     kl = klayout_runs(*(os.path.join(work, f) for f in
-                        ("klayout_geo.json", "klayout_gds_write.json", "klayout_gds_read.json")))
+                        ("klayout_geo.json", "klayout_gds_write.json", "klayout_gds_read.json",
+                         "klayout_drc.json")))
 
     # (label, vemra run, KLayout run, what must agree, items; None: the
     # element count the runs report)
@@ -101,6 +106,12 @@ def rows_for(work):
             pairs.append(("GDS read, %s, %s file" % (what, "KLayout's" if tool == "klayout" else "our"),
                           "BM_gds_read/%s_%s" % (tool, kind), "gds_read/%s_%s" % (tool, kind), "elements", None))
 
+    for vname in sorted(k for k in vemra if k.startswith("BM_drc_")):
+        check, layout, n = vname[len("BM_drc_"):].split("/")
+        counterpart = DRC_COUNTERPARTS.get(check)
+        pairs.append(("%s, %s, %s shapes" % (check, layout, short(n)), vname,
+                      "drc_%s/%s/%s" % (counterpart, layout, n) if counterpart else None, "findings", None))
+
     rows = []
     mismatches = []  # labels of failed or disagreeing runs
     for label, vname, kname, check, items in pairs:
@@ -118,7 +129,16 @@ def rows_for(work):
             mismatches.append(label)
         elif v is None:
             note = "not run (see VEMRA_BENCH_READ_FLAT)" if vname.startswith("BM_gds_read") else "not run"
-        if vs is not None and ks is not None and check:
+        if check == "findings":
+            # Different units (violations vs edge pairs): shown, not compared.
+            note = note or "findings %s vs %s" % (round((v or {}).get("findings", 0)),
+                                                   (k or {}).get("findings", "-"))
+            if k and "space_check" not in kname:
+                space = kl.get(kname.replace("isolated_check", "space_check"))
+                if space and space is not k:
+                    note += " (space_check %s)" % fmt_time(space["seconds"])
+            items = (v or {}).get("shapes") or items
+        elif vs is not None and ks is not None and check:
             vv = v.get(check)
             kv = k.get("area" if check == "area" else "items")
             if vv is not None and kv is not None and round(vv) != round(kv):
@@ -129,6 +149,25 @@ def rows_for(work):
                      "%.2f" % ratio if ratio is not None else "-", per_million(vs, items),
                      per_million(ks, items), note])
     return rows, mismatches
+
+
+# Our check -> the KLayout check it stands beside.
+DRC_COUNTERPARTS = {"spacing": "isolated_check", "width": "width_check", "cross": "separation_check",
+                    "enclosure": "enclosing_check"}
+
+
+def growth_lines(work):
+    """Time at 1e5 shapes over time at 1e4, per rule check and layout."""
+    runs = vemra_runs(os.path.join(work, "drc.json"))
+    lines = []
+    for name in sorted(runs):
+        if not name.startswith("BM_drc_") or not name.endswith("/100000"):
+            continue
+        small = runs.get(name[:-len("100000")] + "10000")
+        big = runs[name]
+        if small and "seconds" in small and "seconds" in big:
+            lines.append("  %-40s %6.1fx" % (name[len("BM_drc_"):-len("/100000")], big["seconds"] / small["seconds"]))
+    return lines
 
 
 def main():
@@ -150,6 +189,11 @@ def main():
     print("items: boxes, polygon vertices or file elements (shapes + instances). vemra/KLayout")
     print("above 1: vemra is slower. Times: vemra the mean of Google Benchmark's iterations,")
     print("KLayout the median of 3-5 runs, vemra reads the median of 5; inputs are built outside the timings.")
+    growth = growth_lines(work)
+    if growth:
+        print()
+        print("rule checks, vemra time at 100k shapes over 10k:")
+        print("\n".join(growth))
     if mismatches:
         print("failed, or results differ from KLayout's: " + ", ".join(mismatches))
         return 1

@@ -24,11 +24,14 @@ class LayerGeometry {
   // non-finite coordinate stops, indexed in the gathered list) and united:
   // outer rings counter-clockwise, each followed by its holes (clockwise).
   const std::vector<PolygonF64>& united(uint16_t layer_number);
+  // spacing_pieces of the validated polygons (the same stops as united).
+  const std::vector<PolygonF64>& spacing_pieces(uint16_t layer_number);
 
  private:
   const Cell& cell_;
   std::unordered_map<uint16_t, std::vector<PolygonF64>> polygons_;
   std::unordered_map<uint16_t, std::vector<PolygonF64>> united_;
+  std::unordered_map<uint16_t, std::vector<PolygonF64>> pieces_;
 };
 
 }  // namespace vemra

@@ -32,18 +32,6 @@ double box_gap(const AABB& a, const AABB& b) {
   return static_cast<double>(std::max(gx, gy));
 }
 
-// Outer rings of an overlay result turn counter-clockwise, holes clockwise.
-bool is_outer_ring(const PolygonF64& ring) {
-  const std::vector<Vector2>& v = ring.vertices();
-  double twice_area = 0.0;
-  for (size_t i = 0, n = v.size(); i < n; ++i) {
-    const Vector2& p = v[i];
-    const Vector2& q = v[i + 1 == n ? 0 : i + 1];
-    twice_area += p.x * q.y - q.x * p.y;
-  }
-  return twice_area > 0.0;
-}
-
 Vertex rounded(Vector2 p) { return {round_i32(p.x), round_i32(p.y)}; }
 
 // The candidate partners of each polygon, by box: for polygon i of `from`,
@@ -121,11 +109,10 @@ std::vector<Violation> check_min_spacing(LayerGeometry& geometry, const Technolo
                                          const DRCRule& rule, uint32_t min) {
   std::vector<Violation> out;
   if (geometry.polygons(layer.layer).size() < 2) return out;
-  // Hole rings bound the same region as their outer ring; measuring the two
-  // against each other would flag every frame and guard ring.
+  // Hole rings are not partners: measured against its own outer ring, a
+  // hole would flag every frame and guard ring.
   std::vector<const PolygonF64*> pieces;
-  for (const PolygonF64& p : geometry.united(layer.layer))
-    if (is_outer_ring(p)) pieces.push_back(&p);
+  for (const PolygonF64& p : geometry.spacing_pieces(layer.layer)) pieces.push_back(&p);
   for_each_near_pair(pieces, pieces, min, [&](size_t i, size_t j) {
     if (j <= i) return;
     append(spacing_violation(geometry.cell(), tech, layer, std::nullopt, rule, *pieces[i], *pieces[j], min), out);

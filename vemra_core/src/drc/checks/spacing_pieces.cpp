@@ -1,0 +1,184 @@
+#include "drc/checks/spacing_pieces.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <optional>
+
+#include "geo/boolean.hpp"
+#include "geo/box_clusters.hpp"
+#include "geo/box_tree.hpp"
+
+namespace vemra {
+
+namespace {
+
+// An axis-parallel rectangle of positive area, in doubled coordinates so
+// that the half units of odd-width path segments stay whole numbers.
+struct Rect2 {
+  int64_t x0, y0, x1, y1;
+};
+
+// Exactly representable as a whole number of half units within ±2^52.
+std::optional<int64_t> doubled(double v) {
+  const double d = v * 2.0;
+  if (!(std::fabs(d) <= 4503599627370496.0) || d != std::floor(d)) return std::nullopt;
+  return static_cast<int64_t>(d);
+}
+
+std::optional<Rect2> as_rectangle(const PolygonF64& p) {
+  const std::vector<Vector2>& v = p.vertices();
+  if (v.size() != 4) return std::nullopt;
+  // Edges alternate horizontal and vertical, starting either way.
+  const bool h0 = v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x;
+  const bool v0 = v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[0].y;
+  if (!h0 && !v0) return std::nullopt;
+  const auto xa = doubled(v[0].x), xb = doubled(v[2].x), ya = doubled(v[0].y), yb = doubled(v[2].y);
+  if (!xa || !xb || !ya || !yb || *xa == *xb || *ya == *yb) return std::nullopt;
+  return Rect2{std::min(*xa, *xb), std::min(*ya, *yb), std::max(*xa, *xb), std::max(*ya, *yb)};
+}
+
+// Overlapping, or sharing a piece of edge of positive length; a shared corner
+// alone does not join two pieces.
+bool joined(const Rect2& a, const Rect2& b) {
+  const int64_t ox = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+  const int64_t oy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+  return (ox > 0 && oy >= 0) || (ox >= 0 && oy > 0);
+}
+
+class UnionFind {
+ public:
+  explicit UnionFind(size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), uint32_t{0}); }
+  uint32_t find(uint32_t a) {
+    while (parent_[a] != a) a = parent_[a] = parent_[parent_[a]];
+    return a;
+  }
+  // The smaller index stays the root, so a root is its group's first member.
+  void unite(uint32_t a, uint32_t b) {
+    a = find(a), b = find(b);
+    if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+  }
+
+ private:
+  std::vector<uint32_t> parent_;
+};
+
+struct Point2 {
+  int64_t x, y;
+  friend bool operator<(const Point2& a, const Point2& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; }
+  friend bool operator==(const Point2&, const Point2&) = default;
+};
+
+__int128 cross(const Point2& o, const Point2& a, const Point2& b) {
+  return static_cast<__int128>(a.x - o.x) * (b.y - o.y) - static_cast<__int128>(a.y - o.y) * (b.x - o.x);
+}
+
+// Counter-clockwise hull without collinear points (monotone chain), back in
+// single units.
+PolygonF64 hull_of(std::vector<Point2> pts) {
+  std::sort(pts.begin(), pts.end());
+  pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+  std::vector<Point2> h(2 * pts.size());
+  size_t k = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    while (k >= 2 && cross(h[k - 2], h[k - 1], pts[i]) <= 0) --k;
+    h[k++] = pts[i];
+  }
+  for (size_t i = pts.size() - 1, lower = k + 1; i-- > 0;) {
+    while (k >= lower && cross(h[k - 2], h[k - 1], pts[i]) <= 0) --k;
+    h[k++] = pts[i];
+  }
+  h.resize(k - 1);
+  std::vector<Vector2> out;
+  out.reserve(h.size());
+  for (const Point2& p : h) out.push_back({static_cast<double>(p.x) * 0.5, static_cast<double>(p.y) * 0.5});
+  return PolygonF64::make(std::move(out));
+}
+
+// The connected pieces of a group of rectangles, each as its hull, in the
+// order of their first members.
+void rectangle_pieces(const std::vector<Rect2>& rects, std::vector<PolygonF64>& out) {
+  const size_t n = rects.size();
+  if (n == 1) {
+    const Rect2& r = rects[0];
+    out.push_back(hull_of({{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}}));
+    return;
+  }
+  // Candidate neighbours by box (in doubled units, saturated: only a superset matters).
+  auto sat = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  std::vector<AABB> boxes(n);
+  std::vector<uint32_t> members(n);
+  for (size_t i = 0; i < n; ++i) {
+    boxes[i] = AABB{{sat(rects[i].x0), sat(rects[i].y0)}, {sat(rects[i].x1), sat(rects[i].y1)}};
+    members[i] = static_cast<uint32_t>(i);
+  }
+  BoxTree tree(boxes, members);
+  UnionFind groups(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    tree.for_each_touching(boxes[i], [&](uint32_t j) {
+      if (j > i && joined(rects[i], rects[j])) groups.unite(i, j);
+    });
+  }
+  std::vector<std::vector<Point2>> corners(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const Rect2& r = rects[i];
+    std::vector<Point2>& c = corners[groups.find(i)];
+    c.insert(c.end(), {{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}});
+  }
+  for (uint32_t i = 0; i < n; ++i)
+    if (!corners[i].empty()) out.push_back(hull_of(std::move(corners[i])));
+}
+
+bool counter_clockwise(const PolygonF64& ring) {
+  const std::vector<Vector2>& v = ring.vertices();
+  double twice_area = 0.0;
+  for (size_t i = 0, n = v.size(); i < n; ++i) {
+    const Vector2& p = v[i];
+    const Vector2& q = v[i + 1 == n ? 0 : i + 1];
+    twice_area += p.x * q.y - q.x * p.y;
+  }
+  return twice_area > 0.0;
+}
+
+}  // namespace
+
+std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons) {
+  std::vector<PolygonF64> out;
+  const size_t n = polygons.size();
+  std::vector<Box64> boxes(n);
+  for (size_t i = 0; i < n; ++i) {
+    const AABB b = polygons[i].aabb();
+    boxes[i] = Box64{b.min.x, b.min.y, b.max.x, b.max.y};
+  }
+  // Groups whose boxes touch cannot share a piece with another group.
+  const BoxClusters clusters = cluster_boxes(boxes);
+  std::vector<std::vector<uint32_t>> members(clusters.count);
+  for (uint32_t i = 0; i < n; ++i) members[clusters.cluster_of[i]].push_back(i);
+  std::vector<uint32_t> order(clusters.count);
+  std::iota(order.begin(), order.end(), uint32_t{0});
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return members[a][0] < members[b][0]; });
+
+  std::vector<Rect2> rects;
+  std::vector<ContourF64> others;  // the groups that are not all rectangles, for one overlay run
+  for (uint32_t c : order) {
+    rects.clear();
+    for (uint32_t i : members[c]) {
+      const std::optional<Rect2> r = as_rectangle(polygons[i]);
+      if (!r) break;
+      rects.push_back(*r);
+    }
+    if (rects.size() == members[c].size()) {
+      rectangle_pieces(rects, out);
+    } else {
+      for (uint32_t i : members[c]) others.push_back(polygons[i].vertices());
+    }
+  }
+  if (!others.empty()) {
+    for (PolygonF64& ring : run_f64(std::move(others), {}, BooleanRule::SubjectUnion))
+      if (counter_clockwise(ring)) out.push_back(std::move(ring));
+  }
+  return out;
+}
+
+}  // namespace vemra

@@ -1,0 +1,24 @@
+// The pieces of a layer as the spacing check measures them: convex hulls of
+// the connected parts of the layer's united region.
+#pragma once
+
+#include <vector>
+
+#include "geo/polygon_f64.hpp"
+
+namespace vemra {
+
+// One polygon per connected piece of the union (non-zero rule) of valid
+// polygons (at least 3 vertices, finite), standing for that piece's convex
+// hull; pieces that meet only at a point are two pieces, holes are left out
+// (islands inside holes are pieces of their own). A piece made only of
+// axis-parallel rectangles comes as the hull of their corners
+// (counter-clockwise, no collinear points): uniting a large connected group
+// such as a mesh would take the overlay quadratic time in its holes, and
+// only the hull is measured. Any other piece comes as the outer ring of the
+// overlay's union of its box-touching group. Rectangle pieces come first,
+// ordered by their first polygon in the list, then the overlay's rings in
+// the overlay's order.
+std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons);
+
+}  // namespace vemra
