@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "geo/shape.hpp"
@@ -23,6 +25,20 @@ std::vector<size_t> sizes_of(const char* text) {
     }
   }
   return out;
+}
+
+void take_own_flags(int& argc, char** argv, const std::vector<OwnFlag>& flags) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto own = std::find_if(flags.begin(), flags.end(), [&](const OwnFlag& f) { return arg.starts_with(f.prefix); });
+    if (own != flags.end()) {
+      own->take(argv[i] + std::strlen(own->prefix));
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
 }
 
 Library flat_library(size_t n) {

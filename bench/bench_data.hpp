@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,14 @@ inline std::vector<Vertex> comb(int32_t teeth) {
 
 // "100000,1000000" -> {100000, 1000000}; empty items are skipped.
 std::vector<size_t> sizes_of(const char* text);
+
+// A flag of our own: "--name=" and what to do with its value.
+struct OwnFlag {
+  const char* prefix;
+  std::function<void(const char*)> take;
+};
+// Takes our own flags out of argv; the rest stays for the benchmark library.
+void take_own_flags(int& argc, char** argv, const std::vector<OwnFlag>& flags);
 
 // Flat library "BENCH": one cell "TOP" with `n` rectangles of 100 × 100 DBU
 // on layer 1/0, in rows of 1000 at a pitch of 200 (no two touch).

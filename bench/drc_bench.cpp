@@ -27,7 +27,6 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -232,20 +231,6 @@ void write_gds(const Technology& tech, const Cell& cell, const std::string& name
   }
 }
 
-void take_own_flags(int& argc, char** argv) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--workdir=", 10) == 0) {
-      g_workdir = argv[i] + 10;
-    } else if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
-      g_sizes = sizes_of(argv[i] + 8);
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  argc = kept;
-}
-
 }  // namespace
 }  // namespace vemra::bench
 
@@ -253,7 +238,9 @@ int main(int argc, char** argv) {
   using namespace vemra;
   using namespace vemra::bench;
   benchmark::Initialize(&argc, argv);
-  take_own_flags(argc, argv);
+  take_own_flags(argc, argv,
+                 {{"--workdir=", [](const char* v) { g_workdir = v; }},
+                  {"--sizes=", [](const char* v) { g_sizes = sizes_of(v); }}});
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   const Technology tech = technology();

@@ -12,7 +12,6 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -83,24 +82,6 @@ void BM_gds_read(benchmark::State& state, const std::string& name) {
   state.counters["cells"] = static_cast<double>(cells);
 }
 
-// Consumes --workdir=, --write_flat= and --read_flat=; the rest stays for
-// the library.
-void take_own_flags(int& argc, char** argv) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--workdir=", 10) == 0) {
-      g_workdir = argv[i] + 10;
-    } else if (std::strncmp(argv[i], "--write_flat=", 13) == 0) {
-      g_write_flat = sizes_of(argv[i] + 13);
-    } else if (std::strncmp(argv[i], "--read_flat=", 12) == 0) {
-      g_read_flat = sizes_of(argv[i] + 12);
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  argc = kept;
-}
-
 }  // namespace
 }  // namespace vemra::bench
 
@@ -108,7 +89,10 @@ int main(int argc, char** argv) {
   using namespace vemra;
   using namespace vemra::bench;
   benchmark::Initialize(&argc, argv);
-  take_own_flags(argc, argv);
+  take_own_flags(argc, argv,
+                 {{"--workdir=", [](const char* v) { g_workdir = v; }},
+                  {"--write_flat=", [](const char* v) { g_write_flat = sizes_of(v); }},
+                  {"--read_flat=", [](const char* v) { g_read_flat = sizes_of(v); }}});
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   // dbu_per_um 1000: the same 1 nm database unit that KLayout writes.

@@ -32,13 +32,16 @@ SPACING = 50
 CROSS = 40
 ENCLOSURE = 20
 
-# layout -> the checks run on it (as in drc_bench.cpp)
+# layout -> the checks run on it (as in drc_bench.cpp). On the mesh only
+# isolated_check: space_check also measures across every hole of the one
+# big polygon (notches), which takes it seconds at 1000 shapes and hours at
+# 100000.
 LAYOUTS = [
     ("array_legal", ["spacing", "width"]),
     ("array_tight", ["spacing", "width"]),
     ("bricks", ["spacing", "width"]),
     ("combs", ["spacing", "width"]),
-    ("mesh", ["spacing", "width"]),
+    ("mesh", ["isolated", "width"]),
     ("wires", ["spacing", "width"]),
     ("cross", ["cross"]),
     ("vias", ["enclosure"]),
@@ -54,6 +57,8 @@ def checks_for(layout, check):
     if check == "spacing":
         return [("space_check", lambda: region(layout, 1).space_check(SPACING)),
                 ("isolated_check", lambda: region(layout, 1).isolated_check(SPACING))]
+    if check == "isolated":
+        return [("isolated_check", lambda: region(layout, 1).isolated_check(SPACING))]
     if check == "width":
         return [("width_check", lambda: region(layout, 1).width_check(WIDTH))]
     if check == "cross":

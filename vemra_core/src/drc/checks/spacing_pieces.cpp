@@ -9,6 +9,7 @@
 #include "geo/boolean.hpp"
 #include "geo/box_clusters.hpp"
 #include "geo/box_tree.hpp"
+#include "geo/union_find.hpp"
 
 namespace vemra {
 
@@ -46,23 +47,6 @@ bool joined(const Rect2& a, const Rect2& b) {
   const int64_t oy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
   return (ox > 0 && oy >= 0) || (ox >= 0 && oy > 0);
 }
-
-class UnionFind {
- public:
-  explicit UnionFind(size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), uint32_t{0}); }
-  uint32_t find(uint32_t a) {
-    while (parent_[a] != a) a = parent_[a] = parent_[parent_[a]];
-    return a;
-  }
-  // The smaller index stays the root, so a root is its group's first member.
-  void unite(uint32_t a, uint32_t b) {
-    a = find(a), b = find(b);
-    if (a != b) parent_[std::max(a, b)] = std::min(a, b);
-  }
-
- private:
-  std::vector<uint32_t> parent_;
-};
 
 struct Point2 {
   int64_t x, y;
