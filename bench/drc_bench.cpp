@@ -34,7 +34,8 @@
 #include <vector>
 
 #include "bench_data.hpp"
-// ENCLOSURE-PENDING #include "drc/checks/enclosure.hpp"
+#include "drc/checks/enclosure.hpp"
+#include "drc/checks/min_width.hpp"
 #include "drc/checks/spacing.hpp"
 #include "drc/run_drc.hpp"
 #include "io/gds.hpp"
@@ -185,12 +186,12 @@ struct Layout {
 
 const std::vector<Layout>& layouts() {
   static const std::vector<Layout> all = {
-      {"array_legal", [](size_t n) { return boxes(n, 150); }, {"spacing"}},
-      {"array_tight", [](size_t n) { return boxes(n, 140); }, {"spacing"}},
-      {"bricks", bricks, {"spacing"}},
-      {"combs", combs, {"spacing"}},
-      {"mesh", mesh, {"spacing"}},
-      {"wires", wires, {"spacing"}},
+      {"array_legal", [](size_t n) { return boxes(n, 150); }, {"spacing", "width"}},
+      {"array_tight", [](size_t n) { return boxes(n, 140); }, {"spacing", "width"}},
+      {"bricks", bricks, {"spacing", "width"}},
+      {"combs", combs, {"spacing", "width"}},
+      {"mesh", mesh, {"spacing", "width"}},
+      {"wires", wires, {"spacing", "width"}},
       {"cross", cross, {"cross"}},
       {"vias", vias, {"enclosure"}},
   };
@@ -199,8 +200,9 @@ const std::vector<Layout>& layouts() {
 
 std::vector<Violation> run_check(const std::string& check, const Cell& cell, const Technology& tech) {
   if (check == "spacing") return check_min_spacing(cell, tech, kMetal1, kSpacingRule, kSpacing);
+  if (check == "width") return check_min_width(cell, kMetal1, kWidthRule, kWidth);
   if (check == "cross") return check_min_spacing_cross(cell, tech, kMetal1, kMetal2, kCrossRule, kCrossSpacing);
-  // ENCLOSURE-PENDING if (check == "enclosure") return check_min_enclosure(cell, tech, kMetal1, kVia1, kEnclosureRule, kEnclosure);
+  if (check == "enclosure") return check_min_enclosure(cell, tech, kMetal1, kVia1, kEnclosureRule, kEnclosure);
   return run_drc(cell, tech).violations;
 }
 

@@ -7,7 +7,9 @@
 
 #include "drc/checks/angle.hpp"
 #include "drc/checks/grid.hpp"
+#include "drc/checks/enclosure.hpp"
 #include "drc/checks/layer_geometry.hpp"
+#include "drc/checks/min_width.hpp"
 #include "drc/checks/spacing.hpp"
 
 namespace vemra {
@@ -30,7 +32,7 @@ void dispatch(LayerGeometry& geometry, const Technology& tech, const DRCRule& ru
   const uint32_t threshold = static_cast<uint32_t>(rule.kind.value());
   switch (rule.kind.tag()) {
     case RuleKind::Tag::MinWidth:
-      // The width check is built separately and joins the run when it lands.
+      if (!other) append(check_min_width(cell, layer, rule, threshold), result.violations);
       break;
     case RuleKind::Tag::MinSpacing:
       append(other ? check_min_spacing_cross(geometry, tech, layer, *other, rule, threshold)
@@ -38,7 +40,11 @@ void dispatch(LayerGeometry& geometry, const Technology& tech, const DRCRule& ru
              result.violations);
       break;
     case RuleKind::Tag::MinEnclosure:
-      if (!other) result.skipped.push_back({rule, "MinEnclosure requires InterLayer scope"});
+      if (other) {
+        append(check_min_enclosure(geometry, tech, layer, *other, rule, threshold), result.violations);
+      } else {
+        result.skipped.push_back({rule, "MinEnclosure requires InterLayer scope"});
+      }
       break;
     case RuleKind::Tag::GridAlignment:
       if (!other) append(check_grid_alignment(cell, layer, rule, threshold), result.violations);

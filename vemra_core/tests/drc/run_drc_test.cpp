@@ -118,6 +118,39 @@ TEST(RunDrc, only_an_enabled_intra_layer_angle_rule_replaces_the_implicit_one) {
   }
 }
 
+TEST(RunDrc, an_intra_layer_width_rule_reports_a_narrow_rectangle) {
+  Cell cell("top");
+  cell.add_shape_unchecked({1, 0}, box(0, 0, 50, 200));
+  Technology tech;
+  ASSERT_TRUE(tech.add_rule(drc_rule("mw", RuleKind::min_width(100), RuleScope::intra({1, 0}))).ok());
+  const DrcResult r = run_drc(cell, tech);
+  ASSERT_EQ(r.violations.size(), 1u);
+  EXPECT_EQ(display_text(r.violations[0]),
+            "[error] mw — minimum width (100 DBU) in cell 'top' on layer 1: measured width: 50 DBU");
+  EXPECT_EQ(r.violations[0].actual_dbu(), 50.0);
+  EXPECT_EQ(r.violations[0].deficit_dbu(), 50.0);
+}
+
+TEST(RunDrc, an_inter_layer_enclosure_rule_takes_the_first_layer_as_the_outer_one) {
+  Cell cell("top");
+  cell.add_shape_unchecked({1, 0}, box(-5, -5, 15, 15));
+  cell.add_shape_unchecked({3, 0}, box(0, 0, 10, 10));
+  Technology tech;
+  ASSERT_TRUE(tech.add_rule(drc_rule("enc", RuleKind::min_enclosure(6), RuleScope::inter({1, 0}, {3, 0}))).ok());
+  const DrcResult r = run_drc(cell, tech);
+  ASSERT_EQ(r.violations.size(), 2u);
+  for (const Violation& v : r.violations) {
+    EXPECT_EQ(v.location().layer, (LayerId{1, 0}));
+    EXPECT_EQ(v.location().other_layer, (LayerId{3, 0}));
+  }
+  Technology reversed;
+  ASSERT_TRUE(reversed.add_rule(drc_rule("enc", RuleKind::min_enclosure(6), RuleScope::inter({3, 0}, {1, 0}))).ok());
+  // The metal square is nowhere inside the via by 6: all of it is left.
+  const DrcResult all = run_drc(cell, reversed);
+  ASSERT_EQ(all.violations.size(), 1u);
+  EXPECT_EQ(all.violations[0].actual_dbu(), 400.0);
+}
+
 TEST(RunDrc, unimplemented_rules_are_skipped_with_their_reasons_in_table_order) {
   Cell cell("top");
   cell.add_shape_unchecked({1, 0}, box(0, 0, 10, 10));

@@ -1,25 +1,11 @@
 #include "drc/checks/layer_geometry.hpp"
 
-#include <cmath>
-
 #include "drc/checks/spacing_pieces.hpp"
 #include "drc/layer_shapes.hpp"
 #include "geo/boolean.hpp"
 
 namespace vemra {
 
-namespace {
-// TEMPORARY until the kernel's own validation is public.
-std::optional<BooleanError> validate_f64(const std::vector<PolygonF64>& polygons) {
-  for (size_t i = 0; i < polygons.size(); ++i) {
-    const auto& vs = polygons[i].vertices();
-    if (vs.size() < 3) return BooleanError::degenerate_polygon(i, vs.size());
-    for (const Vector2& v : vs)
-      if (!std::isfinite(v.x) || !std::isfinite(v.y)) return BooleanError::invalid_float(i);
-  }
-  return std::nullopt;
-}
-}  // namespace
 
 const std::vector<PolygonF64>& LayerGeometry::polygons(uint16_t layer_number) {
   auto it = polygons_.find(layer_number);

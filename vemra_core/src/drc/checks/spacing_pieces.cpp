@@ -114,17 +114,6 @@ void rectangle_pieces(const std::vector<Rect2>& rects, std::vector<PolygonF64>& 
     if (!corners[i].empty()) out.push_back(hull_of(std::move(corners[i])));
 }
 
-bool counter_clockwise(const PolygonF64& ring) {
-  const std::vector<Vector2>& v = ring.vertices();
-  double twice_area = 0.0;
-  for (size_t i = 0, n = v.size(); i < n; ++i) {
-    const Vector2& p = v[i];
-    const Vector2& q = v[i + 1 == n ? 0 : i + 1];
-    twice_area += p.x * q.y - q.x * p.y;
-  }
-  return twice_area > 0.0;
-}
-
 }  // namespace
 
 std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons) {
@@ -160,7 +149,7 @@ std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons) 
   }
   if (!others.empty()) {
     for (PolygonF64& ring : run_f64(std::move(others), {}, BooleanRule::SubjectUnion))
-      if (counter_clockwise(ring)) out.push_back(std::move(ring));
+      if (signed_area(ring.vertices()) > 0.0) out.push_back(std::move(ring));  // holes turn clockwise
   }
   return out;
 }

@@ -1,0 +1,121 @@
+#include "drc/checks/enclosure.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "errors/diagnostic.hpp"
+#include "geo/boolean.hpp"
+#include "geo/box_tree.hpp"
+#include "geo/offset.hpp"
+#include "util/text.hpp"
+
+namespace vemra {
+
+namespace {
+
+// The region of an overlay result (outer rings each followed by their holes)
+// shrunk by e. Separate regions cannot meet while shrinking, so they are
+// offset in batches of neighbours in the overlay's left-to-right order: one
+// offset over a whole layer would sweep a scan line crossed by every column
+// of the layout.
+std::vector<PolygonF64> shrunk_region(const std::vector<PolygonF64>& rings, double e) {
+  constexpr size_t kBatch = 512;
+  std::vector<PolygonF64> out, batch;
+  auto flush = [&] {
+    for (PolygonF64& p : offset_rings_f64(batch, -e)) out.push_back(std::move(p));
+    batch.clear();
+  };
+  for (std::vector<PolygonF64>& region : regions_of(rings)) {
+    for (PolygonF64& ring : region) batch.push_back(std::move(ring));
+    if (batch.size() >= kBatch) flush();
+  }
+  if (!batch.empty()) flush();
+  return out;
+}
+
+// What of `inner` lies outside the region of `outer_rings` shrunk by e.
+std::vector<PolygonF64> residue(const std::vector<PolygonF64>& inner, const std::vector<PolygonF64>& outer_rings,
+                                double e) {
+  std::vector<PolygonF64> shrunk;
+  if (!outer_rings.empty()) shrunk = shrunk_region(outer_rings, e);
+  if (shrunk.empty()) return inner;
+  return or_panic(difference_f64(inner, shrunk));
+}
+
+// How far the shrinking of a region reaches from its boundary: a mitred
+// corner moves by up to the mitre limit (about 20.4) times the distance.
+constexpr double kShrinkReach = 21.0;
+
+int32_t clamp_i32(double v) { return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
+
+AABB grown_by(const AABB& b, double d) {
+  return AABB{{clamp_i32(b.min.x - d), clamp_i32(b.min.y - d)}, {clamp_i32(b.max.x + d), clamp_i32(b.max.y + d)}};
+}
+
+// One list stands for both layers: each shape against the union of the
+// others that come near enough to shape its shrunk neighbourhood.
+std::vector<PolygonF64> residue_against_others(const std::vector<PolygonF64>& shapes, double e) {
+  if (auto error = validate_f64(shapes)) panic_with(*error);
+  std::vector<AABB> boxes;
+  std::vector<uint32_t> members;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    boxes.push_back(shapes[i].aabb());
+    members.push_back(static_cast<uint32_t>(i));
+  }
+  BoxTree tree(boxes, members);
+  const double reach = std::ceil(e * kShrinkReach) + 1.0;
+  std::vector<PolygonF64> out;
+  std::vector<uint32_t> near;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    near.clear();
+    tree.for_each_touching(grown_by(boxes[i], reach), [&](uint32_t j) {
+      if (j != i) near.push_back(j);
+    });
+    std::sort(near.begin(), near.end());
+    std::vector<PolygonF64> others;
+    for (uint32_t j : near) others.push_back(shapes[j]);
+    const std::vector<PolygonF64> outer = or_panic(difference_f64(others, {}));
+    for (PolygonF64& piece : residue({shapes[i]}, outer, e)) out.push_back(std::move(piece));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Violation> check_min_enclosure(const Cell& cell, const Technology& tech, LayerId outer, LayerId inner,
+                                           const DRCRule& rule, uint32_t enclosure) {
+  LayerGeometry geometry(cell);
+  return check_min_enclosure(geometry, tech, outer, inner, rule, enclosure);
+}
+
+std::vector<Violation> check_min_enclosure(LayerGeometry& geometry, const Technology& tech, LayerId outer,
+                                           LayerId inner, const DRCRule& rule, uint32_t enclosure) {
+  std::vector<Violation> out;
+  if (geometry.polygons(inner.layer).empty()) return out;
+  const double e = static_cast<double>(enclosure);
+
+  std::vector<PolygonF64> pieces;
+  if (outer.layer == inner.layer) {
+    pieces = residue_against_others(geometry.polygons(inner.layer), e);
+  } else {
+    static const std::vector<PolygonF64> kNothing;
+    const std::vector<PolygonF64>& outer_rings =
+        geometry.polygons(outer.layer).empty() ? kNothing : geometry.united(outer.layer);
+    pieces = residue(geometry.united(inner.layer), outer_rings, e);
+  }
+
+  const std::string inner_label = tech.layer_label(inner);
+  const std::string outer_label = tech.layer_label(outer);
+  for (PolygonF64& piece : pieces) {
+    const double area = std::fabs(signed_area(piece.vertices()));
+    std::string message = fmt::format("inner layer {} not enclosed by {} DBU on outer layer {} (residual area {} DBU²)",
+                                      inner_label, enclosure, outer_label, format_fixed(area, 0));
+    out.push_back(make_violation(geometry.cell().name, outer, inner, rule, ViolationGeometry::region(std::move(piece)),
+                                 area, enclosure, e, std::move(message)));
+  }
+  return out;
+}
+
+}  // namespace vemra

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "drc/checks/enclosure.hpp"
+#include "drc_fixtures.hpp"
+#include "support/stops.hpp"
+
+namespace vemra {
+namespace {
+
+using test::box;
+using test::drc_rule;
+using test::poly;
+using test::sorted_messages;
+
+Technology metal_via_tech() {
+  Technology t;
+  t.add_layer_def({1, 0}, "metal1", {});
+  t.add_layer_def({3, 0}, "via1", {});
+  return t;
+}
+
+std::vector<Violation> enclosure(const Cell& cell, LayerId outer, LayerId inner, uint32_t e) {
+  return check_min_enclosure(cell, metal_via_tech(), outer, inner,
+                             drc_rule("enc", RuleKind::min_enclosure(e), RuleScope::inter(outer, inner)), e);
+}
+
+std::vector<double> sorted_areas(const std::vector<Violation>& vs) {
+  std::vector<double> out;
+  for (const Violation& v : vs) out.push_back(v.actual_dbu());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(EnclosureCheck, a_short_margin_leaves_a_frame_of_two_rings) {
+  Cell cell("top");
+  cell.add_shape_unchecked({1, 0}, box(-5, -5, 15, 15));
+  cell.add_shape_unchecked({3, 0}, box(0, 0, 10, 10));
+  EXPECT_TRUE(enclosure(cell, {1, 0}, {3, 0}, 4).empty());
+  EXPECT_TRUE(enclosure(cell, {1, 0}, {3, 0}, 5).empty());
+
+  const auto found = enclosure(cell, {1, 0}, {3, 0}, 6);
+  EXPECT_EQ(sorted_areas(found), (std::vector<double>{64.0, 100.0}));
+  EXPECT_EQ(sorted_messages(found),
+            (std::vector<std::string>{
+                "inner layer via1 not enclosed by 6 DBU on outer layer metal1 (residual area 100 DBU²)",
+                "inner layer via1 not enclosed by 6 DBU on outer layer metal1 (residual area 64 DBU²)"}));
+  for (const Violation& v : found) {
+    EXPECT_NE(v.location().geometry.as_region(), nullptr);
+    EXPECT_EQ(v.location().layer, (LayerId{1, 0}));
+    EXPECT_EQ(v.location().other_layer, (LayerId{3, 0}));
+    EXPECT_EQ(v.required_dbu(), 6u);
+    EXPECT_EQ(v.deficit_dbu(), 6.0);
+  }
+}
+
+TEST(EnclosureCheck, a_via_in_the_hole_of_a_metal_ring_is_not_enclosed) {
+  Cell cell("top");
+  for (const Shape& bar : {box(0, 0, 100, 20), box(0, 80, 100, 100), box(0, 0, 20, 100), box(80, 0, 100, 100)})
+    cell.add_shape_unchecked({1, 0}, bar);
+  cell.add_shape_unchecked({3, 0}, box(7, 40, 13, 60));   // inside the left bar, 7 from each side
+  cell.add_shape_unchecked({3, 0}, box(40, 40, 60, 60));  // in the hole: no metal at all
+  const auto found = enclosure(cell, {1, 0}, {3, 0}, 5);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].actual_dbu(), 400.0);
+  const AABB where = found[0].location().geometry.as_region()->aabb();
+  EXPECT_EQ(where, (AABB{{40, 40}, {60, 60}}));
+}
+
+TEST(EnclosureCheck, missing_layers) {
+  Cell cell("top");
+  cell.add_shape_unchecked({3, 0}, box(0, 0, 10, 10));
+  cell.add_shape_unchecked({3, 0}, box(5, 5, 20, 20));
+  // No outer shape: every piece of the inner union, with its full area.
+  EXPECT_EQ(sorted_areas(enclosure(cell, {1, 0}, {3, 0}, 2)), (std::vector<double>{300.0}));
+
+  // No inner shape: nothing to report, and the outer layer is not examined.
+  Cell only_outer("top");
+  only_outer.add_shape_unchecked({1, 0}, poly({{0, 0}, {10, 0}}));
+  EXPECT_TRUE(enclosure(only_outer, {1, 0}, {3, 0}, 2).empty());
+
+  // With an inner shape the degenerate outer polygon stops the check.
+  only_outer.add_shape_unchecked({3, 0}, box(0, 0, 1, 1));
+  EXPECT_NE(test::stop_message([&] { enclosure(only_outer, {1, 0}, {3, 0}, 2); }).find("degenerate"),
+            std::string::npos);
+}
+
+TEST(EnclosureCheck, two_datatypes_of_one_layer_number_never_enclose_a_shape_by_itself) {
+  // A on 1/5 lies 20 inside B on 1/0. A is enclosed by B; B, enclosed by
+  // nothing but A's shrunk region, leaves B minus that region: its ring
+  // (140² = 19600) and the hole where A's shrunk region lies (80² = 6400).
+  // Measured against itself B would instead leave the frame of its own
+  // shrinking, with a hole of 120².
+  Cell cell("top");
+  cell.add_shape_unchecked({1, 5}, box(0, 0, 100, 100));
+  cell.add_shape_unchecked({1, 0}, box(-20, -20, 120, 120));
+  EXPECT_EQ(sorted_areas(enclosure(cell, {1, 0}, {1, 5}, 10)), (std::vector<double>{6400.0, 19600.0}));
+}
+
+}  // namespace
+}  // namespace vemra
