@@ -9,11 +9,21 @@
 #include "drc/violation.hpp"
 #include "geo/shape.hpp"
 #include "library/cell.hpp"
+#include "project/technology.hpp"
 
 namespace vemra::test {
 
 inline DRCRule drc_rule(std::string name, RuleKind kind, RuleScope scope, Severity severity = Severity::Error) {
   return DRCRule{std::move(name), "", kind, scope, severity};
+}
+
+// Layers 1/0, 2/0 and 3/0 named metal1, metal2 and via1.
+inline Technology named_layers_tech() {
+  Technology t;
+  t.add_layer_def({1, 0}, "metal1", {});
+  t.add_layer_def({2, 0}, "metal2", {});
+  t.add_layer_def({3, 0}, "via1", {});
+  return t;
 }
 
 inline Shape box(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return Rectangle::make({x0, y0}, {x1, y1}); }

@@ -14,15 +14,8 @@ using test::drc_rule;
 using test::poly;
 using test::sorted_messages;
 
-Technology metal_via_tech() {
-  Technology t;
-  t.add_layer_def({1, 0}, "metal1", {});
-  t.add_layer_def({3, 0}, "via1", {});
-  return t;
-}
-
 std::vector<Violation> enclosure(const Cell& cell, LayerId outer, LayerId inner, uint32_t e) {
-  return check_min_enclosure(cell, metal_via_tech(), outer, inner,
+  return check_min_enclosure(cell, test::named_layers_tech(), outer, inner,
                              drc_rule("enc", RuleKind::min_enclosure(e), RuleScope::inter(outer, inner)), e);
 }
 

@@ -17,20 +17,13 @@ using test::drc_rule;
 using test::poly;
 using test::sorted_messages;
 
-Technology metal_tech() {
-  Technology t;
-  t.add_layer_def({1, 0}, "metal1", {});
-  t.add_layer_def({2, 0}, "metal2", {});
-  return t;
-}
-
 std::vector<Violation> intra(const Cell& cell, uint32_t min) {
-  return check_min_spacing(cell, metal_tech(), {1, 0},
+  return check_min_spacing(cell, test::named_layers_tech(), {1, 0},
                            drc_rule("s", RuleKind::min_spacing(min), RuleScope::intra({1, 0})), min);
 }
 
 std::vector<Violation> cross(const Cell& cell, LayerId a, LayerId b, uint32_t min) {
-  return check_min_spacing_cross(cell, metal_tech(), a, b,
+  return check_min_spacing_cross(cell, test::named_layers_tech(), a, b,
                                  drc_rule("x", RuleKind::min_spacing(min), RuleScope::inter(a, b)), min);
 }
 
@@ -174,7 +167,7 @@ TEST(CrossSpacingCheck, candidate_pairs_match_every_pair_in_order) {
       cell.add_shape_unchecked({static_cast<uint16_t>(1 + i % 2), 0}, box(x, y, x + size(rng), y + size(rng)));
     }
     cell.add_shape_unchecked({1, 0}, poly({{0, 0}, {300, 40}, {120, 260}}));
-    const Technology tech = metal_tech();
+    const Technology tech = test::named_layers_tech();
     const DRCRule rule = drc_rule("x", RuleKind::min_spacing(25), RuleScope::inter({1, 0}, {2, 0}));
     std::vector<std::string> expected;
     const auto a = layer_polygon_f64s(cell, 1);
