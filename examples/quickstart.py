@@ -8,8 +8,8 @@ import os
 import sys
 import tempfile
 
-from _core import (Cell, Design, DrcRule, FillStyle, Instance, LayerId, LayerStyle, Library, Orientation,
-                   Shape, Technology, Vertex, read_gds_file, write_gds_file)
+from _core import (Cell, Design, DrcRule, FillStyle, Gap, Instance, LayerId, LayerStyle, LegalizeConfig, Library,
+                   Orientation, Shape, Technology, Vertex, legalize_polygon, read_gds_file, write_gds_file)
 
 
 def build_technology():
@@ -48,6 +48,39 @@ def build_design():
     return tech, lib, top
 
 
+def place_and_legalize(tech, lib):
+    """Rule-aware placement, checked insertion through the library, and a
+    free-form outline legalised onto the grid."""
+    metal1, metal2 = LayerId(31), LayerId(32)
+
+    # A metal2 pad beside a metal1 strap, at the technology's spacing (gap=None).
+    pads = Cell("pads", tech)
+    pads.auto_check = False
+    strap = Shape.rect(0, 0, 400, 100)
+    pads.add_shape(metal1, strap)
+    pad = pads.place_relative(strap, metal1, metal1, (200, 100), "right", "center")
+    r = pad.get_rectangle()
+    print(f"placed a metal1 pad right of the strap at ({r.lower_left.x}, {r.lower_left.y})"
+          f"-({r.upper_right.x}, {r.upper_right.y}), {r.lower_left.x - 400} DBU away")
+    beside = pads.place_relative(strap, metal1, metal2, (100, 100), "top", "start", Gap.from_aabb(0))
+    print(f"and a metal2 square on top of it starting at x={beside.get_rectangle().lower_left.x}")
+
+    # Checked insertion: the second shape sits in the first one's spacing halo.
+    cid = lib.create_cell("checked")
+    ok_first = lib.add_shape_to_cell(cid, metal1, Shape.rect(0, 0, 500, 200))
+    print("library insertion of a metal1 block:", "accepted" if ok_first else "refused")
+    print("library insertion of a block 50 DBU away (the rule wants 120), report follows:")
+    ok_second = lib.add_shape_to_cell(cid, metal1, Shape.rect(550, 0, 800, 200))
+    print("  ->", "accepted" if ok_second else "refused")
+
+    # A free-form outline made grid-aligned and wide enough for the width rule.
+    blob = [Vertex(0, 0), Vertex(900, 40), Vertex(1000, 700), Vertex(300, 900), Vertex(-50, 500)]
+    config = LegalizeConfig.from_technology(tech, metal1)
+    pieces = legalize_polygon(blob, config)
+    count = 0 if pieces is None else len(pieces)
+    print(f"legalised a {len(blob)}-vertex outline with step {config.step_size} DBU into {count} contour(s)")
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(tempfile.gettempdir(), "vemra_quickstart.gds")
 
@@ -68,6 +101,8 @@ def main():
         counts = ", ".join(f"L{l}:{d} x{len(cell.get_shapes_on_layer(LayerId(l, d)))}" for l, d in layers)
         print(f"  cell {name!r}: {counts}")
     assert top_back is not None
+
+    place_and_legalize(tech, lib)
 
 
 if __name__ == "__main__":
