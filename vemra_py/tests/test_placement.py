@@ -199,6 +199,8 @@ def test_place_instance_relative():
 
     inst = top.place_instance_relative(anchor, child_id, "i0", "right", "start", 10, lib=Wrapper())
     assert (inst.name, inst.x, inst.y) == ("i0", 110, 0)
+    # An anchor cell without an outline places nothing (no wrapped coordinates).
+    assert top.place_instance_relative(Cell("outline-less"), child_id, "i1", "right", lib=lib) is None
 
 
 # ---- library insertion ----
@@ -239,9 +241,10 @@ def test_instances_carry_outlines_to_the_parents(capfd):
     assert not lib.add_instance_to_cell(parent, CellId(9), Instance("c1", CellId(9), 0, 0, Orientation.R0))
     assert not lib.add_instance_to_cell(child, parent, Instance("loop", parent, 0, 0, Orientation.R0))
     assert capfd.readouterr().err == ""
-    # The parent's outline is the child's placed one: a shape placed right of the parent starts at its edge.
+    # The parent's outline is the child's keep-out (its shape grown by 5) placed by R90 at (100, 0):
+    # (75, -5)-(105, 15), so a shape placed right of the parent, low edges aligned, starts at (105, -5).
     top = Cell("top")
     placed = top.place_relative(lib.get_cell_by_name("parent"), L1, L2, (5, 5), "right", "start", 0)
-    assert box_of(placed)[0] >= 100
+    assert box_of(placed)[:2] == (105, -5)
     lib.rebuild_cache_for_cell(parent)
     lib.rebuild_cache_for_cell(CellId(77))  # unknown: nothing happens
