@@ -12,7 +12,9 @@ namespace {
 
 constexpr const char* kAppName = "GDS Layout Viewer (via Python)";
 
-void say(const char* line) { std::fputs(line, stderr); }
+void say(const char* line) {
+  std::fputs(line, stderr);
+}
 
 PyObject* launch_viewer(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded<PyObject*>(nullptr, [&] {
@@ -48,6 +50,8 @@ PyObject* launch_viewer(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
 
 }  // namespace
 
-PyMethodDef launch_viewer_def() { return function("launch_viewer", launch_viewer, "(design)", nullptr); }
+PyMethodDef launch_viewer_def() {
+  return function("launch_viewer", launch_viewer, "(design)", nullptr);
+}
 
 }  // namespace vemra::py

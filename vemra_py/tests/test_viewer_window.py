@@ -31,12 +31,14 @@ top.add_shape(LayerId(2), Shape.rect(-1500, -1000, -100, -100), check=False)
 lib.add_cell(top)
 design = Design(tech, lib)
 result = _core.launch_viewer(design=design)
+# A second window in the same process starts from nothing again.
+again = _core.launch_viewer(design)
 # The design object is still whole: it writes out with its one cell.
 import sys, os
 path = os.path.join(sys.argv[1], "after.gds")
 _core.write_gds_file(design, path)
 back, _ = _core.read_gds_file(path)
-print("RESULT", repr(result), back.get_cell_by_name("top") is not None, flush=True)
+print("RESULT", repr(result), repr(again), back.get_cell_by_name("top") is not None, flush=True)
 """
 
 
@@ -51,6 +53,8 @@ def wait_for(what, probe, timeout=60.0):
 
 
 def share_of(rows, box, test):
+    if rows is None:
+        return 0.0
     x0, y0, x1, y1 = box
     pixels = [rows[y][x] for y in range(y0, y1) for x in range(x0, x1)]
     return sum(1 for p in pixels if test(p)) / len(pixels)
@@ -73,7 +77,7 @@ def display():
     d.close()
 
 
-def test_viewer_window_shows_the_design_and_closes_on_request(display, tmp_path):
+def test_viewer_window_shows_the_design_closes_on_request_and_opens_again(display, tmp_path):
     err_path = tmp_path / "stderr.txt"
     env = dict(os.environ, DISPLAY=display.name, PYTHONPATH=os.pathsep.join(sys.path))
     with open(err_path, "w") as err:
@@ -94,27 +98,37 @@ def test_viewer_window_shows_the_design_and_closes_on_request(display, tmp_path)
         rows = display.screenshot(window)
         # Left of the canvas is the cell panel, not layer colour.
         assert share_of(rows, (20, 400, 180, 500), reddish) < 0.05
-
         display.request_close(window)
+
+        # The second window may reuse the first one's id: wait for the
+        # second viewer to be ready instead.
+        wait_for("the second viewer", lambda: err_path.read_text().count("LayoutViewer ready") == 2)
+        second = wait_for("the second window", lambda: display.find_window(TITLE))
+        assert display.size(second) == (1200, 800)
+        wait_for("the second window's canvas", lambda: share_of(display.screenshot(second), red_box, reddish) > 0.8)
+        display.request_close(second)
         out, _ = child.communicate(timeout=60)
     finally:
         if child.poll() is None:
             child.kill()
             child.wait()
     assert child.returncode == 0, err_path.read_text()
-    assert "RESULT None True" in out
+    assert "RESULT None None True" in out
 
     lines = [l for l in err_path.read_text().splitlines() if l.startswith("[viewer] ")]
-    assert lines[:5] == [
-        "[viewer] launch_viewer: building native options",
-        "[viewer] launch_viewer: calling run_native",
-        "[viewer] app_creator: building LayoutViewer",
-        "[viewer] LayoutViewer::new: start (1 cells)",
-        '[viewer] set_selected_cell: "top"',
-    ]
-    ready = lines.index("[viewer] app_creator: LayoutViewer ready")
-    assert all(l.startswith("[viewer] set_selected_cell: ") for l in lines[4:ready])
-    assert lines[ready + 1:] == ["[viewer] run_native returned"]
+    end = lines.index("[viewer] run_native returned")
+    runs = [lines[:end + 1], lines[end + 1:]]
+    for run in runs:
+        assert run[:5] == [
+            "[viewer] launch_viewer: building native options",
+            "[viewer] launch_viewer: calling run_native",
+            "[viewer] app_creator: building LayoutViewer",
+            "[viewer] LayoutViewer::new: start (1 cells)",
+            '[viewer] set_selected_cell: "top"',
+        ]
+        ready = run.index("[viewer] app_creator: LayoutViewer ready")
+        assert all(l.startswith("[viewer] set_selected_cell: ") for l in run[4:ready])
+        assert run[ready + 1:] == ["[viewer] run_native returned"]
 
 
 def test_without_a_display_the_window_layer_error_is_raised(monkeypatch, capfd):

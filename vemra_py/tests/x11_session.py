@@ -49,6 +49,13 @@ class _ClientMessage(ctypes.Structure):
                 ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
 
 
+# Windows come and go while they are watched: a request about one that has
+# just been destroyed fails with BadWindow, and Xlib's default handler would
+# end the whole process. Such a request simply finds nothing.
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, event: 0)
+_x11.XSetErrorHandler.argtypes = [_ERROR_HANDLER.__class__]
+_x11.XSetErrorHandler(_ERROR_HANDLER)
+
 _CLIENT_MESSAGE = 33
 _Z_PIXMAP = 2
 
@@ -134,16 +141,20 @@ class VirtualDisplay:
         root = ctypes.c_ulong()
         x, y = ctypes.c_int(), ctypes.c_int()
         w, h, border, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
-        _x11.XGetGeometry(self.display, window, ctypes.byref(root), ctypes.byref(x), ctypes.byref(y),
-                          ctypes.byref(w), ctypes.byref(h), ctypes.byref(border), ctypes.byref(depth))
+        if not _x11.XGetGeometry(self.display, window, ctypes.byref(root), ctypes.byref(x), ctypes.byref(y),
+                                 ctypes.byref(w), ctypes.byref(h), ctypes.byref(border), ctypes.byref(depth)):
+            return None
         return w.value, h.value
 
     def screenshot(self, window):
-        """Rows of (r, g, b) tuples of the window's pixels."""
-        width, height = self.size(window)
+        """Rows of (r, g, b) tuples of the window's pixels; None once the window is gone."""
+        size = self.size(window)
+        if size is None:
+            return None
+        width, height = size
         image = _x11.XGetImage(self.display, window, 0, 0, width, height, ~0 & 0xFFFFFFFF, _Z_PIXMAP)
         if not image:
-            raise RuntimeError("XGetImage failed")
+            return None
         try:
             img = image.contents
             stride, step = img.bytes_per_line, img.bits_per_pixel // 8

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "viewer/app/panel_layout.hpp"
+
+#include <gtest/gtest.h>
 
 namespace vemra {
 namespace {

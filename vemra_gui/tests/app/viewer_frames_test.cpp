@@ -2,11 +2,11 @@
 // atlas is built, input is synthetic (one frame per press and one per
 // release), and the panels' recorded row rectangles tell where to aim.
 #include <gtest/gtest.h>
-
 #include <imgui.h>
 
 #include <stdexcept>
 
+#include "headless_imgui.hpp"
 #include "viewer/app/imgui_session.hpp"
 #include "viewer/app/viewer_window.hpp"
 #include "viewer/panels/panel_text.hpp"
@@ -17,19 +17,13 @@ namespace {
 constexpr LayerId kL1{1, 0};
 constexpr LayerId kL2{2, 0};
 
-Shape rect(int x0, int y0, int x1, int y1) { return Shape(Rectangle::make({x0, y0}, {x1, y1})); }
+Shape rect(int x0, int y0, int x1, int y1) {
+  return Shape(Rectangle::make({x0, y0}, {x1, y1}));
+}
 
 class Frames : public ::testing::Test {
  protected:
-  Frames() {
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1200, 800);
-    io.DeltaTime = 1.0f / 60.0f;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  }
+  Frames() { testing::prepare_headless_frames(1200, 800); }
 
   void start(Design design) { window_.emplace(LayoutViewer(std::move(design)), session_.fonts()); }
 
@@ -115,7 +109,7 @@ TEST_F(Frames, a_header_whose_count_changes_starts_again_in_its_initial_state) {
   start(two_cell_design());
   frame();
   const std::string tech_header = "header:Technology: t  (1 DBU = 1 nm)";
-  click(tech_header);  // closed at first: open it
+  click(tech_header);                        // closed at first: open it
   ASSERT_TRUE(has_row("open:Layers  (1)"));  // open at first
   click("header:Layers  (1)");
   EXPECT_FALSE(has_row("open:Layers  (1)"));
@@ -168,12 +162,7 @@ TEST(FrameFailure, a_frame_that_throws_skips_render_and_the_context_is_still_des
   // Debian's ImGui keeps its asserts: rendering with a window left open
   // would abort, destroying the context must not.
   auto session = std::make_unique<viewer::ImGuiSession>();
-  ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2(100, 100);
-  io.DeltaTime = 1.0f / 60.0f;
-  unsigned char* pixels = nullptr;
-  int w = 0, h = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  testing::prepare_headless_frames(100, 100);
   EXPECT_THROW(session->frame([] {
     ImGui::Begin("open");
     throw std::runtime_error("stop inside a frame");
@@ -182,8 +171,7 @@ TEST(FrameFailure, a_frame_that_throws_skips_render_and_the_context_is_still_des
   session.reset();
   // A fresh context works afterwards.
   viewer::ImGuiSession again;
-  ImGui::GetIO().DisplaySize = ImVec2(100, 100);
-  ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  testing::prepare_headless_frames(100, 100);
   again.frame([] { ImGui::TextUnformatted("fine"); });
   EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0);
 }

@@ -1,6 +1,7 @@
+#include "viewer/canvas/canvas_drawing.hpp"
+
 #include <gtest/gtest.h>
 
-#include "viewer/canvas/canvas_drawing.hpp"
 #include "viewer/canvas/fade.hpp"
 #include "viewer/recording_painter.hpp"
 
@@ -28,9 +29,13 @@ void show(LayoutViewer& v, LayerId id, FillStyle fill, bool visible = true) {
   v.layer_styles[id] = LayerStyle{"l", kRed, visible, fill};
 }
 
-void add(LayoutViewer& v, LayerId id, Shape s) { v.shape_cache.push_back({id, std::move(s)}); }
+void add(LayoutViewer& v, LayerId id, Shape s) {
+  v.shape_cache.push_back({id, std::move(s)});
+}
 
-Shape rect(int x0, int y0, int x1, int y1) { return Shape(Rectangle::make({x0, y0}, {x1, y1})); }
+Shape rect(int x0, int y0, int x1, int y1) {
+  return Shape(Rectangle::make({x0, y0}, {x1, y1}));
+}
 
 TEST(LayerShapes, styles_decide_what_is_drawn_and_how) {
   LayoutViewer v = empty_viewer();
@@ -52,8 +57,8 @@ TEST(LayerShapes, half_pixel_and_window_culling) {
   LayoutViewer v = empty_viewer();
   v.viewport.zoom = 0.1;
   show(v, kL1, FillStyle::Solid);
-  add(v, kL1, rect(0, 0, 4, 4));      // 0.4 px: skipped
-  add(v, kL1, rect(0, 0, 5, 1));      // 0.5 x 0.1 px: drawn
+  add(v, kL1, rect(0, 0, 4, 4));         // 0.4 px: skipped
+  add(v, kL1, rect(0, 0, 5, 1));         // 0.5 x 0.1 px: drawn
   add(v, kL1, rect(8000, 0, 9000, 10));  // right edge of the window at x = 8000: touching counts
   add(v, kL1, rect(8001, 0, 9000, 10));  // beyond it
   RecordingPainter p(kCanvas);
@@ -119,8 +124,8 @@ TEST(Violations, only_the_selected_one_is_at_full_colour_and_regions_are_filled_
   for (int i = 0; i < 3; ++i)
     result.violations.push_back(make_violation("top", kL1, std::nullopt, spacing_rule(Severity::Error),
                                                ViolationGeometry::vertex({100 + i, 100}), 1, 2, 1, ""));
-  const PolygonF64 u = PolygonF64::from_vertex_list({{0, 0}, {300, 0}, {300, 300}, {200, 300}, {200, 100},
-                                                     {100, 100}, {100, 300}, {0, 300}});
+  const PolygonF64 u = PolygonF64::from_vertex_list(
+      {{0, 0}, {300, 0}, {300, 300}, {200, 300}, {200, 100}, {100, 100}, {100, 300}, {0, 300}});
   result.violations.push_back(make_violation("top", kL1, std::nullopt, spacing_rule(Severity::Warning),
                                              ViolationGeometry::region(u), 1, 2, 1, ""));
   result.violations.push_back(make_violation("top", kL1, std::nullopt, spacing_rule(Severity::Error),

@@ -1,9 +1,10 @@
+#include "viewer/canvas/hatch.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "viewer/canvas/fade.hpp"
-#include "viewer/canvas/hatch.hpp"
 
 namespace vemra {
 namespace {
@@ -81,7 +82,7 @@ TEST(FadeColour, scales_in_linear_light_and_rounds_halves_up) {
     Rgba out;
   };
   const Case cases[] = {
-      {{255, 0, 0, 255}, 0.3f, {149, 0, 0, 77}},   // alpha 76.5 -> 77
+      {{255, 0, 0, 255}, 0.3f, {149, 0, 0, 77}},  // alpha 76.5 -> 77
       {{255, 255, 255, 255}, 1.0f, {255, 255, 255, 255}},
       {{10, 200, 30, 255}, 0.0f, {0, 0, 0, 0}},
       {{255, 60, 60, 255}, 0.7f, {218, 50, 50, 178}},

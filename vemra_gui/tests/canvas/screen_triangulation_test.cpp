@@ -1,9 +1,9 @@
+#include "viewer/canvas/screen_triangulation.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "viewer/canvas/screen_triangulation.hpp"
 
 namespace vemra {
 namespace {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "viewer/panels/panel_text.hpp"
+
+#include <gtest/gtest.h>
 
 namespace vemra {
 namespace {
@@ -84,14 +84,14 @@ TEST(PanelText, zoom_to_violation_centres_it_without_the_canvas_corner) {
   const DRCRule r = rule("s", RuleScope::intra({1, 0}));
   Viewport vp;
   vp.canvas_size = {800, 600};
-  zoom_to_violation(vp, make_violation("top", {1, 0}, std::nullopt, r, ViolationGeometry::vertex({1000, 2000}), 0, 0,
-                                       0, ""));
+  zoom_to_violation(
+      vp, make_violation("top", {1, 0}, std::nullopt, r, ViolationGeometry::vertex({1000, 2000}), 0, 0, 0, ""));
   EXPECT_DOUBLE_EQ(vp.zoom, 0.72);
   EXPECT_FLOAT_EQ(vp.offset.x, -320.0f);
   EXPECT_FLOAT_EQ(vp.offset.y, 1740.0f);
 
-  zoom_to_violation(vp, make_violation("top", {1, 0}, std::nullopt, r, ViolationGeometry::edge({0, 0}, {100, 0}), 0, 0,
-                                       0, ""));
+  zoom_to_violation(
+      vp, make_violation("top", {1, 0}, std::nullopt, r, ViolationGeometry::edge({0, 0}, {100, 0}), 0, 0, 0, ""));
   EXPECT_DOUBLE_EQ(vp.zoom, 1.8);  // extent raised to 200
   EXPECT_FLOAT_EQ(vp.offset.x, 400.0f - 50.0f * 1.8f);
 

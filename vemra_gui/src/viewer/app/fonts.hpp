@@ -9,11 +9,11 @@ struct ImFontAtlas;
 namespace vemra::viewer {
 
 struct ViewerFonts {
-  ImFont* body = nullptr;         // panel text (the atlas's default font)
-  ImFont* heading = nullptr;      // panel headings
-  ImFont* small = nullptr;        // small panel text
-  ImFont* proportional = nullptr; // canvas labels, baked at the largest size drawn
-  ImFont* monospace = nullptr;    // canvas read-outs
+  ImFont* body = nullptr;          // panel text (the atlas's default font)
+  ImFont* heading = nullptr;       // panel headings
+  ImFont* small = nullptr;         // small panel text
+  ImFont* proportional = nullptr;  // canvas labels, baked at the largest size drawn
+  ImFont* monospace = nullptr;     // canvas read-outs
 };
 
 // Pixel sizes at which the fonts are baked. Canvas text is drawn at or below

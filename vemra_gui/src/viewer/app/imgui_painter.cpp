@@ -11,9 +11,15 @@
 namespace vemra {
 namespace {
 
-ImVec2 im(ScreenPoint p) { return ImVec2(p.x, p.y); }
-ImU32 im(Rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
-bool translucent(Rgba c) { return c.a != 255; }
+ImVec2 im(ScreenPoint p) {
+  return ImVec2(p.x, p.y);
+}
+ImU32 im(Rgba c) {
+  return IM_COL32(c.r, c.g, c.b, c.a);
+}
+bool translucent(Rgba c) {
+  return c.a != 255;
+}
 
 constexpr int kAntiAliasFlags =
     ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedLinesUseTex | ImDrawListFlags_AntiAliasedFill;

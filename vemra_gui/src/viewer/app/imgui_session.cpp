@@ -13,7 +13,9 @@ ImGuiSession::ImGuiSession() : context_(ImGui::CreateContext()) {
   io.FontDefault = fonts_.body;
 }
 
-ImGuiSession::~ImGuiSession() { ImGui::DestroyContext(context_); }
+ImGuiSession::~ImGuiSession() {
+  ImGui::DestroyContext(context_);
+}
 
 void ImGuiSession::frame(const std::function<void()>& update) {
   ImGui::SetCurrentContext(context_);

@@ -6,7 +6,9 @@ namespace vemra {
 namespace {
 
 // NaN takes the minimum.
-float at_least(float v, float min) { return v >= min ? v : min; }
+float at_least(float v, float min) {
+  return v >= min ? v : min;
+}
 
 }  // namespace
 

@@ -1,12 +1,11 @@
 #include "viewer/app/viewer_window.hpp"
 
+#include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <chrono>
-
-#include <fmt/format.h>
 
 #include "viewer/app/imgui_painter.hpp"
 #include "viewer/canvas/canvas_drawing.hpp"
@@ -37,13 +36,14 @@ std::vector<LayerId> sorted_layer_ids(const Map& map) {
   std::vector<LayerId> ids;
   ids.reserve(map.size());
   for (const auto& entry : map) ids.push_back(entry.first);
-  std::sort(ids.begin(), ids.end(), [](LayerId a, LayerId b) {
-    return a.layer != b.layer ? a.layer < b.layer : a.datatype < b.datatype;
-  });
+  std::sort(ids.begin(), ids.end(),
+            [](LayerId a, LayerId b) { return a.layer != b.layer ? a.layer < b.layer : a.datatype < b.datatype; });
   return ids;
 }
 
-std::string layer_key(const char* what, LayerId id) { return fmt::format("{}:{}:{}", what, id.layer, id.datatype); }
+std::string layer_key(const char* what, LayerId id) {
+  return fmt::format("{}:{}:{}", what, id.layer, id.datatype);
+}
 
 // Records where the last item was drawn.
 void record_item(RowRects& rows, const std::string& key) {
@@ -243,8 +243,8 @@ void ViewerWindow::design_structure_panel() {
     const std::string tech_text = technology_header(tech);
     if (begin_header(tech_text, tech_text, false, nullptr, &rows_)) {
       if (tech.drc_grid_dbu != 0) ImGui::TextUnformatted(drc_grid_text(tech).c_str());
-      const auto enabled = std::count_if(tech.rules().begin(), tech.rules().end(),
-                                         [](const RuleEntry& e) { return e.enabled; });
+      const auto enabled =
+          std::count_if(tech.rules().begin(), tech.rules().end(), [](const RuleEntry& e) { return e.enabled; });
       if (enabled > 0) ImGui::TextUnformatted(fmt::format("Active DRC rules: {}", enabled).c_str());
       const auto& infos = tech.iter_layer_info();
       const size_t count = infos.empty() ? viewer_.layer_styles.size() : infos.size();
@@ -435,15 +435,24 @@ void ViewerWindow::splitters() {
   };
   const float g = kSplitterGrip / 2;
   std::vector<Bar> bars = {
-      {"##split_left", {{panels_.left.max.x - g, 0}, {panels_.left.max.x + g, panels_.left.max.y}},
-       &sizes_.left_width, 1.0f, true},
-      {"##split_right", {{panels_.right.min.x - g, 0}, {panels_.right.min.x + g, panels_.right.max.y}},
-       &sizes_.right_width, -1.0f, true},
+      {"##split_left",
+       {{panels_.left.max.x - g, 0}, {panels_.left.max.x + g, panels_.left.max.y}},
+       &sizes_.left_width,
+       1.0f,
+       true},
+      {"##split_right",
+       {{panels_.right.min.x - g, 0}, {panels_.right.min.x + g, panels_.right.max.y}},
+       &sizes_.right_width,
+       -1.0f,
+       true},
   };
   if (viewer_.show_drc_violations)
-    bars.push_back({"##split_bottom",
-                    {{panels_.bottom.min.x, panels_.bottom.min.y - g}, {panels_.bottom.max.x, panels_.bottom.min.y + g}},
-                    &sizes_.bottom_height, -1.0f, false});
+    bars.push_back(
+        {"##split_bottom",
+         {{panels_.bottom.min.x, panels_.bottom.min.y - g}, {panels_.bottom.max.x, panels_.bottom.min.y + g}},
+         &sizes_.bottom_height,
+         -1.0f,
+         false});
   const ImGuiIO& io = ImGui::GetIO();
   for (const Bar& bar : bars) {
     const ImVec2 size(std::max(bar.rect.width(), 1.0f), std::max(bar.rect.height(), 1.0f));

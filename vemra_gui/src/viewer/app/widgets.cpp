@@ -9,7 +9,9 @@
 namespace vemra {
 namespace {
 
-ImU32 im(Rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
+ImU32 im(Rgba c) {
+  return IM_COL32(c.r, c.g, c.b, c.a);
+}
 
 void record(RowRects* rects, const std::string& key) {
   if (!rects) return;
@@ -19,7 +21,9 @@ void record(RowRects* rects, const std::string& key) {
 }
 
 // The remembered content heights live in the parent window's storage.
-ImGuiID area_key(const char* id) { return ImGui::GetID(id) ^ 0x5eedu; }
+ImGuiID area_key(const char* id) {
+  return ImGui::GetID(id) ^ 0x5eedu;
+}
 
 }  // namespace
 
@@ -50,7 +54,9 @@ bool begin_header(std::string_view text, std::string_view key, bool default_open
   return open;
 }
 
-void end_header() { ImGui::TreePop(); }
+void end_header() {
+  ImGui::TreePop();
+}
 
 void begin_shrinking_area(const char* id, float max_height) {
   const float content = ImGui::GetStateStorage()->GetFloat(area_key(id), ImGui::GetTextLineHeightWithSpacing());

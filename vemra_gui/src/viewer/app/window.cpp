@@ -1,12 +1,12 @@
 #include "viewer/app/window.hpp"
 
-#include <imgui.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
 
 #define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 #include <GL/gl.h>
+#include <GLFW/glfw3.h>
 
 #include "viewer/app/imgui_session.hpp"
 
@@ -90,8 +90,7 @@ constexpr double kIdleRepaintSeconds = 0.1;
 
 }  // namespace
 
-std::optional<std::string> run_native(const std::string& app_name, const NativeOptions& options,
-                                      AppCreator creator) {
+std::optional<std::string> run_native(const std::string& app_name, const NativeOptions& options, AppCreator creator) {
   GlfwLibrary glfw;
   if (!glfw.ok()) return take_glfw_error("the window layer could not be initialised");
   Window window(app_name, options);

@@ -39,7 +39,6 @@ using AppCreator = std::function<FrameUpdate(const CreationContext&)>;
 // everything down before returning, also when the creator or a frame throws;
 // the exception then passes on. `creator` is not called when the window
 // cannot be made.
-std::optional<std::string> run_native(const std::string& app_name, const NativeOptions& options,
-                                      AppCreator creator);
+std::optional<std::string> run_native(const std::string& app_name, const NativeOptions& options, AppCreator creator);
 
 }  // namespace vemra::viewer

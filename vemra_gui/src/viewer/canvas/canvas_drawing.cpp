@@ -1,12 +1,12 @@
 #include "viewer/canvas/canvas_drawing.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "geo/offset.hpp"
 #include "util/numeric.hpp"
@@ -42,8 +42,8 @@ class StepTimer {
     auto elapsed = std::chrono::steady_clock::now() - start_;
     auto secs = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
     auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - secs);
-    float ms = static_cast<float>(static_cast<double>(secs.count()) + static_cast<double>(nanos.count()) / 1e9) *
-               1000.0f;
+    float ms =
+        static_cast<float>(static_cast<double>(secs.count()) + static_cast<double>(nanos.count()) / 1e9) * 1000.0f;
     if (ms > kSlowStepMs) std::fputs(fmt::format(fmt::runtime(format_), format_fixed(ms, 1)).c_str(), stderr);
   }
   StepTimer(const StepTimer&) = delete;
@@ -68,7 +68,9 @@ std::vector<ScreenPoint> to_screen(const Viewport& vp, std::span<const Vertex> v
   return pts;
 }
 
-const Technology& technology_of(const LayoutViewer& viewer) { return viewer.design.technology(); }
+const Technology& technology_of(const LayoutViewer& viewer) {
+  return viewer.design.technology();
+}
 
 void draw_rectangle(const LayoutViewer& viewer, Painter& painter, const Rectangle& r, const LayerStyle& style,
                     Rgba fill) {
@@ -83,8 +85,7 @@ void draw_rectangle(const LayoutViewer& viewer, Painter& painter, const Rectangl
     painter.line(s.a, s.b, hatch);
 }
 
-void draw_polygon(const LayoutViewer& viewer, Painter& painter, const Polygon& p, const LayerStyle& style,
-                  Rgba fill) {
+void draw_polygon(const LayoutViewer& viewer, Painter& painter, const Polygon& p, const LayerStyle& style, Rgba fill) {
   const Viewport& vp = viewer.viewport;
   if (style.fill == FillStyle::Solid && !(fill == kTransparent)) {
     if (!p.polygon_type().is_concave()) {
@@ -107,8 +108,8 @@ void draw_polygon(const LayoutViewer& viewer, Painter& painter, const Polygon& p
 }
 
 // The label of a multi-polygon region goes with its largest piece only.
-void draw_labelled_polygons(const LayoutViewer& viewer, Painter& painter, std::span<const Polygon> polygons,
-                            Rgba color, bool is_enclosure, const std::optional<std::string>& label) {
+void draw_labelled_polygons(const LayoutViewer& viewer, Painter& painter, std::span<const Polygon> polygons, Rgba color,
+                            bool is_enclosure, const std::optional<std::string>& label) {
   if (polygons.empty()) return;
   const size_t labelled = index_of_largest_box(polygons);
   for (size_t i = 0; i < polygons.size(); ++i) {

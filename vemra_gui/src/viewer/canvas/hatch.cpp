@@ -85,23 +85,19 @@ std::vector<HatchSegment> hatch_segments(FillStyle fill, ScreenRect area, Screen
       }
       break;
     }
-    case FillStyle::Diagonal: {
-      const float c0 = ox - oy;
-      IndexRange r = index_range((x0 - y1 - c0 - kEps) / s, (x1 - y0 - c0 + kEps) / s);
-      for (int64_t k = r.first; k <= r.last; ++k) {
-        float c = c0 + static_cast<float>(k) * s;
-        std::array<ScreenPoint, 4> cand{{{x0, x0 - c}, {x1, x1 - c}, {y0 + c, y0}, {y1 + c, y1}}};
-        std::array<bool, 4> keep{in_y(cand[0].y), in_y(cand[1].y), in_x(cand[2].x), in_x(cand[3].x)};
-        add_diagonal(cand, keep, out);
-      }
-      break;
-    }
+    case FillStyle::Diagonal:
     case FillStyle::DiagonalBack: {
-      const float c0 = ox + oy;
-      IndexRange r = index_range((x0 + y0 - c0 - kEps) / s, (x1 + y1 - c0 + kEps) / s);
+      // Lines x + σy = c: σ = −1 runs from upper left to lower right on
+      // screen (Diagonal), σ = +1 from lower left to upper right.
+      const float sg = fill == FillStyle::Diagonal ? -1.0f : 1.0f;
+      const float c0 = ox + sg * oy;
+      const float lo = x0 + sg * (sg < 0 ? y1 : y0);
+      const float hi = x1 + sg * (sg < 0 ? y0 : y1);
+      IndexRange r = index_range((lo - c0 - kEps) / s, (hi - c0 + kEps) / s);
       for (int64_t k = r.first; k <= r.last; ++k) {
         float c = c0 + static_cast<float>(k) * s;
-        std::array<ScreenPoint, 4> cand{{{x0, c - x0}, {x1, c - x1}, {c - y0, y0}, {c - y1, y1}}};
+        std::array<ScreenPoint, 4> cand{
+            {{x0, sg * (c - x0)}, {x1, sg * (c - x1)}, {c - sg * y0, y0}, {c - sg * y1, y1}}};
         std::array<bool, 4> keep{in_y(cand[0].y), in_y(cand[1].y), in_x(cand[2].x), in_x(cand[3].x)};
         add_diagonal(cand, keep, out);
       }

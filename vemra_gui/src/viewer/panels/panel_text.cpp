@@ -1,11 +1,11 @@
 #include "viewer/panels/panel_text.hpp"
 
-#include <algorithm>
-#include <cmath>
-
 #include <fmt/format.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "util/text.hpp"
 #include "viewer/measure_text.hpp"
@@ -61,12 +61,14 @@ std::string drc_grid_text(const Technology& tech) {
   return fmt::format("drcGrid: {} DBU  ({} µm)", tech.drc_grid_dbu, format_fixed(um, 4));
 }
 
-std::string layer_number_text(LayerId id) { return fmt::format("{:>3}:{}", id.layer, id.datatype); }
+std::string layer_number_text(LayerId id) {
+  return fmt::format("{:>3}:{}", id.layer, id.datatype);
+}
 
 std::string cell_layer_header(LayerId id, const Technology& tech, size_t shape_count) {
   const LayerDef* def = tech.get_layer_def(id);
-  return fmt::format("Layer {}:{}: {} ({} shapes)", id.layer, id.datatype, def ? std::string_view(def->name) : "Unknown",
-                     shape_count);
+  return fmt::format("Layer {}:{}: {} ({} shapes)", id.layer, id.datatype,
+                     def ? std::string_view(def->name) : "Unknown", shape_count);
 }
 
 std::string shape_row_text(size_t index, const Shape& shape) {
