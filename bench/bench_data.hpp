@@ -3,6 +3,7 @@
 // identical geometry; the result areas and counts that both report confirm it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -116,6 +117,51 @@ struct OwnFlag {
 };
 // Takes our own flags out of argv; the rest stays for the benchmark library.
 void take_own_flags(int& argc, char** argv, const std::vector<OwnFlag>& flags);
+
+// Placement inputs. The spacing rule of the insertion and query runs.
+inline constexpr int32_t kPlacementSpacing = 50;
+// n squares of 100 × 100 DBU in floor(√n) columns at a pitch of 250: more
+// than the size plus twice the spacing, so every square is legal.
+inline constexpr int32_t kSpacedPitch = 250;
+inline std::vector<Box> spaced_array(size_t n) {
+  const size_t columns = std::max<size_t>(isqrt(n), 1);
+  std::vector<Box> out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<int32_t>(i % columns) * kSpacedPitch;
+    const auto y = static_cast<int32_t>(i / columns) * kSpacedPitch;
+    out.push_back({x, y, x + kBoxSize, y + kBoxSize});
+  }
+  return out;
+}
+
+// The insertion input: the spaced array of n − n/10 squares, then n/10
+// squares at random over the same area (seeded), most of which fall into a
+// halo and are refused.
+inline std::vector<Box> placement_boxes(size_t n) {
+  std::vector<Box> out = spaced_array(n - n / 10);
+  const auto side = static_cast<uint32_t>(std::max<size_t>(isqrt(n - n / 10), 1) * kSpacedPitch);
+  Lcg rng(kSeed);
+  for (size_t i = 0; i < n / 10; ++i) {
+    const auto x = static_cast<int32_t>(rng.below(side));
+    const auto y = static_cast<int32_t>(rng.below(side));
+    out.push_back({x, y, x + kBoxSize, y + kBoxSize});
+  }
+  return out;
+}
+
+// 1000 query footprints of 40 × 40 DBU at random over the spaced array of n.
+inline std::vector<Box> query_boxes(size_t n) {
+  const auto side = static_cast<uint32_t>(std::max<size_t>(isqrt(n), 1) * kSpacedPitch);
+  Lcg rng(kSeed + 1);
+  std::vector<Box> out;
+  for (size_t i = 0; i < 1000; ++i) {
+    const auto x = static_cast<int32_t>(rng.below(side));
+    const auto y = static_cast<int32_t>(rng.below(side));
+    out.push_back({x, y, x + 40, y + 40});
+  }
+  return out;
+}
 
 // Flat library "BENCH": one cell "TOP" with `n` rectangles of 100 × 100 DBU
 // on layer 1/0, in rows of 1000 at a pitch of 200 (no two touch).

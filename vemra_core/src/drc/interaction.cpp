@@ -131,9 +131,18 @@ void apply_target_entries(Layer& layer, const std::vector<TargetEntry>& entries)
   }
 }
 
-void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, const Technology& technology) {
+void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, const Technology& technology,
+                                bool own_map_complete) {
   Boundary added;
   added.push(shape);
+  // A rule enclosing the layer in itself changes the layer's own complement:
+  // the map is then rebuilt whole.
+  for (const RuleEntry& entry : technology.rules()) {
+    const RuleScope& scope = entry.rule.scope;
+    if (entry.enabled && scope.is_inter() && scope.layer() == layer && *scope.other() == layer &&
+        entry.rule.kind.tag() == RuleKind::Tag::MinEnclosure)
+      own_map_complete = false;
+  }
   std::vector<NeighborUpdate> updates;
   for (const RuleEntry& entry : technology.rules()) {
     if (!entry.enabled || !entry.rule.scope.is_inter()) continue;
@@ -154,7 +163,19 @@ void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, c
       }
     }
   }
-  std::vector<TargetEntry> own = target_entries(cell, layer, technology);
+  std::vector<TargetEntry> own;
+  if (own_map_complete) {
+    // Same-layer halos of the shape alone; a pair naming the layer twice is
+    // already among the neighbour updates.
+    for (const RuleEntry& entry : technology.rules()) {
+      const RuleScope& scope = entry.rule.scope;
+      if (!entry.enabled || !scope.is_intra() || scope.layer() != layer) continue;
+      if (auto v = entry.rule.kind.threshold_if(RuleKind::Tag::MinSpacing))
+        own.push_back(TargetEntry{added.expand(threshold_distance(*v)), std::nullopt, layer});
+    }
+  } else {
+    own = target_entries(cell, layer, technology);
+  }
 
   // Applied only now: no reference into the layer map is held across them.
   for (NeighborUpdate& u : updates) {
@@ -169,11 +190,12 @@ void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, c
         break;
       case NeighborUpdate::Kind::ReplaceForbidden:
         target->interactions[u.source].forbidden = std::move(u.region);
+        target->interactions[u.source].forbidden_index.drop();
         break;
     }
   }
   Layer& own_layer = cell.layers.at(layer);
-  own_layer.interactions.clear();
+  if (!own_map_complete) own_layer.interactions.clear();
   own_layer.rules_stamp.reset();
   own_layer.cell_stamp.reset();
   apply_target_entries(own_layer, own);

@@ -80,8 +80,13 @@ void apply_target_entries(Layer& layer, const std::vector<TargetEntry>& entries)
 // every neighbour's entry for the layer gains the shape's halo or enclosure
 // (an outer layer's complement is recomputed whole), neighbours missing from
 // the cell are skipped, and the layer's own map is rebuilt from the current
-// boundaries with both stamps cleared. Other layers' stamps stay.
-void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, const Technology& technology);
+// boundaries with both stamps cleared. Other layers' stamps stay. When the
+// caller knows the layer's map was complete before the shape came (kept so
+// by earlier insertions under the same rules), the map only gains the
+// shape's own same-layer halos instead: the same regions, without a pass
+// over the layer's boundary.
+void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, const Technology& technology,
+                                bool own_map_complete = false);
 
 // The largest enabled MinSpacing threshold whose scope is the layer alone or
 // a pair that contains it; 0 for none. A cell's keep-out grows its shapes by it.

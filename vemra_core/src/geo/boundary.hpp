@@ -6,6 +6,7 @@
 
 #include "geo/aabb.hpp"
 #include "geo/proximity.hpp"
+#include "geo/region_index.hpp"
 #include "geo/shape.hpp"
 
 namespace vemra {
@@ -55,10 +56,13 @@ struct Boundary {
   static Proximity distance(const Boundary& a, const Boundary& b);
 };
 
-// The regions a layer keeps towards one neighbouring layer.
+// The regions a layer keeps towards one neighbouring layer, with an index
+// over each that the region code keeps current (a copy carries it along).
 struct InteractionBoundary {
   Boundary forbidden;  // spacing halos
   Boundary required;   // enclosure regions
+  mutable RegionIndex forbidden_index;
+  mutable RegionIndex required_index;
 };
 
 }  // namespace vemra

@@ -1,5 +1,6 @@
 #include "geo/placement.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -94,6 +95,29 @@ Proximity touching_travels(const Shape& f, const Shape& s) {
   p.axis_travel = {p.travel_plus.x <= -p.travel_minus.x ? p.travel_plus.x : p.travel_minus.x,
                    p.travel_plus.y <= -p.travel_minus.y ? p.travel_plus.y : p.travel_minus.y};
   return p;
+}
+
+// Below this many members a region is scanned rather than indexed.
+constexpr size_t kIndexFrom = 32;
+
+// fn(member) for the members of `region` whose boxes touch `box`, in member
+// order, until fn returns false; false when it did.
+template <class Fn>
+bool for_each_near(const Boundary& region, RegionIndex& index, const AABB& box, Fn&& fn) {
+  if (region.shapes.size() < kIndexFrom) {
+    for (const Shape& s : region.shapes) {
+      if (!boxes_apart(s.aabb(), box) && !fn(s)) return false;
+    }
+    return true;
+  }
+  if (!index.describes(region)) index.rebuild(region);
+  std::vector<size_t> near;
+  index.for_each_touching(box, [&](size_t pos) { near.push_back(pos); });
+  std::sort(near.begin(), near.end());
+  for (size_t pos : near) {
+    if (!fn(region.shapes[pos])) return false;
+  }
+  return true;
 }
 
 template <class Fn>
@@ -212,24 +236,25 @@ bool is_legal_placement(const Shape& shape, const Translate& translate, const Ce
   const Layer* layer = cell.get_layer(layer_id);
   if (!layer) return true;
   const Shape f = shape.transform(translate);
-  bool legal = true;
-  for_each_forbidden(*layer, [&](const Shape& s) {
-    legal = !overlap_with_area(f, s);
-    return legal;
-  });
-  if (!legal) return false;
-
+  const AABB& box = f.aabb();
+  for (const auto& [neighbour, entry] : layer->interactions) {
+    if (!for_each_near(entry.forbidden, entry.forbidden_index, box,
+                       [&](const Shape& s) { return !overlap_with_area(f, s); }))
+      return false;
+  }
   std::optional<PolygonF64> outer;
   for (const auto& [neighbour, entry] : layer->interactions) {
-    for (const Shape& r : entry.required.shapes) {
-      // Only what the footprint reaches into must be covered whole: a via's
-      // enclosure does not stop metal elsewhere on the layer.
-      if (!overlap_with_area(f, r)) continue;
+    // Only what the footprint reaches into must be covered whole: a via's
+    // enclosure does not stop metal elsewhere on the layer.
+    const bool covered = for_each_near(entry.required, entry.required_index, box, [&](const Shape& r) {
+      if (!overlap_with_area(f, r)) return true;
       if (!outer) outer = f.to_polygon_f64s().front();
       for (const PolygonF64& piece : r.to_polygon_f64s()) {
         if (!polygon_covers(*outer, piece)) return false;
       }
-    }
+      return true;
+    });
+    if (!covered) return false;
   }
   return true;
 }

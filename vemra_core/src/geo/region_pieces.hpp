@@ -30,4 +30,11 @@ void split_holes(Boundary& boundary);
 // Boundary::merge, then split_holes.
 void merge_as_pieces(Boundary& region, const Boundary& add);
 
+// Adds `add` to the region with the point set of merge_as_pieces, but unites
+// the new members only with the members that touch them (directly or through
+// each other), found through the index, which is brought up to date first
+// when it does not describe the region. Members the new ones do not reach
+// stay as they are; the box is widened, never recomputed.
+void merge_indexed(Boundary& region, RegionIndex& index, const Boundary& add);
+
 }  // namespace vemra

@@ -47,6 +47,7 @@ void Cell::add_instance(Instance instance, const Library& library) {
     std::vector<Shape> placed = transformed_shapes(master->cell_boundary.shapes, instance.translate);
     for (Shape& s : placed) cell_boundary.push(std::move(s));
     cell_boundary.compact();
+    keep_out_index.drop();
   } else {
     fmt::print(stderr, "Warning: Instance refers to unknown CellId {}\n", debug_text(instance.cell_id));
   }

@@ -29,6 +29,9 @@ struct Cell {
   // from the layers automatically: only instance placement and the library's
   // insertions change it.
   Boundary cell_boundary;
+  // An index over the cell boundary's members, kept by the library's
+  // insertions so that each adds to the boundary without revisiting all of it.
+  RegionIndex keep_out_index;
   // Cells into which the library instantiated this one.
   std::unordered_set<CellId> parents;
   // Raised by 1 for every shape and every instance added; never lowered.

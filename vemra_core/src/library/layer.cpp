@@ -10,11 +10,13 @@ void Layer::add_shape_unchecked(Shape shape) {
 }
 
 void Layer::merge_to_forbidden(LayerId neighbour, const Boundary& region) {
-  merge_as_pieces(interactions[neighbour].forbidden, region);
+  InteractionBoundary& entry = interactions[neighbour];
+  merge_indexed(entry.forbidden, entry.forbidden_index, region);
 }
 
 void Layer::merge_to_required(LayerId neighbour, const Boundary& region) {
-  merge_as_pieces(interactions[neighbour].required, region);
+  InteractionBoundary& entry = interactions[neighbour];
+  merge_indexed(entry.required, entry.required_index, region);
 }
 
 }  // namespace vemra

@@ -33,9 +33,10 @@ struct Layer {
   // compacts nothing and leaves regions and stamps alone.
   void add_shape_unchecked(Shape shape);
   // Merge `region` into the forbidden (or required) region of the entry for
-  // `neighbour`, creating an empty entry when missing; that region is then
-  // compacted and cut into pieces without holes (so that tests of one member
-  // at a time see them). The other region and the stamps are untouched.
+  // `neighbour`, creating an empty entry when missing: the new members are
+  // united with the members they touch and cut into pieces without holes (so
+  // that tests of one member at a time see them); the rest of the region is
+  // not revisited. The other region and the stamps are untouched.
   void merge_to_forbidden(LayerId neighbour, const Boundary& region);
   void merge_to_required(LayerId neighbour, const Boundary& region);
 };

@@ -29,7 +29,8 @@ Library::Library(const Library& other)
       technology(other.technology),
       cells(other.cells),
       names(other.names),
-      next_id_(other.next_id_.load()) {}
+      next_id_(other.next_id_.load()),
+      maintained_(other.maintained_) {}
 
 Library& Library::operator=(const Library& other) {
   if (this != &other) {
@@ -38,6 +39,7 @@ Library& Library::operator=(const Library& other) {
     cells = other.cells;
     names = other.names;
     next_id_.store(other.next_id_.load());
+    maintained_ = other.maintained_;
   }
   return *this;
 }
@@ -47,7 +49,8 @@ Library::Library(Library&& other)
       technology(std::move(other.technology)),
       cells(std::move(other.cells)),
       names(std::move(other.names)),
-      next_id_(other.next_id_.load()) {}
+      next_id_(other.next_id_.load()),
+      maintained_(std::move(other.maintained_)) {}
 
 Library& Library::operator=(Library&& other) {
   if (this != &other) {
@@ -56,6 +59,7 @@ Library& Library::operator=(Library&& other) {
     cells = std::move(other.cells);
     names = std::move(other.names);
     next_id_.store(other.next_id_.load());
+    maintained_ = std::move(other.maintained_);
   }
   return *this;
 }
@@ -66,8 +70,8 @@ uint32_t Library::draw_id() {
   uint64_t current = next_id_.load();
   do {
     if (current > UINT32_MAX) {
-      stop(fmt::format("library '{}' has handed out every cell handle up to Id({}); no new cell can be created",
-                       name, UINT32_MAX));
+      stop(fmt::format("library '{}' has handed out every cell handle up to Id({}); no new cell can be created", name,
+                       UINT32_MAX));
     }
   } while (!next_id_.compare_exchange_weak(current, current + 1));
   return static_cast<uint32_t>(current);
@@ -77,6 +81,7 @@ CellId Library::create_cell(std::string_view cell_name) {
   const CellId id = CellId::id(draw_id());
   names.insert_or_assign(std::string(cell_name), id);
   cells.insert_or_assign(id, Cell(std::string(cell_name)));
+  maintained_.erase(id);
   return id;
 }
 
@@ -99,6 +104,7 @@ CellId Library::add_cell(Cell cell) {
   }
   names.insert_or_assign(cell.name, id);
   cells.insert_or_assign(id, std::move(cell));
+  maintained_.erase(id);
   return id;
 }
 

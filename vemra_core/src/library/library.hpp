@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "library/cell.hpp"
@@ -131,6 +132,16 @@ class Library {
   uint32_t draw_id();
 
   std::atomic<uint64_t> next_id_{0};
+
+  // Which layers of a cell hold regions that the library's insertions have
+  // kept complete, for the rules version and cell version after the last
+  // insertion: those layers' own maps can then grow by the new shape alone.
+  struct Maintained {
+    uint64_t rules_version = 0;
+    uint64_t cell_version = 0;
+    std::unordered_set<LayerId> layers;
+  };
+  std::unordered_map<CellId, Maintained> maintained_;
 };
 
 }  // namespace vemra

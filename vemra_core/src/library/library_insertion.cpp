@@ -12,6 +12,7 @@
 #include "drc/rule.hpp"
 #include "errors/diagnostic.hpp"
 #include "geo/placement.hpp"
+#include "geo/region_pieces.hpp"
 #include "library/library.hpp"
 
 namespace vemra {
@@ -29,10 +30,10 @@ Boundary placed(const Boundary& b, const Translate& t) {
   return out;
 }
 
-// Appends the members, widens the box and compacts.
-void add_to_keep_out(Boundary& keep_out, const Boundary& delta) {
-  for (const Shape& s : delta.shapes) keep_out.push(s);
-  keep_out.compact();
+// Adds the members to a cell's keep-out boundary: united with the members
+// they touch, the rest left as it is.
+void add_to_keep_out(Cell& cell, const Boundary& delta) {
+  merge_indexed(cell.cell_boundary, cell.keep_out_index, delta);
 }
 
 }  // namespace
@@ -84,13 +85,25 @@ bool Library::add_shape_to_cell_unchecked(CellId cell_id, LayerId layer_id, Shap
   }
   Boundary added;
   added.push(shape);
+  const uint64_t version_before = cell->version;
   cell->add_shape_unchecked(layer_id, std::move(shape));
   if (!technology) return true;
 
-  update_cache_for_new_shape(*cell, layer_id, added.shapes.front(), *technology);
+  // Layers whose maps are complete: kept so by the insertions since the last
+  // one recorded (nothing else changed the cell or the rules), or fresh.
+  const uint64_t rules = technology->rules_version();
+  Maintained& record = maintained_[cell_id];
+  if (record.rules_version != rules || record.cell_version != version_before) record.layers.clear();
+  for (const auto& [id, layer] : cell->layers) {
+    if (layer.rules_stamp == rules && layer.cell_stamp == version_before) record.layers.insert(id);
+  }
+  update_cache_for_new_shape(*cell, layer_id, added.shapes.front(), *technology, record.layers.contains(layer_id));
+  record.rules_version = rules;
+  record.cell_version = cell->version;
+  record.layers.insert(layer_id);
   const uint32_t spacing = keep_out_spacing(*technology, layer_id);
   Boundary delta = spacing == 0 ? std::move(added) : added.expand(threshold_distance(spacing));
-  add_to_keep_out(cell->cell_boundary, delta);
+  add_to_keep_out(*cell, delta);
   propagate_cell_boundary_delta(cell_id, delta);
   return true;
 }
@@ -104,7 +117,7 @@ bool Library::add_instance_to_cell(CellId parent_id, CellId child_id, Instance i
       has_ancestor(parent_id, instance.cell_id))
     return false;
   Boundary delta = placed(child->cell_boundary, instance.translate);
-  add_to_keep_out(parent->cell_boundary, delta);
+  add_to_keep_out(*parent, delta);
   parent->instances.push_back(std::move(instance));
   ++parent->version;
   child->parents.insert(parent_id);
@@ -153,7 +166,7 @@ void Library::propagate_cell_boundary_delta(CellId cell_id, const Boundary& delt
     }
     top.instance_at = k + 1;
     Boundary d = placed(top.delta, parent->instances[k].translate);
-    add_to_keep_out(parent->cell_boundary, d);
+    add_to_keep_out(*parent, d);
     enter(parent_id, std::move(d));  // may move `top`: not used after this
   }
 }
@@ -172,6 +185,7 @@ void Library::rebuild_cache_for_cell(CellId cell_id) {
     keep_out.merge(layer.boundary.expand(threshold_distance(keep_out_spacing(*technology, id))));
   }
   cell->cell_boundary = std::move(keep_out);
+  cell->keep_out_index.drop();
 }
 
 }  // namespace vemra

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "drc/interaction.hpp"
@@ -135,6 +137,34 @@ TEST(IsLegalPlacement, paths_missing_layers_shared_edges_and_overlaps) {
   EXPECT_TRUE(is_legal_placement(rect(30, 0, 40, 10), {}, cell, L(2)));
   EXPECT_TRUE(is_legal_placement(rect(30, 35, 40, 45), {}, cell, L(2)));  // corner only
   EXPECT_FALSE(is_legal_placement(rect(31, 0, 41, 10), {}, cell, L(2)));
+}
+
+TEST(IsLegalPlacement, the_indexed_test_agrees_with_a_scan_of_every_halo) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int32_t> pos(0, 3000), size(5, 60);
+  Technology tech;
+  spacing(tech, L(1), L(2), 5);
+  Cell cell("top");
+  std::vector<AABB> halos;
+  for (int k = 0; k < 400; ++k) {
+    const int32_t x = pos(rng), y = pos(rng), w = size(rng), h = size(rng);
+    cell.add_shape_unchecked(L(1), rect(x, y, x + w, y + h));
+    halos.push_back(AABB{{x - 5, y - 5}, {x + w + 5, y + h + 5}});
+  }
+  cell.add_shape_unchecked(L(2), rect(-100, -100, -99, -99));
+  rebuild_interaction_cache(cell, tech);
+  ASSERT_GT(cell.layers.at(L(2)).interactions.at(L(1)).forbidden.shapes.size(), 100u);
+  int legal = 0;
+  for (int q = 0; q < 500; ++q) {
+    const int32_t x = pos(rng), y = pos(rng), w = size(rng), h = size(rng);
+    const AABB f{{x, y}, {x + w, y + h}};
+    const bool want = std::none_of(halos.begin(), halos.end(), [&](const AABB& b) {
+      return f.min.x < b.max.x && b.min.x < f.max.x && f.min.y < b.max.y && b.min.y < f.max.y;
+    });
+    legal += want;
+    EXPECT_EQ(is_legal_placement(rect(x, y, x + w, y + h), {}, cell, L(2)), want) << x << "," << y;
+  }
+  EXPECT_GT(legal, 0);
 }
 
 TEST(PlaceShape, slides_to_the_nearest_obstacle_on_the_side_it_comes_from) {
