@@ -22,7 +22,12 @@ std::vector<Vertex> contour_of(const Shape& s) {
 }
 
 void push_rounded(Boundary& out, const std::vector<PolygonF64>& pieces) {
-  for (const PolygonF64& p : pieces) out.push(Shape(Polygon::make(round_from_centroid(p.vertices()))));
+  for (const PolygonF64& p : pieces) {
+    // Built in place: moving a temporary Shape here makes GCC's sanitizer
+    // build warn about the Path alternative that is never used.
+    const Shape& added = out.shapes.emplace_back(Polygon::make(round_from_centroid(p.vertices())));
+    out.aabb = AABB::union_of(out.aabb, added.aabb());
+  }
 }
 
 Boundary expanded(const Boundary& b, int32_t delta, bool round, double arc_step) {
