@@ -1,5 +1,7 @@
 #include "bench_data.hpp"
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -39,6 +41,27 @@ void take_own_flags(int& argc, char** argv, const std::vector<OwnFlag>& flags) {
     }
   }
   argc = kept;
+}
+
+std::vector<InsertionBox> random_insertions(size_t n) {
+  const auto side = static_cast<uint32_t>(isqrt(uint64_t{250000} * n));
+  Lcg rng(kSeed);
+  std::vector<InsertionBox> out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<int32_t>(rng.below(side));
+    const auto y = static_cast<int32_t>(rng.below(side));
+    if (rng.below(10) < 2) {
+      out.push_back({3, {x, y, x + 50, y + 50}});
+      continue;
+    }
+    const uint16_t layer = rng.below(3) == 0 ? 2 : 1;
+    auto w = static_cast<int32_t>(40 + rng.below(160));
+    auto h = static_cast<int32_t>(40 + rng.below(400));
+    if (rng.below(2) == 1) std::swap(w, h);
+    out.push_back({layer, {x, y, x + w, y + h}});
+  }
+  return out;
 }
 
 Library flat_library(size_t n) {

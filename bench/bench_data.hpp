@@ -163,6 +163,19 @@ inline std::vector<Box> query_boxes(size_t n) {
   return out;
 }
 
+// A sequence of n insertions for the checked-insertion benchmark, at the
+// same density for every n (lower-left corners uniform in a square of side
+// floor(500·√n)): per insertion, with r = below(10), a 50 × 50 via on layer 3
+// for r < 2, else a rectangle on layer 2 (when below(3) == 0) or layer 1, of
+// 40 + below(160) by 40 + below(400) DBU, turned on its side when below(2) == 1.
+// Some are too narrow, too close or unenclosed for the rules of
+// insertion_tech(), most are not.
+struct InsertionBox {
+  uint16_t layer;
+  Box box;
+};
+std::vector<InsertionBox> random_insertions(size_t n);
+
 // Flat library "BENCH": one cell "TOP" with `n` rectangles of 100 × 100 DBU
 // on layer 1/0, in rows of 1000 at a pitch of 200 (no two touch).
 Library flat_library(size_t n);

@@ -67,6 +67,26 @@ def comb(teeth):
     return [pya.Point(x, y) for x, y in pts]
 
 
+def random_insertions(n):
+    """n (layer, box) insertions; see random_insertions in bench_data.hpp."""
+    side = math.isqrt(250000 * n)
+    rng = Lcg(SEED)
+    out = []
+    for _ in range(n):
+        x = rng.below(side)
+        y = rng.below(side)
+        if rng.below(10) < 2:
+            out.append((3, pya.Box(x, y, x + 50, y + 50)))
+            continue
+        layer = 2 if rng.below(3) == 0 else 1
+        w = 40 + rng.below(160)
+        h = 40 + rng.below(400)
+        if rng.below(2) == 1:
+            w, h = h, w
+        out.append((layer, pya.Box(x, y, x + w, y + h)))
+    return out
+
+
 FLAT_ROW = 1000
 LEAF_CELLS = 100
 LEAF_SHAPES = 100

@@ -37,7 +37,8 @@ def vemra_runs(path):
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
         name = b.get("run_name", b["name"])
-        name = "/".join(p for p in name.split("/") if p != "real_time" and not p.startswith(("min_time:", "repeats:")))
+        name = "/".join(p for p in name.split("/")
+                        if p != "real_time" and not p.startswith(("min_time:", "repeats:", "iterations:")))
         if b.get("error_occurred"):
             runs[name] = {"error": b.get("error_message", "error")}
             continue
@@ -76,10 +77,10 @@ def per_million(seconds, items):
 
 def rows_for(work):
     vemra = {**vemra_runs(os.path.join(work, "geo.json")), **vemra_runs(os.path.join(work, "gds.json")),
-             **vemra_runs(os.path.join(work, "drc.json"))}
+             **vemra_runs(os.path.join(work, "drc.json")), **vemra_runs(os.path.join(work, "insertion.json"))}
     kl = klayout_runs(*(os.path.join(work, f) for f in
                         ("klayout_geo.json", "klayout_gds_write.json", "klayout_gds_read.json",
-                         "klayout_drc.json")))
+                         "klayout_drc.json", "klayout_insertion.json")))
 
     # (label, vemra run, KLayout run, what must agree, items; None: the
     # element count the runs report)
@@ -111,6 +112,15 @@ def rows_for(work):
         counterpart = DRC_COUNTERPARTS.get(check)
         pairs.append(("%s, %s, %s shapes" % (check, layout, short(n)), vname,
                       "drc_%s/%s/%s" % (counterpart, layout, n) if counterpart else None, "findings", None))
+    # Checked insertion: vemra checks only what each new shape can affect;
+    # KLayout has no such check, so it stands beside it running its whole
+    # check after every insertion. Counts of findings are not comparable
+    # (warnings against edge pairs) and are not compared.
+    for n in (1000, 10000):
+        pairs.append(("checked insertion, %s shapes" % short(n), "BM_checked_insertion/%d" % n, "check_each/%d" % n,
+                      None, n))
+    pairs.append(("insertion, whole check before and after, 1k", "BM_checked_insertion_whole/1000",
+                  "check_each/1000", None, 1000))
 
     rows = []
     mismatches = []  # labels of failed or disagreeing runs
@@ -194,6 +204,10 @@ def main():
         print()
         print("rule checks, vemra time at 100k shapes over 10k:")
         print("\n".join(growth))
+    small = vemra_runs(os.path.join(work, "insertion.json")).get("BM_checked_insertion/1000", {}).get("seconds")
+    large = vemra_runs(os.path.join(work, "insertion.json")).get("BM_checked_insertion/10000", {}).get("seconds")
+    if small and large:
+        print("checked insertion, 1k to 10k shapes: %.1fx the time (target at most 15x)" % (large / small))
     if mismatches:
         print("failed, or results differ from KLayout's: " + ", ".join(mismatches))
         return 1

@@ -1,5 +1,6 @@
-"""A walk through vemra from Python: a technology, a hierarchical layout,
-a GDSII file written and read back.
+"""A walk through vemra from Python: a technology, a hierarchical layout with
+one deliberate rule violation caught as it is drawn, a rule check with its
+report, a GDSII file written and read back.
 
 Run it with scripts/demo, or after a build with
     PYTHONPATH=build/python python3 examples/quickstart.py [output.gds]
@@ -7,9 +8,10 @@ Run it with scripts/demo, or after a build with
 import os
 import sys
 import tempfile
+import warnings
 
 from _core import (Cell, Design, DrcRule, FillStyle, Gap, Instance, LayerId, LayerStyle, LegalizeConfig, Library,
-                   Orientation, Shape, Technology, Vertex, legalize_polygon, read_gds_file, write_gds_file)
+                   Orientation, Shape, Technology, Vertex, legalize_polygon, read_gds_file, run_drc, write_gds_file)
 
 
 def build_technology():
@@ -31,9 +33,11 @@ def build_design():
     lib = Library.with_technology("quickstart", tech)
 
     # A via cell: a cut with metal above and below, layers given by name.
+    # Every insertion is checked against the technology; the metal goes in
+    # first, so that the cut is enclosed from the moment it is added.
     via = Cell("via1_cell", tech)
-    via.add_shape("via1", Shape.rect(0, 0, 100, 100))
     via.add_shape("metal1", Shape.rect(-20, -20, 120, 120))
+    via.add_shape("via1", Shape.rect(0, 0, 100, 100))
     via.add_shape("metal2", Shape.rect(-20, -20, 120, 120))
     via_id = lib.add_cell(via)
 
@@ -42,6 +46,12 @@ def build_design():
     top.add_shape("metal1", Shape.rect(-20, -20, 1120, 120))
     top.add_shape("metal2", Shape.polygon([Vertex(-20, -20), Vertex(120, -20), Vertex(120, 600),
                                            Vertex(-20, 600)]))
+    # A stub only 60 DBU wide: the insertion warns at this line.
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        top.add_shape("metal1", Shape.rect(300, 400, 360, 900))
+    for w in caught:
+        print(f"warning at {os.path.basename(w.filename)}:{w.lineno}: {w.message}")
     top.add_instance(Instance("v0", via_id, 0, 0, Orientation.R0), lib)
     top.add_instance(Instance("v1", via_id, 1000, 0, Orientation.MX90), lib)
     lib.add_cell(top)
@@ -86,6 +96,11 @@ def main():
 
     tech, lib, top = build_design()
     print(tech.report(color=sys.stdout.isatty()))
+
+    # The whole check of the top cell's own shapes, with its report.
+    result = run_drc(top, tech)
+    print(f"run_drc: {result!r}")
+    print(result.render(color=sys.stdout.isatty()))
 
     print(f"rules on metal1: width {top.min_width(LayerId(31))} DBU, "
           f"spacing {top.min_spacing(LayerId(31), LayerId(31))} DBU, "

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "binding/convert.hpp"
+#include "drc/insertion_check.hpp"
 #include "library/cell.hpp"
 #include "library/layer_id.hpp"
 #include "library/library.hpp"
@@ -20,6 +21,10 @@ struct PyCellValue {
   Cell cell;
   std::optional<Technology> tech;
   bool auto_check = true;
+  // What checked insertions know of the cell's shapes, so that each re-checks
+  // only the neighbourhood of its shape; rebuilt when the cell changed by
+  // other means.
+  InsertionChecker checker = {};
 };
 
 // A layer given as a LayerId object or as a layer name.

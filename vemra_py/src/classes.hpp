@@ -5,6 +5,7 @@
 #include "cell.hpp"
 #include "drc/rule.hpp"
 #include "geo/placement.hpp"
+#include "drc_results.hpp"
 #include "geo/shape.hpp"
 #include "geo/vertex.hpp"
 #include "layer_records.hpp"
@@ -41,6 +42,10 @@ VEMRA_PY_BIND(vemra::Technology, "Technology")
 VEMRA_PY_BIND(vemra::Library, "Library")
 VEMRA_PY_BIND(PyCellValue, "Cell")
 VEMRA_PY_BIND(vemra::Design, "Design")
+VEMRA_PY_BIND(vemra::SourceContext, "SourceContext")
+VEMRA_PY_BIND(PyDrcViolationValue, "DrcViolation")
+VEMRA_PY_BIND(PyDrcReportValue, "DrcReport")
+VEMRA_PY_BIND(PyDrcResultValue, "DrcResult")
 VEMRA_PY_BIND(PyLayerDefValue, "LayerDef")
 VEMRA_PY_BIND(PyViaLayerValue, "ViaLayer")
 VEMRA_PY_BIND(PyElectricalParameterValue, "ElectricalParameter")

@@ -11,9 +11,12 @@ inline PyMethodDef function(const char* name, FastFunction fn, const char* signa
 }
 
 PyMethodDef launch_viewer_def();
+PyMethodDef check_min_width_morphological_def();
+PyMethodDef check_min_width_cell_def();
 PyMethodDef read_gds_file_def();
 PyMethodDef write_gds_file_def();
 PyMethodDef load_tech_file_def();
+PyMethodDef run_drc_def();
 PyMethodDef legalize_polygon_def();
 PyMethodDef legalize_cell_layer_def();
 PyMethodDef rebuild_interaction_cache_def();

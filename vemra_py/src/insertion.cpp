@@ -7,11 +7,32 @@
 #include <fmt/format.h>
 
 #include "binding/convert.hpp"
+#include "drc/insertion_check.hpp"
+#include "drc/new_violations.hpp"
 
 namespace vemra::py {
+namespace {
+
+// `warnings` is looked up at each warning, so that a script may replace it.
+// Called from native code, stack level 1 is the Python line that made the call.
+void warn_user(const std::string& text) {
+  Ref warnings = Ref::check(PyImport_ImportModule("warnings"));
+  Ref warn = Ref::check(PyObject_GetAttrString(warnings.get(), "warn"));
+  Ref message = Ref::check(to_py(text));
+  Ref level = Ref::check(PyLong_FromLong(1));
+  Ref::check(PyObject_CallFunctionObjArgs(warn.get(), message.get(), PyExc_UserWarning, level.get(), nullptr));
+}
+
+}  // namespace
+
 void add_shape_inner(PyCellValue& c, LayerId layer, Shape shape, std::optional<bool> check) {
-  (void)check;
-  c.cell.add_shape_compacted(layer, std::move(shape));
+  if (!check.value_or(c.auto_check) || !c.tech) {
+    c.checker.insert_unchecked(c.cell, layer, std::move(shape));
+    return;
+  }
+  for (const Violation& v : c.checker.insert(c.cell, *c.tech, layer, std::move(shape))) {
+    warn_user(violation_warning_text(v));
+  }
 }
 
 Shape enclosing_polygon(const Shape& inner, uint32_t enclosure) {

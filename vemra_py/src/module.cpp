@@ -53,6 +53,10 @@ const ClassEntry classes[] = {
     {"Instance", &Bound<Instance>::type},
     {"Gap", &Bound<Gap>::type},
     {"Design", &Bound<Design>::type},
+    {"SourceContext", &Bound<SourceContext>::type},
+    {"DrcViolation", &Bound<PyDrcViolationValue>::type},
+    {"DrcReport", &Bound<PyDrcReportValue>::type},
+    {"DrcResult", &Bound<PyDrcResultValue>::type},
     {"LayerDef", &Bound<PyLayerDefValue>::type},
     {"ViaLayer", &Bound<PyViaLayerValue>::type},
     {"ElectricalParameter", &Bound<PyElectricalParameterValue>::type},
@@ -66,9 +70,12 @@ using FunctionDef = PyMethodDef (*)();
 // Registration order is part of the module's interface.
 const FunctionDef functions[] = {
     &launch_viewer_def,
+    &check_min_width_morphological_def,
+    &check_min_width_cell_def,
     &read_gds_file_def,
     &write_gds_file_def,
     &load_tech_file_def,
+    &run_drc_def,
     &legalize_polygon_def,
     &legalize_cell_layer_def,
     &rebuild_interaction_cache_def,

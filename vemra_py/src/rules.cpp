@@ -2,6 +2,7 @@
 // rules) and the RuleList iterator, which walks its own copy.
 #include <fmt/format.h>
 
+#include "binding/sequence.hpp"
 #include "classes.hpp"
 #include "errors/stop.hpp"
 #include "project/tech_report.hpp"
@@ -162,46 +163,11 @@ PyTypeObject* make_drc_rule() {
 
 // ---- RuleList ----
 
-Py_ssize_t rule_list_len(PyObject* self) {
-  return guarded<Py_ssize_t>(-1, [&] {
-    return with_shared<PyRuleListValue>(
-        self, [](const PyRuleListValue& l) { return static_cast<Py_ssize_t>(l.rules.size()); });
-  });
-}
-
-// `position` counts from the end when negative.
-PyObject* rule_at(const std::vector<DRCRule>& rules, int64_t position) {
-  const auto n = static_cast<int64_t>(rules.size());
-  if (position < 0) position += n;
-  if (position < 0 || position >= n) raise(PyExc_IndexError, "index out of range");
-  return wrap(rules[static_cast<size_t>(position)]);
-}
-
-PyObject* rule_list_subscript(PyObject* self, PyObject* key) {
-  return guarded<PyObject*>(nullptr, [&] {
-    auto* obj = as_object<PyRuleListValue>(self);
-    SharedBorrow borrow(obj);
-    int64_t idx = 0;
-    try {
-      idx = from_py<int64_t>(key);
-    } catch (const ErrorAlreadySet&) {
-      prefix_argument_error("idx");
-      throw;
-    }
-    return rule_at(obj->value.rules, idx);
-  });
-}
-
-// The sequence protocol hands over positions already adjusted by the length,
-// so a negative one here is simply outside the list.
-PyObject* rule_list_item(PyObject* self, Py_ssize_t position) {
-  return guarded<PyObject*>(nullptr, [&] {
-    return with_shared<PyRuleListValue>(self, [&](const PyRuleListValue& l) {
-      if (position < 0) raise(PyExc_IndexError, "index out of range");
-      return rule_at(l.rules, position);
-    });
-  });
-}
+struct RuleListItems {
+  static size_t size(const PyRuleListValue& l) { return l.rules.size(); }
+  static PyObject* at(const PyRuleListValue& l, size_t position) { return wrap(l.rules[position]); }
+};
+using RuleListSlots = SequenceSlots<PyRuleListValue, RuleListItems, IndexKind::Signed>;
 
 PyObject* rule_list_iter(PyObject* self) {
   return guarded<PyObject*>(nullptr, [&] {
@@ -236,13 +202,9 @@ PyTypeObject* make_rule_list() {
              "Supports `len()`, indexing (negative indexes count from the end) and\n"
              "iteration; each access gives a new `DrcRule` copy. `print(rules)` renders\n"
              "a table with rule name, kind, layer, value and severity.",
-      .slots = {{Py_mp_length, reinterpret_cast<void*>(&rule_list_len)},
-                {Py_mp_subscript, reinterpret_cast<void*>(&rule_list_subscript)},
-                {Py_sq_length, reinterpret_cast<void*>(&rule_list_len)},
-                {Py_sq_item, reinterpret_cast<void*>(&rule_list_item)},
-                {Py_tp_iter, reinterpret_cast<void*>(&rule_list_iter)},
-                {Py_tp_repr, reinterpret_cast<void*>(&rule_list_repr)},
-                {Py_tp_str, reinterpret_cast<void*>(&rule_list_str)}},
+      .slots = with_slots(RuleListSlots::slots(), {{Py_tp_iter, reinterpret_cast<void*>(&rule_list_iter)},
+                                                   {Py_tp_repr, reinterpret_cast<void*>(&rule_list_repr)},
+                                                   {Py_tp_str, reinterpret_cast<void*>(&rule_list_str)}}),
   });
 }
 

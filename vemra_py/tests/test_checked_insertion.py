@@ -1,7 +1,11 @@
 """Shape insertion into a Cell: enclosed shapes, and checked insertion with warnings."""
+import inspect
+import warnings
+
 import pytest
 
-from _core import Cell, EndStyle, FillStyle, LayerId, LayerStyle, Shape, Technology, Vertex
+from _core import (Cell, DrcRule, EndStyle, FillStyle, LayerId, LayerStyle, Shape, Technology, Vertex,
+                   run_drc)
 
 M1, V1 = LayerId(1), LayerId(3)
 I32_MIN, I32_MAX = -2**31, 2**31 - 1
@@ -70,3 +74,175 @@ def test_enclosure_arguments_by_keyword_and_signature():
     assert Cell.add_shape_with_enclosure.__doc__.startswith(
         "Add `inner_shape` on `inner_layer` and automatically surround it with a\n"
         "rectangle on `outer_layer` expanded by `enclosure` DBU on every side.")
+
+
+# ---- checked insertion ----
+
+ENCLOSURE = DrcRule.min_enclosure("enc_m1_v1", M1, V1, 5)
+WIDTH_WARNING = "DRC [width_m1] L1:0  actual=50  required=100  \u2014 measured width: 50 DBU"
+
+
+def width_tech(*rules):
+    t = tech_with_via_layers()
+    t.add_rule(DrcRule.min_width("width_m1", M1, 100))
+    for rule in rules:
+        t.add_rule(rule)
+    return t
+
+
+def width_cell(*rules):
+    return Cell("top", width_tech(*rules))
+
+
+def texts(records):
+    return [str(w.message) for w in records]
+
+
+def test_new_violation_warns_once_at_the_calling_line_and_again_for_an_equal_one_elsewhere():
+    c = width_cell()
+    with warnings.catch_warnings(record=True) as rec:
+        warnings.simplefilter("always")
+        line = inspect.currentframe().f_lineno + 1
+        c.add_shape(M1, Shape.rect(0, 0, 50, 1000))
+    assert texts(rec) == [WIDTH_WARNING]
+    assert rec[0].category is UserWarning
+    assert (rec[0].filename, rec[0].lineno) == (__file__, line)
+
+    # A second wire of the same width elsewhere has the same fingerprint: it
+    # must still warn, once.
+    with warnings.catch_warnings(record=True) as rec:
+        warnings.simplefilter("always")
+        c.add_shape("metal1", Shape.rect(5000, 0, 5050, 1000))
+    assert texts(rec) == [WIDTH_WARNING]
+
+    # A wide wire next to them changes nothing that was there.
+    with warnings.catch_warnings(record=True) as rec:
+        warnings.simplefilter("always")
+        c.add_shape(M1, Shape.rect(10000, 0, 10200, 1000))
+    assert texts(rec) == []
+
+
+@pytest.mark.parametrize("auto_check, check, warns", [
+    (True, None, True), (True, True, True), (True, False, False),
+    (False, None, False), (False, True, True), (False, False, False),
+])
+def test_check_argument_overrides_auto_check(auto_check, check, warns):
+    c = width_cell()
+    c.auto_check = auto_check
+    with warnings.catch_warnings(record=True) as rec:
+        warnings.simplefilter("always")
+        c.add_shape(M1, Shape.rect(0, 0, 50, 1000), check=check)
+    assert texts(rec) == ([WIDTH_WARNING] if warns else [])
+    assert len(c.get_shapes_on_layer(M1)) == 1
+
+
+def test_without_technology_nothing_is_checked_even_when_asked():
+    c = Cell("top")
+    with warnings.catch_warnings(record=True) as rec:
+        warnings.simplefilter("always")
+        assert c.add_shape(M1, Shape.rect(0, 0, 50, 1000), check=True) is None
+    assert rec == []
+    assert len(c.get_shapes_on_layer(M1)) == 1
+
+
+def added_warnings(cell, layer, shape):
+    with warnings.catch_warnings(record=True) as rec:
+        warnings.simplefilter("always")
+        cell.add_shape(layer, shape)
+    return texts(rec)
+
+
+def test_a_violation_that_changes_counts_as_new():
+    c = width_cell()
+    assert added_warnings(c, M1, Shape.rect(0, 0, 50, 1000)) == [WIDTH_WARNING]
+    # Merged with the first, the region is now 80 wide: a different finding.
+    assert added_warnings(c, M1, Shape.rect(40, 0, 80, 1000)) == [
+        "DRC [width_m1] L1:0  actual=80  required=100  \u2014 measured width: 80 DBU"]
+
+
+def test_two_equal_new_violations_both_warn():
+    c = width_cell(DrcRule.min_spacing_intra("space_m1", M1, 120))
+    assert added_warnings(c, M1, Shape.rect(0, 0, 200, 200)) == []
+    assert added_warnings(c, M1, Shape.rect(500, 0, 700, 200)) == []
+    # Centred between the two, 100 from each.
+    gap = "DRC [space_m1] L1:0  actual=100  required=120  \u2014 spacing 100.00 DBU on layer metal1 (min 120)"
+    assert added_warnings(c, M1, Shape.rect(300, 0, 400, 200)) == [gap, gap]
+
+
+def test_second_layer_of_a_finding_is_named_in_the_warning():
+    c = width_cell(DrcRule.min_spacing_inter("space_m1_v1", M1, V1, 50))
+    assert added_warnings(c, M1, Shape.rect(0, 0, 200, 200)) == []
+    assert added_warnings(c, V1, Shape.rect(220, 0, 300, 80)) == [
+        "DRC [space_m1_v1] L1:0 \u2194 L3:0  actual=20  required=50  \u2014 spacing 20.00 DBU between layer metal1 "
+        "and layer via1 (min 50)"]
+
+
+def test_warning_turned_into_an_error_still_leaves_the_shape_added():
+    c = width_cell()
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(UserWarning, match="^DRC \\[width_m1\\] L1:0  actual=50"):
+            c.add_shape(M1, Shape.rect(0, 0, 50, 1000))
+    assert len(c.get_shapes_on_layer(M1)) == 1
+    # The cell is not left borrowed.
+    c.add_shape(M1, Shape.rect(500, 0, 700, 1000), check=False)
+    assert len(c.get_shapes_on_layer(M1)) == 2
+
+
+def test_warn_is_looked_up_by_name_and_called_with_stack_level_one(monkeypatch):
+    calls = []
+    monkeypatch.setattr(warnings, "warn", lambda *args: calls.append(args))
+    c = width_cell()
+    c.add_shape(M1, Shape.rect(0, 0, 50, 1000))
+    assert calls == [(WIDTH_WARNING, UserWarning, 1)]
+
+
+@pytest.mark.parametrize("touch, message", [
+    (lambda c: c.ensure_layer(V1), "Already borrowed"),
+    (lambda c: c.get_layers(), "Already mutably borrowed"),
+    (lambda c: run_drc(c, Technology()), "Already mutably borrowed"),
+])
+def test_warning_hook_that_touches_the_cell_meets_its_borrow(monkeypatch, touch, message):
+    c = width_cell()
+    monkeypatch.setattr(warnings, "warn", lambda *args: touch(c))
+    with pytest.raises(RuntimeError, match=f"^{message}$"):
+        c.add_shape(M1, Shape.rect(0, 0, 50, 1000))
+    assert len(c.get_shapes_on_layer(M1)) == 1
+
+
+def test_enclosure_insertions_are_checked_one_after_the_other():
+    c = width_cell(DrcRule.min_width("width_v1", V1, 20))
+    with warnings.catch_warnings(record=True) as rec:
+        warnings.simplefilter("always")
+        c.add_shape_with_enclosure("via1", Shape.rect(0, 0, 10, 10), "metal1", 2)
+    assert texts(rec) == [
+        "DRC [width_v1] L3:0  actual=10  required=20  \u2014 measured width: 10 DBU",
+        "DRC [width_m1] L1:0  actual=14  required=100  \u2014 measured width: 14 DBU"]
+    c.auto_check = False
+    with warnings.catch_warnings(record=True) as rec:
+        warnings.simplefilter("always")
+        c.add_shape_with_enclosure("via1", Shape.rect(500, 0, 510, 10), "metal1", 2)
+    assert rec == []
+    assert len(c.get_shapes_on_layer(V1)) == len(c.get_shapes_on_layer(M1)) == 2
+
+
+def test_enclosure_stops_at_the_first_warning_raised():
+    c = width_cell(DrcRule.min_width("width_v1", V1, 20))
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(UserWarning, match="width_v1"):
+            c.add_shape_with_enclosure("via1", Shape.rect(0, 0, 10, 10), "metal1", 2)
+    assert len(c.get_shapes_on_layer(V1)) == 1
+    assert c.get_shapes_on_layer(M1) == []
+
+
+
+def test_bare_via_warns_of_its_enclosure_and_the_metal_around_it_mends_that():
+    c = width_cell(ENCLOSURE)
+    with warnings.catch_warnings(record=True) as rec:
+        warnings.simplefilter("always")
+        c.add_shape_with_enclosure("via1", Shape.rect(0, 0, 100, 100), "metal1", 5)
+    assert texts(rec) == [
+        "DRC [enc_m1_v1] L1:0 \u2194 L3:0  actual=10000  required=5  \u2014 inner layer via1 not enclosed by 5 DBU "
+        "on outer layer metal1 (residual area 10000 DBU\u00b2)"]
+    assert [v.rule_name for v in run_drc(c, width_tech(ENCLOSURE))] == []

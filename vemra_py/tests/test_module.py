@@ -7,11 +7,13 @@ import pytest
 import _core
 from conftest import internal_stop_type
 
-FUNCTIONS_SO_FAR = ["launch_viewer", "read_gds_file", "write_gds_file", "load_tech_file", "legalize_polygon",
-                    "legalize_cell_layer", "rebuild_interaction_cache", "is_legal_placement", "max_legal_translation"]
+FUNCTIONS_SO_FAR = ["launch_viewer", "check_min_width_morphological", "check_min_width_cell", "read_gds_file",
+                    "write_gds_file", "load_tech_file", "run_drc", "legalize_polygon", "legalize_cell_layer",
+                    "rebuild_interaction_cache", "is_legal_placement", "max_legal_translation"]
 CLASSES_SO_FAR = [
     "Vertex", "LayerId", "CellId", "Orientation", "EndStyle", "FillStyle", "LayerStyle", "Technology",
     "Library", "Cell", "Rectangle", "Polygon", "Path", "Shape", "Instance", "Gap", "Design",
+    "SourceContext", "DrcViolation", "DrcReport", "DrcResult",
     "LayerDef", "ViaLayer", "ElectricalParameter", "DrcRule", "RuleList", "LegalizeConfig",
 ]
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -549,6 +550,100 @@ void Boundary::compact() {
   AABB box = kEmptyAABB;
   for (const Shape& s : shapes) box = AABB::union_of(box, s.aabb());
   aabb = box;
+}
+
+namespace {
+
+// Touches no box that is not empty: stands for paths, which never join.
+constexpr AABB kNeverTouches{{1, 1}, {0, 0}};
+
+AABB joining_box(const Shape& s) { return s.is_path() ? kNeverTouches : s.aabb(); }
+
+// A box stored with swapped corners (not the box of a shape without vertices).
+bool swapped(const AABB& b) {
+  const bool no_vertices = b.min.x == std::numeric_limits<int32_t>::max() && b.max.x < b.min.x;
+  return b.is_empty() && !no_vertices && !(b == kNeverTouches);
+}
+
+}  // namespace
+
+std::vector<AABB> Boundary::joining_boxes() const {
+  std::vector<AABB> boxes;
+  boxes.reserve(shapes.size());
+  for (const Shape& s : shapes) boxes.push_back(joining_box(s));
+  return boxes;
+}
+
+void Boundary::compact_new(size_t first_new) {
+  std::vector<AABB> boxes = joining_boxes();
+  boxes.resize(first_new);
+  if (std::any_of(boxes.begin(), boxes.end(), swapped)) {
+    compact();
+    return;
+  }
+  compact_new(first_new, boxes);
+}
+
+bool Boundary::compact_new(size_t first_new, std::vector<AABB>& boxes) {
+  bool swapped_new = false;
+  for (size_t k = first_new; k < shapes.size(); ++k) {
+    boxes.push_back(joining_box(shapes[k]));
+    swapped_new = swapped_new || swapped(boxes.back());
+    aabb = AABB::union_of(aabb, shapes[k].aabb());
+  }
+  // A member stored with swapped corners chains by other rules than boxes do:
+  // those boundaries take the whole compaction.
+  if (swapped_new) {
+    compact();
+    boxes = joining_boxes();
+    return true;
+  }
+  const size_t n = shapes.size();
+  // The cluster of the new members, grown as compact() grows one: every
+  // member whose box touches the cluster's joint box joins it.
+  std::vector<uint8_t> joined(n, 0);
+  std::vector<size_t> cluster;
+  AABB box = kEmptyAABB;
+  for (size_t k = first_new; k < n; ++k) {
+    if (shapes[k].is_path()) continue;
+    joined[k] = 1;
+    cluster.push_back(k);
+    box = AABB::union_of(box, boxes[k]);
+  }
+  for (bool grew = !cluster.empty(); grew;) {
+    grew = false;
+    for (size_t k = 0; k < n; ++k) {
+      if (joined[k] || !boxes_touch(boxes[k], box)) continue;
+      joined[k] = 1;
+      cluster.push_back(k);
+      box = AABB::union_of(box, boxes[k]);
+      grew = true;
+    }
+  }
+  if (cluster.size() < 2) return false;
+
+  std::sort(cluster.begin(), cluster.end());
+  Boundary part;
+  for (size_t k : cluster) part.push(shapes[k]);
+  part.compact();  // a stop leaves this boundary as it was
+  // Out from the back, each hole filled with the last member.
+  for (auto it = cluster.rbegin(); it != cluster.rend(); ++it) {
+    if (*it + 1 != shapes.size()) {
+      shapes[*it] = std::move(shapes.back());
+      boxes[*it] = boxes.back();
+    }
+    shapes.pop_back();
+    boxes.pop_back();
+  }
+  for (Shape& s : part.shapes) {
+    boxes.push_back(joining_box(s));
+    shapes.push_back(std::move(s));
+  }
+  return false;
+}
+
+bool Boundary::has_swapped_member() const {
+  return std::any_of(shapes.begin(), shapes.end(), [](const Shape& s) { return swapped(joining_box(s)); });
 }
 
 }  // namespace vemra

@@ -35,6 +35,27 @@ struct Boundary {
   // a polygon of fewer than 3 vertices; the boundary is then left unchanged.
   // Besides the unions, about n log n in the number of members.
   void compact();
+  // Compaction of a boundary whose members before `first_new` are the result
+  // of an earlier compact(): the new members, and every member that their
+  // growing joint box reaches, are united by compact() of just those; the
+  // rest stay as they are. The region covered is that of compact(), and no
+  // new member is left overlapping another; how it is cut into members may
+  // differ (compact() may also re-unite older members whose joint box reaches
+  // a new one). About n times the size of that cluster; a boundary holding a
+  // rectangle with swapped corners is compacted whole. Stops like compact(),
+  // leaving the boundary unchanged.
+  void compact_new(size_t first_new);
+  // The same, with the boxes of the members kept by the caller: on entry
+  // boxes[k] is what joining_boxes() gives for member k < first_new, none of
+  // them swapped; on return the list matches the members again. Saves reading
+  // every member's box. True when a new member with swapped corners made it
+  // compact the whole boundary (the boxes may then hold swapped ones).
+  bool compact_new(size_t first_new, std::vector<AABB>& boxes);
+  // Whether a rectangle or polygon has a box with swapped corners.
+  bool has_swapped_member() const;
+  // The box by which each member joins a cluster: its own, or for a path one
+  // that touches nothing.
+  std::vector<AABB> joining_boxes() const;
 
   // A new boundary with every rectangle and polygon grown (delta > 0) or
   // shrunk by `delta` DBU with mitred corners, polygons rounded back to

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -317,6 +319,70 @@ TEST(BoundaryCompact, large_boundaries_follow_the_step_by_step_rule_exactly) {
     }
   }
   EXPECT_GT(stops, 0);  // the degenerate mix must exercise the stop
+}
+
+// Twice the area of the region that the boundary's rectangles and polygons
+// cover.
+double covered_twice_area(const Boundary& b) {
+  std::vector<Polygon> members;
+  for (const Shape& s : b.shapes)
+    if (!s.is_path()) members.push_back(s.to_polygon());
+  double sum = 0.0;
+  for (const Polygon& p : run_int(contours_int(members), {}, BooleanRule::SubjectUnion))
+    sum += 2.0 * signed_area(p.vertices());
+  return sum;
+}
+
+// Twice the areas of the members, added up: equal to the covered area when
+// no two members overlap.
+double members_twice_area(const Boundary& b) {
+  double sum = 0.0;
+  for (const Shape& s : b.shapes)
+    if (!s.is_path()) sum += 2.0 * signed_area(s.to_polygon().vertices());
+  return sum;
+}
+
+TEST(BoundaryCompactNew, one_member_at_a_time_covers_what_compacting_everything_covers) {
+  // No rectangles with swapped corners: those boundaries are compacted whole.
+  const Mix mixes[] = {
+      {300, 1500, 80, 5, 20, 0, 0, 0},   // many small clusters, some with holes
+      {200, 500, 60, 10, 20, 0, 0, 0},   // clusters merging into large ones
+      {150, 3000, 60, 30, 10, 0, 0, 0},  // many paths, mostly isolated
+  };
+  for (const Mix& mix : mixes) {
+    for (uint64_t seed = 1; seed <= 4; ++seed) {
+      Boundary whole, incremental;
+      size_t step = 0, paths = 0;
+      for (const Shape& m : random_members(mix, seed)) {
+        whole.push(m);
+        whole.compact();
+        incremental.push(m);
+        incremental.compact_new(incremental.shapes.size() - 1);
+        paths += m.is_path() ? 1 : 0;
+        SCOPED_TRACE(::testing::Message() << "members " << mix.count << ", seed " << seed << ", step " << step++);
+        ASSERT_EQ(incremental.aabb, whole.aabb);
+        // Up to the rounding of crossing points of slanted edges, which
+        // depends on how the members were grouped into unions.
+        const double covered = covered_twice_area(incremental);
+        ASSERT_NEAR(covered, covered_twice_area(whole), 16.0);
+        // Nothing overlaps: the members' areas add up to the covered area.
+        ASSERT_NEAR(members_twice_area(incremental), covered, 16.0);
+        size_t incremental_paths = 0;
+        for (const Shape& s : incremental.shapes) incremental_paths += s.is_path() ? 1 : 0;
+        ASSERT_EQ(incremental_paths, paths);
+      }
+    }
+  }
+}
+
+TEST(BoundaryCompactNew, degenerate_new_member_stops_and_leaves_the_boundary_untouched) {
+  Boundary b = boundary_of({rect(0, 0, 10, 10)});
+  b.compact();
+  b.push(Shape(Polygon::make({{5, 5}, {20, 20}})));
+  const std::vector<Shape> before = b.shapes;
+  EXPECT_FALSE(test::stop_message([&] { b.compact_new(1); }).empty());
+  ASSERT_EQ(b.shapes.size(), before.size());
+  for (size_t k = 0; k < before.size(); ++k) EXPECT_TRUE(same_shape(b.shapes[k], before[k]));
 }
 
 TEST(BoundaryCompact, very_large_boundaries_find_every_touching_pair) {

@@ -110,6 +110,35 @@ struct Converter<T, std::enable_if_t<BoundClass<T>>> {
   static PyObject* to(const T& v) { return wrap<T>(v); }
 };
 
+// An argument of a module class read in place, under a shared borrow held
+// until the end of the call: for values too large to copy (cells,
+// technologies). A wrong type raises the conversion TypeError naming the
+// argument.
+template <BoundClass T>
+class BorrowedArg {
+ public:
+  BorrowedArg(const Args& a, size_t i) : obj_(checked(a, i)), borrow_(obj_) {}
+  const T& operator*() const { return obj_->value; }
+  const T* operator->() const { return &obj_->value; }
+
+ private:
+  static Object<T>* checked(const Args& a, size_t i) {
+    PyObject* o = a.raw(i);
+    if (!is_instance<T>(o)) {
+      try {
+        raise_cannot_convert(o, Bound<T>::name);
+      } catch (const ErrorAlreadySet&) {
+        prefix_argument_error(a.name(i));
+        throw;
+      }
+    }
+    return as_object<T>(o);
+  }
+
+  Object<T>* obj_;
+  SharedBorrow borrow_;
+};
+
 // Runs `f(value)` on the receiver under a shared borrow.
 template <class T, class F>
 decltype(auto) with_shared(PyObject* self, F&& f) {

@@ -1,0 +1,56 @@
+"""KLayout side of the checked-insertion benchmark (insertion_bench.cpp): the same
+insertion sequences and rules (widths 100 on layer 1 and 80 on layer 2,
+spacing 120 on layer 1 and 60 between layers 1 and 2, layer 1 enclosing
+layer 3 by 20).
+
+  klayout -b -r bench/klayout_insertion.py -rd out=FILE.json [-rd each=1000]
+
+each=N: the layout of N insertions built one insertion at a time with the
+whole check run after every insertion, which is what checking at insertion
+costs without an incremental checker. Writes a list of {"name", "seconds", "items", "violations"}
+records, named like the Google Benchmark runs they stand beside.
+"""
+
+import os
+import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import klayout_common as kc  # noqa: E402
+
+import pya  # noqa: E402
+
+OUT = globals().get("out", "klayout_insertion.json")
+EACH = [int(n) for n in globals().get("each", "1000").split(",") if n]
+
+
+def check(layers):
+    """Edge pairs (or polygons, for unenclosed vias) of every rule."""
+    m1, m2, via = layers[1], layers[2], layers[3]
+    found = 0
+    found += m1.width_check(100).count()
+    found += m2.width_check(80).count()
+    found += m1.space_check(120).count()
+    found += m1.separation_check(m2, 60).count()
+    found += m1.enclosing_check(via, 20).count()
+    found += (via - m1).count()  # vias not covered at all
+    return found
+
+
+rows = []
+for n in EACH:
+    insertions = kc.random_insertions(n)
+
+    def build_checking(_):
+        layers = {1: pya.Region(), 2: pya.Region(), 3: pya.Region()}
+        found = 0
+        for layer, box in insertions:
+            layers[layer].insert(box)
+            found = check(layers)
+        return found
+
+    seconds, found = kc.median_seconds(build_checking, 1)
+    rows.append({"name": "check_each/%d" % n, "seconds": seconds, "items": n, "violations": found})
+    print("whole check after each of %d insertions: %.3f s" % (n, seconds), flush=True)
+
+kc.write_results(OUT, rows)

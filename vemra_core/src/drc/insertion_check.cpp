@@ -1,0 +1,336 @@
+#include "drc/insertion_check.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "drc/new_violations.hpp"
+#include "drc/run_drc.hpp"
+#include "geo/box_clusters.hpp"
+#include "geo/box_tree.hpp"
+
+namespace vemra {
+
+namespace {
+
+std::vector<Violation> new_ones(const DrcResult& before, DrcResult& after) {
+  std::vector<Violation> fresh;
+  for (size_t i : new_violation_indexes(before.violations, after.violations)) {
+    fresh.push_back(std::move(after.violations[i]));
+  }
+  return fresh;
+}
+
+// The region a shape can occupy: a rectangle stored with swapped corners still
+// covers the box between them. A shape without vertices occupies nothing.
+AABB covered_box(const Shape& shape) {
+  const AABB& b = shape.aabb();
+  if (b == kEmptyAABB) return b;
+  return AABB{{std::min(b.min.x, b.max.x), std::min(b.min.y, b.max.y)},
+              {std::max(b.min.x, b.max.x), std::max(b.min.y, b.max.y)}};
+}
+
+// `b` grown by `d` on every side, saturated to the 32-bit range; an empty box
+// stays empty.
+AABB grown(const AABB& b, uint32_t d) {
+  if (b == kEmptyAABB) return b;
+  auto clamp = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+  };
+  return AABB{{clamp(int64_t{b.min.x} - d), clamp(int64_t{b.min.y} - d)},
+              {clamp(int64_t{b.max.x} + d), clamp(int64_t{b.max.y} + d)}};
+}
+
+// Cells wide enough for a typical member to reach only a few.
+int64_t cell_side(const std::vector<AABB>& boxes) {
+  std::vector<int64_t> sides;
+  for (const AABB& b : boxes) {
+    if (b.is_empty()) continue;
+    sides.push_back(std::max(int64_t{b.max.x} - b.min.x, int64_t{b.max.y} - b.min.y));
+  }
+  if (sides.empty()) return 0;
+  std::nth_element(sides.begin(), sides.begin() + static_cast<std::ptrdiff_t>(sides.size() / 2), sides.end());
+  return std::max<int64_t>(64, 4 * sides[sides.size() / 2]);
+}
+
+}  // namespace
+
+std::vector<Violation> insert_checked(Cell& cell, const Technology& tech, LayerId layer, Shape shape) {
+  DrcResult before = run_drc(cell, tech);
+  cell.add_shape_compacted(layer, std::move(shape));
+  DrcResult after = run_drc(cell, tech);
+  return new_ones(before, after);
+}
+
+
+void InsertionChecker::Number::index(uint32_t g, const AABB& old_box) {
+  if (seen.size() < groups.size()) seen.resize(groups.size(), 0);
+  const AABB& b = groups[g].box;
+  if (b.is_empty() || cell == 0) return;
+  auto span = [&](int32_t lo, int32_t hi) {
+    return std::pair{static_cast<int64_t>(std::floor(static_cast<double>(lo) / static_cast<double>(cell))),
+                     static_cast<int64_t>(std::floor(static_cast<double>(hi) / static_cast<double>(cell)))};
+  };
+  const auto [x0, x1] = span(b.min.x, b.max.x);
+  const auto [y0, y1] = span(b.min.y, b.max.y);
+  if ((x1 - x0 + 1) * (y1 - y0 + 1) > 16) {
+    if (old_box.is_empty() || std::find(wide.begin(), wide.end(), g) == wide.end()) wide.push_back(g);
+    return;
+  }
+  std::pair<int64_t, int64_t> ox{1, 0}, oy{1, 0};
+  if (!old_box.is_empty()) ox = span(old_box.min.x, old_box.max.x), oy = span(old_box.min.y, old_box.max.y);
+  for (int64_t x = x0; x <= x1; ++x) {
+    for (int64_t y = y0; y <= y1; ++y) {
+      if (x >= ox.first && x <= ox.second && y >= oy.first && y <= oy.second) continue;
+      grid[(static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y)].push_back(g);
+    }
+  }
+}
+
+std::vector<uint32_t> InsertionChecker::Number::near(const AABB& box) {
+  std::vector<uint32_t> out;
+  if (box.is_empty()) return out;
+  if (seen.size() < groups.size()) seen.resize(groups.size(), 0);
+  ++query;
+  auto take = [&](uint32_t g) {
+    if (seen[g] == query) return;
+    seen[g] = query;
+    if (boxes_touch(groups[g].box, box)) out.push_back(g);
+  };
+  const double c = static_cast<double>(cell);
+  const auto x0 = static_cast<int64_t>(std::floor(box.min.x / c)), x1 = static_cast<int64_t>(std::floor(box.max.x / c));
+  const auto y0 = static_cast<int64_t>(std::floor(box.min.y / c)), y1 = static_cast<int64_t>(std::floor(box.max.y / c));
+  if (cell == 0 || (x1 - x0 + 1) * (y1 - y0 + 1) > 4 * static_cast<int64_t>(groups.size()) + 64) {
+    for (uint32_t g = 0; g < groups.size(); ++g) take(g);
+  } else {
+    for (int64_t x = x0; x <= x1; ++x) {
+      for (int64_t y = y0; y <= y1; ++y) {
+        auto it = grid.find((static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y));
+        if (it == grid.end()) continue;
+        for (uint32_t g : it->second) take(g);
+      }
+    }
+    for (uint32_t g : wide) take(g);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void InsertionChecker::rebuild(const Cell& cell) {
+  numbers_.clear();
+  for (const auto& [id, layer] : cell.layers) {
+    Number& number = numbers_[id.layer];
+    for (size_t i = 0; i < layer.shapes.size(); ++i) {
+      number.members.push_back({id, static_cast<uint32_t>(i), covered_box(layer.shapes[i])});
+    }
+  }
+  for (auto& [n, number] : numbers_) {
+    std::vector<Box64> boxes;
+    std::vector<AABB> member_boxes;
+    boxes.reserve(number.members.size());
+    for (const Member& m : number.members) {
+      boxes.push_back({m.box.min.x, m.box.min.y, m.box.max.x, m.box.max.y});
+      member_boxes.push_back(m.box);
+    }
+    BoxClusters clusters = cluster_boxes(boxes);
+    number.groups.assign(clusters.count, Group{kEmptyAABB, {}});
+    for (uint32_t i = 0; i < number.members.size(); ++i) {
+      Group& g = number.groups[clusters.cluster_of[i]];
+      g.box = AABB::union_of(g.box, number.members[i].box);
+      g.members.push_back(i);
+    }
+    number.cell = cell_side(member_boxes);
+    for (uint32_t g = 0; g < number.groups.size(); ++g) number.index(g, kEmptyAABB);
+  }
+  version_ = cell.version;
+}
+
+std::vector<uint32_t> InsertionChecker::touched_groups(Number& number, const AABB& box) {
+  std::vector<uint32_t> out;
+  for (uint32_t g : number.near(box)) {
+    for (uint32_t m : number.groups[g].members) {
+      if (boxes_touch(number.members[m].box, box)) {
+        out.push_back(g);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+void InsertionChecker::add_member(const Cell& cell, LayerId layer) {
+  const Layer& stored = *cell.get_layer(layer);
+  Number& number = numbers_[layer.layer];
+  const auto index = static_cast<uint32_t>(number.members.size());
+  const AABB box = covered_box(stored.shapes.back());
+  number.members.push_back({layer, static_cast<uint32_t>(stored.shapes.size() - 1), box});
+  if (number.cell == 0) number.cell = cell_side({box});
+
+  // The groups it touches join it, in the largest of them, so that every
+  // member moves O(log n) times.
+  const std::vector<uint32_t> joined = touched_groups(number, box);
+  if (joined.empty()) {
+    number.groups.push_back(Group{box, {index}});
+    number.index(static_cast<uint32_t>(number.groups.size() - 1), kEmptyAABB);
+    return;
+  }
+  uint32_t into = joined[0];
+  for (uint32_t g : joined)
+    if (number.groups[g].members.size() > number.groups[into].members.size()) into = g;
+  Group& target = number.groups[into];
+  const AABB old_box = target.box;
+  for (uint32_t g : joined) {
+    if (g == into) continue;
+    Group& from = number.groups[g];
+    target.members.insert(target.members.end(), from.members.begin(), from.members.end());
+    target.box = AABB::union_of(target.box, from.box);
+    from.members.clear();
+    from.members.shrink_to_fit();
+    from.box = kEmptyAABB;
+  }
+  target.members.push_back(index);
+  target.box = AABB::union_of(target.box, box);
+  number.index(into, old_box);
+}
+
+void InsertionChecker::store(Cell& cell, LayerId layer, Shape shape) {
+  if (compacted_version_ != cell.version) {
+    outline_boxes_.clear();
+    cell.add_shape_compacted(layer, std::move(shape));
+    compacted_version_ = cell.version;
+    return;
+  }
+  // Every outline was compacted and only this layer's gets a new member. As
+  // with Cell::add_shape_compacted, a stop leaves the cell as it was.
+  auto [it, created] = cell.layers.try_emplace(layer, layer);
+  Layer& target = it->second;
+  Boundary& outline = target.boundary;
+  const AABB box_before = outline.aabb;
+  target.add_shape_unchecked(std::move(shape));
+  try {
+    auto [boxes, fresh] = outline_boxes_.try_emplace(layer);
+    if (fresh) {
+      boxes->second = outline.joining_boxes();
+      boxes->second.pop_back();  // the new member's is added by compact_new
+    }
+    // Boxes with swapped corners are never kept: such an outline is
+    // compacted whole every time.
+    if (fresh && outline.has_swapped_member()) {
+      outline_boxes_.erase(layer);
+      outline.compact();
+    } else if (outline.compact_new(outline.shapes.size() - 1, boxes->second)) {
+      outline_boxes_.erase(layer);
+    }
+  } catch (...) {
+    target.shapes.pop_back();
+    outline.shapes.pop_back();
+    outline.aabb = box_before;
+    outline_boxes_.erase(layer);
+    if (created) cell.layers.erase(it);
+    throw;
+  }
+  ++cell.version;
+  compacted_version_ = cell.version;
+}
+
+void InsertionChecker::insert_unchecked(Cell& cell, LayerId layer, Shape shape) {
+  // The groups are left to be rebuilt by the next checked insertion, so that
+  // a bulk load does not maintain them shape by shape.
+  store(cell, layer, std::move(shape));
+}
+
+std::vector<Violation> InsertionChecker::insert(Cell& cell, const Technology& tech, LayerId layer, Shape shape) {
+  if (version_ != cell.version) rebuild(cell);
+  if (!cell.get_layer(layer)) {
+    // The whole check, with the insertion in between done here.
+    DrcResult before = run_drc(cell, tech);
+    store(cell, layer, std::move(shape));
+    add_member(cell, layer);
+    version_ = cell.version;
+    DrcResult after = run_drc(cell, tech);
+    return new_ones(before, after);
+  }
+
+  // The groups to check, by layer number: one flag per group.
+  std::unordered_map<uint16_t, std::vector<char>> picked;
+  auto pick = [&](uint16_t n, size_t g) {
+    auto& flags = picked[n];
+    flags.resize(numbers_[n].groups.size(), 0);
+    flags[g] = 1;
+  };
+  // Picks the groups of layer number `n` whose box comes within `d` of `box`,
+  // and returns their indexes.
+  auto pick_near = [&](uint16_t n, const AABB& box, uint32_t d) {
+    std::vector<uint32_t> near;
+    auto it = numbers_.find(n);
+    if (it == numbers_.end()) return near;
+    near = it->second.near(grown(box, d));
+    for (uint32_t g : near) pick(n, g);
+    return near;
+  };
+
+  // The groups the new shape joins, and the region they will form.
+  const uint16_t n = layer.layer;
+  const AABB box = covered_box(shape);
+  AABB merged = box;
+  for (uint32_t g : touched_groups(numbers_[n], box)) {
+    pick(n, g);
+    merged = AABB::union_of(merged, numbers_[n].groups[g].box);
+  }
+  // What lies within each rule's distance of that region. Widths, grid and
+  // angles look no further than the region itself.
+  for (const RuleEntry& e : tech.rules()) {
+    if (!e.enabled) continue;
+    const DRCRule& rule = e.rule;
+    const auto t = static_cast<uint32_t>(rule.kind.value());
+    const uint16_t a = rule.scope.layer().layer;
+    const auto other = rule.scope.other();
+    if (rule.kind.tag() == RuleKind::Tag::MinSpacing) {
+      if (!other) {
+        if (a == n) pick_near(n, merged, t);
+      } else {
+        if (a == n) pick_near(other->layer, merged, t);
+        if (other->layer == n) pick_near(a, merged, t);
+      }
+    } else if (rule.kind.tag() == RuleKind::Tag::MinEnclosure && other) {
+      const uint16_t outer = a, inner = other->layer;
+      if (inner == n) pick_near(outer, merged, t);
+      if (outer == n) {
+        // The residue of every inner group that the changed outer region
+        // reaches depends on all the outer shapes around that group.
+        for (uint32_t g : pick_near(inner, merged, t)) pick_near(outer, numbers_[inner].groups[g].box, t);
+      }
+    }
+  }
+
+  // A cell of the picked groups, with every layer of the cell (the implicit
+  // rules go by the cell's layers) and each layer's shapes in stored order.
+  Cell local(cell.name);
+  for (const auto& [id, l] : cell.layers) local.layers.try_emplace(id, id);
+  std::unordered_map<LayerId, std::vector<uint32_t>> chosen;
+  for (const auto& [number_id, flags] : picked) {
+    const Number& number = numbers_[number_id];
+    for (size_t g = 0; g < flags.size(); ++g) {
+      if (!flags[g]) continue;
+      for (uint32_t m : number.groups[g].members) chosen[number.members[m].layer].push_back(number.members[m].index);
+    }
+  }
+  for (auto& [id, indexes] : chosen) {
+    std::sort(indexes.begin(), indexes.end());
+    const std::vector<Shape>& from = cell.layers.at(id).shapes;
+    std::vector<Shape>& to = local.layers.at(id).shapes;
+    to.reserve(indexes.size() + 1);
+    for (uint32_t i : indexes) to.push_back(from[i]);
+  }
+
+  DrcResult before = run_drc(local, tech);
+  local.layers.at(layer).shapes.push_back(shape);
+  store(cell, layer, std::move(shape));
+  add_member(cell, layer);
+  version_ = cell.version;
+  DrcResult after = run_drc(local, tech);
+  return new_ones(before, after);
+}
+
+}  // namespace vemra

@@ -1,0 +1,190 @@
+#include "drc/insertion_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "drc/new_violations.hpp"
+#include "support/stops.hpp"
+
+namespace vemra {
+namespace {
+
+const LayerId kM1{1, 0}, kM1b{1, 5}, kM2{2, 0}, kVia{3, 0};
+
+DRCRule rule(std::string name, RuleKind kind, RuleScope scope) {
+  return DRCRule{std::move(name), "", kind, scope, Severity::Error};
+}
+
+// Width, spacing within and between layers, and enclosure, on a 5 DBU grid.
+Technology rules_tech() {
+  Technology t;
+  t.drc_grid_dbu = 5;
+  EXPECT_TRUE(t.add_rule(rule("w1", RuleKind::min_width(40), RuleScope::intra(kM1))));
+  EXPECT_TRUE(t.add_rule(rule("w2", RuleKind::min_width(30), RuleScope::intra(kM2))));
+  EXPECT_TRUE(t.add_rule(rule("s1", RuleKind::min_spacing(35), RuleScope::intra(kM1))));
+  EXPECT_TRUE(t.add_rule(rule("s12", RuleKind::min_spacing(25), RuleScope::inter(kM1, kM2))));
+  EXPECT_TRUE(t.add_rule(rule("e1v", RuleKind::min_enclosure(10), RuleScope::inter(kM1, kVia))));
+  EXPECT_TRUE(t.add_rule(rule("e2v", RuleKind::min_enclosure(15), RuleScope::inter(kM2, kVia))));
+  return t;
+}
+
+std::vector<std::string> warning_texts(const std::vector<Violation>& vs) {
+  std::vector<std::string> out;
+  for (const Violation& v : vs) out.push_back(violation_warning_text(v));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Per layer, the joint box of its compacted outline (how the outline is cut
+// into members may differ, the region it covers may not).
+std::map<uint32_t, std::array<int32_t, 4>> outline_boxes(const Cell& cell) {
+  std::map<uint32_t, std::array<int32_t, 4>> out;
+  for (const auto& [id, layer] : cell.layers) {
+    const AABB b = layer.boundary.aabb;
+    out[uint32_t{id.layer} << 16 | id.datatype] = {b.min.x, b.min.y, b.max.x, b.max.y};
+  }
+  return out;
+}
+
+struct Lcg {
+  uint64_t state;
+  uint32_t below(uint32_t bound) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<uint32_t>((state >> 33) % bound);
+  }
+  int32_t coord(uint32_t span) { return static_cast<int32_t>(below(span)); }
+};
+
+// Mostly rectangles, sometimes narrow, off-grid or crossing; some L-shaped
+// polygons, paths and slanted triangles; vias and via bars; now and then a shape on a
+// second datatype of layer 1, which is a new layer the first time.
+struct Insertion {
+  LayerId layer;
+  Shape shape;
+};
+
+Insertion random_insertion(Lcg& rng, int32_t field) {
+  const uint32_t kind = rng.below(20);
+  const int32_t x = rng.coord(static_cast<uint32_t>(field)), y = rng.coord(static_cast<uint32_t>(field));
+  const LayerId metal = rng.below(3) == 0 ? kM2 : (rng.below(12) == 0 ? kM1b : kM1);
+  const int32_t step = rng.below(4) == 0 ? 1 : 5;  // now and then off the grid
+  const int32_t w = step * (4 + rng.coord(16)), h = step * (4 + rng.coord(40));
+  if (kind < 3) return {kVia, Rectangle::make({x, y}, {x + 20, y + 20})};
+  if (kind == 3) return {kVia, Rectangle::make({x, y}, {x + 400, y + 20})};  // a bar under several metals
+  if (kind == 4) {
+    return {metal, Polygon::make({{x, y}, {x + w + 60, y}, {x + w + 60, y + 40}, {x + 40, y + 40}, {x + 40, y + h + 60},
+                                  {x, y + h + 60}})};
+  }
+  if (kind == 5) return {metal, Path::make({{x, y}, {x + w * 2, y}, {x + w * 2, y + h}}, 30, EndStyle::Butt)};
+  if (kind == 6) return {metal, Polygon::make({{x, y}, {x + 100, y}, {x + 100, y + 58}})};
+  if (rng.below(2) == 0) return {metal, Rectangle::make({x, y}, {x + w, y + h})};
+  return {metal, Rectangle::make({x, y}, {x + h, y + w})};
+}
+
+TEST(InsertionChecker, finds_what_the_whole_check_before_and_after_finds_on_random_sequences) {
+  const Technology tech = rules_tech();
+  size_t total_warnings = 0, steps_with_warnings = 0, steps_with_many = 0;
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    Lcg rng{seed};
+    // Denser fields give more merging, wider ones more separate groups.
+    const int32_t field = seed % 3 == 0 ? 400 : (seed % 3 == 1 ? 1200 : 3000);
+    Cell whole("top"), local("top");
+    InsertionChecker checker;
+    for (int step = 0; step < 60; ++step) {
+      Insertion ins = random_insertion(rng, field);
+      const auto expected = warning_texts(insert_checked(whole, tech, ins.layer, ins.shape));
+      const auto got = warning_texts(checker.insert(local, tech, ins.layer, ins.shape));
+      ASSERT_EQ(got, expected) << "seed " << seed << ", step " << step;
+      ASSERT_EQ(outline_boxes(local), outline_boxes(whole)) << "seed " << seed << ", step " << step;
+      total_warnings += expected.size();
+      steps_with_warnings += expected.empty() ? 0 : 1;
+      steps_with_many += expected.size() > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(local.version, whole.version);
+  }
+  // The sequences exercise the rules: many insertions warn, some several times.
+  EXPECT_GT(steps_with_warnings, 200u);
+  EXPECT_GT(steps_with_many, 50u);
+  EXPECT_GT(total_warnings, 400u);
+}
+
+TEST(InsertionChecker, cell_changed_by_other_means_is_taken_into_account) {
+  const Technology tech = rules_tech();
+  Cell cell("top");
+  InsertionChecker checker;
+  EXPECT_EQ(checker.insert(cell, tech, kM1, Rectangle::make({0, 0}, {200, 200})).size(), 0u);
+  // Added behind the checker's back, 20 from the first (spacing 35).
+  cell.add_shape_unchecked(kM1, Rectangle::make({220, 0}, {420, 200}));
+  // 20 from the second only: one new spacing finding, none for the pair it
+  // did not see being made.
+  const auto fresh = checker.insert(cell, tech, kM1, Rectangle::make({440, 0}, {640, 200}));
+  ASSERT_EQ(fresh.size(), 1u);
+  EXPECT_EQ(fresh[0].rule().name, "s1");
+  EXPECT_EQ(fresh[0].actual_dbu(), 20.0);
+}
+
+TEST(InsertionChecker, new_datatype_of_a_layer_number_reports_every_off_grid_vertex_again) {
+  const Technology tech = rules_tech();
+  Cell cell("top"), twin("top");
+  InsertionChecker checker;
+  // Off the grid at (1,0) and (1,100): grid.1 on 1/0 reports both.
+  EXPECT_EQ(checker.insert(cell, tech, kM1, Rectangle::make({1, 0}, {100, 100})).size(), 2u);
+  insert_checked(twin, tech, kM1, Rectangle::make({1, 0}, {100, 100}));
+  // A clean shape far away on 1/5 gives the cell the layers 1/0 and 1/5: both
+  // vertices are now reported once more, located on 1/5.
+  const auto fresh = checker.insert(cell, tech, kM1b, Rectangle::make({5000, 5000}, {5100, 5100}));
+  ASSERT_EQ(fresh.size(), 2u);
+  EXPECT_EQ(fresh[0].location().layer, kM1b);
+  EXPECT_EQ(warning_texts(fresh), warning_texts(insert_checked(twin, tech, kM1b, Rectangle::make({5000, 5000},
+                                                                                                 {5100, 5100}))));
+}
+
+TEST(InsertionChecker, new_outer_shape_sees_every_outer_shape_over_the_inner_shapes_it_reaches) {
+  // A long via-layer bar whose far end is already enclosed; new metal over
+  // its near end leaves only the middle unenclosed, which only a check that
+  // also sees the far metal can tell.
+  const Technology tech = rules_tech();
+  Cell cell("top"), twin("top");
+  InsertionChecker checker;
+  for (Cell* c : {&cell, &twin}) {
+    c->add_shape_unchecked(kVia, Rectangle::make({0, 0}, {1000, 50}));
+    c->add_shape_unchecked(kM1, Rectangle::make({690, -20}, {1020, 70}));
+  }
+  const Shape near_metal = Rectangle::make({-20, -20}, {300, 70});
+  const auto fresh = checker.insert(cell, tech, kM1, near_metal);
+  const auto expected = insert_checked(twin, tech, kM1, near_metal);
+  EXPECT_EQ(warning_texts(fresh), warning_texts(expected));
+  ASSERT_EQ(fresh.size(), 1u);
+  EXPECT_EQ(fresh[0].actual_dbu(), 410.0 * 50.0);  // x from 290 to 700
+}
+
+TEST(InsertionChecker, insertion_whose_compaction_stops_leaves_the_cell_as_it_was) {
+  const Technology tech = rules_tech();
+  Cell cell("top");
+  InsertionChecker checker;
+  checker.insert(cell, tech, kM1, Rectangle::make({0, 0}, {200, 200}));
+  checker.insert_unchecked(cell, kM1, Rectangle::make({500, 0}, {700, 200}));
+  const uint64_t version = cell.version;
+  // A polygon of two vertices inside the first rectangle's box cannot be united.
+  const Shape bad = Polygon::make({{10, 10}, {50, 50}});
+  EXPECT_FALSE(test::stop_message([&] { checker.insert_unchecked(cell, kM1, bad); }).empty());
+  EXPECT_FALSE(test::stop_message([&] { checker.insert(cell, tech, kM1, bad); }).empty());
+  EXPECT_EQ(cell.version, version);
+  EXPECT_EQ(cell.get_layer(kM1)->shapes.size(), 2u);
+  EXPECT_EQ(cell.get_layer(kM1)->boundary.shapes.size(), 2u);
+  EXPECT_EQ(cell.get_layer(kM1)->boundary.aabb, (AABB{{0, 0}, {700, 200}}));
+  // Later insertions work, and the groups still know both rectangles: 20 from
+  // the first one (spacing 35).
+  const auto fresh = checker.insert(cell, tech, kM1, Rectangle::make({220, 0}, {420, 200}));
+  ASSERT_EQ(fresh.size(), 1u);
+  EXPECT_EQ(fresh[0].actual_dbu(), 20.0);
+}
+
+}  // namespace
+}  // namespace vemra
