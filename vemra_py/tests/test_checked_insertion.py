@@ -236,7 +236,6 @@ def test_enclosure_stops_at_the_first_warning_raised():
     assert c.get_shapes_on_layer(M1) == []
 
 
-
 def test_bare_via_warns_of_its_enclosure_and_the_metal_around_it_mends_that():
     c = width_cell(ENCLOSURE)
     with warnings.catch_warnings(record=True) as rec:
