@@ -259,17 +259,159 @@ bool is_legal_placement(const Shape& shape, const Translate& translate, const Ce
   return true;
 }
 
+namespace {
+
+// Farther than any travel the proximity code reports (DBU).
+constexpr int64_t kReach = 524288 + 1;
+
+int32_t clamp32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+AABB grown(const AABB& b, int64_t left, int64_t down, int64_t right, int64_t up) {
+  return AABB{{clamp32(int64_t{b.min.x} - left), clamp32(int64_t{b.min.y} - down)},
+              {clamp32(int64_t{b.max.x} + right), clamp32(int64_t{b.max.y} + up)}};
+}
+
+bool contains(const AABB& outer, const AABB& inner) {
+  return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.max.x >= inner.max.x &&
+         outer.max.y >= inner.max.y;
+}
+
+// The members of one region that can decide the proximity of footprint f:
+// those nearest to it, and along each axis and direction those it would meet
+// first. Every other member is farther than the nearest and lies beyond the
+// first obstacle in each direction, so it changes nothing in the fold.
+class NearMembers {
+ public:
+  NearMembers(const Boundary& region, RegionIndex& index, const AABB& f) : region_(region), index_(index), f_(f) {
+    if (!index_.describes(region_)) index_.rebuild(region_);
+    taken_.assign(region_.shapes.size(), 0);
+  }
+
+  // Positions in member order.
+  std::vector<size_t> find(const Shape& footprint) {
+    const AABB& all = region_.aabb;
+    // Nearest: grow a square around f until it meets a member, then take
+    // everything within √2 of that reach.
+    for (int64_t r = 64;; r *= 2) {
+      const AABB q = grown(f_, r, r, r, r);
+      if (gather(q) || contains(q, all)) {
+        const int64_t r2 = r + r / 2 + 1;
+        gather(grown(f_, r2, r2, r2, r2));
+        break;
+      }
+    }
+    // Along each axis: strips ahead of f, lengthened until an obstacle is
+    // met, then long enough to hold every member that could be met as soon.
+    for (int dir = 0; dir < 4; ++dir) {
+      for (int64_t d = 64;; d *= 2) {
+        const bool found = gather(strip(dir, d));
+        const double t = found ? nearest_travel(footprint, dir) : std::numeric_limits<double>::infinity();
+        if (std::isfinite(t)) {
+          gather(strip(dir, static_cast<int64_t>(std::ceil(t)) + 1));
+          break;
+        }
+        if (d > kReach || reaches_end(dir, d, all)) break;
+      }
+    }
+    std::sort(out_.begin(), out_.end());
+    return out_;
+  }
+
+ private:
+  // The stretch of length d ahead of f along direction dir (0: +x, 1: -x,
+  // 2: +y, 3: -y), as wide as f.
+  AABB strip(int dir, int64_t d) const {
+    switch (dir) {
+      case 0:
+        return grown(f_, 0, 0, d, 0);
+      case 1:
+        return grown(f_, d, 0, 0, 0);
+      case 2:
+        return grown(f_, 0, 0, 0, d);
+      default:
+        return grown(f_, 0, d, 0, 0);
+    }
+  }
+
+  // Whether the strip of length d reaches past the far side of the region.
+  bool reaches_end(int dir, int64_t d, const AABB& all) const {
+    switch (dir) {
+      case 0:
+        return int64_t{f_.max.x} + d >= all.max.x;
+      case 1:
+        return int64_t{f_.min.x} - d <= all.min.x;
+      case 2:
+        return int64_t{f_.max.y} + d >= all.max.y;
+      default:
+        return int64_t{f_.min.y} - d <= all.min.y;
+    }
+  }
+
+  bool gather(const AABB& q) {
+    bool any = false;
+    index_.for_each_touching(q, [&](size_t pos) {
+      any = true;
+      if (taken_[pos]) return;
+      taken_[pos] = 1;
+      out_.push_back(pos);
+      fresh_.push_back(pos);
+    });
+    return any;
+  }
+
+  // The smallest travel along dir of the footprint to the members gathered
+  // since the last call.
+  double nearest_travel(const Shape& footprint, int dir) {
+    double best = std::numeric_limits<double>::infinity();
+    for (size_t pos : fresh_) {
+      Proximity p = shape_distance(footprint, region_.shapes[pos]);
+      if (!p.is_separated()) return 0.0;  // already in contact: nothing to lengthen
+      const double t = dir == 0   ? p.travel_plus.x
+                       : dir == 1 ? -p.travel_minus.x
+                       : dir == 2 ? p.travel_plus.y
+                                  : -p.travel_minus.y;
+      best = std::min(best, t);
+    }
+    fresh_.clear();
+    return best;
+  }
+
+  const Boundary& region_;
+  RegionIndex& index_;
+  AABB f_;
+  std::vector<char> taken_;
+  std::vector<size_t> out_;
+  std::vector<size_t> fresh_;
+};
+
+}  // namespace
+
 Proximity max_legal_translation(const Shape& shape, const Translate& translate, const Cell& cell, LayerId layer_id) {
   Proximity acc = Proximity::far_result();
   const Layer* layer = cell.get_layer(layer_id);
   if (!layer) return acc;
   const Shape f = shape.transform(translate);
-  for_each_forbidden(*layer, [&](const Shape& s) {
+  auto fold = [&](const Shape& s) {
     Proximity p = shape_distance(f, s);
     if (p.is_touching()) p = touching_travels(f, s);
     acc = combine(acc, p);
     return !acc.is_overlapping();
-  });
+  };
+  for (const auto& [neighbour, entry] : layer->interactions) {
+    const Boundary& region = entry.forbidden;
+    if (region.shapes.size() < kIndexFrom) {
+      for (const Shape& s : region.shapes) {
+        if (!fold(s)) return acc;
+      }
+      continue;
+    }
+    NearMembers near(region, entry.forbidden_index, f.aabb());
+    for (size_t pos : near.find(f)) {
+      if (!fold(region.shapes[pos])) return acc;
+    }
+  }
   return acc;
 }
 

@@ -11,6 +11,7 @@
 
 #include "drc/interaction.hpp"
 #include "geo/printers.hpp"
+#include "geo/shape_distance.hpp"
 #include "library/library.hpp"
 #include "support/regions.hpp"
 
@@ -165,6 +166,45 @@ TEST(IsLegalPlacement, the_indexed_test_agrees_with_a_scan_of_every_halo) {
     EXPECT_EQ(is_legal_placement(rect(x, y, x + w, y + h), {}, cell, L(2)), want) << x << "," << y;
   }
   EXPECT_GT(legal, 0);
+}
+
+TEST(MaxLegalTranslation, the_indexed_search_agrees_with_a_fold_over_every_member) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int32_t> pos(0, 20000), size(5, 300);
+  Technology tech;
+  spacing(tech, L(1), L(2), 5);
+  Cell cell("top");
+  for (int k = 0; k < 500; ++k) {
+    const int32_t x = pos(rng), y = pos(rng);
+    cell.add_shape_unchecked(L(1), rect(x, y, x + size(rng), y + size(rng)));
+  }
+  cell.add_shape_unchecked(L(2), rect(-100, -100, -99, -99));
+  rebuild_interaction_cache(cell, tech);
+  const Boundary& region = cell.layers.at(L(2)).interactions.at(L(1)).forbidden;
+  ASSERT_GT(region.shapes.size(), 100u);
+  int compared = 0;
+  for (int q = 0; q < 300; ++q) {
+    const int32_t x = pos(rng) - 2000, y = pos(rng) - 2000;
+    const Shape f = rect(x, y, x + size(rng), y + size(rng));
+    Proximity want = Proximity::far_result();
+    bool touching = false;
+    for (const Shape& s : region.shapes) {
+      Proximity p = shape_distance(f, s);
+      touching |= p.is_touching();
+      want = combine(want, p);
+    }
+    if (touching) continue;  // folded differently on purpose
+    ++compared;
+    const Proximity got = max_legal_translation(f, {}, cell, L(2));
+    ASSERT_EQ(got.kind, want.kind) << q;
+    if (!want.is_separated()) continue;
+    EXPECT_EQ(got.distance, want.distance) << q;
+    EXPECT_EQ(got.offset, want.offset) << q;
+    EXPECT_EQ(got.travel_plus, want.travel_plus) << q;
+    EXPECT_EQ(got.travel_minus, want.travel_minus) << q;
+    EXPECT_EQ(got.axis_travel, want.axis_travel) << q;
+  }
+  EXPECT_GT(compared, 200);
 }
 
 TEST(PlaceShape, slides_to_the_nearest_obstacle_on_the_side_it_comes_from) {
