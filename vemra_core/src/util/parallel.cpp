@@ -1,6 +1,7 @@
 #include "util/parallel.hpp"
 
 #include <exception>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -26,6 +27,8 @@ void run_in_parallel(size_t count, const std::function<void(size_t)>& work) {
     for (; next < count; ++next) threads.emplace_back(piece, next);
   } catch (const std::system_error&) {
     // No more threads: this one takes the pieces not yet started.
+  } catch (const std::bad_alloc&) {
+    // A thread's start-up record could not be allocated: the same.
   }
   piece(0);
   for (size_t k = next; k < count; ++k) piece(k);
