@@ -21,7 +21,9 @@ bool left_or_on(const Vertex& a, const Vertex& b, const Vertex& p) {
   return (w(p.y) - a.y) * (w(b.x) - a.x) >= (w(p.x) - a.x) * (w(b.y) - a.y);
 }
 
-// Scans from the front after every clip, exactly as the algorithm is stated.
+// Scans from the front after every clip, exactly as the algorithm is stated;
+// when no ear is left, drops the first point equal to the one after it (a
+// zero-length edge) and goes on.
 Tri reference(std::vector<Vertex> v, bool& failed) {
   failed = false;
   Tri out;
@@ -51,6 +53,14 @@ Tri reference(std::vector<Vertex> v, bool& failed) {
       out.push_back({a, b, c});
       v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
       clipped = true;
+    }
+    if (clipped) continue;
+    // No ear: a point repeated at once is passed over, the first such one.
+    for (size_t i = 0; i < v.size() && !clipped; ++i) {
+      if (v[i] == v[(i + 1) % v.size()]) {
+        v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+        clipped = true;
+      }
     }
     if (!clipped) {
       failed = true;
@@ -98,6 +108,49 @@ TEST(EarClippingReference, random_rings_give_the_same_triangles_and_failures_as_
   // The generator must exercise both outcomes.
   EXPECT_GT(failures, 100);
   EXPECT_GT(concave, 1000);
+}
+
+// Long rings, so that the point index is many levels deep: star-shaped rings
+// with ragged radii (simple, deeply concave) and random walks on a small grid
+// (crossings, repeated points, collinear runs).
+std::vector<Vertex> random_long_ring(std::mt19937& rng) {
+  std::uniform_int_distribution<int> count(20, 160), kind(0, 2), step(-2, 2), radius(20, 400);
+  std::vector<Vertex> v;
+  const int n = count(rng);
+  if (kind(rng) == 0) {
+    Vertex p{0, 0};
+    for (int i = 0; i < n; ++i) {
+      v.push_back(p);
+      p.x = std::clamp(p.x + step(rng), -8, 8);
+      p.y = std::clamp(p.y + step(rng), -8, 8);
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const double t = 6.283185307179586 * i / n;
+      const int r = radius(rng);
+      v.push_back({static_cast<int32_t>(std::lround(r * std::cos(t))), static_cast<int32_t>(std::lround(r * std::sin(t)))});
+    }
+  }
+  return v;
+}
+
+TEST(EarClippingReference, long_rings_give_the_same_triangles_and_failures_as_the_plain_scan) {
+  std::mt19937 rng(77);
+  int failures = 0, complete = 0;
+  for (int round = 0; round < 300; ++round) {
+    const std::vector<Vertex> ring = random_long_ring(rng);
+    bool failed = false;
+    const Tri expected = reference(ring, failed);
+    testing::internal::CaptureStderr();
+    const Tri got = triangulate_polygon(ring);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(got, expected) << "round " << round;
+    ASSERT_EQ(err.empty(), !failed) << "round " << round;
+    failures += failed;
+    complete += !failed;
+  }
+  EXPECT_GT(failures, 20);
+  EXPECT_GT(complete, 100);
 }
 
 }  // namespace

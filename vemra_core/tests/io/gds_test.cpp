@@ -497,6 +497,34 @@ TEST(GdsReading, boundaries_of_fewer_than_three_points_are_dropped_and_reported)
   EXPECT_EQ(layer->boundary.shapes.size(), 1u);
 }
 
+TEST(GdsReading, boundaries_with_points_repeated_at_once_keep_them_and_are_triangulated_silently) {
+  // Files written by other tools repeat points; the stored list stays as read
+  // and the concave polygon is cut into triangles covering its whole area.
+  t::Bytes b;
+  head(b);
+  begin(b, "TOP");
+  b.none(t::BOUNDARY).i16(t::LAYER, {1}).i16(t::DATATYPE, {0});
+  b.i32(t::XY, {0, 0, 0, 0, 2, 0, 2, 0, 0, 10, 0, 6, -4, 6, 0, 0}).none(t::ENDEL);
+  b.none(t::ENDSTR).none(t::ENDLIB);
+  ::testing::internal::CaptureStderr();
+  auto r = read_bytes(b.out);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(r.ok()) << display_text(r.error());
+  const Layer* layer = r.value().first.get_cell_by_name("TOP")->get_layer({1, 0});
+  ASSERT_NE(layer, nullptr);
+  ASSERT_EQ(layer->shapes.size(), 1u);
+  const Polygon& p = layer->shapes[0].polygon();
+  const std::vector<Vertex> read{{0, 0}, {0, 0}, {2, 0}, {2, 0}, {0, 10}, {0, 6}, {-4, 6}, {0, 0}};
+  EXPECT_EQ(std::vector<Vertex>(p.vertices().begin(), p.vertices().end()), read);
+  ASSERT_TRUE(p.polygon_type().is_concave());
+  int64_t twice_area = 0;
+  for (const Polygon& t : p.polygon_type().pieces) {
+    const auto& v = t.vertices();
+    twice_area += int64_t{v[1].x - v[0].x} * (v[2].y - v[0].y) - int64_t{v[2].x - v[0].x} * (v[1].y - v[0].y);
+  }
+  EXPECT_EQ(twice_area, 44);
+}
+
 // Everything a reader leaves in a cell, shape by shape.
 void expect_same_cell(const Cell& a, const Cell& b) {
   SCOPED_TRACE(a.name);
