@@ -103,6 +103,31 @@ ContourInt polygon_contour(const Shape& s) {
   return s.polygon().vertices();
 }
 
+// Shape::aabb of a rectangle or polygon.
+const AABB& stored_box(const Shape& s) {
+  if (const Rectangle* r = s.as_rectangle()) return r->aabb;
+  return s.polygon().aabb();
+}
+
+// For a rectangle or polygon: 1 counter-clockwise, -1 clockwise, 0 for a
+// polygon of fewer than 3 vertices or of no area, and for a rectangle whose
+// corners are mirrored (its stored box is inverted).
+int orientation(const Shape& s) {
+  if (const Rectangle* r = s.as_rectangle()) {
+    const AABB& b = r->aabb;
+    return b.min.x <= b.max.x && b.min.y <= b.max.y ? 1 : 0;
+  }
+  const VertexList& v = s.polygon().vertices();
+  if (v.size() < 3) return 0;
+  __int128 twice = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const Vertex& p = v[i];
+    const Vertex& q = v[i + 1 == v.size() ? 0 : i + 1];
+    twice += __int128{p.x} * q.y - __int128{q.x} * p.y;
+  }
+  return (twice > 0) - (twice < 0);
+}
+
 size_t polygon_size(const Shape& s) { return s.is_rectangle() ? 4 : s.polygon().vertices().size(); }
 
 // A set of positions in [0, n) with "first member at or after k": one bit per
@@ -442,6 +467,7 @@ class Compactor {
 }  // namespace
 
 void Boundary::merge(const Boundary& other) {
+  const Shape* before = shapes.data();
   if (&other == this) {
     // Inserting a vector's own range into itself is undefined: copy first.
     std::vector<Shape> copy = other.shapes;
@@ -449,6 +475,7 @@ void Boundary::merge(const Boundary& other) {
   } else {
     shapes.insert(shapes.end(), other.shapes.begin(), other.shapes.end());
   }
+  moved_from(before);
   compact();
 }
 
@@ -529,7 +556,10 @@ TouchSurvey survey_touching(const std::vector<Shape>& shapes) {
   return out;
 }
 
-void Boundary::compact() {
+namespace {
+
+// Compaction of the whole member list.
+void compact_all(std::vector<Shape>& shapes, AABB& aabb) {
   // Members are numbered with 32 bits in the indexes.
   if (shapes.size() >= kSmallBoundary && shapes.size() < UINT32_MAX) {
     if (TouchSurvey survey = survey_touching(shapes); survey.none_touch) {
@@ -550,6 +580,145 @@ void Boundary::compact() {
   AABB box = kEmptyAABB;
   for (const Shape& s : shapes) box = AABB::union_of(box, s.aabb());
   aabb = box;
+}
+
+}  // namespace
+
+Boundary::Boundary(const Boundary& other) : shapes(other.shapes), aabb(other.aabb) {
+  const Compacted& o = other.compacted_;
+  if (o.valid && o.data == other.shapes.data() && o.count <= other.shapes.size()) {
+    compacted_.valid = true;
+    compacted_.count = o.count;
+    compacted_.data = shapes.data();
+  }
+}
+
+Boundary& Boundary::operator=(const Boundary& other) {
+  if (this != &other) *this = Boundary(other);
+  return *this;
+}
+
+void Boundary::remember_compaction() {
+  compacted_.valid = true;
+  compacted_.count = shapes.size();
+  compacted_.data = shapes.data();
+}
+
+void Boundary::compact() {
+  if (compact_incrementally()) return;
+  compacted_ = {};
+  compact_all(shapes, aabb);
+  remember_compaction();
+}
+
+bool Boundary::compact_incrementally() {
+  Compacted& c = compacted_;
+  if (!c.valid || c.data != shapes.data() || c.count > shapes.size()) return false;
+  const size_t fresh = shapes.size() - c.count;
+  if (fresh == 0) return true;
+  // Many new members at once: one full compaction is cheaper than each alone.
+  if ((fresh > kSmallBoundary && fresh * 4 > c.count) || shapes.size() >= UINT32_MAX) return false;
+  // Only a full compaction knows which cluster, if any, a degenerate polygon
+  // stops. And a member turning clockwise (other than a hole of a united
+  // region) or a rectangle with mirrored corners counts with its own sign
+  // until some compaction puts it in a cluster: which one does depends on the
+  // whole sequence of cluster boxes, so such boundaries are compacted in full.
+  if (std::any_of(shapes.begin() + static_cast<std::ptrdiff_t>(c.count), shapes.end(),
+                  [](const Shape& s) { return !s.is_path() && orientation(s) <= 0; }))
+    return false;
+  if (!c.grid) {
+    auto grid = std::make_unique<BoxGrid>();
+    std::vector<uint32_t> clockwise;
+    for (size_t k = 0; k < c.count; ++k) {
+      const Shape& s = shapes[k];
+      if (s.is_path()) continue;
+      const int o = orientation(s);
+      if (o == 0) return false;
+      if (o < 0) clockwise.push_back(static_cast<uint32_t>(k));
+      grid->insert(static_cast<uint32_t>(k), stored_box(s));
+    }
+    // A hole lies in the box of the counter-clockwise outline around it.
+    for (uint32_t k : clockwise) {
+      const AABB& hole = stored_box(shapes[k]);
+      bool enclosed = false;
+      grid->for_each_touching(hole, [&](uint32_t m) {
+        const AABB& b = stored_box(shapes[m]);
+        enclosed = enclosed || (m != k && b.min.x <= hole.min.x && b.min.y <= hole.min.y && b.max.x >= hole.max.x &&
+                                b.max.y >= hole.max.y && orientation(shapes[m]) > 0);
+      });
+      if (!enclosed) return false;
+    }
+    c.grid = std::move(grid);
+  }
+  BoxGrid& grid = *c.grid;
+
+  std::vector<Shape> incoming(std::make_move_iterator(shapes.begin() + static_cast<std::ptrdiff_t>(c.count)),
+                              std::make_move_iterator(shapes.end()));
+  shapes.erase(shapes.begin() + static_cast<std::ptrdiff_t>(c.count), shapes.end());
+  bool box_may_shrink = false;
+  for (const Shape& s : incoming) aabb = AABB::union_of(aabb, s.aabb());  // merge() does not widen it
+  std::vector<uint32_t> cluster, found;
+  for (Shape& s : incoming) {
+    if (s.is_path()) {
+      shapes.push_back(std::move(s));
+      continue;
+    }
+    // The members a full compaction would unite with it: those whose boxes
+    // touch its box, then the growing cluster box, as often as it grows.
+    cluster.clear();
+    const AABB own = stored_box(s);
+    AABB query = own;
+    AABB box = polygon_box(s);
+    while (true) {
+      found.clear();
+      grid.for_each_touching(query, [&](uint32_t id) { found.push_back(id); });
+      if (found.empty()) break;
+      for (uint32_t id : found) {
+        grid.remove(id);
+        cluster.push_back(id);
+        box = AABB::union_of(box, polygon_box(shapes[id]));
+      }
+      query = box;
+    }
+    if (own.min.x > own.max.x || own.min.y > own.max.y) box_may_shrink = true;
+    if (cluster.empty()) {
+      grid.insert(static_cast<uint32_t>(shapes.size()), own);
+      shapes.push_back(std::move(s));
+      continue;
+    }
+    std::vector<ContourInt> contours;
+    contours.reserve(cluster.size() + 1);
+    contours.push_back(polygon_contour(s));
+    for (uint32_t id : cluster) contours.push_back(polygon_contour(shapes[id]));
+    std::vector<Polygon> united = run_int(std::move(contours), {}, BooleanRule::SubjectUnion);
+    // Highest position first, so that the member moved into a gap is never
+    // one still to be removed.
+    std::sort(cluster.begin(), cluster.end(), std::greater<>());
+    for (uint32_t p : cluster) {
+      const auto last = static_cast<uint32_t>(shapes.size() - 1);
+      if (p != last) {
+        shapes[p] = std::move(shapes[last]);
+        grid.renumber(last, p);
+      }
+      shapes.pop_back();
+    }
+    AABB got = kEmptyAABB;
+    for (Polygon& q : united) {
+      got = AABB::union_of(got, q.aabb());
+      grid.insert(static_cast<uint32_t>(shapes.size()), q.aabb());
+      shapes.emplace_back(std::move(q));
+    }
+    // Clockwise members cancel area, and then the united box can be smaller.
+    if (got != box) box_may_shrink = true;
+  }
+  if (box_may_shrink) {
+    AABB all = kEmptyAABB;
+    for (const Shape& s : shapes) all = AABB::union_of(all, s.aabb());
+    aabb = all;
+  }
+  c.count = shapes.size();
+  c.data = shapes.data();
+  return true;
 }
 
 namespace {
@@ -575,6 +744,7 @@ std::vector<AABB> Boundary::joining_boxes() const {
 }
 
 void Boundary::compact_new(size_t first_new) {
+  forget_compaction();  // the members move about below
   std::vector<AABB> boxes = joining_boxes();
   boxes.resize(first_new);
   if (std::any_of(boxes.begin(), boxes.end(), swapped)) {
@@ -585,6 +755,7 @@ void Boundary::compact_new(size_t first_new) {
 }
 
 bool Boundary::compact_new(size_t first_new, std::vector<AABB>& boxes) {
+  forget_compaction();  // the members move about below
   bool swapped_new = false;
   for (size_t k = first_new; k < shapes.size(); ++k) {
     boxes.push_back(joining_box(shapes[k]));

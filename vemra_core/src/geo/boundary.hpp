@@ -1,10 +1,12 @@
 // Shape sets with their joint box; compaction unites touching members.
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "geo/aabb.hpp"
+#include "geo/box_grid.hpp"
 #include "geo/proximity.hpp"
 #include "geo/region_index.hpp"
 #include "geo/shape.hpp"
@@ -17,14 +19,25 @@ struct Boundary {
   // Contains every member's box; exactly their union right after compact().
   AABB aabb = kEmptyAABB;
 
+  Boundary() = default;
+  // Copies members and box; the copy remembers the last compaction too.
+  Boundary(const Boundary& other);
+  Boundary(Boundary&&) noexcept = default;
+  Boundary& operator=(const Boundary& other);
+  Boundary& operator=(Boundary&&) noexcept = default;
+
   // Widens the box by the shape's box and appends the shape; merges nothing.
   void push(const Shape& shape) {
     aabb = AABB::union_of(aabb, shape.aabb());
+    const Shape* before = shapes.data();
     shapes.push_back(shape);
+    moved_from(before);
   }
   void push(Shape&& shape) {
     aabb = AABB::union_of(aabb, shape.aabb());
+    const Shape* before = shapes.data();
     shapes.push_back(std::move(shape));
+    moved_from(before);
   }
   // Appends copies of other's members, then compacts.
   void merge(const Boundary& other);
@@ -34,6 +47,13 @@ struct Boundary {
   // Member order is not kept. Stops with DegeneratePolygon when a cluster holds
   // a polygon of fewer than 3 vertices; the boundary is then left unchanged.
   // Besides the unions, about n log n in the number of members.
+  // After an earlier compaction, when the members it left are still in place
+  // (only push and merge appended since), only the members appended since
+  // are taken one by one, each united with the members whose boxes reach it,
+  // directly or through the growing cluster box: the same region as a full
+  // compaction, at a cost that follows the new members and their neighbours.
+  // Members changed in place by other means must be followed by
+  // forget_compaction().
   void compact();
   // Compaction of a boundary whose members before `first_new` are the result
   // of an earlier compact(): the new members, and every member that their
@@ -56,6 +76,8 @@ struct Boundary {
   // The box by which each member joins a cluster: its own, or for a path one
   // that touches nothing.
   std::vector<AABB> joining_boxes() const;
+  // The next compaction is a full one.
+  void forget_compaction() { compacted_ = {}; }
 
   // A new boundary with every rectangle and polygon grown (delta > 0) or
   // shrunk by `delta` DBU with mitred corners, polygons rounded back to
@@ -75,6 +97,25 @@ struct Boundary {
   // on a tie), that pair's offset, and the travels folded by `combine`.
   // Proximity::far_result() when either side has no members.
   static Proximity distance(const Boundary& a, const Boundary& b);
+
+ private:
+  // What the last compaction left: `count` members at `data`, and, once an
+  // incremental compaction needed it, an index of their boxes by position.
+  struct Compacted {
+    bool valid = false;
+    size_t count = 0;
+    const Shape* data = nullptr;
+    std::unique_ptr<BoxGrid> grid;  // null until needed; not copied
+  };
+
+  // Appending may have moved the members: the record follows them.
+  void moved_from(const Shape* before) {
+    if (compacted_.valid && compacted_.data == before) compacted_.data = shapes.data();
+  }
+  bool compact_incrementally();
+  void remember_compaction();
+
+  Compacted compacted_;
 };
 
 // The regions a layer keeps towards one neighbouring layer, with an index
