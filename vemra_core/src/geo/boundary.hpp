@@ -20,6 +20,8 @@ struct Boundary {
   AABB aabb = kEmptyAABB;
 
   Boundary() = default;
+  // The members as given and a box that must contain theirs; not compacted.
+  Boundary(std::vector<Shape> members, AABB box) : shapes(std::move(members)), aabb(box) {}  // NOLINT
   // Copies members and box; the copy remembers the last compaction too.
   Boundary(const Boundary& other);
   Boundary(Boundary&&) noexcept = default;
