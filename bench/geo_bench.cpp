@@ -5,6 +5,7 @@
 // count, which scripts/bench compares with KLayout's result on the same input.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "geo/polygon.hpp"
 #include "geo/polygon_f64.hpp"
 #include "geo/shape.hpp"
+#include "library/cell.hpp"
 
 namespace vemra::bench {
 namespace {
@@ -155,12 +157,111 @@ void BM_offset_shape(benchmark::State& state) {
   report_result(state, polygons);
 }
 
+// Scaling: each input at two sizes a decade apart (scripts/bench prints the
+// growth). The generators are mirrored in klayout_common.py.
+
+// Boxes of 10 × 20 abutting in one row, like a power rail cut in pieces.
+std::vector<Box> rail_boxes(size_t n) {
+  std::vector<Box> out;
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<int32_t>(i * 10);
+    out.push_back({x, 0, x + 10, 20});
+  }
+  return out;
+}
+
+// A side × side grid of abutting 10 × 10 boxes with isolated cells left out
+// (each a hole of the union).
+std::vector<Box> holed_grid_boxes(size_t n) {
+  const auto side = static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(n))));
+  std::vector<Box> out;
+  for (int32_t i = 0; i < side; ++i)
+    for (int32_t j = 0; j < side; ++j) {
+      const bool inner = i > 0 && j > 0 && i + 1 < side && j + 1 < side;
+      if (inner && (i * 7 + j * 13) % 11 == 0) continue;
+      out.push_back({i * 10, j * 10, i * 10 + 10, j * 10 + 10});
+    }
+  return out;
+}
+
+void BM_scale_rail_union(benchmark::State& state) {
+  union_int(state, rail_boxes(static_cast<size_t>(state.range(0))));
+}
+
+void BM_scale_holed_grid_union(benchmark::State& state) {
+  union_int(state, holed_grid_boxes(static_cast<size_t>(state.range(0))));
+}
+
+// The rail's boxes listed in a scrambled order, compacted as one boundary.
+void BM_scale_compact_random_order(benchmark::State& state) {
+  std::vector<Box> boxes = rail_boxes(static_cast<size_t>(state.range(0)));
+  uint64_t seed = 88172645463325252ull;
+  for (size_t i = boxes.size(); i > 1; --i) {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    std::swap(boxes[i - 1], boxes[seed % i]);
+  }
+  Boundary input;
+  for (const Box& b : boxes) input.push(Rectangle::make({b.x0, b.y0}, {b.x1, b.y1}));
+  Boundary boundary;
+  for (auto _ : state) {
+    state.PauseTiming();
+    boundary = input;
+    boundary.forget_compaction();
+    state.ResumeTiming();
+    boundary.compact();
+    benchmark::DoNotOptimize(boundary.shapes.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * boxes.size()));
+  std::vector<Polygon> polygons;
+  for (const Shape& s : boundary.shapes) polygons.push_back(s.to_polygon());
+  report_result(state, polygons);
+}
+
+// One insertion at a time into a cell, each followed by the compaction of
+// its outlines, as a script adding shapes one by one does.
+void BM_scale_add_shape(benchmark::State& state) {
+  const auto n = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    Cell cell("c");
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t x = (i % 100) * 20, y = (i / 100) * 20;
+      cell.add_shape_unchecked({1, 0}, Shape(Rectangle::make({x, y}, {x + 10, y + 10})));
+      cell.compact_boundaries();
+    }
+    benchmark::DoNotOptimize(cell.layers.size());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
+// A circle of n integer points (rounding makes it concave): triangulated.
+void BM_scale_circle_polygon(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  std::vector<Vertex> ring;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(n);
+    ring.push_back({static_cast<int32_t>(std::lround(1e6 * std::cos(t))), static_cast<int32_t>(std::lround(1e6 * std::sin(t)))});
+  }
+  size_t pieces = 0;
+  for (auto _ : state) {
+    Polygon p = Polygon::make_from(ring);
+    pieces = p.polygon_type().pieces.size();
+    benchmark::DoNotOptimize(pieces);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+  state.counters["pieces"] = static_cast<double>(pieces);
+}
+
 BENCHMARK(BM_union_int)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_union_int_array)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_union_f64)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_boundary_compact)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_offset_f64)->Arg(3)->Arg(-3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_offset_shape)->Arg(3)->Arg(-3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_scale_rail_union)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_scale_holed_grid_union)->Arg(3025)->Arg(32041)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_scale_compact_random_order)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_scale_add_shape)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_scale_circle_polygon)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vemra::bench

@@ -54,6 +54,24 @@ def array_boxes(n):
     return out
 
 
+def rail_boxes(n):
+    """n boxes of 10 x 20 abutting in one row (the rail of geo_bench.cpp)."""
+    return [pya.Box(10 * i, 0, 10 * i + 10, 20) for i in range(n)]
+
+
+def holed_grid_boxes(n):
+    """A side x side grid of abutting 10 x 10 boxes, isolated inner cells left out."""
+    side = round(math.sqrt(n))
+    out = []
+    for i in range(side):
+        for j in range(side):
+            inner = 0 < i < side - 1 and 0 < j < side - 1
+            if inner and (i * 7 + j * 13) % 11 == 0:
+                continue
+            out.append(pya.Box(i * 10, j * 10, i * 10 + 10, j * 10 + 10))
+    return out
+
+
 def comb(teeth):
     """The rectilinear comb of bench_data.hpp as a list of pya.Point."""
     rng = Lcg(SEED)

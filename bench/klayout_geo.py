@@ -45,4 +45,14 @@ for delta in (3, -3):
                  "area": sized.area(), "polygons": sized.count()})
     print("size comb by %d: %.3f s" % (delta, seconds), flush=True)
 
+# Scaling rows: the same inputs at two sizes a decade apart.
+for kind, generate, sizes in (("rail", kc.rail_boxes, (5000, 50000)),
+                              ("holed_grid", kc.holed_grid_boxes, (3025, 32041))):
+    for n in sizes:
+        boxes = generate(n)
+        seconds, merged = kc.median_seconds(lambda r: r.merged(), 5, lambda: region_of(boxes))
+        rows.append({"name": "scale_%s/%d" % (kind, n), "seconds": seconds, "items": n,
+                     "area": merged.area(), "polygons": merged.count()})
+        print("merge of %s, %d boxes: %.3f s" % (kind, n, seconds), flush=True)
+
 kc.write_results(OUT, rows)

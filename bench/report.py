@@ -180,6 +180,46 @@ def growth_lines(work):
     return lines
 
 
+# (label, vemra run, KLayout run or None, small size, large size)
+SCALING = [
+    ("union of a rail of abutting boxes", "BM_scale_rail_union", "scale_rail", 5000, 50000),
+    ("union of a box grid with holes", "BM_scale_holed_grid_union", "scale_holed_grid", 3025, 32041),
+    ("compaction, rail boxes in scrambled order", "BM_scale_compact_random_order", None, 10000, 100000),
+    ("add_shape + compaction, one call each", "BM_scale_add_shape", None, 2000, 20000),
+    ("concave polygon of a digitised circle", "BM_scale_circle_polygon", None, 10000, 100000),
+]
+
+
+def scaling_rows(work):
+    """Each input at two sizes a decade apart: times and growth per decade."""
+    vemra = vemra_runs(os.path.join(work, "geo.json"))
+    kl = klayout_runs(os.path.join(work, "klayout_geo.json"))
+    rows = []
+    for label, vname, kname, small, large in SCALING:
+        v = [vemra.get("%s/%d" % (vname, n), {}).get("seconds") for n in (small, large)]
+        k = [kl.get("%s/%d" % (kname, n), {}).get("seconds") if kname else None for n in (small, large)]
+
+        def growth(pair):
+            return "%.1fx" % (pair[1] / pair[0]) if pair[0] and pair[1] else "-"
+
+        rows.append([label, "%s / %s" % (short(small), short(large)), fmt_time(v[0]), fmt_time(v[1]), growth(v),
+                     fmt_time(k[0]), fmt_time(k[1]), growth(k)])
+    return rows
+
+
+def print_table(head, rows, left):
+    widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
+
+    def line(row):
+        return "  ".join(str(c).ljust(w) if i in left else str(c).rjust(w)
+                         for i, (c, w) in enumerate(zip(row, widths))).rstrip()
+
+    print(line(head))
+    print("  ".join("-" * w for w in widths))
+    for r in rows:
+        print(line(r))
+
+
 def main():
     work = sys.argv[1] if len(sys.argv) > 1 else "."
     rows, mismatches = rows_for(work)
@@ -208,6 +248,11 @@ def main():
     large = vemra_runs(os.path.join(work, "insertion.json")).get("BM_checked_insertion/10000", {}).get("seconds")
     if small and large:
         print("checked insertion, 1k to 10k shapes: %.1fx the time (target at most 15x)" % (large / small))
+    print()
+    print_table(["scaling", "sizes", "vemra small", "vemra large", "growth", "KLayout small", "KLayout large",
+                 "growth"], scaling_rows(work), (0,))
+    print()
+    print("growth: time at the larger size over time at the smaller, one decade apart (linear: 10x).")
     if mismatches:
         print("failed, or results differ from KLayout's: " + ", ".join(mismatches))
         return 1
