@@ -71,6 +71,22 @@ Tri reference(std::vector<Vertex> v, bool& failed) {
   return out;
 }
 
+// Both clippers on the ring: the same triangles, and a failure report
+// exactly when the reference fails. The reference's outcome comes back in
+// `failed` and `triangles`.
+::testing::AssertionResult same_as_reference(const std::vector<Vertex>& ring, bool& failed, size_t& triangles) {
+  const Tri expected = reference(ring, failed);
+  triangles = expected.size();
+  testing::internal::CaptureStderr();
+  const Tri got = triangulate_polygon(ring);
+  const std::string err = testing::internal::GetCapturedStderr();
+  if (got != expected)
+    return ::testing::AssertionFailure() << got.size() << " triangles where the plain scan gives " << expected.size()
+                                         << " (or different ones), ring of " << ring.size();
+  if (err.empty() == failed) return ::testing::AssertionFailure() << "failure report \"" << err << "\"";
+  return ::testing::AssertionSuccess();
+}
+
 std::vector<Vertex> random_ring(std::mt19937& rng) {
   std::uniform_int_distribution<int> count(3, 14), coord(0, 6), kind(0, 3);
   std::vector<Vertex> v;
@@ -96,14 +112,10 @@ TEST(EarClippingReference, random_rings_give_the_same_triangles_and_failures_as_
   for (int round = 0; round < 4000; ++round) {
     const std::vector<Vertex> ring = random_ring(rng);
     bool failed = false;
-    const Tri expected = reference(ring, failed);
-    testing::internal::CaptureStderr();
-    const Tri got = triangulate_polygon(ring);
-    const std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_EQ(got, expected) << "round " << round;
-    ASSERT_EQ(err.empty(), !failed) << "round " << round;
+    size_t triangles = 0;
+    ASSERT_TRUE(same_as_reference(ring, failed, triangles)) << "round " << round;
     failures += failed;
-    concave += expected.size() > 1;
+    concave += triangles > 1;
   }
   // The generator must exercise both outcomes.
   EXPECT_GT(failures, 100);
@@ -140,12 +152,8 @@ TEST(EarClippingReference, long_rings_give_the_same_triangles_and_failures_as_th
   for (int round = 0; round < 300; ++round) {
     const std::vector<Vertex> ring = random_long_ring(rng);
     bool failed = false;
-    const Tri expected = reference(ring, failed);
-    testing::internal::CaptureStderr();
-    const Tri got = triangulate_polygon(ring);
-    const std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_EQ(got, expected) << "round " << round;
-    ASSERT_EQ(err.empty(), !failed) << "round " << round;
+    size_t triangles = 0;
+    ASSERT_TRUE(same_as_reference(ring, failed, triangles)) << "round " << round;
     failures += failed;
     complete += !failed;
   }
