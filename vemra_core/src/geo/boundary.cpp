@@ -466,6 +466,20 @@ class Compactor {
 
 }  // namespace
 
+void Boundary::push(const Shape& shape) {
+  aabb = AABB::union_of(aabb, shape.aabb());
+  const Shape* before = shapes.data();
+  shapes.push_back(shape);
+  moved_from(before);
+}
+
+void Boundary::push(Shape&& shape) {
+  aabb = AABB::union_of(aabb, shape.aabb());
+  const Shape* before = shapes.data();
+  shapes.push_back(std::move(shape));
+  moved_from(before);
+}
+
 void Boundary::merge(const Boundary& other) {
   const Shape* before = shapes.data();
   if (&other == this) {

@@ -29,18 +29,8 @@ struct Boundary {
   Boundary& operator=(Boundary&&) noexcept = default;
 
   // Widens the box by the shape's box and appends the shape; merges nothing.
-  void push(const Shape& shape) {
-    aabb = AABB::union_of(aabb, shape.aabb());
-    const Shape* before = shapes.data();
-    shapes.push_back(shape);
-    moved_from(before);
-  }
-  void push(Shape&& shape) {
-    aabb = AABB::union_of(aabb, shape.aabb());
-    const Shape* before = shapes.data();
-    shapes.push_back(std::move(shape));
-    moved_from(before);
-  }
+  void push(const Shape& shape);
+  void push(Shape&& shape);
   // Appends copies of other's members, then compacts.
   void merge(const Boundary& other);
   // Unites, cluster by cluster, the rectangles and polygons whose (closed)
