@@ -16,6 +16,7 @@
 #include "geo/offset.hpp"
 #include "geo/polygon.hpp"
 #include "geo/polygon_f64.hpp"
+#include "geo/proximity.hpp"
 #include "geo/shape.hpp"
 #include "library/cell.hpp"
 
@@ -251,6 +252,25 @@ void BM_scale_circle_polygon(benchmark::State& state) {
   state.counters["pieces"] = static_cast<double>(pieces);
 }
 
+// Two regular n-gons side by side: distance and the travels along both axes.
+void BM_scale_convex_distance(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  auto ngon = [&](double cx) {
+    std::vector<Vertex> v;
+    for (size_t i = 0; i < n; ++i) {
+      const double t = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(n);
+      v.push_back({static_cast<int32_t>(std::lround(cx + 1e6 * std::cos(t))), static_cast<int32_t>(std::lround(1e6 * std::sin(t)))});
+    }
+    return Polygon::make(std::move(v));
+  };
+  const Polygon a = ngon(0.0), b = ngon(2.5e6);
+  for (auto _ : state) {
+    Proximity p = convex_distance(a, b);
+    benchmark::DoNotOptimize(p);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
 BENCHMARK(BM_union_int)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_union_int_array)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_union_f64)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -261,6 +281,7 @@ BENCHMARK(BM_scale_rail_union)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisec
 BENCHMARK(BM_scale_holed_grid_union)->Arg(3025)->Arg(32041)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_compact_random_order)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_add_shape)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_scale_convex_distance)->Arg(800)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_circle_polygon)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

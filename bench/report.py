@@ -186,6 +186,7 @@ SCALING = [
     ("union of a box grid with holes", "BM_scale_holed_grid_union", "scale_holed_grid", 3025, 32041),
     ("compaction, rail boxes in scrambled order", "BM_scale_compact_random_order", None, 10000, 100000),
     ("add_shape + compaction, one call each", "BM_scale_add_shape", None, 2000, 20000),
+    ("convex distance of two regular n-gons", "BM_scale_convex_distance", None, 800, 8000),
     ("concave polygon of a digitised circle", "BM_scale_circle_polygon", None, 10000, 100000),
 ]
 

@@ -187,7 +187,45 @@ struct OverlapWindow {
   bool never = false;
 };
 
-OverlapWindow overlap_window(const std::vector<Vector2>& a, const std::vector<Vector2>& b, Vector2 dir) {
+// The largest projection v·n over a convex counter-clockwise hull, for
+// normals asked in counter-clockwise order: the vertex that attains it only
+// moves forward, so a run of queries costs the hull's size once over.
+class SupportWalk {
+ public:
+  explicit SupportWalk(const std::vector<Vector2>& h) : h_(h) {}
+
+  double max_along(Vector2 n) {
+    const size_t m = h_.size();
+    if (!started_) {
+      for (size_t i = 1; i < m; ++i)
+        if (dot(h_[i], n) >= dot(h_[at_], n)) at_ = i;
+      started_ = true;
+    } else {
+      for (size_t steps = 0; steps < m && dot(h_[(at_ + 1) % m], n) >= dot(h_[at_], n); ++steps) at_ = (at_ + 1) % m;
+    }
+    // Rounding can make neighbours of the top tie or swap: they are read
+    // too, so the maximum is the one a scan of every vertex finds.
+    double best = -kInf;
+    for (size_t k = 0; k < std::min<size_t>(m, 5); ++k) best = std::fmax(best, dot(h_[(at_ + m + k - 2) % m], n));
+    return best;
+  }
+
+ private:
+  const std::vector<Vector2>& h_;
+  size_t at_ = 0;
+  bool started_ = false;
+};
+
+// Hulls this far out make projections overflow, where only a scan of every
+// vertex gives the answer that fmin and fmax give.
+bool moderate(const std::vector<Vector2>& h) {
+  return std::all_of(h.begin(), h.end(), [](Vector2 v) { return std::fabs(v.x) < 1e150 && std::fabs(v.y) < 1e150; });
+}
+
+// The window from the edge normals of both hulls: with `walk`, projections
+// come from support vertices that follow the normals around each hull (linear
+// in the hull sizes); without, every vertex is projected on every normal.
+OverlapWindow window_of(const std::vector<Vector2>& a, const std::vector<Vector2>& b, Vector2 dir, bool walk) {
   OverlapWindow w;
   const auto project = [](const std::vector<Vector2>& h, Vector2 n, double& lo, double& hi) {
     lo = kInf;
@@ -201,6 +239,8 @@ OverlapWindow overlap_window(const std::vector<Vector2>& a, const std::vector<Ve
   bool spans_plane = false;
   for (const std::vector<Vector2>* h : {&a, &b}) {
     if (h->size() < 2) continue;
+    // Each hull's own normals turn once around: one set of walks per hull.
+    SupportWalk a_hi(a), a_lo(a), b_hi(b), b_lo(b);
     for (size_t i = 0; i < h->size(); ++i) {
       const Vector2 e = (*h)[(i + 1) % h->size()] - (*h)[i];
       const Vector2 n{e.y, -e.x};
@@ -209,15 +249,22 @@ OverlapWindow overlap_window(const std::vector<Vector2>& a, const std::vector<Ve
       } else if (first_axis.x * n.y - first_axis.y * n.x != 0.0) {
         spans_plane = true;
       }
-      double a_lo, a_hi, b_lo, b_hi;
-      project(a, n, a_lo, a_hi);
-      project(b, n, b_lo, b_hi);
+      double a_lo_v, a_hi_v, b_lo_v, b_hi_v;
+      if (walk) {
+        a_hi_v = a_hi.max_along(n);
+        a_lo_v = -a_lo.max_along(-n);
+        b_hi_v = b_hi.max_along(n);
+        b_lo_v = -b_lo.max_along(-n);
+      } else {
+        project(a, n, a_lo_v, a_hi_v);
+        project(b, n, b_lo_v, b_hi_v);
+      }
       const double k = dot(dir, n);
       if (k == 0.0) {
-        if (!(a_lo < b_hi && b_lo < a_hi)) return {kInf, -kInf, true};
+        if (!(a_lo_v < b_hi_v && b_lo_v < a_hi_v)) return {kInf, -kInf, true};
         continue;
       }
-      double from = (b_lo - a_hi) / k, to = (b_hi - a_lo) / k;
+      double from = (b_lo_v - a_hi_v) / k, to = (b_hi_v - a_lo_v) / k;
       if (k < 0) std::swap(from, to);
       w.enter = std::fmax(w.enter, from);
       w.leave = std::fmin(w.leave, to);
@@ -227,6 +274,10 @@ OverlapWindow overlap_window(const std::vector<Vector2>& a, const std::vector<Ve
   // no inside to overlap in.
   if (!spans_plane) w.never = true;
   return w;
+}
+
+OverlapWindow overlap_window(const std::vector<Vector2>& a, const std::vector<Vector2>& b, Vector2 dir) {
+  return window_of(a, b, dir, moderate(a) && moderate(b));
 }
 
 // The doubling and bisection bracket of the contact, run against the exact
@@ -501,6 +552,10 @@ double cast_axis(const Polygon& first, const Polygon& second, Vector2 dir) {
 double cast_axis(const Polygon& first, const PolygonF64& second, Vector2 dir) {
   return cast_axis_impl(first, second, dir);
 }
+double cast_axis_by_all_projections(const PolygonF64& first, const PolygonF64& second, Vector2 dir) {
+  return cast_in_window(window_of(hull_of(first), hull_of(second), dir, false));
+}
+
 double cast_axis(const PolygonF64& first, const PolygonF64& second, Vector2 dir) {
   return cast_axis_impl(first, second, dir);
 }

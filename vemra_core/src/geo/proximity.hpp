@@ -132,5 +132,8 @@ double cast_axis(const Rectangle& first, const PolygonF64& second, Vector2 dir);
 double cast_axis(const Polygon& first, const Polygon& second, Vector2 dir);
 double cast_axis(const Polygon& first, const PolygonF64& second, Vector2 dir);
 double cast_axis(const PolygonF64& first, const PolygonF64& second, Vector2 dir);
+// The same travel with every vertex projected on every edge normal: quadratic
+// in the hull sizes, kept as the plain twin that cast_axis is tested against.
+double cast_axis_by_all_projections(const PolygonF64& first, const PolygonF64& second, Vector2 dir);
 
 }  // namespace vemra

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,42 @@ TEST(CastAxis, sliding_away_or_past_never_meets) {
   const double t = cast_axis(kSquare, triangle, {1, 0});
   EXPECT_GT(t, 10.0);
   EXPECT_LE(t, 10.0001);
+}
+
+// Random point sets (their hulls are what counts), from a single point to a
+// few hundred, with integer and fractional coordinates, placed near each
+// other so that casts meet, graze and miss.
+TEST(CastAxis, walking_the_supports_gives_exactly_the_travel_of_projecting_every_vertex) {
+  std::mt19937 rng(4242);
+  std::uniform_int_distribution<int> size(1, 40), big(0, 9), kind(0, 2), dirs(0, 5);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  int met = 0, missed = 0;
+  for (int round = 0; round < 3000; ++round) {
+    auto points = [&](double cx, double cy, double r) {
+      const int n = big(rng) == 0 ? 300 : size(rng);
+      std::vector<Vector2> v;
+      for (int i = 0; i < n; ++i) {
+        double x = cx + r * unit(rng), y = cy + r * unit(rng);
+        if (kind(rng) == 0) x = std::round(x), y = std::round(y);
+        if (kind(rng) == 1) {  // on a circle: many hull vertices, near ties
+          const double t = 3.14159 * unit(rng);
+          x = cx + r * std::cos(t), y = cy + r * std::sin(t);
+        }
+        v.push_back({x, y});
+      }
+      return PolygonF64::make(std::move(v));
+    };
+    const PolygonF64 a = points(0.0, 0.0, 10.0);
+    const PolygonF64 b = points(30.0 * unit(rng), 30.0 * unit(rng), 12.0);
+    const Vector2 axis[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {unit(rng), unit(rng)}, {3, 1}};
+    const Vector2 dir = axis[dirs(rng)];
+    const double fast = cast_axis(a, b, dir);
+    const double plain = cast_axis_by_all_projections(a, b, dir);
+    ASSERT_EQ(fast, plain) << "round " << round;
+    (std::isinf(fast) ? missed : met) += 1;
+  }
+  EXPECT_GT(met, 300);
+  EXPECT_GT(missed, 300);
 }
 
 TEST(SimplexClosestPoint, reduces_to_the_feature_nearest_the_origin) {
