@@ -60,25 +60,28 @@ PyObject* library_add_cell(PyObject* self, PyObject* const* args, Py_ssize_t nar
   });
 }
 
-PyObject* library_add_shape_to_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Library.add_shape_to_cell()", {"cell_id", "layer_id", "shape"}, 3};
+// Library.add_shape_to_cell and add_shape_to_cell_unchecked: the same
+// arguments handed to the one or the other insertion.
+template <bool (Library::*insert)(CellId, LayerId, Shape)>
+PyObject* library_insert_shape(const Signature& sig, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                               PyObject* kwnames) {
   return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
     auto id = a.get<CellId>(0);
     auto layer = a.get<LayerId>(1);
     auto shape = a.get<Shape>(2);
-    return to_py(lib.add_shape_to_cell(id, layer, std::move(shape)));
+    return to_py((lib.*insert)(id, layer, std::move(shape)));
   });
+}
+
+PyObject* library_add_shape_to_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const Signature sig{"Library.add_shape_to_cell()", {"cell_id", "layer_id", "shape"}, 3};
+  return library_insert_shape<&Library::add_shape_to_cell>(sig, self, args, nargs, kwnames);
 }
 
 PyObject* library_add_shape_to_cell_unchecked(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                               PyObject* kwnames) {
   static const Signature sig{"Library.add_shape_to_cell_unchecked()", {"cell_id", "layer_id", "shape"}, 3};
-  return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
-    auto id = a.get<CellId>(0);
-    auto layer = a.get<LayerId>(1);
-    auto shape = a.get<Shape>(2);
-    return to_py(lib.add_shape_to_cell_unchecked(id, layer, std::move(shape)));
-  });
+  return library_insert_shape<&Library::add_shape_to_cell_unchecked>(sig, self, args, nargs, kwnames);
 }
 
 PyObject* library_add_instance_to_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
