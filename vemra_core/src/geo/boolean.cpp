@@ -221,6 +221,8 @@ std::vector<std::vector<PolygonF64>> regions_of(std::vector<PolygonF64> contours
     while (k < contours.size() && signed_area(contours[k].vertices()) > 0.0) out.push_back({std::move(contours[k++])});
     for (; k < contours.size() && !(signed_area(contours[k].vertices()) > 0.0); ++k) {
       size_t owner = out.size();
+      // One loop before the holes (the usual case) holds them all.
+      if (out.size() == first_outer + 1) owner = first_outer;
       for (size_t r = first_outer; r < out.size() && owner == out.size(); ++r) {
         const std::vector<Vector2>& ring = out[r].front().vertices();
         bool all_inside = true;

@@ -1,12 +1,17 @@
 #include "geo/containment.hpp"
 
 #include <cmath>
+#include <cstdint>
+
+#include "util/numeric.hpp"
 
 namespace vemra {
 
 namespace {
 
 constexpr double kCoverTolerance = 1e-6;
+// Rings with fewer edges are scanned whole.
+constexpr size_t kIndexFrom = 64;
 
 double cross(Vector2 u, Vector2 w) { return u.x * w.y - u.y * w.x; }
 double dot(Vector2 u, Vector2 w) { return u.x * w.x + u.y * w.y; }
@@ -244,7 +249,7 @@ bool PreparedPolygon::contains(double x, double y, double tolerance) const {
   return edges_winding(edges_, x, y, tolerance);
 }
 
-PreparedRings::PreparedRings(const std::vector<PolygonF64>& rings) {
+PreparedRings::PreparedRings(const std::vector<PolygonF64>& rings, bool indexed) {
   for (const PolygonF64& ring : rings) {
     const std::vector<Vector2>& v = ring.vertices();
     size_t n = v.size();
@@ -254,10 +259,28 @@ PreparedRings::PreparedRings(const std::vector<PolygonF64>& rings) {
       edges_.push_back({a, b, d, std::fabs(d.x) + std::fabs(d.y)});
     }
   }
+  if (!indexed || edges_.size() < kIndexFrom) return;
+  std::vector<AABB> boxes;
+  boxes.reserve(edges_.size());
+  for (const PreparedEdge& e : edges_)
+    boxes.push_back({{saturate_i32(std::floor(std::fmin(e.start.x, e.end.x))),
+                      saturate_i32(std::floor(std::fmin(e.start.y, e.end.y)))},
+                     {saturate_i32(std::ceil(std::fmax(e.start.x, e.end.x))),
+                      saturate_i32(std::ceil(std::fmax(e.start.y, e.end.y)))}});
+  std::vector<uint32_t> members(edges_.size());
+  for (uint32_t k = 0; k < members.size(); ++k) members[k] = k;
+  tree_.emplace(boxes, members);
 }
 
 bool PreparedRings::contains(double x, double y, double tolerance) const {
-  return edges_winding(edges_, x, y, tolerance);
+  if (!tree_ || !std::isfinite(y) || !std::isfinite(tolerance)) return edges_winding(edges_, x, y, tolerance);
+  // An edge whose y range, widened by the tolerance, misses y neither
+  // crosses the point's line nor passes within the band: only the edges
+  // level with the point count.
+  AABB band{{INT32_MIN, saturate_i32(std::floor(y - tolerance))}, {INT32_MAX, saturate_i32(std::ceil(y + tolerance))}};
+  level_.clear();
+  tree_->for_each_touching(band, [&](uint32_t k) { level_.push_back(edges_[k]); });
+  return edges_winding(level_, x, y, tolerance);
 }
 
 bool polygon_covers(const PolygonF64& outer, const PolygonF64& inner) {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
+#include "geo/box_tree.hpp"
 #include "geo/polygon_f64.hpp"
 #include "geo/vertex.hpp"
 
@@ -68,7 +70,9 @@ class PreparedPolygon {
 // the other way) prepared for many point tests.
 class PreparedRings {
  public:
-  explicit PreparedRings(const std::vector<PolygonF64>& rings);
+  // Many edges get an index, so that a test reads only the edges level with
+  // the point; `indexed` false always scans every edge (same answers).
+  explicit PreparedRings(const std::vector<PolygonF64>& rings, bool indexed = true);
 
   // Non-zero winding over the edges of all rings together; a band of
   // `tolerance` around any ring (a hole's included) counts as inside. No
@@ -77,6 +81,9 @@ class PreparedRings {
 
  private:
   std::vector<PreparedEdge> edges_;
+  // The index's queries may not change it, but its walk is not const.
+  mutable std::optional<BoxTree> tree_;
+  mutable std::vector<PreparedEdge> level_;
 };
 
 // True when `outer` covers `inner`: every inner vertex inside, no proper edge

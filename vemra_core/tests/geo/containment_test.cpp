@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -235,6 +237,34 @@ TEST(RingsContainment, holes_are_outside_and_their_band_inside) {
   };
   for (const Case& c : cases) EXPECT_EQ(block.contains(c.x, c.y, 1e-6), c.inside) << c.x << "," << c.y;
   EXPECT_FALSE(PreparedRings({}).contains(0, 0, 1e-6));
+}
+
+TEST(RingsContainment, edge_index_answers_as_the_full_scan) {
+  // A block with a grid of 20 × 20 holes (1600 hole edges) and points all
+  // over it, many on edges, corners and within the band.
+  std::vector<PolygonF64> rings = {PolygonF64::make({{0, 0}, {2000, 0}, {2000, 2000}, {0, 2000}})};
+  for (int i = 0; i < 20; ++i)
+    for (int j = 0; j < 20; ++j) {
+      double x = 40 + i * 98, y = 40 + j * 98;
+      rings.push_back(PolygonF64::make({{x, y}, {x, y + 50 + i}, {x + 50 + j, y + 50 + i}, {x + 50 + j, y}}));
+    }
+  PreparedRings indexed(rings), scanned(rings, false);
+  uint64_t state = 7;
+  auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>((state >> 33) % 2100000) / 1000.0 - 50.0;
+  };
+  int inside = 0, outside = 0;
+  for (int k = 0; k < 20000; ++k) {
+    double x = next(), y = next();
+    if (k % 4 == 0) y = std::round(y);  // on horizontal hole edges now and then
+    if (k % 4 == 1) x = std::round(x), y = std::round(y);
+    bool want = scanned.contains(x, y, 1e-6);
+    ASSERT_EQ(indexed.contains(x, y, 1e-6), want) << x << "," << y;
+    (want ? inside : outside)++;
+  }
+  EXPECT_GT(inside, 1000);
+  EXPECT_GT(outside, 1000);
 }
 
 }  // namespace

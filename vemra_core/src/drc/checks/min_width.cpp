@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -45,6 +46,20 @@ double net_area(const Rings& rings) {
   return a;
 }
 
+// The overlay and offsets place points on a grid of 1/65536 DBU: a contour
+// moves by less than two grid steps.
+constexpr double kRoundingBand = 2.0 / 65536.0;
+
+double perimeter(const Rings& rings) {
+  double sum = 0.0;
+  for (const PolygonF64& r : rings) {
+    const std::vector<Vector2>& v = r.vertices();
+    for (size_t i = 0, n = v.size(); i < n; ++i)
+      sum += std::hypot(v[(i + 1) % n].x - v[i].x, v[(i + 1) % n].y - v[i].y);
+  }
+  return sum;
+}
+
 void append(std::vector<PolygonF64>& out, std::vector<PolygonF64> more) {
   for (PolygonF64& p : more) out.push_back(std::move(p));
 }
@@ -56,9 +71,19 @@ std::vector<PolygonF64> opening_of(const Rings& rings, const WidthThresholds& th
   std::vector<PolygonF64> eroded = offset_rings_f64(rings, -th.r);
   if (eroded.empty()) return whole();
   if (net_area(eroded) >= area) return whole();
+  std::vector<Rings> eroded_pieces = regions_of(std::move(eroded));
   std::vector<PolygonF64> opened;
-  for (const Rings& piece : regions_of(std::move(eroded))) append(opened, offset_rings_f64(piece, th.r));
+  for (const Rings& piece : eroded_pieces) append(opened, offset_rings_f64(piece, th.r));
   if (opened.empty()) return whole();
+  // What the opening removes has at least the area that it lacks, and at
+  // most that plus what the offsets' rounding adds outside the rings. When
+  // even that stays below the area bound, no piece of the remainder can pass
+  // it: the difference is not needed. (One eroded piece: its opening does not
+  // overlap itself, so its area is not counted twice.)
+  if (eroded_pieces.size() == 1) {
+    double rounding = perimeter(rings) * kRoundingBand;
+    if (rounding < 0.25 * th.a_min && area - net_area(opened) <= 0.25 * th.a_min) return {};
+  }
   std::vector<PolygonF64> remainder = or_panic(difference_f64(rings, opened));
   std::vector<PolygonF64> out;
   for (const Rings& piece : regions_of(std::move(remainder))) {
@@ -75,6 +100,19 @@ bool has_area(const PolygonF64& p) {
   return a != 0.0 && !std::isnan(a);
 }
 
+// The shorter side of a region that is one axis-parallel rectangle.
+std::optional<double> rectangle_width(const Rings& rings) {
+  if (rings.size() != 1) return std::nullopt;
+  const std::vector<Vector2>& v = rings[0].vertices();
+  if (v.size() != 4) return std::nullopt;
+  bool across = v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[0].y;
+  bool along = v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x;
+  if (!across && !along) return std::nullopt;
+  double dx = std::fabs(v[2].x - v[0].x), dy = std::fabs(v[2].y - v[0].y);
+  if (!(dx > 0.0 && dy > 0.0)) return std::nullopt;
+  return std::fmin(dx, dy);
+}
+
 std::vector<PolygonF64> kept_and_united(std::vector<PolygonF64> raw, double a_min) {
   std::vector<PolygonF64> kept;
   for (PolygonF64& p : raw)
@@ -86,6 +124,12 @@ std::vector<PolygonF64> kept_and_united(std::vector<PolygonF64> raw, double a_mi
 
 // The narrow regions of one region of a layer (oriented rings).
 std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th) {
+  if (std::optional<double> side = rectangle_width(rings)) {
+    // Both detectors find an axis-parallel rectangle whole when it is
+    // narrower than w and nothing of it otherwise.
+    if (th.wf > *side && net_area(rings) > th.a_min) return {rings};
+    return {};
+  }
   std::vector<PolygonF64> raw = opening_of(rings, th);
   append(raw, edge_perp_violations_rings(rings, th.wf, true, 1.0));
   std::vector<Rings> out;
@@ -213,6 +257,7 @@ std::vector<Violation> check_min_width(const Cell& cell, LayerId layer, const DR
   };
 
   std::vector<ContourF64> contours;
+  std::vector<PolygonF64> lone;
   for (size_t k = 0; k < shapes.size(); ++k) {
     const Shape& s = *shapes[k];
     if (const Rectangle* r = s.as_rectangle(); r && !touching[k]) {
@@ -227,19 +272,27 @@ std::vector<Violation> check_min_width(const Cell& cell, LayerId layer, const DR
     if (const Path* path = s.as_path()) {
       for (const PolygonF64& q : segment_polygons(*path)) contours.push_back(q.to_ccw());
     } else if (const Polygon* p = s.as_polygon()) {
+      // A polygon that touches nothing is its own region: no union needed.
+      if (!touching[k]) {
+        PolygonF64 f = ccw_float(*p);
+        if (has_area(f)) lone.push_back(std::move(f));
+        continue;
+      }
       contours.push_back(ccw_float(*p).vertices());
     } else {
       contours.push_back(PolygonF64::from_rectangle(s.rectangle()).to_ccw());
     }
   }
-  if (contours.empty()) return out;
-  for (Rings& region : regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion))) {
-    if (!has_area(region.front())) continue;
-    for (Rings& narrow : narrow_regions(oriented(region), th)) {
+  auto check_region = [&](const Rings& region) {
+    for (Rings& narrow : narrow_regions(region, th)) {
       double measured = measured_width(narrow);
       report(std::move(narrow.front()), measured);
     }
-  }
+  };
+  for (PolygonF64& p : lone) check_region({std::move(p)});
+  if (contours.empty()) return out;
+  for (Rings& region : regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion)))
+    if (has_area(region.front())) check_region(oriented(region));
   return out;
 }
 
