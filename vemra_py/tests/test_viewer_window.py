@@ -11,7 +11,6 @@ import time
 import pytest
 
 import _core
-from x11_session import VirtualDisplay
 
 TITLE = "GDS Layout Viewer (via Python)"
 
@@ -70,14 +69,31 @@ def bluish(p):
     return b > 80 and b > 3 * r and b > 3 * g
 
 
-@pytest.fixture
-def display():
-    d = VirtualDisplay()
-    yield d
-    d.close()
+def test_viewer_window_shows_the_design_closes_on_request_and_opens_again(tmp_path):
+    # The watching runs in a process of its own: Xlib ends a process whose
+    # display connection breaks, and that must fail this test, not end the
+    # whole test run.
+    here = os.path.dirname(os.path.abspath(__file__))
+    code = ("import sys; sys.path.insert(0, sys.argv[1]); import test_viewer_window as t; "
+            "t.watch_viewer_windows(sys.argv[2])")
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    run = subprocess.run([sys.executable, "-c", code, here, str(tmp_path)], env=env, capture_output=True, text=True,
+                         timeout=600)
+    assert run.returncode == 0, run.stdout + run.stderr
 
 
-def test_viewer_window_shows_the_design_closes_on_request_and_opens_again(display, tmp_path):
+def watch_viewer_windows(tmp_dir):
+    """Starts a virtual display and the viewer on it, and checks the windows from outside."""
+    import pathlib
+    from x11_session import VirtualDisplay
+    display = VirtualDisplay()
+    try:
+        check_viewer_windows(display, pathlib.Path(tmp_dir))
+    finally:
+        display.close()
+
+
+def check_viewer_windows(display, tmp_path):
     err_path = tmp_path / "stderr.txt"
     env = dict(os.environ, DISPLAY=display.name, PYTHONPATH=os.pathsep.join(sys.path))
     with open(err_path, "w") as err:
