@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 #include "geo/containment.hpp"
@@ -286,7 +287,6 @@ class NearMembers {
  public:
   NearMembers(const Boundary& region, RegionIndex& index, const AABB& f) : region_(region), index_(index), f_(f) {
     if (!index_.describes(region_)) index_.rebuild(region_);
-    taken_.assign(region_.shapes.size(), 0);
   }
 
   // Positions in member order.
@@ -353,8 +353,7 @@ class NearMembers {
     bool any = false;
     index_.for_each_touching(q, [&](size_t pos) {
       any = true;
-      if (taken_[pos]) return;
-      taken_[pos] = 1;
+      if (!taken_.insert(pos).second) return;
       out_.push_back(pos);
       fresh_.push_back(pos);
     });
@@ -381,7 +380,8 @@ class NearMembers {
   const Boundary& region_;
   RegionIndex& index_;
   AABB f_;
-  std::vector<char> taken_;
+  // A set, not a flag per member: a query must not cost a pass over the region.
+  std::unordered_set<size_t> taken_;
   std::vector<size_t> out_;
   std::vector<size_t> fresh_;
 };
