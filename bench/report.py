@@ -5,12 +5,13 @@
 WORKDIR holds geo.json, gds.json and drc.json (Google Benchmark JSON output
 of vemra_geo_bench, vemra_gds_bench and vemra_drc_bench) and
 klayout_geo.json, klayout_gds_write.json, klayout_gds_read.json and
-klayout_drc.json (from klayout_*.py). Rule checks are listed with both
+klayout_drc.json (from klayout_*.py), and the same pairs for checked
+insertion and placement (insertion.json, placement.json). Rule checks are listed with both
 tools' finding counts (ours are violations, KLayout's edge pairs: the two
 count differently) and, below the table, how our times grow per decade.
 Exits 1 when a vemra run failed, or when both tools ran an operation but
 their results disagree (union and offset areas, element counts of files
-read), since the timings would then not be comparable.
+read, legal counts of placement queries), since the timings would then not be comparable.
 """
 
 import json
@@ -68,7 +69,9 @@ def short(n):
 def fmt_time(s):
     if s is None:
         return "-"
-    return "%.3f s" % s if s >= 1.0 else "%.1f ms" % (s * 1e3)
+    if s >= 1.0:
+        return "%.3f s" % s
+    return "%.1f ms" % (s * 1e3) if s >= 1e-3 else "%.2f us" % (s * 1e6)
 
 
 def per_million(seconds, items):
@@ -77,10 +80,11 @@ def per_million(seconds, items):
 
 def rows_for(work):
     vemra = {**vemra_runs(os.path.join(work, "geo.json")), **vemra_runs(os.path.join(work, "gds.json")),
-             **vemra_runs(os.path.join(work, "drc.json")), **vemra_runs(os.path.join(work, "insertion.json"))}
+             **vemra_runs(os.path.join(work, "drc.json")), **vemra_runs(os.path.join(work, "insertion.json")),
+             **vemra_runs(os.path.join(work, "placement.json"))}
     kl = klayout_runs(*(os.path.join(work, f) for f in
                         ("klayout_geo.json", "klayout_gds_write.json", "klayout_gds_read.json",
-                         "klayout_drc.json", "klayout_insertion.json")))
+                         "klayout_drc.json", "klayout_insertion.json", "klayout_placement.json")))
 
     # (label, vemra run, KLayout run, what must agree, items; None: the
     # element count the runs report)
@@ -121,6 +125,21 @@ def rows_for(work):
                       None, n))
     pairs.append(("insertion, whole check before and after, 1k", "BM_checked_insertion_whole/1000",
                   "check_each/1000", None, 1000))
+    # Placement (see klayout_placement.py for what each KLayout row does):
+    # insertion decided shape by shape against one bulk insertion and one
+    # spacing check; legality queries against a box-tree query of the same
+    # halos, whose legal counts must agree. Query rows are one query each.
+    for n in PLACEMENT_SIZES:
+        pairs.append(("checked insertion under spacing, %s squares" % short(n), "BM_insert_spacing/%d" % n,
+                      "insert/%d" % n, None, n))
+    pairs.append(("checked insertion under enclosure, 10k squares + 10k vias", "BM_insert_enclosure/10000",
+                  "insert_enclosure/10000", None, 20000))
+    for n in PLACEMENT_SIZES:
+        pairs.append(("is_legal_placement, one query, %s halos" % short(n), "BM_is_legal_placement/%d" % n,
+                      "legal/%d" % n, "legal_of_1000", 1))
+    for n in PLACEMENT_SIZES:
+        pairs.append(("max_legal_translation, one query, %s halos" % short(n), "BM_max_legal_translation/%d" % n,
+                      None, None, 1))
 
     rows = []
     mismatches = []  # labels of failed or disagreeing runs
@@ -150,7 +169,7 @@ def rows_for(work):
             items = (v or {}).get("shapes") or items
         elif vs is not None and ks is not None and check:
             vv = v.get(check)
-            kv = k.get("area" if check == "area" else "items")
+            kv = k[check] if check in k else k.get("area" if check == "area" else "items")
             if vv is not None and kv is not None and round(vv) != round(kv):
                 note = "%s differs: %s vs %s" % (check, round(vv), round(kv))
                 mismatches.append(label)
@@ -159,6 +178,34 @@ def rows_for(work):
                      "%.2f" % ratio if ratio is not None else "-", per_million(vs, items),
                      per_million(ks, items), note])
     return rows, mismatches
+
+
+PLACEMENT_SIZES = (10000, 100000)
+
+# (label, vemra run, KLayout run or None, target growth per decade or None)
+PLACEMENT_GROWTH = [
+    ("checked insertion under spacing", "BM_insert_spacing", "insert", 15.0),
+    ("is_legal_placement, one query", "BM_is_legal_placement", "legal", 2.0),
+    ("max_legal_translation, one query", "BM_max_legal_translation", None, None),
+]
+
+
+def placement_growth_lines(work):
+    """Placement times at 1e5 over 1e4, ours and KLayout's."""
+    vemra = vemra_runs(os.path.join(work, "placement.json"))
+    kl = klayout_runs(os.path.join(work, "klayout_placement.json"))
+    lines = []
+    for label, vname, kname, target in PLACEMENT_GROWTH:
+        v = [vemra.get("%s/%d" % (vname, n), {}).get("seconds") for n in PLACEMENT_SIZES]
+        k = [kl.get("%s/%d" % (kname, n), {}).get("seconds") if kname else None for n in PLACEMENT_SIZES]
+        if not (v[0] and v[1]):
+            continue
+        line = "  %-36s vemra %6.1fx" % (label, v[1] / v[0])
+        line += "   KLayout %6.1fx" % (k[1] / k[0]) if k[0] and k[1] else "   KLayout      -"
+        if target:
+            line += "   (target at most %gx)" % target
+        lines.append(line)
+    return lines
 
 
 # Our check -> the KLayout check it stands beside.
@@ -249,6 +296,11 @@ def main():
     large = vemra_runs(os.path.join(work, "insertion.json")).get("BM_checked_insertion/10000", {}).get("seconds")
     if small and large:
         print("checked insertion, 1k to 10k shapes: %.1fx the time (target at most 15x)" % (large / small))
+    placement = placement_growth_lines(work)
+    if placement:
+        print()
+        print("placement, time at 100k shapes over 10k:")
+        print("\n".join(placement))
     print()
     print_table(["scaling", "sizes", "vemra small", "vemra large", "growth", "KLayout small", "KLayout large",
                  "growth"], scaling_rows(work), (0,))
