@@ -9,9 +9,11 @@
 #include <string>
 #include <utility>
 
+#include "drc/checks/wide_rectilinear.hpp"
 #include "drc/checks/width_probes.hpp"
 #include "errors/diagnostic.hpp"
 #include "geo/boolean.hpp"
+#include "geo/box_clusters.hpp"
 #include "geo/box_tree.hpp"
 #include "geo/offset.hpp"
 #include "geo/shape.hpp"
@@ -122,14 +124,19 @@ std::vector<PolygonF64> kept_and_united(std::vector<PolygonF64> raw, double a_mi
   return run_f64(contours_f64(kept), {}, BooleanRule::SubjectUnion);
 }
 
-// The narrow regions of one region of a layer (oriented rings).
-std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th) {
+// The narrow regions of one region of a layer (oriented rings). With
+// `shortcuts`, a rectilinear region that is a union of rectangles at least w
+// wide is passed when the probes find nothing: the opening then removes
+// only the overlay's rounding, slivers that its clean-up and area bound
+// drop.
+std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th, bool shortcuts) {
   if (std::optional<double> side = rectangle_width(rings)) {
     // Both detectors find an axis-parallel rectangle whole when it is
     // narrower than w and nothing of it otherwise.
     if (th.wf > *side && net_area(rings) > th.a_min) return {rings};
     return {};
   }
+  if (shortcuts && covered_by_wide_rectangles(rings, th.wf) && probes_find_no_strip(rings, th.wf)) return {};
   std::vector<PolygonF64> raw = opening_of(rings, th);
   append(raw, edge_perp_violations_rings(rings, th.wf, true, 1.0));
   std::vector<Rings> out;
@@ -174,6 +181,78 @@ std::string width_message(double measured) {
 PolygonF64 ccw_float(const Polygon& p) {
   PolygonF64 f = PolygonF64::from_vertex_list(std::vector<Vertex>(p.vertices().begin(), p.vertices().end()));
   return PolygonF64::make(f.to_ccw());
+}
+
+// The shapes of the layer number, in gathering order; stops for a polygon of
+// fewer than 3 vertices.
+std::vector<const Shape*> width_shapes(const Cell& cell, LayerId layer) {
+  std::vector<const Shape*> shapes;
+  for (const auto& [id, l] : cell.layers) {
+    if (id.layer != layer.layer) continue;
+    for (const Shape& s : l.shapes) shapes.push_back(&s);
+  }
+  for (size_t k = 0; k < shapes.size(); ++k) {
+    const Polygon* p = shapes[k]->as_polygon();
+    if (p && p->vertices().size() < 3) panic_with(BooleanError::degenerate_polygon(k, p->vertices().size()));
+  }
+  return shapes;
+}
+
+// A rectangle's shorter side, extents in 64 bits and without sign: corners
+// given the wrong way round still span the same rectangle.
+double shorter_side(const Rectangle& r) {
+  int64_t dx = std::llabs(int64_t{r.upper_right.x} - r.lower_left.x);
+  int64_t dy = std::llabs(int64_t{r.upper_right.y} - r.lower_left.y);
+  return static_cast<double>(std::min(dx, dy));
+}
+
+// The counter-clockwise contours one shape adds to the layer's union.
+void add_contours(const Shape& s, std::vector<ContourF64>& contours) {
+  if (const Path* path = s.as_path()) {
+    for (const PolygonF64& q : segment_polygons(*path)) contours.push_back(q.to_ccw());
+  } else if (const Polygon* p = s.as_polygon()) {
+    contours.push_back(ccw_float(*p).vertices());
+  } else {
+    contours.push_back(PolygonF64::from_rectangle(s.rectangle()).to_ccw());
+  }
+}
+
+class WidthReport {
+ public:
+  WidthReport(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w)
+      : cell_(cell), layer_(layer), rule_(rule), w_(w), th_(WidthThresholds::of(w)) {}
+
+  const WidthThresholds& thresholds() const { return th_; }
+
+  void add(PolygonF64 region, double measured) {
+    out_.push_back(make_violation(cell_.name, layer_, std::nullopt, rule_, ViolationGeometry::region(std::move(region)),
+                                  measured, w_, th_.wf - measured, width_message(measured)));
+  }
+
+  void check_region(const Rings& region, bool shortcuts) {
+    for (Rings& narrow : narrow_regions(region, th_, shortcuts)) {
+      double measured = measured_width(narrow);
+      add(std::move(narrow.front()), measured);
+    }
+  }
+
+  std::vector<Violation> take() { return std::move(out_); }
+
+ private:
+  const Cell& cell_;
+  LayerId layer_;
+  const DRCRule& rule_;
+  uint32_t w_;
+  WidthThresholds th_;
+  std::vector<Violation> out_;
+};
+
+// The contour as one region when it is an axis-parallel rectangle with area:
+// the union of it alone would give the same ring back.
+std::optional<Rings> rectangle_region(const ContourF64& contour) {
+  Rings ring{PolygonF64::make(contour)};
+  if (!rectangle_width(ring)) return std::nullopt;
+  return ring;
 }
 
 }  // namespace
@@ -230,19 +309,66 @@ std::vector<PolygonF64> check_min_width_poly_repair_unioned(const std::vector<Po
 }
 
 std::vector<Violation> check_min_width(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w) {
-  WidthThresholds th = WidthThresholds::of(w);
-  std::vector<Violation> out;
-  if (!(th.r > 0.0)) return out;
+  WidthReport report(cell, layer, rule, w);
+  if (!(report.thresholds().r > 0.0)) return {};
+  std::vector<const Shape*> shapes = width_shapes(cell, layer);
 
-  std::vector<const Shape*> shapes;
-  for (const auto& [id, l] : cell.layers) {
-    if (id.layer != layer.layer) continue;
-    for (const Shape& s : l.shapes) shapes.push_back(&s);
+  // Shapes whose boxes touch, directly or through others, form the regions;
+  // each such cluster is united alone, so no overlay spans the layer.
+  std::vector<Box64> boxes;
+  boxes.reserve(shapes.size());
+  for (const Shape* s : shapes) {
+    const AABB& b = s->aabb();
+    boxes.push_back({b.min.x, b.min.y, b.max.x, b.max.y});
   }
-  for (size_t k = 0; k < shapes.size(); ++k) {
-    const Polygon* p = shapes[k]->as_polygon();
-    if (p && p->vertices().size() < 3) panic_with(BooleanError::degenerate_polygon(k, p->vertices().size()));
+  BoxClusters clusters = cluster_boxes(boxes);
+  std::vector<uint32_t> size(clusters.count, 0);
+  for (uint32_t c : clusters.cluster_of) ++size[c];
+
+  // Clusters in the order of their first shape; lone rectangles measured
+  // directly, first.
+  std::vector<std::vector<uint32_t>> members(clusters.count);
+  std::vector<uint32_t> order;
+  for (uint32_t k = 0; k < shapes.size(); ++k) {
+    const uint32_t c = clusters.cluster_of[k];
+    if (const Rectangle* r = shapes[k]->as_rectangle(); r && size[c] == 1) {
+      double m = shorter_side(*r);
+      if (report.thresholds().wf > m) report.add(PolygonF64::from_rectangle(*r), m);
+      continue;
+    }
+    if (members[c].empty()) order.push_back(c);
+    members[c].push_back(k);
   }
+
+  std::vector<ContourF64> contours;
+  for (uint32_t c : order) {
+    const std::vector<uint32_t>& cluster = members[c];
+    if (cluster.size() == 1) {
+      if (const Polygon* p = shapes[cluster[0]]->as_polygon()) {
+        PolygonF64 f = ccw_float(*p);
+        if (has_area(f)) report.check_region({std::move(f)}, true);
+        continue;
+      }
+    }
+    contours.clear();
+    for (uint32_t k : cluster) add_contours(*shapes[k], contours);
+    if (contours.size() == 1) {
+      if (std::optional<Rings> rect = rectangle_region(contours[0])) {
+        report.check_region(*rect, true);
+        continue;
+      }
+    }
+    for (Rings& region : regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion)))
+      if (has_area(region.front())) report.check_region(oriented(region), true);
+    contours = {};
+  }
+  return report.take();
+}
+
+std::vector<Violation> check_min_width_whole_layer(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w) {
+  WidthReport report(cell, layer, rule, w);
+  if (!(report.thresholds().r > 0.0)) return {};
+  std::vector<const Shape*> shapes = width_shapes(cell, layer);
 
   std::vector<AABB> boxes;
   boxes.reserve(shapes.size());
@@ -251,49 +377,28 @@ std::vector<Violation> check_min_width(const Cell& cell, LayerId layer, const DR
   std::iota(members.begin(), members.end(), 0u);
   std::vector<uint8_t> touching = BoxTree(boxes, members).touching_others();
 
-  auto report = [&](PolygonF64 region, double measured) {
-    out.push_back(make_violation(cell.name, layer, std::nullopt, rule, ViolationGeometry::region(std::move(region)),
-                                 measured, w, th.wf - measured, width_message(measured)));
-  };
-
   std::vector<ContourF64> contours;
   std::vector<PolygonF64> lone;
   for (size_t k = 0; k < shapes.size(); ++k) {
     const Shape& s = *shapes[k];
     if (const Rectangle* r = s.as_rectangle(); r && !touching[k]) {
-      // Extents in 64 bits and without sign: corners given the wrong way
-      // round still span the same rectangle.
-      int64_t dx = std::llabs(int64_t{r->upper_right.x} - r->lower_left.x);
-      int64_t dy = std::llabs(int64_t{r->upper_right.y} - r->lower_left.y);
-      double m = static_cast<double>(std::min(dx, dy));
-      if (th.wf > m) report(PolygonF64::from_rectangle(*r), m);
+      double m = shorter_side(*r);
+      if (report.thresholds().wf > m) report.add(PolygonF64::from_rectangle(*r), m);
       continue;
     }
-    if (const Path* path = s.as_path()) {
-      for (const PolygonF64& q : segment_polygons(*path)) contours.push_back(q.to_ccw());
-    } else if (const Polygon* p = s.as_polygon()) {
-      // A polygon that touches nothing is its own region: no union needed.
-      if (!touching[k]) {
-        PolygonF64 f = ccw_float(*p);
-        if (has_area(f)) lone.push_back(std::move(f));
-        continue;
-      }
-      contours.push_back(ccw_float(*p).vertices());
-    } else {
-      contours.push_back(PolygonF64::from_rectangle(s.rectangle()).to_ccw());
+    // A polygon that touches nothing is its own region: no union needed.
+    if (const Polygon* p = s.as_polygon(); p && !touching[k]) {
+      PolygonF64 f = ccw_float(*p);
+      if (has_area(f)) lone.push_back(std::move(f));
+      continue;
     }
+    add_contours(s, contours);
   }
-  auto check_region = [&](const Rings& region) {
-    for (Rings& narrow : narrow_regions(region, th)) {
-      double measured = measured_width(narrow);
-      report(std::move(narrow.front()), measured);
-    }
-  };
-  for (PolygonF64& p : lone) check_region({std::move(p)});
-  if (contours.empty()) return out;
+  for (PolygonF64& p : lone) report.check_region({std::move(p)}, false);
+  if (contours.empty()) return report.take();
   for (Rings& region : regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion)))
-    if (has_area(region.front())) check_region(oriented(region));
-  return out;
+    if (has_area(region.front())) report.check_region(oriented(region), false);
+  return report.take();
 }
 
 }  // namespace vemra

@@ -34,10 +34,19 @@ struct WidthThresholds {
 // (the shorter side of its box, or where the region has holes the narrowest
 // band between a hole's box and the outer box), required w, deficit w −
 // actual, message "measured width: {:.0} DBU". Rectangles first, in gathering
-// order, then the regions. w = 0 finds nothing.
+// order, then the regions: shapes whose boxes touch (directly or through
+// others) are united apart from the rest, in the order of each group's first
+// shape, and a rectilinear region made of rectangles at least w wide is
+// passed without its opening. w = 0 finds nothing.
 // Stops (internal stop) for a path with round ends, for a polygon of fewer
 // than 3 vertices, and where the overlay refuses a region.
 std::vector<Violation> check_min_width(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w);
+
+// The same findings by the plain way, kept as the reference the check above
+// is tested against: one union of every shape that touches another, and
+// every region through both detectors. Rectangles first, then polygons that
+// touch nothing, then the union's regions in the overlay's order.
+std::vector<Violation> check_min_width_whole_layer(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w);
 
 // The too-narrow regions of each polygon by itself (no union across the
 // list), united: every contour of the union, holes included, of area >

@@ -364,6 +364,18 @@ std::vector<PolygonF64> without_small(std::vector<PolygonF64> strips) {
   return out;
 }
 
+// The outer ring counter-clockwise, the holes clockwise.
+ProbeInput probe_input(const std::vector<PolygonF64>& rings, std::vector<PolygonF64>* oriented) {
+  ProbeInput input;
+  for (size_t k = 0; k < rings.size(); ++k) {
+    std::vector<Vector2> ring = rings[k].to_ccw();
+    if (k > 0) std::reverse(ring.begin(), ring.end());
+    if (oriented) oriented->push_back(PolygonF64::make(ring));
+    input.rings.push_back(std::move(ring));
+  }
+  return input;
+}
+
 }  // namespace
 
 std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, double w, bool merge, double walk_step) {
@@ -376,17 +388,16 @@ std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, dou
   return merged(std::move(strips), [&](double x, double y) { return prepared.contains(x, y, 1e-6); }, {polygon});
 }
 
+bool probes_find_no_strip(const std::vector<PolygonF64>& rings, double w) {
+  if (rings.empty()) return true;
+  return Prober(probe_input(rings, nullptr), w, 1.0).strips().empty();
+}
+
 std::vector<PolygonF64> edge_perp_violations_rings(const std::vector<PolygonF64>& rings, double w, bool merge,
                                                    double walk_step) {
   if (rings.empty()) return {};
-  ProbeInput input;
   std::vector<PolygonF64> oriented;
-  for (size_t k = 0; k < rings.size(); ++k) {
-    std::vector<Vector2> ring = rings[k].to_ccw();
-    if (k > 0) std::reverse(ring.begin(), ring.end());
-    oriented.push_back(PolygonF64::make(ring));
-    input.rings.push_back(std::move(ring));
-  }
+  ProbeInput input = probe_input(rings, &oriented);
   std::vector<PolygonF64> strips = Prober(input, w, walk_step).strips();
   if (strips.empty()) return {};
   if (!merge) return without_small(std::move(strips));

@@ -39,4 +39,9 @@ std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, dou
 std::vector<PolygonF64> edge_perp_violations_rings(const std::vector<PolygonF64>& rings, double w, bool merge,
                                                    double walk_step);
 
+// Whether the probes of edge_perp_violations_rings with walk step 1 find no
+// narrow run that gives a strip: then that function gives nothing, without
+// the overlay's work of merging.
+bool probes_find_no_strip(const std::vector<PolygonF64>& rings, double w);
+
 }  // namespace vemra

@@ -1,0 +1,22 @@
+// Whether a rectilinear region is wide everywhere, decided without the
+// overlay: the width check passes such regions by before shrinking them.
+#pragma once
+
+#include <vector>
+
+#include "geo/polygon_f64.hpp"
+
+namespace vemra {
+
+// True when every edge of the rings (an outer ring and its holes, any
+// orientation, forming one region without overlaps) is axis-parallel and the
+// region is a union of axis-parallel rectangles that are each at least w DBU
+// wide and high. Then every point of the region lies in a w × w square
+// inside it, so shrinking and growing back by less than w/2 (with mitred
+// corners) gives the region back.
+// False is no verdict: such a region may still be wide (two squares
+// overlapping corner to corner are cut into slabs thinner than w), and
+// false is also given up to keep the work linear in the vertex count.
+bool covered_by_wide_rectangles(const std::vector<PolygonF64>& rings, double w);
+
+}  // namespace vemra

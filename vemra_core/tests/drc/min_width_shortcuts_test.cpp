@@ -1,0 +1,156 @@
+// The width check's shortcuts (groups of touching shapes united apart,
+// rectilinear regions of wide rectangles passed without the opening) against
+// the plain check on random layouts: the same findings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "drc/checks/min_width.hpp"
+#include "drc/checks/wide_rectilinear.hpp"
+#include "geo/boolean.hpp"
+#include "library/cell.hpp"
+
+namespace vemra {
+namespace {
+
+DRCRule width_rule(uint32_t w) {
+  return DRCRule{"mw", "", RuleKind::min_width(w), RuleScope::intra({1, 0}), Severity::Error};
+}
+
+// A finding as text: its message and figures, and its ring from the
+// smallest vertex on (the overlays may start a ring anywhere).
+std::string key(const Violation& v) {
+  std::vector<Vector2> ring = v.location().geometry.as_region()->vertices();
+  auto first = std::min_element(ring.begin(), ring.end(),
+                                [](Vector2 a, Vector2 b) { return std::tie(a.x, a.y) < std::tie(b.x, b.y); });
+  std::rotate(ring.begin(), first, ring.end());
+  std::string k = v.message() + " actual " + std::to_string(v.actual_dbu()) + " deficit " +
+                  std::to_string(v.deficit_dbu()) + " ring";
+  for (Vector2 p : ring) k += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+  return k;
+}
+
+std::vector<std::string> keys(const std::vector<Violation>& vs) {
+  std::vector<std::string> out;
+  for (const Violation& v : vs) out.push_back(key(v));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Random layouts whose shapes touch and overlap often: rectangles between
+// 20 and 150 on a side, L-polygons with arms of random width, Butt paths
+// with one to three axis-parallel segments, a diagonal polygon now and then,
+// and frames with holes.
+Cell random_layout(std::mt19937& rng, int shapes) {
+  std::uniform_int_distribution<int32_t> pos(0, 1200), size(20, 150), arm(20, 90), pick(0, 9);
+  Cell cell("top");
+  for (int i = 0; i < shapes; ++i) {
+    const int32_t x = pos(rng), y = pos(rng);
+    const int kind = pick(rng);
+    if (kind < 4) {
+      cell.add_shape_unchecked({1, 0}, Rectangle::make({x, y}, {x + size(rng), y + size(rng)}));
+    } else if (kind < 6) {
+      const int32_t a = arm(rng), b = arm(rng), l = size(rng) + 60, h = size(rng) + 60;
+      cell.add_shape_unchecked({1, 0}, Polygon::make({{x, y}, {x + l, y}, {x + l, y + a}, {x + b, y + a},
+                                                      {x + b, y + h}, {x, y + h}}));
+    } else if (kind < 8) {
+      std::vector<Vertex> line = {{x, y}};
+      for (int s = 0, n = 1 + pick(rng) % 3; s < n; ++s) {
+        Vertex last = line.back();
+        line.push_back(s % 2 == 0 ? Vertex{last.x + size(rng), last.y} : Vertex{last.x, last.y + size(rng)});
+      }
+      cell.add_shape_unchecked({1, 0}, Path::make(std::move(line), 2 * (10 + pick(rng) * 4), EndStyle::Butt));
+    } else if (kind < 9) {
+      const int32_t s = size(rng) + 40;
+      cell.add_shape_unchecked({1, 0}, Polygon::make({{x, y}, {x + s, y}, {x + s / 2, y + s}}));
+    } else {
+      const int32_t t = arm(rng), s = 2 * t + size(rng);
+      cell.add_shape_unchecked({1, 0}, Rectangle::make({x, y}, {x + s, y + t}));
+      cell.add_shape_unchecked({1, 0}, Rectangle::make({x, y + s - t}, {x + s, y + s}));
+      cell.add_shape_unchecked({1, 0}, Rectangle::make({x, y}, {x + t, y + s}));
+      cell.add_shape_unchecked({1, 4}, Rectangle::make({x + s - t, y}, {x + s, y + s}));
+    }
+  }
+  return cell;
+}
+
+TEST(MinWidthShortcuts, random_layouts_give_the_findings_of_the_whole_layer_check) {
+  std::mt19937 rng(20261212);
+  size_t findings = 0, layouts = 0;
+  for (int round = 0; round < 150; ++round) {
+    Cell cell = random_layout(rng, 4 + round % 40);
+    for (uint32_t w : {40u, 50u, 75u}) {
+      std::vector<Violation> fast = check_min_width(cell, {1, 0}, width_rule(w), w);
+      std::vector<Violation> plain = check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w);
+      ASSERT_EQ(keys(fast), keys(plain)) << "round " << round << " w " << w;
+      findings += plain.size();
+      ++layouts;
+    }
+  }
+  // The layouts must exercise both outcomes.
+  EXPECT_GT(findings, layouts);
+}
+
+// Regions of rectangles at least w wide: the ones the check passes by.
+TEST(MinWidthShortcuts, wide_rectilinear_regions_are_recognised) {
+  auto ring = [](std::vector<Vector2> v) { return PolygonF64::make(std::move(v)); };
+  auto box = [&](double x0, double y0, double x1, double y1) {
+    return ring({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+  };
+  struct Case {
+    const char* name;
+    std::vector<PolygonF64> rings;
+    bool wide;
+  };
+  const Case cases[] = {
+      {"a 60 × 60 square", {box(0, 0, 60, 60)}, true},
+      {"a 49-wide bar", {box(0, 0, 49, 500)}, false},
+      {"an L with 50-wide arms",
+       {ring({{0, 0}, {300, 0}, {300, 50}, {50, 50}, {50, 300}, {0, 300}})}, true},
+      {"an L whose horizontal arm is 40 high",
+       {ring({{0, 0}, {300, 0}, {300, 40}, {50, 40}, {50, 300}, {0, 300}})}, false},
+      // The spine is 80 high, but the teeth above are only 45 wide.
+      {"a comb with thin teeth",
+       {ring({{0, 0}, {200, 0}, {200, 300}, {155, 300}, {155, 80}, {45, 80}, {45, 300}, {0, 300}})}, false},
+      {"a frame of 60-wide bars with its hole",
+       {box(0, 0, 300, 300), ring({{60, 60}, {60, 240}, {240, 240}, {240, 60}})}, true},
+      {"a frame whose right bar is 30 wide",
+       {box(0, 0, 300, 300), ring({{60, 60}, {60, 240}, {270, 240}, {270, 60}})}, false},
+      // A 10-high step sticking out of the top of a wide block.
+      {"a block with a low step on top",
+       {ring({{0, 0}, {200, 0}, {200, 100}, {120, 100}, {120, 110}, {80, 110}, {80, 100}, {0, 100}})}, false},
+      {"a triangle", {ring({{0, 0}, {300, 0}, {0, 300}})}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(covered_by_wide_rectangles(c.rings, 50.0), c.wide) << c.name;
+}
+
+// What the recognition promises: the opening of such a region removes
+// nothing that the check would keep. Random unions of wide rectangles, with
+// their holes.
+TEST(MinWidthShortcuts, the_opening_of_a_recognised_region_finds_nothing) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int32_t> pos(0, 400), size(50, 200);
+  const WidthThresholds th = WidthThresholds::of(50);
+  int recognised = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<PolygonF64> boxes;
+    for (int i = 0, n = 2 + round % 9; i < n; ++i) {
+      const double x = pos(rng), y = pos(rng), wx = size(rng), wy = size(rng);
+      boxes.push_back(PolygonF64::make({{x, y}, {x + wx, y}, {x + wx, y + wy}, {x, y + wy}}));
+    }
+    for (const std::vector<PolygonF64>& region : regions_of(or_panic(union_f64(boxes)))) {
+      if (!covered_by_wide_rectangles(region, th.wf)) continue;
+      ++recognised;
+      EXPECT_TRUE(morphological_opening_violations_rings(region, th).empty()) << "round " << round;
+    }
+  }
+  EXPECT_GT(recognised, 100);
+}
+
+}  // namespace
+}  // namespace vemra
