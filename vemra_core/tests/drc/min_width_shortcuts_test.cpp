@@ -79,11 +79,32 @@ Cell random_layout(std::mt19937& rng, int shapes) {
   return cell;
 }
 
+// Crossing bars, as rectangles, rectangle polygons and one-segment Butt
+// paths, 45 to 80 wide: groups of wide rectangles with holes between them,
+// now and then one bar narrower than the rule.
+Cell random_bars(std::mt19937& rng, int bars) {
+  std::uniform_int_distribution<int32_t> pos(0, 1500), length(100, 900), width(45, 80), pick(0, 2);
+  Cell cell("top");
+  for (int i = 0; i < bars; ++i) {
+    const int32_t x = pos(rng), y = pos(rng), l = length(rng), t = width(rng);
+    const bool across = i % 2 == 0;
+    const int32_t x1 = x + (across ? l : t), y1 = y + (across ? t : l);
+    switch (pick(rng)) {
+      case 0: cell.add_shape_unchecked({1, 0}, Rectangle::make({x, y}, {x1, y1})); break;
+      case 1: cell.add_shape_unchecked({1, 0}, Polygon::make({{x, y}, {x1, y}, {x1, y1}, {x, y1}})); break;
+      default:
+        cell.add_shape_unchecked({1, 0}, across ? Path::make({{x, y + t / 2}, {x1, y + t / 2}}, t / 2 * 2, EndStyle::Butt)
+                                                : Path::make({{x + t / 2, y}, {x + t / 2, y1}}, t / 2 * 2, EndStyle::Butt));
+    }
+  }
+  return cell;
+}
+
 TEST(MinWidthShortcuts, random_layouts_give_the_findings_of_the_whole_layer_check) {
   std::mt19937 rng(20261212);
   size_t findings = 0, layouts = 0;
-  for (int round = 0; round < 150; ++round) {
-    Cell cell = random_layout(rng, 4 + round % 40);
+  for (int round = 0; round < 300; ++round) {
+    Cell cell = round % 2 == 0 ? random_layout(rng, 4 + round % 40) : random_bars(rng, 4 + round % 30);
     for (uint32_t w : {40u, 50u, 75u}) {
       std::vector<Violation> fast = check_min_width(cell, {1, 0}, width_rule(w), w);
       std::vector<Violation> plain = check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w);

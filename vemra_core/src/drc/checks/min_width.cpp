@@ -247,6 +247,27 @@ class WidthReport {
   std::vector<Violation> out_;
 };
 
+// Whether the contours are axis-parallel rectangles each at least w wide and
+// high, within a box small enough that the probes' tolerance at edge ends
+// (1e-9 of an edge's length) stays far below the walk step. Their union then
+// has no narrow part: every point of it lies in a w × w square inside it, and
+// a probe ray from its boundary runs through the inside of one of the
+// rectangles for at least w.
+bool wide_rectangles(const std::vector<ContourF64>& contours, double w) {
+  constexpr double kMaxExtent = 1e8;
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  for (const ContourF64& c : contours) {
+    Rings ring{PolygonF64::make(c)};
+    std::optional<double> side = rectangle_width(ring);
+    if (!side || !(*side >= w)) return false;
+    for (const Vector2& v : c) {
+      x0 = std::fmin(x0, v.x), x1 = std::fmax(x1, v.x);
+      y0 = std::fmin(y0, v.y), y1 = std::fmax(y1, v.y);
+    }
+  }
+  return x1 - x0 < kMaxExtent && y1 - y0 < kMaxExtent;
+}
+
 // The contour as one region when it is an axis-parallel rectangle with area:
 // the union of it alone would give the same ring back.
 std::optional<Rings> rectangle_region(const ContourF64& contour) {
@@ -352,6 +373,7 @@ std::vector<Violation> check_min_width(const Cell& cell, LayerId layer, const DR
     }
     contours.clear();
     for (uint32_t k : cluster) add_contours(*shapes[k], contours);
+    if (contours.size() > 1 && wide_rectangles(contours, report.thresholds().wf)) continue;
     if (contours.size() == 1) {
       if (std::optional<Rings> rect = rectangle_region(contours[0])) {
         report.check_region(*rect, true);

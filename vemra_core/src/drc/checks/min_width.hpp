@@ -36,8 +36,9 @@ struct WidthThresholds {
 // actual, message "measured width: {:.0} DBU". Rectangles first, in gathering
 // order, then the regions: shapes whose boxes touch (directly or through
 // others) are united apart from the rest, in the order of each group's first
-// shape, and a rectilinear region made of rectangles at least w wide is
-// passed without its opening. w = 0 finds nothing.
+// shape; a group of axis-parallel rectangles each at least w wide and high
+// is passed without the union, and a rectilinear region made of rectangles
+// at least w wide without its opening. w = 0 finds nothing.
 // Stops (internal stop) for a path with round ends, for a polygon of fewer
 // than 3 vertices, and where the overlay refuses a region.
 std::vector<Violation> check_min_width(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w);
