@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "drc/rule.hpp"
@@ -39,6 +40,25 @@ inline Shape butt_path(std::vector<Vertex> vertices, int32_t width) {
 inline std::vector<std::string> sorted_messages(const std::vector<Violation>& vs) {
   std::vector<std::string> out;
   for (const Violation& v : vs) out.push_back(v.message());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Region findings as texts, sorted: message, figures and ring from its
+// smallest vertex on (overlays may start a ring anywhere), for comparing two
+// ways to the same findings.
+inline std::vector<std::string> sorted_region_keys(const std::vector<Violation>& vs) {
+  std::vector<std::string> out;
+  for (const Violation& v : vs) {
+    std::vector<Vector2> ring = v.location().geometry.as_region()->vertices();
+    auto first = std::min_element(ring.begin(), ring.end(),
+                                  [](Vector2 a, Vector2 b) { return std::tie(a.x, a.y) < std::tie(b.x, b.y); });
+    std::rotate(ring.begin(), first, ring.end());
+    std::string k = v.message() + " actual " + std::to_string(v.actual_dbu()) + " deficit " +
+                    std::to_string(v.deficit_dbu()) + " ring";
+    for (Vector2 p : ring) k += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+    out.push_back(std::move(k));
+  }
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "drc/checks/enclosure.hpp"
 #include "drc_fixtures.hpp"
@@ -89,6 +90,51 @@ TEST(EnclosureCheck, two_datatypes_of_one_layer_number_never_enclose_a_shape_by_
   cell.add_shape_unchecked({1, 5}, box(0, 0, 100, 100));
   cell.add_shape_unchecked({1, 0}, box(-20, -20, 120, 120));
   EXPECT_EQ(sorted_areas(enclosure(cell, {1, 0}, {1, 5}, 10)), (std::vector<double>{6400.0, 19600.0}));
+}
+
+// Each via against the metal near it gives the pieces of the whole-layer
+// difference. Random metal of rectangles, L-polygons and frames with holes;
+// vias of rectangles and small polygons, inside, astride and outside the
+// metal, some overlapping each other.
+TEST(EnclosureCheck, random_layouts_give_the_pieces_of_the_whole_layer_check) {
+  std::mt19937 rng(1212);
+  std::uniform_int_distribution<int32_t> pos(0, 900), size(30, 250), via(10, 60), pick(0, 5);
+  const LayerId m1{1, 0}, v1{3, 0};
+  size_t pieces = 0;
+  for (int round = 0; round < 200; ++round) {
+    Cell cell("top");
+    for (int i = 0, n = 2 + round % 12; i < n; ++i) {
+      const int32_t x = pos(rng), y = pos(rng), a = size(rng), b = size(rng);
+      switch (pick(rng) % 3) {
+        case 0: cell.add_shape_unchecked(m1, box(x, y, x + a, y + b)); break;
+        case 1:
+          cell.add_shape_unchecked(m1, poly({{x, y}, {x + a + 60, y}, {x + a + 60, y + 50}, {x + 50, y + 50},
+                                             {x + 50, y + b + 60}, {x, y + b + 60}}));
+          break;
+        default:
+          cell.add_shape_unchecked(m1, poly({{x, y}, {x + 300, y}, {x + 300, y + 300}, {x, y + 300}}));
+          cell.add_shape_unchecked(m1, poly({{x + 100, y + 100}, {x + 100, y + 200}, {x + 200, y + 200},
+                                             {x + 200, y + 100}}));  // clockwise: cancels into a hole
+      }
+    }
+    for (int i = 0, n = 3 + round % 25; i < n; ++i) {
+      const int32_t x = pos(rng), y = pos(rng), s = via(rng);
+      if (pick(rng) == 0) {
+        cell.add_shape_unchecked(v1, poly({{x, y}, {x + s, y}, {x + s / 2, y + s}}));
+      } else {
+        cell.add_shape_unchecked(v1, box(x, y, x + s, y + s));
+      }
+    }
+    for (uint32_t e : {5u, 20u}) {
+      const DRCRule rule = drc_rule("enc", RuleKind::min_enclosure(e), RuleScope::inter(m1, v1));
+      const Technology tech = test::named_layers_tech();
+      std::vector<Violation> near = check_min_enclosure(cell, tech, m1, v1, rule, e);
+      std::vector<Violation> whole = check_min_enclosure_whole_layers(cell, tech, m1, v1, rule, e);
+      ASSERT_EQ(test::sorted_region_keys(near), test::sorted_region_keys(whole)) << "round " << round << " e " << e;
+      pieces += whole.size();
+    }
+  }
+  EXPECT_GT(pieces, 400u);
 }
 
 }  // namespace

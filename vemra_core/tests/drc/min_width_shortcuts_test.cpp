@@ -7,11 +7,11 @@
 #include <cmath>
 #include <random>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "drc/checks/min_width.hpp"
 #include "drc/checks/wide_rectilinear.hpp"
+#include "drc_fixtures.hpp"
 #include "geo/boolean.hpp"
 #include "library/cell.hpp"
 
@@ -20,26 +20,6 @@ namespace {
 
 DRCRule width_rule(uint32_t w) {
   return DRCRule{"mw", "", RuleKind::min_width(w), RuleScope::intra({1, 0}), Severity::Error};
-}
-
-// A finding as text: its message and figures, and its ring from the
-// smallest vertex on (the overlays may start a ring anywhere).
-std::string key(const Violation& v) {
-  std::vector<Vector2> ring = v.location().geometry.as_region()->vertices();
-  auto first = std::min_element(ring.begin(), ring.end(),
-                                [](Vector2 a, Vector2 b) { return std::tie(a.x, a.y) < std::tie(b.x, b.y); });
-  std::rotate(ring.begin(), first, ring.end());
-  std::string k = v.message() + " actual " + std::to_string(v.actual_dbu()) + " deficit " +
-                  std::to_string(v.deficit_dbu()) + " ring";
-  for (Vector2 p : ring) k += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
-  return k;
-}
-
-std::vector<std::string> keys(const std::vector<Violation>& vs) {
-  std::vector<std::string> out;
-  for (const Violation& v : vs) out.push_back(key(v));
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 // Random layouts whose shapes touch and overlap often: rectangles between
@@ -108,7 +88,7 @@ TEST(MinWidthShortcuts, random_layouts_give_the_findings_of_the_whole_layer_chec
     for (uint32_t w : {40u, 50u, 75u}) {
       std::vector<Violation> fast = check_min_width(cell, {1, 0}, width_rule(w), w);
       std::vector<Violation> plain = check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w);
-      ASSERT_EQ(keys(fast), keys(plain)) << "round " << round << " w " << w;
+      ASSERT_EQ(test::sorted_region_keys(fast), test::sorted_region_keys(plain)) << "round " << round << " w " << w;
       findings += plain.size();
       ++layouts;
     }

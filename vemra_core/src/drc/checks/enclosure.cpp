@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -54,6 +55,54 @@ AABB grown_by(const AABB& b, double d) {
   return AABB{{clamp_i32(b.min.x - d), clamp_i32(b.min.y - d)}, {clamp_i32(b.max.x + d), clamp_i32(b.max.y + d)}};
 }
 
+void append_copies(const Rings& rings, std::vector<PolygonF64>& out) {
+  for (const PolygonF64& r : rings) out.push_back(r);
+}
+
+// Whether a rectangle region lies inside a rectangle region shrunk by e:
+// then nothing of it is left, whatever else is near.
+bool inside_shrunk_rectangle(const Rings& inner, const Rings& outer, double e) {
+  if (inner.size() != 1 || outer.size() != 1) return false;
+  std::optional<RectangleF64> a = axis_rectangle(inner[0]);
+  std::optional<RectangleF64> b = axis_rectangle(outer[0]);
+  return a && b && a->x0 >= b->x0 + e && a->x1 <= b->x1 - e && a->y0 >= b->y0 + e && a->y1 <= b->y1 - e;
+}
+
+// What of the inner regions lies outside the outer regions shrunk by e, one
+// inner region at a time against the outer regions whose boxes meet its
+// box: only those can cover any of it. An outer region is shrunk once, when
+// first needed.
+std::vector<PolygonF64> residue_near(const std::vector<Rings>& inner, const std::vector<Rings>& outer, double e) {
+  std::vector<AABB> boxes;
+  std::vector<uint32_t> members;
+  for (size_t j = 0; j < outer.size(); ++j) {
+    boxes.push_back(outer[j].front().aabb());
+    members.push_back(static_cast<uint32_t>(j));
+  }
+  BoxTree tree(boxes, members);
+  std::vector<std::optional<std::vector<PolygonF64>>> shrunk(outer.size());
+  std::vector<PolygonF64> out, clip;
+  std::vector<uint32_t> near;
+  for (const Rings& region : inner) {
+    near.clear();
+    tree.for_each_touching(region.front().aabb(), [&](uint32_t j) { near.push_back(j); });
+    std::sort(near.begin(), near.end());
+    if (std::any_of(near.begin(), near.end(), [&](uint32_t j) { return inside_shrunk_rectangle(region, outer[j], e); }))
+      continue;
+    clip.clear();
+    for (uint32_t j : near) {
+      if (!shrunk[j]) shrunk[j] = offset_rings_f64(outer[j], -e);
+      for (const PolygonF64& p : *shrunk[j]) clip.push_back(p);
+    }
+    if (clip.empty()) {
+      append_copies(region, out);
+      continue;
+    }
+    for (PolygonF64& piece : or_panic(difference_f64(region, clip))) out.push_back(std::move(piece));
+  }
+  return out;
+}
+
 // One list stands for both layers: each shape against the union of the
 // others that come near enough to shape its shrunk neighbourhood.
 std::vector<PolygonF64> residue_against_others(const std::vector<PolygonF64>& shapes, double e) {
@@ -82,6 +131,9 @@ std::vector<PolygonF64> residue_against_others(const std::vector<PolygonF64>& sh
   return out;
 }
 
+std::vector<Violation> enclosure_check(LayerGeometry& geometry, const Technology& tech, LayerId outer, LayerId inner,
+                                       const DRCRule& rule, uint32_t enclosure, bool whole_layers);
+
 }  // namespace
 
 std::vector<Violation> check_min_enclosure(const Cell& cell, const Technology& tech, LayerId outer, LayerId inner,
@@ -92,6 +144,19 @@ std::vector<Violation> check_min_enclosure(const Cell& cell, const Technology& t
 
 std::vector<Violation> check_min_enclosure(LayerGeometry& geometry, const Technology& tech, LayerId outer,
                                            LayerId inner, const DRCRule& rule, uint32_t enclosure) {
+  return enclosure_check(geometry, tech, outer, inner, rule, enclosure, false);
+}
+
+std::vector<Violation> check_min_enclosure_whole_layers(const Cell& cell, const Technology& tech, LayerId outer,
+                                                        LayerId inner, const DRCRule& rule, uint32_t enclosure) {
+  LayerGeometry geometry(cell);
+  return enclosure_check(geometry, tech, outer, inner, rule, enclosure, true);
+}
+
+namespace {
+
+std::vector<Violation> enclosure_check(LayerGeometry& geometry, const Technology& tech, LayerId outer, LayerId inner,
+                                       const DRCRule& rule, uint32_t enclosure, bool whole_layers) {
   std::vector<Violation> out;
   if (geometry.polygons(inner.layer).empty()) return out;
   const double e = static_cast<double>(enclosure);
@@ -99,11 +164,16 @@ std::vector<Violation> check_min_enclosure(LayerGeometry& geometry, const Techno
   std::vector<PolygonF64> pieces;
   if (outer.layer == inner.layer) {
     pieces = residue_against_others(geometry.polygons(inner.layer), e);
-  } else {
+  } else if (whole_layers) {
     static const std::vector<PolygonF64> kNothing;
     const std::vector<PolygonF64>& outer_rings =
         geometry.polygons(outer.layer).empty() ? kNothing : geometry.united(outer.layer);
     pieces = residue(geometry.united(inner.layer), outer_rings, e);
+  } else {
+    static const std::vector<Rings> kNoRegions;
+    const std::vector<Rings>& outer_regions =
+        geometry.polygons(outer.layer).empty() ? kNoRegions : geometry.regions(outer.layer);
+    pieces = residue_near(geometry.regions(inner.layer), outer_regions, e);
   }
 
   const std::string inner_label = tech.layer_label(inner);
@@ -117,5 +187,7 @@ std::vector<Violation> check_min_enclosure(LayerGeometry& geometry, const Techno
   }
   return out;
 }
+
+}  // namespace
 
 }  // namespace vemra

@@ -25,10 +25,18 @@ namespace vemra {
 // (the outer layer is not examined); nothing on the outer: every inner piece.
 // When both layers have one layer number they gather the same shapes: each
 // shape is then checked against the others alone, never against itself.
-// Piece order is the overlay's.
+// Each inner region is taken against the outer regions near it alone
+// (LayerGeometry::regions), in the order of the inner regions; pieces of one
+// region in the overlay's order.
 std::vector<Violation> check_min_enclosure(const Cell& cell, const Technology& tech, LayerId outer, LayerId inner,
                                            const DRCRule& rule, uint32_t enclosure);
 std::vector<Violation> check_min_enclosure(LayerGeometry& geometry, const Technology& tech, LayerId outer,
                                            LayerId inner, const DRCRule& rule, uint32_t enclosure);
+
+// The same pieces by the plain way, kept as the reference the check above is
+// tested against: each layer united whole, the outer region shrunk whole and
+// one difference over the layer; pieces in the overlay's order.
+std::vector<Violation> check_min_enclosure_whole_layers(const Cell& cell, const Technology& tech, LayerId outer,
+                                                        LayerId inner, const DRCRule& rule, uint32_t enclosure);
 
 }  // namespace vemra

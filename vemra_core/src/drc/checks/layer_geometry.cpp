@@ -1,11 +1,25 @@
 #include "drc/checks/layer_geometry.hpp"
 
+#include <cmath>
+
 #include "drc/checks/spacing_pieces.hpp"
 #include "drc/layer_shapes.hpp"
 #include "geo/boolean.hpp"
+#include "geo/box_clusters.hpp"
 
 namespace vemra {
 
+std::optional<RectangleF64> axis_rectangle(const PolygonF64& ring) {
+  const std::vector<Vector2>& v = ring.vertices();
+  if (v.size() != 4) return std::nullopt;
+  bool across = v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[0].y;
+  bool along = v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x;
+  if (!across && !along) return std::nullopt;
+  RectangleF64 r{std::fmin(v[0].x, v[2].x), std::fmin(v[0].y, v[2].y), std::fmax(v[0].x, v[2].x),
+                 std::fmax(v[0].y, v[2].y)};
+  if (!(r.x1 > r.x0 && r.y1 > r.y0)) return std::nullopt;
+  return r;
+}
 
 const std::vector<PolygonF64>& LayerGeometry::polygons(uint16_t layer_number) {
   auto it = polygons_.find(layer_number);
@@ -18,6 +32,42 @@ const std::vector<PolygonF64>& LayerGeometry::united(uint16_t layer_number) {
   auto it = united_.find(layer_number);
   if (it == united_.end()) it = united_.emplace(layer_number, or_panic(difference_f64(polygons(layer_number), {}))).first;
   return it->second;
+}
+
+const std::vector<Rings>& LayerGeometry::regions(uint16_t layer_number) {
+  auto it = regions_.find(layer_number);
+  if (it != regions_.end()) return it->second;
+  const std::vector<PolygonF64>& gathered = polygons(layer_number);
+  if (auto error = validate_f64(gathered)) panic_with(*error);
+
+  std::vector<Box64> boxes;
+  boxes.reserve(gathered.size());
+  for (const PolygonF64& p : gathered) {
+    const AABB b = p.aabb();
+    boxes.push_back({b.min.x, b.min.y, b.max.x, b.max.y});
+  }
+  const BoxClusters clusters = cluster_boxes(boxes);
+  std::vector<std::vector<uint32_t>> members(clusters.count);
+  std::vector<uint32_t> order;
+  for (uint32_t k = 0; k < gathered.size(); ++k) {
+    const uint32_t c = clusters.cluster_of[k];
+    if (members[c].empty()) order.push_back(c);
+    members[c].push_back(k);
+  }
+  std::vector<Rings> out;
+  std::vector<ContourF64> contours;
+  for (uint32_t c : order) {
+    if (members[c].size() == 1 && axis_rectangle(gathered[members[c][0]])) {
+      out.push_back({PolygonF64::make(gathered[members[c][0]].to_ccw())});
+      continue;
+    }
+    contours.clear();
+    for (uint32_t k : members[c]) contours.push_back(gathered[k].vertices());
+    for (Rings& region : regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion)))
+      out.push_back(std::move(region));
+    contours = {};
+  }
+  return regions_.emplace(layer_number, std::move(out)).first->second;
 }
 
 const std::vector<PolygonF64>& LayerGeometry::spacing_pieces(uint16_t layer_number) {

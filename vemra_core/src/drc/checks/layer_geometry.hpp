@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -11,6 +12,18 @@
 #include "library/cell.hpp"
 
 namespace vemra {
+
+// An outer ring followed by its holes.
+using Rings = std::vector<PolygonF64>;
+
+// A box of float coordinates, x0 < x1 and y0 < y1.
+struct RectangleF64 {
+  double x0, y0, x1, y1;
+};
+
+// The box a ring of 4 vertices with only horizontal and vertical edges spans
+// (either orientation); nothing for any other ring or one without area.
+std::optional<RectangleF64> axis_rectangle(const PolygonF64& ring);
 
 // Borrows the cell, which must outlive it and stay unchanged.
 class LayerGeometry {
@@ -24,6 +37,13 @@ class LayerGeometry {
   // non-finite coordinate stops, indexed in the gathered list) and united:
   // outer rings counter-clockwise, each followed by its holes (clockwise).
   const std::vector<PolygonF64>& united(uint16_t layer_number);
+  // The same region as united, found group by group: polygons whose boxes
+  // touch (directly or through others) are united apart from the rest, and a
+  // lone axis-parallel rectangle is taken as it is. Each region is an outer
+  // ring counter-clockwise followed by its holes (clockwise); groups in the
+  // order of their first polygon, regions within a group in the overlay's.
+  // The same stops as united.
+  const std::vector<Rings>& regions(uint16_t layer_number);
   // spacing_pieces of the validated polygons (the same stops as united).
   const std::vector<PolygonF64>& spacing_pieces(uint16_t layer_number);
 
@@ -32,6 +52,7 @@ class LayerGeometry {
   std::unordered_map<uint16_t, std::vector<PolygonF64>> polygons_;
   std::unordered_map<uint16_t, std::vector<PolygonF64>> united_;
   std::unordered_map<uint16_t, std::vector<PolygonF64>> pieces_;
+  std::unordered_map<uint16_t, std::vector<Rings>> regions_;
 };
 
 }  // namespace vemra

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "drc/checks/layer_geometry.hpp"
 #include "drc/checks/wide_rectilinear.hpp"
 #include "drc/checks/width_probes.hpp"
 #include "errors/diagnostic.hpp"
@@ -22,8 +23,6 @@
 namespace vemra {
 
 namespace {
-
-using Rings = std::vector<PolygonF64>;
 
 double area_of(const PolygonF64& p) {
   return std::fabs(signed_area(p.vertices()));
@@ -105,14 +104,9 @@ bool has_area(const PolygonF64& p) {
 // The shorter side of a region that is one axis-parallel rectangle.
 std::optional<double> rectangle_width(const Rings& rings) {
   if (rings.size() != 1) return std::nullopt;
-  const std::vector<Vector2>& v = rings[0].vertices();
-  if (v.size() != 4) return std::nullopt;
-  bool across = v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[0].y;
-  bool along = v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x;
-  if (!across && !along) return std::nullopt;
-  double dx = std::fabs(v[2].x - v[0].x), dy = std::fabs(v[2].y - v[0].y);
-  if (!(dx > 0.0 && dy > 0.0)) return std::nullopt;
-  return std::fmin(dx, dy);
+  std::optional<RectangleF64> r = axis_rectangle(rings[0]);
+  if (!r) return std::nullopt;
+  return std::fmin(r->x1 - r->x0, r->y1 - r->y0);
 }
 
 std::vector<PolygonF64> kept_and_united(std::vector<PolygonF64> raw, double a_min) {
