@@ -6,6 +6,11 @@
 // corresponding checks on the same geometry.
 //
 //   vemra_drc_bench --workdir=DIR [--sizes=1000,10000,100000] [benchmark flags]
+//   vemra_drc_bench --workdir=DIR --long_wire=LENGTH
+//
+// The second form only checks the width of one long 40-wide wire (below) and
+// prints the time, the findings and the process's peak resident memory, then
+// writes the wire as drc_long_wire.gds.
 //
 // Layouts (layer 1 is metal1, 2 metal2, 3 via1; rules: width 50 and spacing
 // 50 on metal1, spacing 40 between metal1 and metal2, metal1 enclosing via1
@@ -18,6 +23,10 @@
 //                side by side and 45 apart row over row
 //   mesh         a mesh of 60-wide bars around 340 × 340 holes, two boxes per
 //                mesh cell, one region with holes
+//   lshapes      L-polygons, a 1000-long foot and a 300-high leg, 60 wide
+//                (every 10th foot 40), 100 apart
+//   mesh_narrow  the mesh with every 7th column of vertical bars 40 wide:
+//                one region with holes and narrow parts
 //   wires        20000-long wires 50 apart, rectangles as polygons and Butt
 //                paths taking turns; every 10th 40 wide, every 7th gap 45
 //   cross        metal1 boxes and 20-wide metal2 bars beside them, 40 apart
@@ -27,6 +36,9 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -55,6 +67,7 @@ constexpr uint32_t kEnclosure = 20;
 
 std::string g_workdir = ".";
 std::vector<size_t> g_sizes = {1000, 10000, 100000};
+int32_t g_long_wire = 0;
 
 DRCRule rule(const char* name, RuleKind kind, RuleScope scope) {
   return DRCRule{name, "", kind, scope, Severity::Error};
@@ -135,6 +148,39 @@ Cell mesh(size_t n) {
   return c;
 }
 
+Cell lshapes(size_t n) {
+  Cell c("TOP");
+  const size_t columns = isqrt(n);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t x = i32(i % columns) * 1100, y = i32(i / columns) * 400;
+    const int32_t foot = i % 10 == 9 ? 40 : 60;
+    c.add_shape_unchecked(kMetal1, Polygon::make({{x, y}, {x + 1000, y}, {x + 1000, y + foot}, {x + 60, y + foot},
+                                                  {x + 60, y + 300}, {x, y + 300}}));
+  }
+  return c;
+}
+
+Cell mesh_narrow(size_t n) {
+  Cell c("TOP");
+  const size_t side = isqrt(n / 2);
+  for (size_t i = 0; i < side * side; ++i) {
+    const int32_t x = i32(i % side) * 400, y = i32(i / side) * 400;
+    add_box(c, kMetal1, x, y, x + 400, y + 60);
+    add_box(c, kMetal1, x, y, x + (i % side % 7 == 3 ? 40 : 60), y + 400);
+  }
+  return c;
+}
+
+// One 40-wide L-shaped polygon wire: a foot `length` long and a 1000-high
+// leg at its end. The foot is narrower than the width rule along its whole
+// length.
+Cell long_wire(int32_t length) {
+  Cell c("TOP");
+  c.add_shape_unchecked(kMetal1, Polygon::make({{0, 0}, {length, 0}, {length, 1000}, {length - 40, 1000},
+                                                {length - 40, 40}, {0, 40}}));
+  return c;
+}
+
 Cell wires(size_t n) {
   Cell c("TOP");
   constexpr size_t kPerColumn = 1000;
@@ -191,6 +237,8 @@ const std::vector<Layout>& layouts() {
       {"bricks", bricks, {"spacing", "width"}},
       {"combs", combs, {"spacing", "width"}},
       {"mesh", mesh, {"spacing", "width"}},
+      {"lshapes", lshapes, {"spacing", "width"}},
+      {"mesh_narrow", mesh_narrow, {"width"}},
       {"wires", wires, {"spacing", "width"}},
       {"cross", cross, {"cross"}},
       {"vias", vias, {"enclosure"}},
@@ -233,6 +281,25 @@ void write_gds(const Technology& tech, const Cell& cell, const std::string& name
   }
 }
 
+double peak_rss_mb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+int run_long_wire(const Technology& tech) {
+  const Cell cell = long_wire(g_long_wire);
+  const double before = peak_rss_mb();
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<Violation> found = check_min_width(cell, kMetal1, kWidthRule, kWidth);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  fmt::print("long wire {} DBU: width check {:.3f} s, {} finding(s), peak resident memory {:.1f} MB ({:.1f} MB "
+             "before the check)\n",
+             g_long_wire, seconds, found.size(), peak_rss_mb(), before);
+  write_gds(tech, cell, "drc_long_wire");
+  return 0;
+}
+
 }  // namespace
 }  // namespace vemra::bench
 
@@ -242,10 +309,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   take_own_flags(argc, argv,
                  {{"--workdir=", [](const char* v) { g_workdir = v; }},
-                  {"--sizes=", [](const char* v) { g_sizes = sizes_of(v); }}});
+                  {"--sizes=", [](const char* v) { g_sizes = sizes_of(v); }},
+                  {"--long_wire=", [](const char* v) { g_long_wire = static_cast<int32_t>(std::atol(v)); }}});
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   const Technology tech = technology();
+  if (g_long_wire > 0) return run_long_wire(tech);
   std::vector<std::unique_ptr<Cell>> cells;
   for (const Layout& layout : layouts()) {
     for (size_t n : g_sizes) {

@@ -3,7 +3,8 @@ vemra_drc_bench wrote as DIR/drc_<layout>_<n>.gds.
 
   klayout -b -r bench/klayout_drc.py -rd dir=DIR -rd out=FILE.json [-rd sizes=1000,10000,100000]
 
-For each layout the checks that stand beside ours, single-threaded (flat
+Also the long wire of `vemra_drc_bench --long_wire` (drc_long_wire.gds) when
+it is there. For each layout the checks that stand beside ours, single-threaded (flat
 regions), each timed from reading the layer's shapes into a region to the
 finished edge pairs:
   spacing within metal1 (50)       space_check and isolated_check
@@ -42,6 +43,8 @@ LAYOUTS = [
     ("bricks", ["spacing", "width"]),
     ("combs", ["spacing", "width"]),
     ("mesh", ["isolated", "width"]),
+    ("lshapes", ["spacing", "width"]),
+    ("mesh_narrow", ["width"]),
     ("wires", ["spacing", "width"]),
     ("cross", ["cross"]),
     ("vias", ["enclosure"]),
@@ -81,5 +84,14 @@ for name, checks in LAYOUTS:
                 rows.append({"name": "drc_%s/%s/%d" % (kind, name, n), "seconds": seconds, "items": shapes,
                              "findings": pairs.count()})
                 print("%s %s %d: %.3f s, %d edge pairs" % (kind, name, n, seconds, pairs.count()), flush=True)
+
+# The long wire that vemra_drc_bench --long_wire wrote, when it did.
+path = os.path.join(DIR, "drc_long_wire.gds")
+if os.path.exists(path):
+    layout = pya.Layout()
+    layout.read(path)
+    seconds, pairs = kc.median_seconds(lambda _: region(layout, 1).width_check(WIDTH), 3)
+    rows.append({"name": "drc_width_check/long_wire/1", "seconds": seconds, "items": 1, "findings": pairs.count()})
+    print("width_check long_wire: %.3f s, %d edge pairs" % (seconds, pairs.count()), flush=True)
 
 kc.write_results(OUT, rows)

@@ -292,6 +292,13 @@ def main():
         print()
         print("rule checks, vemra time at 100k shapes over 10k:")
         print("\n".join(growth))
+    wire = os.path.join(work, "long_wire.txt")
+    if os.path.exists(wire):
+        with open(wire) as f:
+            print("rule checks, " + f.read().strip() + " (target under 200 MB)")
+        k = klayout_runs(os.path.join(work, "klayout_drc.json")).get("drc_width_check/long_wire/1")
+        if k:
+            print("  KLayout width_check of the same wire: %s, %d edge pairs" % (fmt_time(k["seconds"]), k["findings"]))
     small = vemra_runs(os.path.join(work, "insertion.json")).get("BM_checked_insertion/1000", {}).get("seconds")
     large = vemra_runs(os.path.join(work, "insertion.json")).get("BM_checked_insertion/10000", {}).get("seconds")
     if small and large:
