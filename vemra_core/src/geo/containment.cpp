@@ -9,7 +9,6 @@ namespace vemra {
 
 namespace {
 
-constexpr double kCoverTolerance = 1e-6;
 // Rings with fewer edges are scanned whole.
 constexpr size_t kIndexFrom = 64;
 
@@ -136,32 +135,12 @@ bool convex_test(const std::vector<Vector2>& v, const ConvexFan& fan, double x, 
 }
 
 bool edges_cross(const std::vector<Vector2>& outer, const std::vector<Vector2>& inner) {
-  size_t n = outer.size(), m = inner.size();
+  size_t n = outer.size();
   for (size_t i = 0; i < n; ++i) {
-    Vector2 a = outer[i];
-    Vector2 d = sub(outer[(i + 1) % n], a);
-    for (size_t j = 0; j < m; ++j) {
-      Vector2 c = inner[j];
-      Vector2 f = sub(inner[(j + 1) % m], c);
-      double denom = cross(d, f);
-      if (std::fabs(denom) < 1e-10) continue;
-      Vector2 ca = sub(c, a);
-      double t = cross(ca, f) / denom;
-      double u = cross(ca, d) / denom;
-      if (t > 1e-9 && t < 0.999999999 && u > 1e-9 && u < 0.999999999) return true;
-    }
+    Vector2 a = outer[i], b = outer[(i + 1) % n];
+    if (edge_crosses_ring({a, b, sub(b, a), 0.0}, inner)) return true;
   }
   return false;
-}
-
-Vector2 average(const std::vector<Vector2>& points) {
-  double sx = 0.0, sy = 0.0;
-  for (const Vector2& p : points) {
-    sx += p.x;
-    sy += p.y;
-  }
-  double n = static_cast<double>(points.size());
-  return {sx / n, sy / n};
 }
 
 }  // namespace
@@ -202,6 +181,33 @@ ConvexFan ConvexFan::of(const std::vector<Vector2>& v) {
   fan.last = last;
   fan.usable = true;
   return fan;
+}
+
+bool edge_crosses_ring(const PreparedEdge& edge, const std::vector<Vector2>& ring) {
+  size_t m = ring.size();
+  Vector2 a = edge.start;
+  Vector2 d = edge.delta;
+  for (size_t j = 0; j < m; ++j) {
+    Vector2 c = ring[j];
+    Vector2 f = sub(ring[(j + 1) % m], c);
+    double denom = cross(d, f);
+    if (std::fabs(denom) < 1e-10) continue;
+    Vector2 ca = sub(c, a);
+    double t = cross(ca, f) / denom;
+    double u = cross(ca, d) / denom;
+    if (t > 1e-9 && t < 0.999999999 && u > 1e-9 && u < 0.999999999) return true;
+  }
+  return false;
+}
+
+Vector2 vertex_average(const std::vector<Vector2>& points) {
+  double sx = 0.0, sy = 0.0;
+  for (const Vector2& p : points) {
+    sx += p.x;
+    sy += p.y;
+  }
+  double n = static_cast<double>(points.size());
+  return {sx / n, sy / n};
 }
 
 bool point_in_polygon(const std::vector<Vector2>& vertices, double x, double y, double tolerance) {
@@ -291,22 +297,22 @@ bool polygon_covers(const PolygonF64& outer, const PolygonF64& inner) {
   bool convex = counts_as_convex(outer);
   ConvexFan fan = convex ? ConvexFan::of(ov) : ConvexFan{};
   auto inside = [&](Vector2 p) {
-    return convex ? convex_test(ov, fan, p.x, p.y, kCoverTolerance) : ring_winding(ov, p.x, p.y, kCoverTolerance);
+    return convex ? convex_test(ov, fan, p.x, p.y, cover_tolerance) : ring_winding(ov, p.x, p.y, cover_tolerance);
   };
   for (const Vector2& p : iv)
     if (!inside(p)) return false;
   if (!ov.empty() && edges_cross(ov, iv)) return false;
-  return inside(average(iv));
+  return inside(vertex_average(iv));
 }
 
 bool polygon_covers_prepared_slice(const PreparedPolygon& outer, const std::vector<Vector2>& points) {
   for (const Vector2& p : points)
-    if (!outer.contains(p.x, p.y, kCoverTolerance)) return false;
+    if (!outer.contains(p.x, p.y, cover_tolerance)) return false;
   if (outer.is_convex()) return true;
   if (points.empty()) return false;
   if (!outer.vertices().empty() && edges_cross(outer.vertices(), points)) return false;
-  Vector2 mid = average(points);
-  return outer.contains(mid.x, mid.y, kCoverTolerance);
+  Vector2 mid = vertex_average(points);
+  return outer.contains(mid.x, mid.y, cover_tolerance);
 }
 
 }  // namespace vemra

@@ -86,8 +86,19 @@ class PreparedRings {
   mutable std::vector<PreparedEdge> level_;
 };
 
+// True when the edge and some edge of the closed ring cross properly: at a
+// point inside both, not at or next to an end point (parameters within 1e-9
+// of 0 or 1 do not count); parallel edges never cross.
+bool edge_crosses_ring(const PreparedEdge& edge, const std::vector<Vector2>& ring);
+
+// The mean of the points; NaN for none.
+Vector2 vertex_average(const std::vector<Vector2>& points);
+
+// The band around the boundary that counts as inside in coverage tests (DBU).
+inline constexpr double cover_tolerance = 1e-6;
+
 // True when `outer` covers `inner`: every inner vertex inside, no proper edge
-// crossing, and the inner vertex average inside (tolerance 1e-6). An empty
+// crossing, and the inner vertex average inside (tolerance cover_tolerance). An empty
 // inner polygon is never covered.
 bool polygon_covers(const PolygonF64& outer, const PolygonF64& inner);
 

@@ -6,6 +6,7 @@
 
 #include "geo/boolean.hpp"
 #include "geo/containment.hpp"
+#include "geo/polygon_probe.hpp"
 #include "legalize/quadtree.hpp"
 #include "legalize/tip_filter.hpp"
 #include "legalize/violation_loop.hpp"
@@ -19,12 +20,12 @@ constexpr double kLeafTolerance = 1e-9;
 
 // The one piece an outward leaf contributes: a triangle when its partner
 // stays clear of the polygon, else the whole square.
-PolygonF64 outward_leaf_piece(const QuadSquare& q, const PolygonF64& ideal) {
+PolygonF64 outward_leaf_piece(const QuadSquare& q, const PolygonProbe& ideal) {
   std::array<PolygonF64, 4> t = make_leaf_triangles(q.x, q.y, q.s);
-  if (!polygons_overlap_f64(t[1], ideal)) return std::move(t[0]);
-  if (!polygons_overlap_f64(t[0], ideal)) return std::move(t[1]);
-  if (!polygons_overlap_f64(t[3], ideal)) return std::move(t[2]);
-  if (!polygons_overlap_f64(t[2], ideal)) return std::move(t[3]);
+  if (!ideal.overlaps(t[1].vertices())) return std::move(t[0]);
+  if (!ideal.overlaps(t[0].vertices())) return std::move(t[1]);
+  if (!ideal.overlaps(t[3].vertices())) return std::move(t[2]);
+  if (!ideal.overlaps(t[2].vertices())) return std::move(t[3]);
   return square_polygon(q);
 }
 
@@ -35,8 +36,7 @@ std::optional<std::vector<PolygonF64>> present(std::vector<PolygonF64> polygons)
 
 }  // namespace
 
-std::vector<PolygonF64> quadtree_blocks(const PolygonF64& ideal, const PreparedPolygon& prepared, const AABB& box,
-                                        const LegalizeConfig& config) {
+std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& box, const LegalizeConfig& config) {
   const double step = static_cast<double>(config.step_size);
   const QuadRoot root = quad_root(box, config.step_size, config.grid_size);
   std::vector<PolygonF64> blocks;
@@ -45,8 +45,11 @@ std::vector<PolygonF64> quadtree_blocks(const PolygonF64& ideal, const PreparedP
     const QuadSquare q = stack.back();
     stack.pop_back();
     if (box_outside(square_box(q), box)) continue;
+    // Nothing inside such a square is covered or overlapped: its quarters
+    // need no visit.
+    if (ideal.square_outside(q.x, q.y, q.s)) continue;
     std::vector<Vector2> corners = square_corners(q);
-    if (polygon_covers_prepared_slice(prepared, corners)) {
+    if (ideal.covers(corners)) {
       blocks.push_back(PolygonF64::make(std::move(corners)));
       continue;
     }
@@ -57,10 +60,10 @@ std::vector<PolygonF64> quadtree_blocks(const PolygonF64& ideal, const PreparedP
         continue;
       }
       for (PolygonF64& t : make_leaf_triangles(q.x, q.y, q.s))
-        if (polygon_covers_prepared_slice(prepared, t.vertices())) blocks.push_back(std::move(t));
+        if (ideal.covers(t.vertices())) blocks.push_back(std::move(t));
       continue;
     }
-    if (!polygons_overlap_f64(PolygonF64::make(std::move(corners)), ideal)) continue;
+    if (!ideal.overlaps(corners)) continue;
     if (!leaf) {
       push_quarters(stack, q);
     } else {
@@ -103,10 +106,11 @@ std::vector<PolygonF64> drop_narrow_polygons(std::vector<PolygonF64> polygons, u
 std::optional<std::vector<PolygonF64>> legalize_polygon(const PolygonF64& ideal, const LegalizeConfig& config) {
   if (ideal.vertices().size() < 3) return std::nullopt;
   if (!usable_for_quadtree(config)) return std::nullopt;
-  const PreparedPolygon prepared(ideal);
+  const PolygonProbe probe(ideal);
+  const PreparedPolygon& prepared = probe.prepared();
   const AABB box = ideal.aabb();
 
-  std::vector<PolygonF64> blocks = quadtree_blocks(ideal, prepared, box, config);
+  std::vector<PolygonF64> blocks = quadtree_blocks(probe, box, config);
   if (blocks.empty()) return std::nullopt;
   if (config.outward) return present(merge_blocks(blocks));
 

@@ -6,6 +6,7 @@
 
 #include "geo/aabb.hpp"
 #include "geo/containment.hpp"
+#include "geo/polygon_probe.hpp"
 #include "geo/polygon_f64.hpp"
 #include "legalize/config.hpp"
 
@@ -22,13 +23,13 @@ struct QuadRoot {
 };
 QuadRoot quad_root(const AABB& box, uint32_t step_size, uint32_t grid_size);
 
-// The pieces the quadtree keeps over the ideal polygon, in the order kept
-// (depth first, upper-right quarter first); `prepared` and `box` are the
-// ideal polygon's. Covered squares are kept whole at the size first found
-// covered; inward leaves give the half-square triangles the polygon covers;
-// outward leaves that overlap the polygon give one triangle or the square.
-std::vector<PolygonF64> quadtree_blocks(const PolygonF64& ideal, const PreparedPolygon& prepared, const AABB& box,
-                                        const LegalizeConfig& config);
+// The pieces the quadtree keeps over the ideal polygon (`ideal`, its integer
+// box `box`), in the order kept (depth first, upper-right quarter first).
+// Covered squares are kept whole at the size first found covered; inward
+// leaves give the half-square triangles the polygon covers; outward leaves
+// that overlap the polygon give one triangle or the square. Squares with
+// nothing of the polygon near them are not split.
+std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& box, const LegalizeConfig& config);
 
 // Covers the ideal polygon (DBU) with a quadtree of squares and half-square
 // triangles and unites the kept pieces. Inward (config.outward false): only

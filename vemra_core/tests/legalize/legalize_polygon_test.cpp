@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "drc/grouping.hpp"
 #include "geo/boolean.hpp"
@@ -36,7 +37,7 @@ double overlap_area(const std::vector<PolygonF64>& a, const std::vector<PolygonF
 }
 
 std::vector<PolygonF64> blocks_of(const PolygonF64& ideal, const LegalizeConfig& c) {
-  return quadtree_blocks(ideal, PreparedPolygon(ideal), ideal.aabb(), c);
+  return quadtree_blocks(PolygonProbe(ideal), ideal.aabb(), c);
 }
 
 TEST(LegalizePolygon, fewer_than_three_vertices_or_a_zero_step_or_grid_is_absent) {
@@ -151,6 +152,47 @@ TEST(LegalizePolygon, outward_result_covers_the_strip_beyond_the_box_measured_si
   auto in = legalize_polygon(ideal, config(10, 5));
   ASSERT_TRUE(in.has_value());
   EXPECT_DOUBLE_EQ(total_signed_area(*in), 4900.0);
+}
+
+// The quadtree with the local tests against the same walk with the whole
+// polygon scanned and overlaid for every square: the same blocks in the same
+// order, inward and outward, for concave, convex and self-crossing polygons
+// of float and integer vertices.
+TEST(QuadtreeBlocks, local_tests_keep_every_block_of_the_whole_polygon_tests) {
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  auto star = [&](int n, double r_min, double r_max, bool integral) {
+    std::vector<Vector2> v;
+    for (int k = 0; k < n; ++k) {
+      const double t = 6.283185307179586 * k / n, r = r_min + (r_max - r_min) * unit(rng);
+      Vector2 p{100.3 + r * std::cos(t), 97.9 + r * std::sin(t)};
+      if (integral) p = {std::round(p.x), std::round(p.y)};
+      v.push_back(p);
+    }
+    return poly(std::move(v));
+  };
+  auto tangle = [&](int n) {
+    std::vector<Vector2> v;
+    for (int k = 0; k < n; ++k) v.push_back({std::round(200 * unit(rng)), std::round(200 * unit(rng))});
+    return poly(std::move(v));
+  };
+  size_t blocks_seen = 0;
+  for (int round = 0; round < 6; ++round) {
+    for (const PolygonF64& ideal : {star(120, 40, 90, false), star(30, 30, 90, true), star(48, 80, 80, false),
+                                    tangle(7)}) {
+      for (const auto& [step, grid] : {std::pair{8u, 1u}, std::pair{4u, 2u}, std::pair{16u, 4u}}) {
+        for (bool outward : {false, true}) {
+          const LegalizeConfig c = config(step, grid, outward);
+          const std::vector<PolygonF64> fast = quadtree_blocks(PolygonProbe(ideal), ideal.aabb(), c);
+          const std::vector<PolygonF64> slow = quadtree_blocks(PolygonProbe(ideal, false), ideal.aabb(), c);
+          ASSERT_EQ(fast.size(), slow.size()) << "step " << step << (outward ? " outward" : " inward");
+          for (size_t k = 0; k < fast.size(); ++k) ASSERT_EQ(fast[k].vertices(), slow[k].vertices());
+          blocks_seen += fast.size();
+        }
+      }
+    }
+  }
+  EXPECT_GT(blocks_seen, 10000u);
 }
 
 TEST(DropNarrowPolygons, judges_outer_contours_and_keeps_holes_with_their_outer) {

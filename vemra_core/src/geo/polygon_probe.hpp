@@ -1,0 +1,74 @@
+// A float polygon prepared for many coverage and overlap tests against small
+// squares and triangles, each reading only the polygon's edges near the
+// piece instead of the whole polygon.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "geo/box_tree.hpp"
+#include "geo/containment.hpp"
+#include "geo/polygon_f64.hpp"
+
+namespace vemra {
+
+class PolygonProbe {
+ public:
+  // `local` false answers every test the straightforward way (whole-polygon
+  // scans and overlays): the same answers, kept as the reference.
+  explicit PolygonProbe(const PolygonF64& polygon, bool local = true);
+
+  const PolygonF64& polygon() const { return polygon_; }
+  const PreparedPolygon& prepared() const { return prepared_; }
+
+  // polygon_covers_prepared_slice(prepared(), points): every point inside
+  // (tolerance 1e-6), no proper crossing, the vertex mean inside.
+  bool covers(const std::vector<Vector2>& points) const;
+
+  // polygons_overlap_f64(piece, polygon()) for a convex piece (a square or a
+  // half-square triangle): whether the two share area, touching not
+  // counted. Decided on the overlay's integer lattice (1/65536 DBU) with
+  // exact arithmetic from the edges that reach the piece; the overlay runs
+  // only where an edge through the piece overlaps another edge along a line
+  // (a zero-width cut or spike), where one side alone cannot tell.
+  bool overlaps(const std::vector<Vector2>& convex_piece) const;
+
+  // True when no piece inside the closed square [x, x+s]² can be covered:
+  // no edge comes within 2 DBU of the square and its centre lies outside.
+  // False whenever that is not sure (always, when not local).
+  bool square_outside(double x, double y, double s) const;
+
+  // An edge on the overlay's lattice.
+  struct LatticeEdge {
+    __int128 ax, ay, bx, by;
+    bool paired = false;  // shares a stretch with another edge on its line
+  };
+
+ private:
+
+  bool contains(double x, double y, double tolerance) const;
+  // Calls visit(k) for the edges whose box touches `query`.
+  template <class Visit>
+  void for_each_edge_near(const AABB& query, Visit&& visit) const;
+  // Non-zero winding of the lattice polygon at (px/den, py/den), a point on
+  // no edge.
+  bool winds_around(__int128 px, __int128 py, __int128 den) const;
+
+  PolygonF64 polygon_;
+  PreparedPolygon prepared_;
+  bool local_ = true;
+  // The exact tests need every coordinate finite and inside the lattice and
+  // 32-bit box ranges; otherwise the straightforward tests answer.
+  bool exact_ = false;
+  std::optional<PreparedRings> rings_;  // indexed point tests when concave
+  // The point test follows the fill: false for a ring counted as convex that
+  // winds round more than once or doubles back, where the fan test does not.
+  bool point_test_is_fill_ = false;
+  std::vector<LatticeEdge> lattice_;
+  // Edge boxes, DBU, widened to whole units; queries do not change the
+  // tree, but its walk is not const.
+  mutable std::optional<BoxTree> tree_;
+};
+
+}  // namespace vemra
