@@ -80,6 +80,40 @@ Cell random_bars(std::mt19937& rng, int bars) {
   return cell;
 }
 
+// A mesh of bars around holes, as rectangles: random cell sizes, bars 30
+// to 80 wide (some narrower than the rule, some overlapping their
+// neighbours), now and then a bar left out: one big group of rectangles with
+// narrow parts here and there.
+Cell random_mesh(std::mt19937& rng, int side) {
+  std::uniform_int_distribution<int32_t> cell_size(150, 400), width(30, 80), pick(0, 11);
+  std::vector<int32_t> xs = {0}, ys = {0};
+  for (int i = 0; i < side; ++i) xs.push_back(xs.back() + cell_size(rng)), ys.push_back(ys.back() + cell_size(rng));
+  Cell cell("top");
+  for (int i = 0; i < side; ++i) {
+    for (int j = 0; j < side; ++j) {
+      const int32_t x = xs[i], y = ys[j], x1 = xs[i + 1], y1 = ys[j + 1];
+      if (pick(rng) != 0) cell.add_shape_unchecked({1, 0}, Rectangle::make({x, y}, {x1 + 20, y + width(rng)}));
+      if (pick(rng) != 0) cell.add_shape_unchecked({1, 0}, Rectangle::make({x, y}, {x + width(rng), y1}));
+    }
+  }
+  return cell;
+}
+
+TEST(MinWidthShortcuts, random_meshes_with_narrow_bars_give_the_findings_of_the_whole_layer_check) {
+  std::mt19937 rng(99);
+  size_t findings = 0;
+  for (int round = 0; round < 40; ++round) {
+    Cell cell = random_mesh(rng, 5 + round % 6);
+    for (uint32_t w : {35u, 50u, 75u}) {
+      std::vector<Violation> fast = check_min_width(cell, {1, 0}, width_rule(w), w);
+      std::vector<Violation> plain = check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w);
+      ASSERT_EQ(test::sorted_region_keys(fast), test::sorted_region_keys(plain)) << "round " << round << " w " << w;
+      findings += plain.size();
+    }
+  }
+  EXPECT_GT(findings, 200u);
+}
+
 TEST(MinWidthShortcuts, random_layouts_give_the_findings_of_the_whole_layer_check) {
   std::mt19937 rng(20261212);
   size_t findings = 0, layouts = 0;
