@@ -30,7 +30,7 @@ ClipperLib::ClipType clip_type(BooleanRule rule) {
 
 // One overlay run of the library over the contours listed by number;
 // append(k, points) appends the points of contour k. Its strictly-simple
-// option stays off: flatten() cuts self-touching contours apart, more
+// option stays off: flatten_paths() cuts self-touching contours apart, more
 // completely and at a fraction of its cost.
 template <class Append>
 void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& clip, Append&& append,
@@ -43,10 +43,9 @@ void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& 
   for (uint32_t k : subject) append(k, points), ends.push_back(points.size());
   for (uint32_t k : clip) append(k, points), ends.push_back(points.size());
 
-  ClipperLib::PolyTree tree;
   int turns = 0;  // bit 0: some contour turns counter-clockwise; bit 1: clockwise
+  ClipperLib::Clipper clipper;
   try {
-    ClipperLib::Clipper clipper;
     ClipperLib::Path path;
     auto from = points.begin();
     for (size_t n = 0; n < ends.size(); ++n) {
@@ -58,12 +57,11 @@ void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& 
       // AddPath refuses contours of fewer than 3 distinct points; they have no area.
       clipper.AddPath(path, n < subject.size() ? ClipperLib::ptSubject : ClipperLib::ptClip, true);
     }
-    clipper.Execute(clip_type(rule), tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
   } catch (const ClipperLib::clipperException& e) {
     cb::library_failed(e.what());
   }
-  size_t first = out.size();
-  cb::flatten(tree, out);
+  const size_t first = out.size();
+  cb::execute(clipper, clip_type(rule), ClipperLib::pftNonZero, out);
   if (turns == 3) cb::renest(out, first);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <set>
 #include <utility>
 #include <string>
 #include <unordered_map>
@@ -200,27 +201,33 @@ double doubled_area(const ClipperLib::Path& p) {
   return a;
 }
 
-void flatten_outer(const ClipperLib::PolyNode& outer, std::vector<ClipperLib::Path>& out) {
+// The contour cut at every point where it touches itself, each loop without
+// collinear points; loops of fewer than 3 points are dropped.
+void cut_loops(const ClipperLib::Path& contour, std::vector<ClipperLib::Path>& loops) {
   // The library's strictly-simple mode would split contours that touch
   // themselves, but it is some sixty times slower on large unions and still
   // leaves vertices touching edges; cutting contours at every self-touch
   // afterwards is cheaper and complete.
+  if (contour.size() < 3) return;
+  if (contour.size() <= kSmallContour && !has_touch_points_small(contour) && !has_repeats_small(contour)) {
+    // The common case: a single loop, nothing to cut.
+    ClipperLib::Path p = has_collinear(contour) ? without_collinear(contour) : contour;
+    if (p.size() >= 3) loops.push_back(std::move(p));
+    return;
+  }
+  for (ClipperLib::Path& loop : split_at_repeats(with_touch_points(contour))) {
+    ClipperLib::Path p = without_collinear(std::move(loop));
+    if (p.size() >= 3) loops.push_back(std::move(p));
+  }
+}
+
+void flatten_outer(const ClipperLib::PolyNode& outer, std::vector<ClipperLib::Path>& out) {
   // Loops turning the same way as their contour (outer pieces of an outer
   // contour) come before the others (holes pinched off it).
   auto keep = [&](const ClipperLib::PolyNode& n) {
-    if (n.IsOpen() || n.Contour.size() < 3) return;
-    const ClipperLib::Path& contour = n.Contour;
-    if (contour.size() <= kSmallContour && !has_touch_points_small(contour) && !has_repeats_small(contour)) {
-      // The common case: a single loop, nothing to cut or order.
-      ClipperLib::Path p = has_collinear(contour) ? without_collinear(contour) : contour;
-      if (p.size() >= 3) out.push_back(std::move(p));
-      return;
-    }
+    if (n.IsOpen()) return;
     std::vector<ClipperLib::Path> loops;
-    for (ClipperLib::Path& loop : split_at_repeats(with_touch_points(contour))) {
-      ClipperLib::Path p = without_collinear(std::move(loop));
-      if (p.size() >= 3) loops.push_back(std::move(p));
-    }
+    cut_loops(n.Contour, loops);
     bool outer_side = !n.IsHole();
     std::stable_partition(loops.begin(), loops.end(),
                           [&](const ClipperLib::Path& p) { return (doubled_area(p) > 0.0) == outer_side; });
@@ -230,6 +237,240 @@ void flatten_outer(const ClipperLib::PolyNode& outer, std::vector<ClipperLib::Pa
   for (const ClipperLib::PolyNode* hole : outer.Childs) keep(*hole);
   for (const ClipperLib::PolyNode* hole : outer.Childs)
     for (const ClipperLib::PolyNode* island : hole->Childs) flatten_outer(*island, out);
+}
+
+// The loop as a cycle of points from its least point on, in the direction
+// of its lesser neighbour: equal for the same closed curve however it is
+// listed.
+ClipperLib::Path canonical(const ClipperLib::Path& p) {
+  auto less = [](const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
+    return a.X != b.X ? a.X < b.X : a.Y < b.Y;
+  };
+  const size_t n = p.size();
+  const size_t m = static_cast<size_t>(std::min_element(p.begin(), p.end(), less) - p.begin());
+  const bool forward = less(p[(m + 1) % n], p[(m + n - 1) % n]);
+  ClipperLib::Path out;
+  out.reserve(n);
+  for (size_t k = 0; k < n; ++k) out.push_back(p[forward ? (m + k) % n : (m + n - k) % n]);
+  return out;
+}
+
+// Drops loops listed twice, pair by pair, as the even-odd rule would cancel
+// them: a run over contours turning both ways can leave a hole traced twice.
+void cancel_pairs(std::vector<ClipperLib::Path>& loops) {
+  std::vector<std::pair<uint64_t, uint32_t>> keyed;
+  keyed.reserve(loops.size());
+  for (uint32_t k = 0; k < loops.size(); ++k) {
+    // Order-free: the sum of the points' hashes, with the size.
+    uint64_t h = loops[k].size();
+    for (const ClipperLib::IntPoint& q : loops[k]) h += PointHash()(q) * 0xD6E8FEB86659FD93ULL;
+    keyed.emplace_back(h, k);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<char> dropped(loops.size(), 0);
+  bool any = false;
+  for (size_t i = 0; i < keyed.size();) {
+    size_t j = i + 1;
+    while (j < keyed.size() && keyed[j].first == keyed[i].first) ++j;
+    if (j - i >= 2) {
+      std::vector<std::pair<ClipperLib::Path, uint32_t>> same;
+      for (size_t n = i; n < j; ++n) same.emplace_back(canonical(loops[keyed[n].second]), keyed[n].second);
+      std::sort(same.begin(), same.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(),
+                                                                 b.first.end(),
+                                                                 [](const auto& u, const auto& v) {
+                                                                   return u.X != v.X ? u.X < v.X : u.Y < v.Y;
+                                                                 })
+                                  : a.second < b.second;
+      });
+      for (size_t n = 0; n + 1 < same.size();) {
+        if (same[n].first == same[n + 1].first) {
+          dropped[same[n].second] = dropped[same[n + 1].second] = 1;
+          any = true;
+          n += 2;
+        } else {
+          ++n;
+        }
+      }
+    }
+    i = j;
+  }
+  if (!any) return;
+  size_t kept = 0;
+  for (size_t k = 0; k < loops.size(); ++k) {
+    if (dropped[k]) continue;
+    if (kept != k) loops[kept] = std::move(loops[k]);
+    ++kept;
+  }
+  loops.resize(kept);
+}
+
+// Sign of the turn p -> q -> r: 1 left, -1 right, 0 straight. Exact for
+// scaled coordinates (differences below 2^62).
+int turn(const ClipperLib::IntPoint& p, const ClipperLib::IntPoint& q, const ClipperLib::IntPoint& r) {
+  __int128 c = static_cast<__int128>(q.X - p.X) * (r.Y - p.Y) - static_cast<__int128>(q.Y - p.Y) * (r.X - p.X);
+  return c > 0 ? 1 : c < 0 ? -1 : 0;
+}
+
+// A non-vertical contour edge, stored left to right.
+struct SweepEdge {
+  ClipperLib::IntPoint a, b;
+  uint32_t loop;
+  bool rightward;  // the contour runs along it from a to b
+};
+
+// 1 when f lies above e where both span the sweep line, -1 below, 0 when they
+// are collinear. Edges that neither cross nor overlap keep their order over
+// their common span, so the comparison holds while both are in the sweep.
+int above(const SweepEdge& e, const SweepEdge& f) {
+  if (f.a.X >= e.a.X) {
+    int s = turn(e.a, e.b, f.a);
+    return s != 0 ? s : turn(e.a, e.b, f.b);
+  }
+  int s = turn(f.a, f.b, e.a);
+  return -(s != 0 ? s : turn(f.a, f.b, e.b));
+}
+
+struct EdgeBelow {
+  const std::vector<SweepEdge>* edges;
+  bool operator()(uint32_t i, uint32_t j) const {
+    if (i == j) return false;
+    int s = above((*edges)[i], (*edges)[j]);
+    return s != 0 ? s > 0 : i < j;
+  }
+};
+
+// For each loop, the index of the loop directly around it, or -1.
+//
+// Each loop is placed at its lowest vertex among its leftmost ones, v, just
+// right of which its interior lies above its lower edge there. The first
+// other edge below that point decides: when its contour's interior lies above
+// it, that contour holds the loop; otherwise the loop shares that contour's
+// parent. The edge's contour reaches v or further left (and, at v itself,
+// lower), so loops are placed in that order and every parent used is already
+// known. An edge that coincides with the lower edge is met at no distance: a
+// contour with its interior on the loop's side holds the loop (the innermost
+// one if several do), one with its interior on the other side is a neighbour.
+// `ccw` receives each loop's orientation (exact).
+std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vector<char>& ccw) {
+  const size_t count = loops.size();
+  std::vector<SweepEdge> edges;
+  std::vector<size_t> lowest(count);  // vertex v of each loop
+  std::vector<uint32_t> lower(count);  // the lower edge at v
+  ccw.assign(count, 0);
+  std::vector<double> size(count);  // |area|, to order loops that share v
+  size_t total = 0;
+  for (const ClipperLib::Path& p : loops) total += p.size();
+  edges.reserve(total);
+  for (uint32_t k = 0; k < count; ++k) {
+    const ClipperLib::Path& p = loops[k];
+    const size_t n = p.size();
+    size_t m = 0;
+    for (size_t i = 1; i < n; ++i)
+      if (p[i].X < p[m].X || (p[i].X == p[m].X && p[i].Y < p[m].Y)) m = i;
+    lowest[k] = m;
+    const ClipperLib::IntPoint& prev = p[m == 0 ? n - 1 : m - 1];
+    const ClipperLib::IntPoint& next = p[(m + 1) % n];
+    // v is a convex corner of the loop: the turn there is its orientation.
+    ccw[k] = turn(prev, p[m], next) > 0;
+    size[k] = std::fabs(doubled_area(p));
+    size_t from_prev = 0, to_next = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const ClipperLib::IntPoint& a = p[i];
+      const ClipperLib::IntPoint& b = p[(i + 1) % n];
+      if (a.X == b.X) continue;
+      if (i == (m == 0 ? n - 1 : m - 1)) from_prev = edges.size();
+      if (i == m) to_next = edges.size();
+      if (a.X < b.X) {
+        edges.push_back({a, b, k, true});
+      } else {
+        edges.push_back({b, a, k, false});
+      }
+    }
+    // The edges at v both leave it rightward (or straight up, which is never
+    // the lower one); the lower one turns clockwise from the other.
+    bool prev_vertical = prev.X == p[m].X, next_vertical = next.X == p[m].X;
+    if (prev_vertical) {
+      lower[k] = static_cast<uint32_t>(to_next);
+    } else if (next_vertical) {
+      lower[k] = static_cast<uint32_t>(from_prev);
+    } else {
+      lower[k] = static_cast<uint32_t>(turn(p[m], prev, next) > 0 ? from_prev : to_next);
+    }
+  }
+
+  auto vertex = [&](uint32_t k) -> const ClipperLib::IntPoint& { return loops[k][lowest[k]]; };
+  auto before = [](const ClipperLib::IntPoint& p, const ClipperLib::IntPoint& q) {
+    return p.X != q.X ? p.X < q.X : p.Y < q.Y;
+  };
+  std::vector<uint32_t> by_start(edges.size()), by_end(edges.size()), queries(count);
+  for (uint32_t i = 0; i < edges.size(); ++i) by_start[i] = by_end[i] = i;
+  for (uint32_t k = 0; k < count; ++k) queries[k] = k;
+  std::sort(by_start.begin(), by_start.end(), [&](uint32_t i, uint32_t j) { return edges[i].a.X < edges[j].a.X; });
+  std::sort(by_end.begin(), by_end.end(), [&](uint32_t i, uint32_t j) { return edges[i].b.X < edges[j].b.X; });
+  std::sort(queries.begin(), queries.end(), [&](uint32_t i, uint32_t j) {
+    const ClipperLib::IntPoint &p = vertex(i), &q = vertex(j);
+    if (p != q) return before(p, q);
+    int s = above(edges[lower[i]], edges[lower[j]]);
+    if (s != 0) return s > 0;
+    return size[i] > size[j];
+  });
+
+  std::set<uint32_t, EdgeBelow> sweep(EdgeBelow{&edges});
+  std::vector<std::set<uint32_t, EdgeBelow>::iterator> where(edges.size(), sweep.end());
+  std::vector<int64_t> parent(count, -1);
+  auto interior_above = [&](uint32_t e) { return edges[e].rightward == static_cast<bool>(ccw[edges[e].loop]); };
+  size_t s = 0, r = 0, q = 0;
+  while (q < count) {
+    ClipperLib::cInt x = vertex(queries[q]).X;
+    if (s < by_start.size()) x = std::min(x, edges[by_start[s]].a.X);
+    if (r < by_end.size()) x = std::min(x, edges[by_end[r]].b.X);
+    for (; r < by_end.size() && edges[by_end[r]].b.X <= x; ++r) {
+      auto& it = where[by_end[r]];
+      if (it != sweep.end()) sweep.erase(it), it = sweep.end();
+    }
+    for (; s < by_start.size() && edges[by_start[s]].a.X <= x; ++s) where[by_start[s]] = sweep.insert(by_start[s]).first;
+    for (; q < count && vertex(queries[q]).X == x; ++q) {
+      const uint32_t k = queries[q];
+      const uint32_t lo_edge = lower[k];
+      auto lo = where[lo_edge], hi = where[lo_edge];
+      while (lo != sweep.begin() && above(edges[*std::prev(lo)], edges[lo_edge]) == 0) --lo;
+      while (std::next(hi) != sweep.end() && above(edges[*std::next(hi)], edges[lo_edge]) == 0) ++hi;
+      // Edges on one line, [from, to]: the innermost contour with its
+      // interior above them holds the loop; failing that, the loop shares
+      // the parent of the outermost one with its interior below.
+      auto decide = [&](auto from, auto to, bool level) {
+        int64_t holder = -1, neighbour = -1;
+        for (auto it = from;; ++it) {
+          const uint32_t e = *it;
+          const uint32_t other = edges[e].loop;
+          // On the lower edge's own line, a contour with its interior on the
+          // loop's side may also lie inside the loop.
+          bool outside = !level || before(vertex(other), vertex(k)) || size[other] > size[k];
+          if (other == k) {
+          } else if (!interior_above(e)) {
+            if (neighbour < 0 || size[other] > size[static_cast<size_t>(neighbour)]) neighbour = other;
+          } else if (outside && (holder < 0 || size[other] < size[static_cast<size_t>(holder)])) {
+            holder = other;
+          }
+          if (it == to) break;
+        }
+        if (holder >= 0) return std::make_pair(true, holder);
+        if (neighbour >= 0) return std::make_pair(true, parent[static_cast<size_t>(neighbour)]);
+        return std::make_pair(false, int64_t{-1});
+      };
+      auto [found, p] = decide(lo, hi, true);
+      if (!found) {
+        while (lo != sweep.begin() && edges[*std::prev(lo)].loop == k) --lo;
+        if (lo == sweep.begin()) continue;
+        auto top = std::prev(lo), bottom = top;
+        while (bottom != sweep.begin() && above(edges[*std::prev(bottom)], edges[*top]) == 0) --bottom;
+        p = decide(bottom, top, false).second;
+      }
+      parent[k] = p;
+    }
+  }
+  return parent;
 }
 
 }  // namespace
@@ -276,6 +517,62 @@ std::vector<ClipperLib::Path> flatten(const ClipperLib::PolyTree& tree) {
   return out;
 }
 
+void flatten_paths(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out) {
+  std::vector<ClipperLib::Path> loops;
+  loops.reserve(raw.size());
+  for (const ClipperLib::Path& p : raw) cut_loops(p, loops);
+  raw = {};
+  cancel_pairs(loops);
+  if (loops.empty()) return;
+  std::vector<char> ccw;
+  const std::vector<int64_t> parent = nest(loops, ccw);
+  const size_t count = loops.size();
+
+  // Children of each loop in list order (roots under `count`), as ranges of
+  // `child`.
+  std::vector<uint32_t> start(count + 2, 0), child(count);
+  auto slot = [&](uint32_t k) { return parent[k] < 0 ? count : static_cast<size_t>(parent[k]); };
+  for (uint32_t k = 0; k < count; ++k) ++start[slot(k) + 1];
+  for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+  {
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (uint32_t k = 0; k < count; ++k) child[fill[slot(k)]++] = k;
+  }
+  auto take = [&](uint32_t k, bool hole) {
+    ClipperLib::Path& p = loops[k];
+    if (static_cast<bool>(ccw[k]) == hole) std::reverse(p.begin(), p.end());
+    out.push_back(std::move(p));
+  };
+  // As flatten: an outer contour, its holes, then the islands of each hole in
+  // turn, depth first.
+  std::vector<uint32_t> todo;
+  for (uint32_t n = start[count + 1]; n-- > start[count];) todo.push_back(child[n]);
+  std::vector<uint32_t> islands;
+  while (!todo.empty()) {
+    const uint32_t outer = todo.back();
+    todo.pop_back();
+    take(outer, false);
+    islands.clear();
+    for (uint32_t n = start[outer]; n < start[outer + 1]; ++n) {
+      const uint32_t hole = child[n];
+      take(hole, true);
+      for (uint32_t m = start[hole]; m < start[hole + 1]; ++m) islands.push_back(child[m]);
+    }
+    for (size_t n = islands.size(); n-- > 0;) todo.push_back(islands[n]);
+  }
+}
+
+void execute(ClipperLib::Clipper& clipper, ClipperLib::ClipType type, ClipperLib::PolyFillType fill,
+             std::vector<ClipperLib::Path>& out) {
+  ClipperLib::Paths raw;
+  try {
+    clipper.Execute(type, raw, fill, fill);
+  } catch (const ClipperLib::clipperException& e) {
+    library_failed(e.what());
+  }
+  flatten_paths(std::move(raw), out);
+}
+
 int box_orientation(const ClipperLib::Path& path) {
   if (path.size() != 4) return 2;
   for (size_t i = 0; i < 4; ++i) {
@@ -300,36 +597,37 @@ int orientation(const ClipperLib::Path& path) {
 
 void renest(std::vector<ClipperLib::Path>& out, size_t from) {
   if (out.size() <= from) return;
-  ClipperLib::PolyTree tree;
+  ClipperLib::Clipper clipper;
   try {
-    ClipperLib::Clipper clipper;
     for (size_t k = from; k < out.size(); ++k) clipper.AddPath(out[k], ClipperLib::ptSubject, true);
-    clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
   } catch (const ClipperLib::clipperException& e) {
     library_failed(e.what());
   }
   out.resize(from);
-  flatten(tree, out);
+  execute(clipper, ClipperLib::ctUnion, ClipperLib::pftEvenOdd, out);
 }
 
-void unite(const std::vector<ClipperLib::Path>& paths, std::vector<ClipperLib::Path>& out) {
+bool turn_both_ways(const std::vector<ClipperLib::Path>& paths) {
   int turns = 0;  // bit 0: some contour turns counter-clockwise; bit 1: clockwise
   for (const ClipperLib::Path& p : paths) {
     int t = orientation(p);
     turns |= t > 0 ? 1 : t < 0 ? 2 : 0;
+    if (turns == 3) return true;
   }
-  size_t from = out.size();
-  ClipperLib::PolyTree tree;
+  return false;
+}
+
+void unite(const std::vector<ClipperLib::Path>& paths, std::vector<ClipperLib::Path>& out) {
+  const size_t from = out.size();
+  ClipperLib::Clipper clipper;
   try {
-    ClipperLib::Clipper clipper;
     // AddPaths skips contours of fewer than 3 distinct points; they have no area.
     clipper.AddPaths(paths, ClipperLib::ptSubject, true);
-    clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
   } catch (const ClipperLib::clipperException& e) {
     library_failed(e.what());
   }
-  flatten(tree, out);
-  if (turns == 3) renest(out, from);
+  execute(clipper, ClipperLib::ctUnion, ClipperLib::pftNonZero, out);
+  if (turn_both_ways(paths)) renest(out, from);
 }
 
 void unite_in_strips(std::vector<ClipperLib::Path> paths, size_t strip_size, std::vector<ClipperLib::Path>& out) {

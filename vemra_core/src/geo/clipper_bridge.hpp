@@ -34,10 +34,28 @@ std::vector<Vertex> from_int_path(const ClipperLib::Path& path);
 // The closed contours of a result tree: each outer contour, then its holes,
 // then (recursively) the islands inside those holes. A contour that touches
 // itself at a point is cut there into separate contours; collinear points are
-// removed, and contours left with fewer than 3 points are dropped.
+// removed, and contours left with fewer than 3 points are dropped. The tree
+// is the straightforward twin of flatten_paths, kept for comparison: the
+// library's upkeep of it grows with the square of the contours it joins, and
+// where the input turns both ways it can mark an outer contour as a hole.
 std::vector<ClipperLib::Path> flatten(const ClipperLib::PolyTree& tree);
 // The same, appended to `out`.
 void flatten(const ClipperLib::PolyTree& tree, std::vector<ClipperLib::Path>& out);
+
+// The same listing from the library's plain result (closed contours in any
+// order and orientation, which neither cross nor overlap): the contours are
+// cut as above, then nested by a sweep over x, and each is turned by its
+// depth (outer contours counter-clockwise, holes clockwise), whatever the
+// library took it for; a loop listed twice cancels out, as under the even-odd
+// rule. Siblings keep the order of the library's list; a
+// contour cut in several loops gives each loop its own place in the nesting.
+// O(n log n) in points.
+void flatten_paths(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out);
+
+// Runs the prepared overlay into a plain result and appends it flattened as
+// flatten_paths does; the library's failure stops the operation.
+void execute(ClipperLib::Clipper& clipper, ClipperLib::ClipType type, ClipperLib::PolyFillType fill,
+             std::vector<ClipperLib::Path>& out);
 
 // For a contour of 4 points with only horizontal and vertical edges (an
 // axis-parallel box): 1 when counter-clockwise, -1 when clockwise, 0 when it
@@ -47,15 +65,18 @@ int box_orientation(const ClipperLib::Path& path);
 // The sign of a contour's area: 1, -1, or 0 when it has none.
 int orientation(const ClipperLib::Path& path);
 
-// Where the contours of a non-zero run turn both ways, the library sometimes
-// marks an outer contour as a hole (or the other way round) and turns it
-// accordingly, although its points are right. This rebuilds out[from..] (the
-// flattened result of such a run) from the points alone: an even-odd union of
-// those contours, which neither cross nor overlap, flattened again.
+// Where the contours of a non-zero run turn both ways, the library's plain
+// result can hold a loop twice, or pieces that overlap, which only an even-odd
+// reading makes right. This rebuilds out[from..] (the flattened result of
+// such a run) by an even-odd union of those contours, flattened again.
 void renest(std::vector<ClipperLib::Path>& out, size_t from);
 
-// The non-zero union of `paths`, flattened and appended to `out`: one library
-// run, and a second (renest) when the contours turn both ways.
+// Whether the contours turn both ways (some with positive area, some with
+// negative): a non-zero run over them then needs renest.
+bool turn_both_ways(const std::vector<ClipperLib::Path>& paths);
+
+// The non-zero union of `paths`, flattened (flatten_paths) and appended to
+// `out`, renested when the contours turn both ways.
 void unite(const std::vector<ClipperLib::Path>& paths, std::vector<ClipperLib::Path>& out);
 
 // The same region, for contours without self-intersections, with only

@@ -38,16 +38,19 @@ std::vector<PolygonF64> run_offset(const ClipperLib::Paths& paths, double delta,
     if (!(arc_tolerance > 0.0)) arc_tolerance = 1e-300;
   }
 
-  ClipperLib::PolyTree tree;
+  ClipperLib::Paths raw;
   try {
     ClipperLib::ClipperOffset offsetter(miter_limit, arc_tolerance);
     offsetter.AddPaths(paths, join, ClipperLib::etClosedPolygon);
-    offsetter.Execute(tree, scaled_delta);
+    offsetter.Execute(raw, scaled_delta);
   } catch (const ClipperLib::clipperException& e) {
     cb::library_failed(e.what());
   }
+  std::vector<ClipperLib::Path> flat;
+  cb::flatten_paths(std::move(raw), flat);
   std::vector<PolygonF64> out;
-  for (const ClipperLib::Path& p : cb::flatten(tree)) out.push_back(PolygonF64::make(cb::from_scaled_path(p)));
+  out.reserve(flat.size());
+  for (const ClipperLib::Path& p : flat) out.push_back(PolygonF64::make(cb::from_scaled_path(p)));
   return out;
 }
 

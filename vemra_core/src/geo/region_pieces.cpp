@@ -38,17 +38,15 @@ ClipperLib::Path box_path(ClipperLib::cInt x0, ClipperLib::cInt y0, ClipperLib::
 }
 
 ClipperLib::Paths intersect(const ClipperLib::Paths& region, const ClipperLib::Path& box) {
-  ClipperLib::PolyTree tree;
+  ClipperLib::Clipper clipper;
   try {
-    ClipperLib::Clipper clipper;
     clipper.AddPaths(region, ClipperLib::ptSubject, true);
     clipper.AddPath(box, ClipperLib::ptClip, true);
-    clipper.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
   } catch (const ClipperLib::clipperException& e) {
     cb::library_failed(e.what());
   }
   ClipperLib::Paths out;
-  cb::flatten(tree, out);
+  cb::execute(clipper, ClipperLib::ctIntersection, ClipperLib::pftNonZero, out);
   return out;
 }
 

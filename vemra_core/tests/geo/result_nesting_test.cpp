@@ -1,0 +1,463 @@
+// The overlay's results nested by our own sweep against the library's result
+// tree (the straightforward twin) on the same runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "geo/boolean.hpp"
+#include "geo/clipper_bridge.hpp"
+
+namespace vemra {
+namespace {
+
+namespace cb = clipper_bridge;
+using Paths = std::vector<ClipperLib::Path>;
+
+uint64_t step(uint64_t& state) {
+  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+  return state >> 33;
+}
+
+int64_t below(uint64_t& state, int64_t bound) { return static_cast<int64_t>(step(state) % static_cast<uint64_t>(bound)); }
+
+// Each contour from its smallest point on, in the direction that lists the
+// smaller neighbour next (orientation is checked separately); the list
+// sorted. Equal for the same closed curves, however they are listed.
+Paths normalised(Paths paths, bool directed = false) {
+  auto less_point = [](const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
+    return a.X != b.X ? a.X < b.X : a.Y < b.Y;
+  };
+  for (ClipperLib::Path& p : paths) {
+    std::rotate(p.begin(), std::min_element(p.begin(), p.end(), less_point), p.end());
+    if (!directed && p.size() > 2 && less_point(p.back(), p[1])) std::reverse(p.begin() + 1, p.end());
+  }
+  auto less = [&](const ClipperLib::Path& a, const ClipperLib::Path& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), less_point);
+  };
+  std::sort(paths.begin(), paths.end(), less);
+  return paths;
+}
+
+std::string text(const ClipperLib::Path& p) {
+  std::ostringstream s;
+  for (const ClipperLib::IntPoint& q : p) s << "(" << q.X << "," << q.Y << ")";
+  return s.str();
+}
+
+::testing::AssertionResult same_contours(const Paths& got, const Paths& want, bool directed = false) {
+  Paths g = normalised(got, directed), w = normalised(want, directed);
+  if (g == w) return ::testing::AssertionSuccess();
+  auto failure = ::testing::AssertionFailure();
+  failure << got.size() << " contours instead of " << want.size();
+  size_t shown = 0;
+  for (const ClipperLib::Path& p : g)
+    if (std::find(w.begin(), w.end(), p) == w.end() && shown++ < 4) failure << "\n  extra " << text(p);
+  for (const ClipperLib::Path& p : w)
+    if (std::find(g.begin(), g.end(), p) == g.end() && shown++ < 8) failure << "\n  missing " << text(p);
+  return failure;
+}
+
+// The library's result tree, flattened: the straightforward twin.
+Paths through_tree(const Paths& subject, const Paths& clip, ClipperLib::ClipType type) {
+  ClipperLib::PolyTree tree;
+  ClipperLib::Clipper clipper;
+  clipper.AddPaths(subject, ClipperLib::ptSubject, true);
+  clipper.AddPaths(clip, ClipperLib::ptClip, true);
+  clipper.Execute(type, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  return cb::flatten(tree);
+}
+
+// As the overlay runs: nested by our sweep, and renested where the contours
+// turn both ways.
+Paths through_sweep(const Paths& subject, const Paths& clip, ClipperLib::ClipType type) {
+  ClipperLib::Clipper clipper;
+  clipper.AddPaths(subject, ClipperLib::ptSubject, true);
+  clipper.AddPaths(clip, ClipperLib::ptClip, true);
+  Paths out;
+  cb::execute(clipper, type, ClipperLib::pftNonZero, out);
+  Paths all = subject;
+  all.insert(all.end(), clip.begin(), clip.end());
+  if (cb::turn_both_ways(all)) cb::renest(out, 0);
+  return out;
+}
+
+ClipperLib::Path box(int64_t x0, int64_t y0, int64_t x1, int64_t y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+
+// Boxes, L shapes and triangles on a coarse grid, so that edges meet, touch
+// and pinch; a share of them clockwise.
+Paths random_contours(uint64_t seed, size_t count, int64_t span, int clockwise, int triangles) {
+  uint64_t state = seed;
+  Paths out;
+  for (size_t n = 0; n < count; ++n) {
+    int64_t x = 10 * below(state, span / 10), y = 10 * below(state, span / 10);
+    int64_t w = 10 * (1 + below(state, 6)), h = 10 * (1 + below(state, 6));
+    int kind = static_cast<int>(below(state, 100));
+    ClipperLib::Path p;
+    if (kind < triangles) {
+      p = {{x, y}, {x + w, y}, {x, y + h}};
+    } else if (kind < 2 * triangles) {
+      p = {{x, y}, {x + 2 * w, y}, {x + 2 * w, y + h}, {x + w, y + h}, {x + w, y + 2 * h}, {x, y + 2 * h}};
+    } else {
+      p = box(x, y, x + w, y + h);
+    }
+    if (below(state, 100) < clockwise) std::reverse(p.begin(), p.end());
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+
+ClipperLib::ClipType kTypes[] = {ClipperLib::ctUnion, ClipperLib::ctDifference, ClipperLib::ctIntersection};
+
+// The winding number of the contours around (x, y).
+int winding_at(const Paths& paths, double x, double y) {
+  int w = 0;
+  for (const ClipperLib::Path& p : paths)
+    for (size_t i = 0; i < p.size(); ++i) {
+      const ClipperLib::IntPoint& a = p[i];
+      const ClipperLib::IntPoint& b = p[(i + 1) % p.size()];
+      double side = static_cast<double>(b.X - a.X) * (y - static_cast<double>(a.Y)) -
+                    (x - static_cast<double>(a.X)) * static_cast<double>(b.Y - a.Y);
+      if (a.Y <= y && y < b.Y && side > 0) ++w;
+      if (b.Y <= y && y < a.Y && side < 0) --w;
+    }
+  return w;
+}
+
+// Whether (x, y) lies within `d` of an edge of the contours.
+bool near_an_edge(const Paths& paths, double x, double y, double d) {
+  for (const ClipperLib::Path& p : paths)
+    for (size_t i = 0; i < p.size(); ++i) {
+      const double ax = static_cast<double>(p[i].X), ay = static_cast<double>(p[i].Y);
+      const double bx = static_cast<double>(p[(i + 1) % p.size()].X), by = static_cast<double>(p[(i + 1) % p.size()].Y);
+      const double len2 = (bx - ax) * (bx - ax) + (by - ay) * (by - ay);
+      double t = len2 > 0 ? ((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / len2 : 0.0;
+      t = std::clamp(t, 0.0, 1.0);
+      const double dx = ax + t * (bx - ax) - x, dy = ay + t * (by - ay) - y;
+      if (dx * dx + dy * dy < d * d) return true;
+    }
+  return false;
+}
+
+// As covers_the_result below, at points off the grid (any edges), away from
+// the edges: new points are rounded to the grid.
+::testing::AssertionResult covers_the_result_at(const Paths& got, const Paths& subject, const Paths& clip,
+                                                ClipperLib::ClipType type, int64_t span, uint64_t seed) {
+  std::vector<std::pair<size_t, size_t>> regions;  // [first, end) of each outer contour and its holes
+  for (size_t k = 0; k < got.size();) {
+    if (cb::orientation(got[k]) < 0) return ::testing::AssertionFailure() << "hole " << k << " before any outer contour";
+    size_t end = k + 1;
+    while (end < got.size() && cb::orientation(got[end]) < 0) ++end;
+    regions.emplace_back(k, end);
+    k = end;
+  }
+  uint64_t state = seed;
+  for (int n = 0; n < 3000; ++n) {
+    const double x = static_cast<double>(below(state, span)) + 0.37, y = static_cast<double>(below(state, span)) + 0.61;
+    if (near_an_edge(got, x, y, 2.0) || near_an_edge(subject, x, y, 2.0) || near_an_edge(clip, x, y, 2.0)) continue;
+    bool in_s = winding_at(subject, x, y) != 0, in_c = winding_at(clip, x, y) != 0;
+    bool want = type == ClipperLib::ctUnion ? in_s : type == ClipperLib::ctDifference ? in_s && !in_c : in_s && in_c;
+    int w = winding_at(got, x, y);
+    if (w != (want ? 1 : 0)) return ::testing::AssertionFailure() << "winding " << w << " at (" << x << ", " << y << ")";
+    for (auto [first, end] : regions) {
+      Paths region(got.begin() + static_cast<std::ptrdiff_t>(first), got.begin() + static_cast<std::ptrdiff_t>(end));
+      int r = winding_at(region, x, y);
+      if (r != 0 && r != 1)
+        return ::testing::AssertionFailure() << "contour " << first << " with its holes winds " << r << " at (" << x
+                                             << ", " << y << ")";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(ResultNesting, contours_are_those_of_the_result_tree_each_turned_by_its_depth) {
+  struct Case {
+    size_t count;
+    int64_t span;
+    int triangles;  // percent triangles, as many L shapes
+    bool clockwise;
+  };
+  // Dense enough for holes, islands in holes, pinches and edges shared
+  // between pieces. The tree sometimes turns a piece of a difference the
+  // wrong way, so only the curves are compared with it.
+  const Case cases[] = {{40, 200, 0, false}, {400, 800, 0, false}, {400, 800, 20, false}, {400, 800, 20, true},
+                        {3000, 2000, 0, false}, {3000, 2000, 10, false}};
+  size_t holes = 0;
+  for (const Case& c : cases)
+    for (uint64_t seed = 1; seed <= (c.count > 1000 ? 2 : 6); ++seed)
+      for (ClipperLib::ClipType type : kTypes) {
+        Paths subject = random_contours(seed, c.count, c.span, c.clockwise ? 100 : 0, c.triangles);
+        Paths clip = random_contours(seed + 1000, c.count / 4, c.span, c.clockwise ? 100 : 0, c.triangles);
+        if (type == ClipperLib::ctUnion) clip.clear();
+        Paths got = through_sweep(subject, clip, type);
+        for (const ClipperLib::Path& p : got) holes += cb::orientation(p) < 0;
+        EXPECT_TRUE(same_contours(got, through_tree(subject, clip, type)))
+            << c.count << " contours, seed " << seed << ", rule " << static_cast<int>(type);
+        if (c.count <= 400) {
+          EXPECT_TRUE(covers_the_result_at(got, subject, clip, type, c.span, seed))
+              << c.count << " contours, seed " << seed << ", rule " << static_cast<int>(type);
+        }
+      }
+  EXPECT_GT(holes, 500u);  // the inputs do exercise the nesting
+}
+
+// Winding numbers cell by cell over the grid of the coordinates given (all
+// edges horizontal or vertical).
+std::vector<int> winding_grid(const Paths& paths, const std::vector<int64_t>& xs, const std::vector<int64_t>& ys) {
+  auto at = [](const std::vector<int64_t>& v, int64_t c) {
+    return static_cast<size_t>(std::lower_bound(v.begin(), v.end(), c) - v.begin());
+  };
+  const size_t w = xs.size(), h = ys.size();
+  std::vector<int> grid(w * h, 0);
+  for (const ClipperLib::Path& p : paths)
+    for (size_t i = 0; i < p.size(); ++i) {
+      const ClipperLib::IntPoint& a = p[i];
+      const ClipperLib::IntPoint& b = p[(i + 1) % p.size()];
+      if (a.X != b.X) continue;
+      const int d = b.Y > a.Y ? -1 : 1;  // an upward edge adds to the cells on its left
+      for (size_t y = at(ys, std::min(a.Y, b.Y)); y < at(ys, std::max(a.Y, b.Y)); ++y) grid[y * w + at(xs, a.X)] += d;
+    }
+  for (size_t y = 0; y < h; ++y)
+    for (size_t x = 1; x < w; ++x) grid[y * w + x] += grid[y * w + x - 1];
+  return grid;
+}
+
+// `got` (rectilinear) must wind 1 where the rule's result lies under the
+// non-zero rule and 0 elsewhere, and list each hole after the outer contour
+// that holds it: every outer contour with the holes that follow it winds 0 or
+// 1 on its own.
+::testing::AssertionResult covers_the_result(const Paths& got, const Paths& subject, const Paths& clip,
+                                             ClipperLib::ClipType type) {
+  std::vector<int64_t> xs, ys;
+  for (const Paths* set : {&got, &subject, &clip})
+    for (const ClipperLib::Path& p : *set)
+      for (const ClipperLib::IntPoint& q : p) xs.push_back(q.X), ys.push_back(q.Y);
+  for (auto* v : {&xs, &ys}) {
+    std::sort(v->begin(), v->end());
+    v->erase(std::unique(v->begin(), v->end()), v->end());
+  }
+  std::vector<int> g = winding_grid(got, xs, ys), s = winding_grid(subject, xs, ys), c = winding_grid(clip, xs, ys);
+  for (size_t n = 0; n < g.size(); ++n) {
+    bool in_s = s[n] != 0, in_c = c[n] != 0;
+    bool want = type == ClipperLib::ctUnion ? in_s : type == ClipperLib::ctDifference ? in_s && !in_c : in_s && in_c;
+    if (g[n] != (want ? 1 : 0))
+      return ::testing::AssertionFailure() << "winding " << g[n] << " where the subject winds " << s[n]
+                                           << " and the clip " << c[n] << ", at cell (" << xs[n % xs.size()] << ", "
+                                           << ys[n / xs.size()] << ")";
+  }
+  for (size_t k = 0; k < got.size();) {
+    if (cb::orientation(got[k]) < 0) return ::testing::AssertionFailure() << "hole " << k << " before any outer contour";
+    size_t end = k + 1;
+    while (end < got.size() && cb::orientation(got[end]) < 0) ++end;
+    Paths region(got.begin() + static_cast<std::ptrdiff_t>(k), got.begin() + static_cast<std::ptrdiff_t>(end));
+    for (int w : winding_grid(region, xs, ys))
+      if (w != 0 && w != 1) return ::testing::AssertionFailure() << "contour " << k << " with its holes winds " << w;
+    k = end;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(ResultNesting, contours_turning_both_ways_give_the_non_zero_result_with_each_hole_after_its_outer_contour) {
+  // Clockwise contours cancel counter-clockwise ones where they overlap; the
+  // library then marks some pieces wrongly as holes.
+  for (int clockwise : {5, 30, 50})
+    for (uint64_t seed = 1; seed <= 8; ++seed)
+      for (ClipperLib::ClipType type : kTypes) {
+        Paths subject = random_contours(seed, 400, 800, clockwise, 0);
+        Paths clip = random_contours(seed + 1000, 100, 800, clockwise, 0);
+        if (type == ClipperLib::ctUnion) clip.clear();
+        EXPECT_TRUE(covers_the_result(through_sweep(subject, clip, type), subject, clip, type))
+            << clockwise << "% clockwise, seed " << seed << ", rule " << static_cast<int>(type);
+      }
+}
+
+// A closed walk of horizontal and vertical steps on a coarse grid: it crosses
+// itself, and its lobes turn both ways.
+ClipperLib::Path random_walk(uint64_t seed, size_t steps) {
+  uint64_t state = seed;
+  ClipperLib::Path p;
+  int64_t x = 0, y = 0;
+  for (size_t n = 0; n < steps; ++n) {
+    if (n % 2 == 0) {
+      x = 10 * below(state, 20);
+    } else {
+      y = 10 * below(state, 20);
+    }
+    p.push_back({x, y});
+  }
+  p.push_back({x, 0});  // back to the start along a vertical and a horizontal step
+  p.push_back({0, 0});
+  return p;
+}
+
+TEST(ResultNesting, a_single_contour_with_lobes_turning_both_ways_keeps_every_lobe_filled) {
+  // A figure eight: the left lobe turns counter-clockwise, the right one
+  // clockwise, so both wind non-zero. The walk is a contour that the result
+  // tree got wrong: it marked a lobe as a hole.
+  const Paths eight = {{{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, -10}, {0, -10}}};
+  const Paths walk = {{{20, 0}, {20, 180}, {160, 180}, {160, 90}, {130, 90}, {130, 80}, {80, 80}, {80, 170},
+                       {40, 170}, {40, 90}, {190, 90}, {190, 110}, {100, 110}, {100, 90}, {100, 0}, {0, 0}}};
+  const Paths cases[] = {eight, walk};
+  for (const Paths& input : cases) {
+    EXPECT_TRUE(covers_the_result(through_sweep(input, {}, ClipperLib::ctUnion), input, {}, ClipperLib::ctUnion));
+  }
+  for (uint64_t seed = 1; seed <= 200; ++seed) {
+    const Paths input = {random_walk(seed, 4 + 2 * (seed % 12))};
+    for (ClipperLib::ClipType type : kTypes) {
+      const Paths clip = type == ClipperLib::ctUnion ? Paths{} : Paths{box(35, 35, 155, 115)};
+      EXPECT_TRUE(covers_the_result(through_sweep(input, clip, type), input, clip, type))
+          << "seed " << seed << ", rule " << static_cast<int>(type) << ": " << text(input.front());
+    }
+    std::vector<ContourInt> contours = {cb::from_int_path(input.front())};
+    Paths through_api;
+    for (const Polygon& p : run_int(std::move(contours), {}, BooleanRule::SubjectUnion))
+      through_api.push_back(cb::to_int_path(p.vertices()));
+    EXPECT_TRUE(covers_the_result(through_api, input, {}, ClipperLib::ctUnion)) << "seed " << seed;
+  }
+}
+
+}  // namespace
+}  // namespace vemra
+
+namespace vemra {
+namespace {
+
+// Offsets nested by the library's tree and by our sweep: the same contours,
+// turned the same way. Scaled as the offsets scale them.
+Paths offset_through(bool tree, const ClipperLib::Path& polygon, double delta, ClipperLib::JoinType join) {
+  ClipperLib::ClipperOffset offsetter(2.0, 0.25 * cb::kScale);
+  offsetter.AddPath(polygon, join, ClipperLib::etClosedPolygon);
+  Paths out;
+  if (tree) {
+    ClipperLib::PolyTree result;
+    offsetter.Execute(result, delta * cb::kScale);
+    return cb::flatten(result);
+  }
+  ClipperLib::Paths raw;
+  offsetter.Execute(raw, delta * cb::kScale);
+  cb::flatten_paths(std::move(raw), out);
+  return out;
+}
+
+ClipperLib::Path scaled(const ClipperLib::Path& p) {
+  ClipperLib::Path out;
+  for (const ClipperLib::IntPoint& q : p) out.push_back({q.X * 65536, q.Y * 65536});
+  if (cb::orientation(out) < 0) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+// A comb of random teeth along the x axis.
+ClipperLib::Path random_comb(uint64_t seed) {
+  uint64_t state = seed;
+  ClipperLib::Path p = {{0, 0}};
+  int64_t x = 0;
+  for (int t = 0; t < 40; ++t) {
+    int64_t h = 5 + below(state, 60), w = 2 + below(state, 8), gap = 2 + below(state, 8);
+    p.push_back({x, h});
+    p.push_back({x + w, h});
+    p.push_back({x + w, 0});
+    x += w + gap;
+  }
+  p.push_back({x, 0});
+  p.push_back({x, -20});
+  p.push_back({0, -20});
+  return p;
+}
+
+// A star of `points` spikes, traced `turns` times (self-overlapping).
+ClipperLib::Path star(int points, int turns, int64_t outer, int64_t inner) {
+  ClipperLib::Path p;
+  for (int t = 0; t < turns; ++t)
+    for (int k = 0; k < 2 * points; ++k) {
+      const double a = 3.141592653589793 * k / points;
+      const double r = static_cast<double>(k % 2 == 0 ? outer : inner);
+      p.push_back({std::llround(r * std::cos(a)), std::llround(r * std::sin(a))});
+    }
+  return p;
+}
+
+// Random points: a polygon that crosses itself many times.
+ClipperLib::Path random_polygon(uint64_t seed, size_t n) {
+  uint64_t state = seed;
+  ClipperLib::Path p;
+  for (size_t k = 0; k < n; ++k) p.push_back({below(state, 400), below(state, 400)});
+  return p;
+}
+
+TEST(ResultNesting, offsets_give_the_contours_of_the_result_tree) {
+  std::vector<ClipperLib::Path> polygons;
+  for (uint64_t seed = 1; seed <= 6; ++seed) polygons.push_back(random_comb(seed));
+  polygons.push_back(star(5, 1, 100, 40));
+  polygons.push_back(star(5, 7, 100, 40));
+  for (uint64_t seed = 1; seed <= 6; ++seed) polygons.push_back(random_polygon(seed, 12 + 4 * seed));
+  size_t holes = 0;
+  for (const ClipperLib::Path& polygon : polygons)
+    for (double delta : {3.0, -3.0, 1.5, -1.5, 25.0, -25.0})
+      for (ClipperLib::JoinType join : {ClipperLib::jtMiter, ClipperLib::jtRound}) {
+        Paths got = offset_through(false, scaled(polygon), delta, join);
+        for (const ClipperLib::Path& p : got) holes += cb::orientation(p) < 0;
+        EXPECT_TRUE(same_contours(got, offset_through(true, scaled(polygon), delta, join), true))
+            << text(polygon) << " by " << delta << ", join " << static_cast<int>(join);
+      }
+  EXPECT_GT(holes, 20u);
+}
+
+}  // namespace
+}  // namespace vemra
+
+namespace vemra {
+namespace {
+
+ClipperLib::Path reversed(ClipperLib::Path p) {
+  std::reverse(p.begin(), p.end());
+  return p;
+}
+
+TEST(ResultNesting, plain_results_are_listed_outer_contour_then_holes_then_islands_each_turned_by_its_depth) {
+  const ClipperLib::Path outer = box(0, 0, 100, 100), hole = box(10, 10, 90, 90), island = box(20, 20, 80, 80);
+  const ClipperLib::Path inner_hole = box(30, 30, 40, 40), apart = box(200, 0, 210, 10);
+  struct Case {
+    const char* what;
+    Paths raw;
+    Paths want;  // in order
+  };
+  const Case cases[] = {
+      {"listed inside out, every one turned the wrong way",
+       {island, apart, reversed(outer), inner_hole, hole},
+       {apart, outer, reversed(hole), island, reversed(inner_hole)}},
+      {"a hole listed twice cancels out", {outer, reversed(hole), reversed(hole)}, {outer}},
+      // Below the hole, the outer contour's edge lies on the edge of a piece
+      // under it: the one with its interior above holds the hole, in either
+      // list order.
+      {"a hole above two pieces sharing an edge",
+       {box(0, -20, 100, 0), box(0, 0, 100, 100), box(10, 10, 20, 20)},
+       {box(0, -20, 100, 0), box(0, 0, 100, 100), reversed(box(10, 10, 20, 20))}},
+      {"a hole above two pieces sharing an edge, listed the other way",
+       {box(0, 0, 100, 100), box(0, -20, 100, 0), box(10, 10, 20, 20)},
+       {box(0, 0, 100, 100), reversed(box(10, 10, 20, 20)), box(0, -20, 100, 0)}},
+      {"pieces side by side sharing an edge stay outer contours",
+       {box(0, 0, 10, 10), box(10, 0, 20, 10), reversed(box(0, 10, 20, 20))},
+       {box(0, 0, 10, 10), box(10, 0, 20, 10), box(0, 10, 20, 20)}},
+      // One contour around a hole pinched off at (10, 10): cut at the
+      // repeated point, the hole goes inside the outer loop.
+      {"a hole pinched off a contour",
+       {{{0, 0}, {40, 0}, {40, 40}, {0, 40}, {0, 0}, {10, 10}, {10, 30}, {30, 30}, {30, 10}, {10, 10}}},
+       {{{0, 0}, {40, 0}, {40, 40}, {0, 40}}, reversed(box(10, 10, 30, 30))}},
+  };
+  for (const Case& c : cases) {
+    Paths got;
+    cb::flatten_paths(c.raw, got);
+    ASSERT_EQ(got.size(), c.want.size()) << c.what;
+    for (size_t k = 0; k < got.size(); ++k) {
+      EXPECT_TRUE(same_contours({got[k]}, {c.want[k]}, true)) << c.what << ", contour " << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vemra
