@@ -135,7 +135,7 @@ PyObject* cell_ensure_layer(PyObject* self, PyObject* const* args, Py_ssize_t na
   static const Signature sig{"Cell.ensure_layer()", {"layer_id"}, 1};
   return method_call<PyCellValue, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     auto id = a.get<LayerId>(0);
-    if (!c.cell.get_layer(id)) c.cell.layers.emplace(id, Layer(id.layer, id.datatype));
+    c.cell.layers.edit_or_create(id);
     Py_RETURN_NONE;
   });
 }

@@ -36,9 +36,10 @@ PyObject* write_gds_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
   return guarded<PyObject*>(nullptr, [&] {
     static const Signature sig{"write_gds_file()", {"design", "path"}, 2};
     Args a(sig, args, nargs, kwnames);
-    Design design = a.get<Design>(0);
+    // Read in place: writing never changes the design.
+    BorrowedArg<Design> design(a, 0);
     auto path = file_path(a, 1);
-    auto status = GdsWriter::write_file(design, path);
+    auto status = GdsWriter::write_file(*design, path);
     if (!status) raise_io(status.error());
     Py_RETURN_NONE;
   });

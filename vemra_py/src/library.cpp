@@ -1,5 +1,6 @@
 // The Library and Design classes. Every value crossing into or out of a
-// library is copied.
+// library is copied; a copied cell shares its layers with the original until
+// either side changes one, so the copy costs a pointer per layer.
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -54,9 +55,11 @@ PyObject* library_layer_id_by_name(PyObject* self, PyObject* const* args, Py_ssi
 PyObject* library_add_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"Library.add_cell()", {"cell"}, 1};
   return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
-    // The Cell object's bound technology and checking flag stay behind.
-    Cell cell = a.get<PyCellValue>(0).cell;
-    return wrap(lib.add_cell(std::move(cell)));
+    // Only the core cell is copied (its layers are shared until either side
+    // changes one); the Cell object's bound technology, checking flag and
+    // checker state stay behind.
+    BorrowedArg<PyCellValue> cell(a, 0);
+    return wrap(lib.add_cell(cell->cell));
   });
 }
 

@@ -203,8 +203,7 @@ void InsertionChecker::store(Cell& cell, LayerId layer, Shape shape) {
   }
   // Every outline was compacted and only this layer's gets a new member. As
   // with Cell::add_shape_compacted, a stop leaves the cell as it was.
-  auto [it, created] = cell.layers.try_emplace(layer, layer);
-  Layer& target = it->second;
+  auto [target, created] = cell.layers.edit_or_create(layer);
   Boundary& outline = target.boundary;
   const AABB box_before = outline.aabb;
   target.add_shape_unchecked(std::move(shape));
@@ -227,7 +226,7 @@ void InsertionChecker::store(Cell& cell, LayerId layer, Shape shape) {
     outline.shapes.pop_back();
     outline.aabb = box_before;
     outline_boxes_.erase(layer);
-    if (created) cell.layers.erase(it);
+    if (created) cell.layers.erase(layer);
     throw;
   }
   ++cell.version;
@@ -307,7 +306,7 @@ std::vector<Violation> InsertionChecker::insert(Cell& cell, const Technology& te
   // A cell of the picked groups, with every layer of the cell (the implicit
   // rules go by the cell's layers) and each layer's shapes in stored order.
   Cell local(cell.name);
-  for (const auto& [id, l] : cell.layers) local.layers.try_emplace(id, id);
+  for (const auto& [id, l] : cell.layers) local.layers.edit_or_create(id);
   std::unordered_map<LayerId, std::vector<uint32_t>> chosen;
   for (const auto& [number_id, flags] : picked) {
     const Number& number = numbers_[number_id];
@@ -319,13 +318,13 @@ std::vector<Violation> InsertionChecker::insert(Cell& cell, const Technology& te
   for (auto& [id, indexes] : chosen) {
     std::sort(indexes.begin(), indexes.end());
     const std::vector<Shape>& from = cell.layers.at(id).shapes;
-    std::vector<Shape>& to = local.layers.at(id).shapes;
+    std::vector<Shape>& to = local.layers.edit_at(id).shapes;
     to.reserve(indexes.size() + 1);
     for (uint32_t i : indexes) to.push_back(from[i]);
   }
 
   DrcResult before = run_drc(local, tech);
-  local.layers.at(layer).shapes.push_back(shape);
+  local.layers.edit_at(layer).shapes.push_back(shape);
   store(cell, layer, std::move(shape));
   add_member(cell, layer);
   version_ = cell.version;

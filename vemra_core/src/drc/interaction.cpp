@@ -88,7 +88,7 @@ void rebuild_interaction_cache(Cell& cell, const Technology& technology) {
   }
 
   for (LayerId id : stale) {
-    Layer& layer = cell.layers.at(id);
+    Layer& layer = cell.layers.edit_at(id);
     layer.interactions = std::move(new_caches.at(id));
     layer.rules_stamp = rules_version;
     layer.cell_stamp = cell_version;
@@ -179,7 +179,7 @@ void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, c
 
   // Applied only now: no reference into the layer map is held across them.
   for (NeighborUpdate& u : updates) {
-    Layer* target = cell.get_layer(u.target);
+    Layer* target = cell.edit_layer(u.target);
     if (!target) continue;
     switch (u.kind) {
       case NeighborUpdate::Kind::MergeForbidden:
@@ -194,7 +194,7 @@ void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, c
         break;
     }
   }
-  Layer& own_layer = cell.layers.at(layer);
+  Layer& own_layer = cell.layers.edit_at(layer);
   if (!own_map_complete) own_layer.interactions.clear();
   own_layer.rules_stamp.reset();
   own_layer.cell_stamp.reset();

@@ -70,6 +70,11 @@ struct Boundary {
   std::vector<AABB> joining_boxes() const;
   // The next compaction is a full one.
   void forget_compaction() { compacted_ = {}; }
+  // Whether compact() would find nothing to do: the members are exactly
+  // those the last compaction left, in place.
+  bool is_compacted() const {
+    return compacted_.valid && compacted_.data == shapes.data() && compacted_.count == shapes.size();
+  }
 
   // A new boundary with every rectangle and polygon grown (delta > 0) or
   // shrunk by `delta` DBU with mitred corners, polygons rounded back to

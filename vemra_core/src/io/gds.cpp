@@ -309,24 +309,24 @@ class LibraryBuilder final : public gds::LibraryVisitor {
   // a layer's shapes together) and sizing a new layer's lists from the hint.
   void add_shape(Cell& cell, LayerId id, Shape&& shape) {
     if (last_layer_ == nullptr || !(last_layer_->id == id)) {
-      auto [it, created] = cell.layers.try_emplace(id, id);
+      auto [layer, created] = cell.layers.edit_or_create(id);
       last_filler_ = nullptr;
       if (created) {
         if (auto h = hint_.find(id); h != hint_.end()) {
-          it->second.shapes.reserve(h->second);
-          prefault_capacity(it->second.shapes);
+          layer.shapes.reserve(h->second);
+          prefault_capacity(layer.shapes);
           if (h->second >= kFillerShapes) {
-            last_filler_ = fillers_.emplace_back(std::make_unique<BoundaryFiller>(it->second)).get();
+            last_filler_ = fillers_.emplace_back(std::make_unique<BoundaryFiller>(layer)).get();
           } else {
-            it->second.boundary.shapes.reserve(h->second);
+            layer.boundary.shapes.reserve(h->second);
           }
         }
       } else {
         for (const auto& f : fillers_) {
-          if (&f->layer() == &it->second) last_filler_ = f.get();
+          if (&f->layer() == &layer) last_filler_ = f.get();
         }
       }
-      last_layer_ = &it->second;
+      last_layer_ = &layer;
     }
     ++cell.version;
     if (last_filler_ != nullptr) {

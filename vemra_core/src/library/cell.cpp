@@ -16,14 +16,12 @@ std::vector<Shape> transformed_shapes(const std::vector<Shape>& shapes, const Tr
 }
 
 void Cell::add_shape_unchecked(LayerId layer, Shape shape) {
-  auto it = layers.try_emplace(layer, layer).first;
-  it->second.add_shape_unchecked(std::move(shape));
+  layers.edit_or_create(layer).layer.add_shape_unchecked(std::move(shape));
   ++version;
 }
 
 void Cell::add_shape_compacted(LayerId layer, Shape shape) {
-  auto [it, created] = layers.try_emplace(layer, layer);
-  Layer& target = it->second;
+  auto [target, created] = layers.edit_or_create(layer);
   const AABB box_before = target.boundary.aabb;
   target.add_shape_unchecked(std::move(shape));
   try {
@@ -34,7 +32,7 @@ void Cell::add_shape_compacted(LayerId layer, Shape shape) {
     target.shapes.pop_back();
     target.boundary.shapes.pop_back();
     target.boundary.aabb = box_before;
-    if (created) layers.erase(it);
+    if (created) layers.erase(layer);
     throw;
   }
   ++version;
@@ -57,17 +55,11 @@ void Cell::add_instance(Instance instance, const Library& library) {
 
 void Cell::compact_boundaries() {
   cell_boundary.compact();
-  for (auto& [id, layer] : layers) layer.boundary.compact();
-}
-
-const Layer* Cell::get_layer(const LayerId& layer) const {
-  auto it = layers.find(layer);
-  return it == layers.end() ? nullptr : &it->second;
-}
-
-Layer* Cell::get_layer(const LayerId& layer) {
-  auto it = layers.find(layer);
-  return it == layers.end() ? nullptr : &it->second;
+  // A layer shared with a copy of the cell is copied only when its outline
+  // has something to unite.
+  for (const auto& [id, layer] : layers) {
+    if (!layer.boundary.is_compacted()) layers.edit(id)->boundary.compact();
+  }
 }
 
 }  // namespace vemra

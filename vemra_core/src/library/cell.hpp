@@ -14,16 +14,21 @@
 #include "library/instance.hpp"
 #include "library/layer.hpp"
 #include "library/layer_id.hpp"
+#include "library/layer_map.hpp"
 
 namespace vemra {
 
 class Library;
 
-// Owns all its members; a copy is deep (regions and stamps included).
+// Owns all its members. A copy is a value of its own (regions and stamps
+// included): its layers share storage with the original until either side
+// changes one, which then gets a copy of that layer alone. Reads that fill
+// the region indexes (the placement tests) may write to a shared layer, so
+// two copies are read on one thread at a time, like one cell.
 struct Cell {
   std::string name;
   CellId id;  // Detached until a library assigns a handle
-  std::unordered_map<LayerId, Layer> layers;
+  LayerMap layers;
   std::vector<Instance> instances;  // insertion order
   // The region the cell occupies when placed in another cell. Never derived
   // from the layers automatically: only instance placement and the library's
@@ -54,8 +59,10 @@ struct Cell {
   // was before the call and the stop goes on to the caller.
   void add_shape_compacted(LayerId layer, Shape shape);
   // Nothing for a layer that was never created.
-  const Layer* get_layer(const LayerId& layer) const;
-  Layer* get_layer(const LayerId& layer);
+  const Layer* get_layer(const LayerId& layer) const { return layers.get(layer); }
+  // The same, made this cell's own to change (copied first when a copy of
+  // the cell still shares it).
+  Layer* edit_layer(const LayerId& layer) { return layers.edit(layer); }
 };
 
 // Each shape placed by `translate`, in order. The result is complete before

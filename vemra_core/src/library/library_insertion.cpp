@@ -66,7 +66,7 @@ bool Library::add_shape_to_cell(CellId cell_id, LayerId layer_id, Shape shape) {
   } else {
     // The first shape of a layer meets the regions the layer is about to get.
     Cell probe(cell->name);
-    Layer& fresh = probe.layers.try_emplace(layer_id, layer_id).first->second;
+    Layer& fresh = probe.layers.edit_or_create(layer_id).layer;
     apply_target_entries(fresh, target_entries(*cell, layer_id, *technology));
     legal = is_legal_placement(shape, Translate{}, probe, layer_id);
   }

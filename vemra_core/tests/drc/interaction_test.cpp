@@ -64,7 +64,7 @@ TEST(InteractionRebuild, runs_again_only_after_a_change_of_rules_or_geometry) {
   rebuild_interaction_cache(cell, tech);
 
   // A fresh layer is not rebuilt: what was taken out stays out.
-  cell.layers.at(L(2)).interactions.clear();
+  cell.layers.edit_at(L(2)).interactions.clear();
   rebuild_interaction_cache(cell, tech);
   EXPECT_TRUE(cell.layers.at(L(2)).interactions.empty());
 
@@ -74,7 +74,7 @@ TEST(InteractionRebuild, runs_again_only_after_a_change_of_rules_or_geometry) {
   EXPECT_EQ(cell.layers.at(L(2)).interactions.count(L(1)), 1u);
 
   // So does any new shape.
-  cell.layers.at(L(2)).interactions.clear();
+  cell.layers.edit_at(L(2)).interactions.clear();
   cell.add_shape_unchecked(L(3), rect(0, 0, 1, 1));
   rebuild_interaction_cache(cell, tech);
   EXPECT_EQ(cell.layers.at(L(2)).interactions.count(L(1)), 1u);
@@ -134,7 +134,7 @@ TEST(EnclosureRegion, vias_inside_the_outer_layer_by_the_margin_are_legal) {
   enclosure(tech, L(1), L(2), 10);
   Cell cell("top");
   cell.add_shape_unchecked(L(1), rect(0, 0, 100, 100));
-  cell.layers.try_emplace(L(2), L(2));  // present, still empty
+  cell.layers.edit_or_create(L(2));  // present, still empty
   rebuild_interaction_cache(cell, tech);
   const Boundary& ring = cell.layers.at(L(2)).interactions.at(L(1)).forbidden;
   EXPECT_EQ(ring.aabb, (AABB{{-10, -10}, {110, 110}}));
@@ -153,7 +153,7 @@ TEST(EnclosureRegion, an_outer_shape_narrower_than_twice_the_margin_forbids_its_
   enclosure(tech, L(1), L(2), 10);
   Cell cell("top");
   cell.add_shape_unchecked(L(1), rect(0, 0, 15, 100));
-  cell.layers.try_emplace(L(2), L(2));
+  cell.layers.edit_or_create(L(2));
   rebuild_interaction_cache(cell, tech);
   const Boundary& clip = cell.layers.at(L(2)).interactions.at(L(1)).forbidden;
   EXPECT_EQ(clip.aabb, (AABB{{-10, -10}, {25, 110}}));
@@ -166,7 +166,7 @@ TEST(EnclosureRegion, abutting_outer_shapes_enclose_across_their_common_edge) {
   Cell cell("top");
   cell.add_shape_unchecked(L(1), rect(0, 0, 50, 100));
   cell.add_shape_unchecked(L(1), rect(50, 0, 100, 100));
-  cell.layers.try_emplace(L(2), L(2));
+  cell.layers.edit_or_create(L(2));
   rebuild_interaction_cache(cell, tech);
   expect_vias(cell, {
                         {"across the common edge", rect(45, 45, 55, 55), true},
@@ -182,7 +182,7 @@ TEST(EnclosureRegion, a_via_in_a_hole_of_the_outer_layer_is_not_enclosed) {
   for (const Shape& s : {rect(0, 0, 200, 50), rect(0, 150, 200, 200), rect(0, 0, 50, 200), rect(150, 0, 200, 200)})
     cell.add_shape_unchecked(L(1), s);
   cell.compact_boundaries();
-  cell.layers.try_emplace(L(2), L(2));
+  cell.layers.edit_or_create(L(2));
   rebuild_interaction_cache(cell, tech);
   EXPECT_FALSE(has_hole_members(cell.layers.at(L(2)).interactions.at(L(1)).forbidden));
   expect_vias(cell, {
@@ -197,7 +197,7 @@ TEST(RequiredRegion, binds_only_a_footprint_that_reaches_into_it) {
   enclosure(tech, L(1), L(2), 10);
   Cell cell("top");
   cell.add_shape_unchecked(L(2), rect(50, 50, 60, 60));
-  cell.layers.try_emplace(L(1), L(1));
+  cell.layers.edit_or_create(L(1));
   rebuild_interaction_cache(cell, tech);
   const Boundary& required = cell.layers.at(L(1)).interactions.at(L(2)).required;
   EXPECT_EQ(required.aabb, (AABB{{40, 40}, {70, 70}}));

@@ -166,10 +166,10 @@ TEST(Layer, merging_regions_creates_entries_and_leaves_the_other_side_empty) {
 TEST(Cell, copies_are_deep) {
   Cell a("a");
   a.add_shape_unchecked({1, 0}, rect(0, 0, 1, 1));
-  a.layers.at({1, 0}).rules_stamp = 4;
+  a.layers.edit_at({1, 0}).rules_stamp = 4;
   Cell b = a;
   b.add_shape_unchecked({1, 0}, rect(2, 2, 3, 3));
-  b.layers.at({1, 0}).rules_stamp = 5;
+  b.layers.edit_at({1, 0}).rules_stamp = 5;
   EXPECT_EQ(a.layers.at({1, 0}).shapes.size(), 1u);
   EXPECT_EQ(a.layers.at({1, 0}).rules_stamp, 4u);
   EXPECT_EQ(a.version, 1u);
