@@ -132,7 +132,7 @@ void apply_target_entries(Layer& layer, const std::vector<TargetEntry>& entries)
 }
 
 void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, const Technology& technology,
-                                bool own_map_complete) {
+                                bool own_map_complete, std::vector<EnclosureTracker>* trackers) {
   Boundary added;
   added.push(shape);
   // A rule enclosing the layer in itself changes the layer's own complement:
@@ -157,11 +157,26 @@ void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, c
     } else if (auto e = kind.threshold_if(RuleKind::Tag::MinEnclosure)) {
       if (second == layer) {
         updates.push_back({NeighborUpdate::Kind::MergeRequired, first, layer, added.expand(threshold_distance(*e))});
-      } else if (std::optional<Boundary> region =
-                     enclosure_complement(cell.layers.at(layer).boundary, *e, AABB::EMPTY)) {
-        updates.push_back({NeighborUpdate::Kind::ReplaceForbidden, second, layer, std::move(*region)});
+      } else {
+        updates.push_back({NeighborUpdate::Kind::ReplaceForbidden, second, layer, Boundary{}, *e});
       }
     }
+  }
+  // A complement is followed in place only when it is the one update of its
+  // entry: any other would leave the tracker's region behind.
+  for (NeighborUpdate& u : updates) {
+    if (u.kind != NeighborUpdate::Kind::ReplaceForbidden) continue;
+    const auto writers = std::count_if(updates.begin(), updates.end(), [&](const NeighborUpdate& o) {
+      return o.target == u.target && o.source == u.source;
+    });
+    if (trackers && writers == 1 && cell.get_layer(u.target)) {
+      u.kind = NeighborUpdate::Kind::GrowComplement;
+    } else if (std::optional<Boundary> region =
+                   enclosure_complement(cell.layers.at(layer).boundary, u.margin, AABB::EMPTY)) {
+      u.region = std::move(*region);
+    }
+    // Nothing left (the outer layer covers its whole clip): the entry is
+    // emptied, not left as it was.
   }
   std::vector<TargetEntry> own;
   if (own_map_complete) {
@@ -192,6 +207,20 @@ void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, c
         target->interactions[u.source].forbidden = std::move(u.region);
         target->interactions[u.source].forbidden_index.drop();
         break;
+      case NeighborUpdate::Kind::GrowComplement: {
+        auto tracker = std::find_if(trackers->begin(), trackers->end(), [&](const EnclosureTracker& t) {
+          return t.outer() == u.source && t.inner() == u.target && t.margin() == u.margin;
+        });
+        if (tracker == trackers->end()) tracker = trackers->insert(tracker, EnclosureTracker(u.source, u.target, u.margin));
+        InteractionBoundary& entry = target->interactions[u.source];
+        const Boundary& outer = cell.layers.at(u.source).boundary;
+        if (tracker->can_follow(outer, entry.forbidden)) {
+          tracker->add_last(outer, entry.forbidden, entry.forbidden_index);
+        } else {
+          tracker->reset(outer, entry.forbidden, entry.forbidden_index);
+        }
+        break;
+      }
     }
   }
   Layer& own_layer = cell.layers.edit_at(layer);

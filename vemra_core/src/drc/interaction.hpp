@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "drc/enclosure_tracker.hpp"
 #include "geo/aabb.hpp"
 #include "geo/boundary.hpp"
 #include "geo/polygon.hpp"
@@ -54,11 +55,14 @@ std::optional<Boundary> enclosure_complement(const Boundary& outer, uint32_t mar
 // A change to the map of another layer, recorded by the insertion of a shape
 // and applied after the scan of the rules.
 struct NeighborUpdate {
-  enum class Kind : uint8_t { MergeForbidden, MergeRequired, ReplaceForbidden };
+  // GrowComplement: a ReplaceForbidden whose region a tracker brings up to
+  // date in place instead of recomputing it (`region` unused).
+  enum class Kind : uint8_t { MergeForbidden, MergeRequired, ReplaceForbidden, GrowComplement };
   Kind kind = Kind::MergeForbidden;
   LayerId target;  // the layer whose map changes
   LayerId source;  // the inserted shape's layer: the key of the entry
   Boundary region;
+  uint32_t margin = 0;  // of the enclosure, for ReplaceForbidden and GrowComplement
 };
 
 // One entry of the inserted shape's own layer.
@@ -78,7 +82,10 @@ void apply_target_entries(Layer& layer, const std::vector<TargetEntry>& entries)
 
 // Keeps the regions current after `shape` was added to `layer` of the cell:
 // every neighbour's entry for the layer gains the shape's halo or enclosure
-// (an outer layer's complement is recomputed whole), neighbours missing from
+// (an outer layer's complement is recomputed whole, or, given `trackers`,
+// brought up to date by the tracker for the pair when no other rule writes
+// that entry; trackers are made as needed and must be dropped by the caller
+// whenever the cell or the rules changed by other means), neighbours missing from
 // the cell are skipped, and the layer's own map is rebuilt from the current
 // boundaries with both stamps cleared. Other layers' stamps stay. When the
 // caller knows the layer's map was complete before the shape came (kept so
@@ -86,7 +93,7 @@ void apply_target_entries(Layer& layer, const std::vector<TargetEntry>& entries)
 // shape's own same-layer halos instead: the same regions, without a pass
 // over the layer's boundary.
 void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, const Technology& technology,
-                                bool own_map_complete = false);
+                                bool own_map_complete = false, std::vector<EnclosureTracker>* trackers = nullptr);
 
 // The largest enabled MinSpacing threshold whose scope is the layer alone or
 // a pair that contains it; 0 for none. A cell's keep-out grows its shapes by it.

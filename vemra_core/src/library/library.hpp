@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "drc/enclosure_tracker.hpp"
 #include "library/cell.hpp"
 #include "library/cell_id.hpp"
 #include "library/instance.hpp"
@@ -140,6 +141,9 @@ class Library {
     uint64_t rules_version = 0;
     uint64_t cell_version = 0;
     std::unordered_set<LayerId> layers;
+    // Enclosure complements followed shape by shape; valid only as long as
+    // the layers above are.
+    std::vector<EnclosureTracker> enclosures;
   };
   std::unordered_map<CellId, Maintained> maintained_;
 };

@@ -93,11 +93,15 @@ bool Library::add_shape_to_cell_unchecked(CellId cell_id, LayerId layer_id, Shap
   // one recorded (nothing else changed the cell or the rules), or fresh.
   const uint64_t rules = technology->rules_version();
   Maintained& record = maintained_[cell_id];
-  if (record.rules_version != rules || record.cell_version != version_before) record.layers.clear();
+  if (record.rules_version != rules || record.cell_version != version_before) {
+    record.layers.clear();
+    record.enclosures.clear();
+  }
   for (const auto& [id, layer] : cell->layers) {
     if (layer.rules_stamp == rules && layer.cell_stamp == version_before) record.layers.insert(id);
   }
-  update_cache_for_new_shape(*cell, layer_id, added.shapes.front(), *technology, record.layers.contains(layer_id));
+  update_cache_for_new_shape(*cell, layer_id, added.shapes.front(), *technology, record.layers.contains(layer_id),
+                             &record.enclosures);
   record.rules_version = rules;
   record.cell_version = cell->version;
   record.layers.insert(layer_id);

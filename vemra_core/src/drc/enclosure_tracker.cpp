@@ -1,0 +1,257 @@
+#include "drc/enclosure_tracker.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <utility>
+
+#include "geo/offset.hpp"
+#include "geo/region_index.hpp"
+#include "geo/region_pieces.hpp"
+#include "util/numeric.hpp"
+
+namespace vemra {
+
+namespace {
+
+// Whether the boxes share area (an edge in common is not enough).
+bool share_area(const AABB& a, const AABB& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+bool has_area(const AABB& b) { return b.min.x < b.max.x && b.min.y < b.max.y; }
+
+AABB intersection(const AABB& a, const AABB& b) {
+  return AABB{{std::max(a.min.x, b.min.x), std::max(a.min.y, b.min.y)},
+              {std::min(a.max.x, b.max.x), std::min(a.max.y, b.max.y)}};
+}
+
+bool contains(const AABB& outer, const AABB& inner) {
+  return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.max.x >= inner.max.x &&
+         outer.max.y >= inner.max.y;
+}
+
+ContourInt box_contour(const AABB& b) {
+  return {{b.min.x, b.min.y}, {b.max.x, b.min.y}, {b.max.x, b.max.y}, {b.min.x, b.max.y}};
+}
+
+ContourInt contour_of(const Shape& s) {
+  const Polygon p = s.to_polygon();
+  return ContourInt(p.vertices().begin(), p.vertices().end());
+}
+
+// The clip box of enclosure_clip_rect for the outer box alone.
+AABB clip_of(const AABB& outer, int32_t m) {
+  if (outer.is_empty()) return kEmptyAABB;
+  return AABB{{saturating_sub(outer.min.x, m), saturating_sub(outer.min.y, m)},
+              {saturating_add(outer.max.x, m), saturating_add(outer.max.y, m)}};
+}
+
+// `now` less `before` (which it contains), as up to four boxes with area.
+std::vector<AABB> growth_strips(const AABB& now, const AABB& before) {
+  std::vector<AABB> out;
+  auto keep = [&](AABB b) {
+    if (has_area(b)) out.push_back(b);
+  };
+  keep({{now.min.x, now.min.y}, {before.min.x, now.max.y}});
+  keep({{before.max.x, now.min.y}, {now.max.x, now.max.y}});
+  keep({{before.min.x, now.min.y}, {before.max.x, before.min.y}});
+  keep({{before.min.x, before.max.y}, {before.max.x, now.max.y}});
+  return out;
+}
+
+// Takes the members at the positions (any order) out of the region, keeping
+// the index beside it.
+std::vector<Shape> take_members(Boundary& region, RegionIndex& index, std::vector<size_t> positions) {
+  std::vector<Shape> out;
+  // Highest first, so that each removal moves in a member that stays.
+  std::sort(positions.begin(), positions.end(), std::greater<>());
+  for (size_t pos : positions) {
+    out.push_back(std::move(region.shapes[pos]));
+    if (pos + 1 != region.shapes.size()) region.shapes[pos] = std::move(region.shapes.back());
+    region.shapes.pop_back();
+    index.remove_swap(pos);
+  }
+  return out;
+}
+
+void append_members(Boundary& region, RegionIndex& index, Boundary& pieces) {
+  split_holes(pieces);
+  for (Shape& s : pieces.shapes) {
+    index.append(s.aabb());
+    region.aabb = AABB::union_of(region.aabb, s.aabb());
+    region.shapes.push_back(std::move(s));
+  }
+  index.note(region);
+}
+
+}  // namespace
+
+bool EnclosureTracker::can_follow(const Boundary& outer, const Boundary& region) const {
+  return valid_ && outer.shapes.size() == outer_count_ + 1 && region.shapes.size() == region_count_ &&
+         region.aabb == region_box_ && (region.shapes.empty() || region.shapes.back().aabb() == region_last_);
+}
+
+void EnclosureTracker::remember(const Boundary& outer, const Boundary& region) {
+  valid_ = true;
+  outer_count_ = outer.shapes.size();
+  region_count_ = region.shapes.size();
+  region_box_ = region.aabb;
+  region_last_ = region.shapes.empty() ? kEmptyAABB : region.shapes.back().aabb();
+}
+
+void EnclosureTracker::clear() {
+  clusters_.clear();
+  free_.clear();
+  grid_.clear();
+  clip_ = kEmptyAABB;
+  valid_ = false;
+}
+
+void EnclosureTracker::shrink(Cluster& c) const {
+  c.shrunk.clear();
+  c.shrunk_box = kEmptyAABB;
+  const int32_t m = threshold_distance(margin_);
+  for (const PolygonF64& p : offset_region(c.contours, -static_cast<double>(m))) {
+    c.shrunk.push_back(Polygon::make(round_from_centroid(p.vertices())));
+    c.shrunk_box = AABB::union_of(c.shrunk_box, c.shrunk.back().aabb());
+  }
+}
+
+AABB EnclosureTracker::add_member(const Shape& shape, bool shrink_now) {
+  if (shape.is_path()) return kEmptyAABB;
+  const Polygon p = shape.to_polygon();
+  if (p.vertices().size() < 3) return kEmptyAABB;
+
+  // The clusters it reaches: those touching its box, then the growing
+  // cluster box, as often as it grows.
+  Cluster merged;
+  merged.contours.push_back(contour_of(shape));
+  merged.raw = is_clockwise(p);
+  merged.box = shape.aabb();
+  AABB changed = kEmptyAABB;
+  std::vector<uint32_t> found;
+  size_t members = 1;
+  while (true) {
+    found.clear();
+    grid_.for_each_touching(merged.box, [&](uint32_t id) { found.push_back(id); });
+    if (found.empty()) break;
+    for (uint32_t id : found) {
+      Cluster& c = clusters_[id];
+      grid_.remove(id);
+      merged.box = AABB::union_of(merged.box, c.box);
+      merged.raw = merged.raw || c.raw;
+      changed = AABB::union_of(changed, c.shrunk_box);
+      for (ContourInt& k : c.contours) merged.contours.push_back(std::move(k));
+      c = Cluster{};
+      free_.push_back(id);
+      ++members;
+    }
+  }
+  // Contours of counter-clockwise members only cover: their union covers the
+  // same, so it can stand for them and keeps the cluster small.
+  if (!merged.raw && members > 1)
+    merged.contours = contours_int(run_int(std::move(merged.contours), {}, BooleanRule::SubjectUnion));
+  merged.live = true;
+  if (shrink_now) {
+    shrink(merged);
+    changed = AABB::union_of(changed, merged.shrunk_box);
+  }
+  uint32_t id = 0;
+  if (!free_.empty()) {
+    id = free_.back();
+    free_.pop_back();
+  } else {
+    id = static_cast<uint32_t>(clusters_.size());
+    clusters_.emplace_back();
+  }
+  grid_.insert(id, merged.box);
+  clusters_[id] = std::move(merged);
+  return changed;
+}
+
+void EnclosureTracker::shrunk_near(const AABB& box, std::vector<Polygon>& out, std::vector<uint32_t>& seen) const {
+  grid_.for_each_touching(box, [&](uint32_t id) {
+    if (std::find(seen.begin(), seen.end(), id) != seen.end()) return;
+    seen.push_back(id);
+    const Cluster& c = clusters_[id];
+    if (!share_area(c.shrunk_box, box)) return;
+    out.insert(out.end(), c.shrunk.begin(), c.shrunk.end());
+  });
+}
+
+void EnclosureTracker::rebuild_window(const AABB& window, const std::vector<AABB>& strips, Boundary& region,
+                                      RegionIndex& index) {
+  if (!index.describes(region)) index.rebuild(region);
+  Boundary pieces;
+  std::vector<ContourInt> subject;
+  std::vector<Polygon> shrunk;
+  std::vector<uint32_t> seen;
+  if (has_area(window)) {
+    std::vector<size_t> inside;
+    index.for_each_touching(window, [&](size_t pos) {
+      if (share_area(region.shapes[pos].aabb(), window)) inside.push_back(pos);
+    });
+    for (Shape& s : take_members(region, index, std::move(inside))) {
+      for (Polygon& q : run_int({contour_of(s)}, {box_contour(window)}, BooleanRule::Difference))
+        pieces.push(Shape(std::move(q)));
+    }
+    subject.push_back(box_contour(window));
+    shrunk_near(window, shrunk, seen);
+  }
+  for (const AABB& s : strips) {
+    subject.push_back(box_contour(s));
+    shrunk_near(s, shrunk, seen);
+  }
+  if (!subject.empty()) {
+    for (Polygon& q : run_int(std::move(subject), contours_int(shrunk), BooleanRule::Difference))
+      pieces.push(Shape(std::move(q)));
+  }
+  append_members(region, index, pieces);
+}
+
+void EnclosureTracker::reset(const Boundary& outer, Boundary& region, RegionIndex& index) {
+  clear();
+  for (const Shape& s : outer.shapes) add_member(s, false);
+  size_t live = 0;
+  for (Cluster& c : clusters_) {
+    if (!c.live) continue;
+    shrink(c);
+    ++live;
+  }
+  region.shapes.clear();
+  region.aabb = kEmptyAABB;
+  index.rebuild(region);
+  clip_ = clip_of(outer.aabb, threshold_distance(margin_));
+  if (has_area(clip_)) {
+    // Tiles of about one cluster each, so that a window later cuts only
+    // pieces of its own size.
+    const double area = (static_cast<double>(clip_.max.x) - clip_.min.x) * (static_cast<double>(clip_.max.y) - clip_.min.y);
+    const double side = std::max(64.0, std::ceil(std::sqrt(area / static_cast<double>(std::max<size_t>(live, 1)))));
+    const auto step = static_cast<int64_t>(std::min(side, 4294967296.0));
+    for (int64_t x = clip_.min.x; x < clip_.max.x; x += step) {
+      for (int64_t y = clip_.min.y; y < clip_.max.y; y += step) {
+        const AABB tile{{static_cast<int32_t>(x), static_cast<int32_t>(y)},
+                        {static_cast<int32_t>(std::min<int64_t>(x + step, clip_.max.x)),
+                         static_cast<int32_t>(std::min<int64_t>(y + step, clip_.max.y))}};
+        rebuild_window(kEmptyAABB, {tile}, region, index);
+      }
+    }
+  }
+  remember(outer, region);
+}
+
+void EnclosureTracker::add_last(const Boundary& outer, Boundary& region, RegionIndex& index) {
+  const AABB clip = clip_of(outer.aabb, threshold_distance(margin_));
+  if (outer.shapes.empty() || !contains(clip, clip_)) {
+    reset(outer, region, index);
+    return;
+  }
+  const AABB changed = add_member(outer.shapes.back(), true);
+  const std::vector<AABB> strips = clip_.is_empty() ? std::vector<AABB>{clip} : growth_strips(clip, clip_);
+  clip_ = clip;
+  rebuild_window(intersection(changed, clip), strips, region, index);
+  remember(outer, region);
+}
+
+}  // namespace vemra
