@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <optional>
 
 #include "drc/checks/min_width.hpp"
 #include "drc/checks/width_probes.hpp"
@@ -55,18 +57,52 @@ bool touches_ideal(const PreparedPolygon& prepared, const std::vector<Vector2>& 
   return false;
 }
 
+// The union of regions, each an outer contour followed by its holes (a
+// union's output, or polygons turning counter-clockwise), in stages: runs
+// of about merge_stage_size contours, never parting a hole from its outer
+// contour, are united, then runs of those unions, until a stage no longer
+// halves the count; the rest in one run. Inside or outside a region, the
+// contours of the other regions add up to the same cover in any grouping.
+std::vector<PolygonF64> unite_regions(std::vector<PolygonF64> regions) {
+  while (regions.size() > merge_stage_size) {
+    std::vector<PolygonF64> united;
+    std::vector<PolygonF64> group;
+    for (size_t from = 0, to = 0; from < regions.size(); from = to) {
+      to = std::min(regions.size(), from + merge_stage_size);
+      while (to < regions.size() && signed_area(regions[to].vertices()) < 0.0) ++to;
+      group.assign(std::make_move_iterator(regions.begin() + static_cast<std::ptrdiff_t>(from)),
+                   std::make_move_iterator(regions.begin() + static_cast<std::ptrdiff_t>(to)));
+      append_all(united, or_panic(union_f64(group)));
+    }
+    // Regions that do not touch gain nothing from further stages.
+    const bool halved = united.size() <= regions.size() / 2;
+    regions = std::move(united);
+    if (!halved) break;
+  }
+  return or_panic(union_f64(regions));
+}
+
 }  // namespace
 
 std::vector<PolygonF64> merge_blocks(const std::vector<PolygonF64>& blocks) {
-  if (blocks.size() <= merge_chunk_size) return or_panic(union_f64(blocks));
+  if (blocks.size() <= merge_chunk_size) return unite_in_stages(blocks);
   std::vector<PolygonF64> partial;
   std::vector<PolygonF64> chunk;
   for (size_t from = 0; from < blocks.size(); from += merge_chunk_size) {
     const size_t to = std::min(blocks.size(), from + merge_chunk_size);
     chunk.assign(blocks.begin() + static_cast<std::ptrdiff_t>(from), blocks.begin() + static_cast<std::ptrdiff_t>(to));
-    append_all(partial, or_panic(union_f64(chunk)));
+    append_all(partial, unite_in_stages(chunk));
   }
-  return or_panic(union_f64(partial));
+  return unite_regions(std::move(partial));
+}
+
+std::vector<PolygonF64> unite_in_stages(std::vector<PolygonF64> polygons) {
+  // Checked as one list, so that a stop names the polygon's place in it.
+  if (std::optional<BooleanError> e = validate_f64(polygons)) panic_with(*e);
+  // A clockwise polygon may cancel the cover of one in another stage.
+  for (const PolygonF64& p : polygons)
+    if (!(signed_area(p.vertices()) > 0.0)) return or_panic(union_f64(polygons));
+  return unite_regions(std::move(polygons));
 }
 
 std::vector<PolygonF64> merge_and_clip(const std::vector<PolygonF64>& blocks, const PolygonF64& ideal) {

@@ -20,10 +20,28 @@ inline constexpr size_t repair_block_limit = 500000;
 // Blocks are united in chunks of this many, then the partial unions once more.
 inline constexpr size_t merge_chunk_size = 2000;
 
+// Polygons united merge_stage_size at a time, then those unions again.
+inline constexpr size_t merge_stage_size = 16;
+
 // The union of the blocks (outer contours counter-clockwise, each followed by
 // its clockwise holes). Empty input: empty. A block with fewer than 3
 // vertices or a non-finite coordinate stops with the rendered BooleanError.
 std::vector<PolygonF64> merge_blocks(const std::vector<PolygonF64>& blocks);
+
+// The union of the polygons, as union_f64 gives it, in stages when every
+// polygon turns counter-clockwise: runs of merge_stage_size consecutive
+// polygons are united, then runs of those unions (holes kept with their
+// outer contour), until a stage no longer halves the count, and the rest in
+// one run. Blocks listed in quadtree order lie together, so every run sees
+// few contours: one run over thousands of abutting blocks spends nearly all
+// its time re-nesting the contours its edge joins split off. Exact for
+// blocks on whole DBU (their crossings fall on the overlay's lattice);
+// others may differ by the lattice rounding of crossings found in an earlier
+// stage. Contours may be joined differently: where one run leaves two
+// contours along a shared edge, the stages may give one. With a clockwise or
+// flat polygon: one run. Stops as merge_blocks does, naming the polygon's
+// place in `polygons`.
+std::vector<PolygonF64> unite_in_stages(std::vector<PolygonF64> polygons);
 // merge_blocks clipped to the ideal polygon; stops as merge_blocks does.
 std::vector<PolygonF64> merge_and_clip(const std::vector<PolygonF64>& blocks, const PolygonF64& ideal);
 

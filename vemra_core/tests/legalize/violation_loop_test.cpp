@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <random>
 
 #include "drc/checks/min_width.hpp"
 #include "geo/boolean.hpp"
@@ -56,6 +57,52 @@ TEST(MergeBlocks, unites_blocks_and_chunks_large_lists) {
   merged = merge_blocks(blocks);
   EXPECT_DOUBLE_EQ(total_signed_area(merged), 2001.0);
   for (const PolygonF64& p : merged) EXPECT_GT(signed_area(p.vertices()), 0.0);
+}
+
+// The union in stages against one overlay run over all blocks: random
+// squares and half squares on a grid, with islands, holes and blocks meeting
+// only at corners, in a scattered and in a row-by-row order, some lists
+// longer than a chunk.
+TEST(MergeBlocks, uniting_in_stages_covers_the_region_of_one_union_of_all_blocks) {
+  std::mt19937 rng(31);
+  std::uniform_int_distribution<int> kind(0, 9);
+  size_t contours_seen = 0, holes_seen = 0;
+  for (int round = 0; round < 6; ++round) {
+    const int side = round < 3 ? 24 : 56;
+    std::vector<PolygonF64> blocks;
+    for (int i = 0; i < side; ++i) {
+      for (int j = 0; j < side; ++j) {
+        const double x = 4.0 * i, y = 4.0 * j;
+        const int k = kind(rng);
+        if (k < 5) {
+          blocks.push_back(box(x, y, x + 4, y + 4));
+        } else if (k < 9) {
+          blocks.push_back(poly(make_leaf_triangles(x, y, 4)[size_t(k - 5)].vertices()));
+        }
+      }
+    }
+    if (round % 2 == 1) std::shuffle(blocks.begin(), blocks.end(), rng);
+    const std::vector<PolygonF64> staged = merge_blocks(blocks);
+    const std::vector<PolygonF64> whole = or_panic(union_f64(blocks));
+    // The same region: nothing of either outside the other. (Where the one
+    // run leaves two contours along a shared edge, the stages may join them.)
+    EXPECT_TRUE(or_panic(difference_f64(staged, whole)).empty()) << "round " << round;
+    EXPECT_TRUE(or_panic(difference_f64(whole, staged)).empty()) << "round " << round;
+    EXPECT_DOUBLE_EQ(total_signed_area(staged), total_signed_area(whole)) << "round " << round;
+    EXPECT_DOUBLE_EQ(total_signed_area(staged), total_signed_area(blocks)) << "round " << round;
+    for (const PolygonF64& c : staged) holes_seen += signed_area(c.vertices()) < 0.0;
+    contours_seen += staged.size();
+  }
+  EXPECT_GT(contours_seen, 100u);
+  EXPECT_GT(holes_seen, 10u);
+
+  // A clockwise copy of the first block, far down the list, cancels it in
+  // one run; united in stages it would not.
+  std::vector<PolygonF64> row;
+  for (int i = 0; i < 40; ++i) row.push_back(box(8.0 * i, 0, 8.0 * i + 8, 8));
+  row.push_back(poly({{0, 0}, {0, 8}, {8, 8}, {8, 0}}));
+  EXPECT_DOUBLE_EQ(total_signed_area(merge_blocks(row)), 39 * 64.0);
+  EXPECT_DOUBLE_EQ(total_signed_area(or_panic(union_f64(row))), 39 * 64.0);
 }
 
 TEST(MergeBlocks, a_degenerate_or_non_finite_block_stops_with_the_boolean_error) {
