@@ -75,8 +75,44 @@ std::vector<Shape> take_members(Boundary& region, RegionIndex& index, std::vecto
   return out;
 }
 
+// A rectangle when the overlay gave one (cheaper to test and to cut again);
+// a hole stays a clockwise polygon.
+Shape as_shape(Polygon q) {
+  const auto& v = q.vertices();
+  if (v.size() == 4 && !is_clockwise(q)) {
+    const AABB b = q.aabb();
+    const bool rectilinear = std::all_of(v.begin(), v.end(), [&](const Vertex& p) {
+      return (p.x == b.min.x || p.x == b.max.x) && (p.y == b.min.y || p.y == b.max.y);
+    });
+    if (rectilinear && has_area(b)) return Shape(Rectangle::make(b.min, b.max));
+  }
+  return Shape(std::move(q));
+}
+
+// What of piece `s` lies outside the box `w`, cut along the box's edges
+// into the parts left and right of it, then below and above it. A piece
+// without holes cut by a rectangle leaves parts without holes.
+void cut_away(const Shape& s, const AABB& w, Boundary& out) {
+  const AABB b = s.aabb();
+  const int32_t mx0 = std::max(b.min.x, w.min.x), mx1 = std::min(b.max.x, w.max.x);
+  const AABB parts[4] = {
+      {{b.min.x, b.min.y}, {std::min(w.min.x, b.max.x), b.max.y}},
+      {{std::max(w.max.x, b.min.x), b.min.y}, {b.max.x, b.max.y}},
+      {{mx0, b.min.y}, {mx1, std::min(w.min.y, b.max.y)}},
+      {{mx0, std::max(w.max.y, b.min.y)}, {mx1, b.max.y}},
+  };
+  for (const AABB& part : parts) {
+    if (!has_area(part)) continue;
+    if (s.is_rectangle()) {
+      out.push(Shape(Rectangle::make(part.min, part.max)));
+      continue;
+    }
+    for (Polygon& q : run_int({contour_of(s)}, {box_contour(part)}, BooleanRule::Intersection))
+      out.push(as_shape(std::move(q)));
+  }
+}
+
 void append_members(Boundary& region, RegionIndex& index, Boundary& pieces) {
-  split_holes(pieces);
   for (Shape& s : pieces.shapes) {
     index.append(s.aabb());
     region.aabb = AABB::union_of(region.aabb, s.aabb());
@@ -112,6 +148,25 @@ void EnclosureTracker::shrink(Cluster& c) const {
   c.shrunk.clear();
   c.shrunk_box = kEmptyAABB;
   const int32_t m = threshold_distance(margin_);
+  if (c.contours.size() == 1 && c.contours[0].size() == 4) {
+    // A lone rectangle in counter-clockwise order shrinks to the rectangle
+    // inset by the margin, or to nothing.
+    const ContourInt& v = c.contours[0];
+    const AABB b = c.box;
+    const bool corners = v[0] == b.min && v[1] == Vertex{b.max.x, b.min.y} && v[2] == b.max &&
+                         v[3] == Vertex{b.min.x, b.max.y};
+    if (corners) {
+      const int64_t x0 = int64_t{b.min.x} + m, x1 = int64_t{b.max.x} - m;
+      const int64_t y0 = int64_t{b.min.y} + m, y1 = int64_t{b.max.y} - m;
+      if (x0 < x1 && y0 < y1) {
+        const AABB inset{{static_cast<int32_t>(x0), static_cast<int32_t>(y0)},
+                         {static_cast<int32_t>(x1), static_cast<int32_t>(y1)}};
+        c.shrunk.push_back(Polygon::make(box_contour(inset)));
+        c.shrunk_box = inset;
+      }
+      return;
+    }
+  }
   for (const PolygonF64& p : offset_region(c.contours, -static_cast<double>(m))) {
     c.shrunk.push_back(Polygon::make(round_from_centroid(p.vertices())));
     c.shrunk_box = AABB::union_of(c.shrunk_box, c.shrunk.back().aabb());
@@ -183,7 +238,8 @@ void EnclosureTracker::shrunk_near(const AABB& box, std::vector<Polygon>& out, s
 void EnclosureTracker::rebuild_window(const AABB& window, const std::vector<AABB>& strips, Boundary& region,
                                       RegionIndex& index) {
   if (!index.describes(region)) index.rebuild(region);
-  Boundary pieces;
+  Boundary kept;  // what stays of the pieces the window cuts
+  Boundary fresh;
   std::vector<ContourInt> subject;
   std::vector<Polygon> shrunk;
   std::vector<uint32_t> seen;
@@ -192,10 +248,7 @@ void EnclosureTracker::rebuild_window(const AABB& window, const std::vector<AABB
     index.for_each_touching(window, [&](size_t pos) {
       if (share_area(region.shapes[pos].aabb(), window)) inside.push_back(pos);
     });
-    for (Shape& s : take_members(region, index, std::move(inside))) {
-      for (Polygon& q : run_int({contour_of(s)}, {box_contour(window)}, BooleanRule::Difference))
-        pieces.push(Shape(std::move(q)));
-    }
+    for (Shape& s : take_members(region, index, std::move(inside))) cut_away(s, window, kept);
     subject.push_back(box_contour(window));
     shrunk_near(window, shrunk, seen);
   }
@@ -205,9 +258,12 @@ void EnclosureTracker::rebuild_window(const AABB& window, const std::vector<AABB
   }
   if (!subject.empty()) {
     for (Polygon& q : run_int(std::move(subject), contours_int(shrunk), BooleanRule::Difference))
-      pieces.push(Shape(std::move(q)));
+      fresh.push(as_shape(std::move(q)));
+    // Shrunk outlines wholly inside the window or a strip leave holes.
+    split_holes(fresh);
   }
-  append_members(region, index, pieces);
+  append_members(region, index, kept);
+  append_members(region, index, fresh);
 }
 
 void EnclosureTracker::reset(const Boundary& outer, Boundary& region, RegionIndex& index) {

@@ -81,8 +81,15 @@ void merge_indexed(Boundary& region, RegionIndex& index, const Boundary& add) {
     region.shapes.pop_back();
     index.remove_swap(pos);
   }
-  cluster.compact();
-  split_holes(cluster);
+  // A lone rectangle with its corners in order is already what compaction
+  // would make of it.
+  const bool lone_rectangle = taken.empty() && cluster.shapes.size() == 1 && cluster.shapes[0].is_rectangle() &&
+                              cluster.shapes[0].rectangle().lower_left.x < cluster.shapes[0].rectangle().upper_right.x &&
+                              cluster.shapes[0].rectangle().lower_left.y < cluster.shapes[0].rectangle().upper_right.y;
+  if (!lone_rectangle) {
+    cluster.compact();
+    split_holes(cluster);
+  }
 
   for (const Shape& s : add.shapes) {
     if (s.is_path()) cluster.shapes.push_back(s);
