@@ -193,6 +193,42 @@ void BM_scale_holed_grid_union(benchmark::State& state) {
   union_int(state, holed_grid_boxes(static_cast<size_t>(state.range(0))));
 }
 
+// A comb of n vertices (teeth of random height), offset by 3.
+void BM_scale_comb_offset(benchmark::State& state) {
+  const auto teeth = static_cast<int32_t>((state.range(0) - 4) / 4);
+  const PolygonF64 polygon = PolygonF64::from_vertex_list(comb(teeth));
+  std::vector<PolygonF64> result;
+  for (auto _ : state) {
+    result = offset_f64(polygon, 3.0);
+    benchmark::DoNotOptimize(result.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * polygon.vertices().size()));
+  report_result(state, result);
+}
+
+// A five-point star traced over and over in one vertex list of n vertices
+// (it overlaps itself everywhere), offset by 3.
+std::vector<Vertex> repeated_star(size_t n) {
+  std::vector<Vertex> out;
+  for (size_t k = 0; k < n; ++k) {
+    const double a = 3.141592653589793 * static_cast<double>(k % 10) / 5.0;
+    const double r = k % 2 == 0 ? 1000.0 : 400.0;
+    out.push_back({static_cast<int32_t>(std::lround(r * std::cos(a))), static_cast<int32_t>(std::lround(r * std::sin(a)))});
+  }
+  return out;
+}
+
+void BM_scale_star_offset(benchmark::State& state) {
+  const PolygonF64 polygon = PolygonF64::from_vertex_list(repeated_star(static_cast<size_t>(state.range(0))));
+  std::vector<PolygonF64> result;
+  for (auto _ : state) {
+    result = offset_f64(polygon, 3.0);
+    benchmark::DoNotOptimize(result.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * polygon.vertices().size()));
+  report_result(state, result);
+}
+
 // The rail's boxes listed in a scrambled order, compacted as one boundary.
 void BM_scale_compact_random_order(benchmark::State& state) {
   std::vector<Box> boxes = rail_boxes(static_cast<size_t>(state.range(0)));
@@ -279,6 +315,8 @@ BENCHMARK(BM_offset_f64)->Arg(3)->Arg(-3)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(BM_offset_shape)->Arg(3)->Arg(-3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_rail_union)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_holed_grid_union)->Arg(3025)->Arg(32041)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_scale_comb_offset)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_scale_star_offset)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_compact_random_order)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_add_shape)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_convex_distance)->Arg(800)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();

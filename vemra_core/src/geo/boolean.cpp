@@ -43,26 +43,20 @@ void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& 
   for (uint32_t k : subject) append(k, points), ends.push_back(points.size());
   for (uint32_t k : clip) append(k, points), ends.push_back(points.size());
 
-  int turns = 0;  // bit 0: some contour turns counter-clockwise; bit 1: clockwise
-  ClipperLib::Clipper clipper;
-  try {
-    ClipperLib::Path path;
-    auto from = points.begin();
-    for (size_t n = 0; n < ends.size(); ++n) {
-      auto to = points.begin() + static_cast<std::ptrdiff_t>(ends[n]);
-      path.assign(from, to);
-      from = to;
-      int t = cb::orientation(path);
-      turns |= t > 0 ? 1 : t < 0 ? 2 : 0;
-      // AddPath refuses contours of fewer than 3 distinct points; they have no area.
-      clipper.AddPath(path, n < subject.size() ? ClipperLib::ptSubject : ClipperLib::ptClip, true);
-    }
-  } catch (const ClipperLib::clipperException& e) {
-    cb::library_failed(e.what());
+  ClipperLib::Paths subject_paths, clip_paths;
+  subject_paths.reserve(subject.size());
+  clip_paths.reserve(clip.size());
+  auto from = points.begin();
+  for (size_t n = 0; n < ends.size(); ++n) {
+    auto to = points.begin() + static_cast<std::ptrdiff_t>(ends[n]);
+    (n < subject.size() ? subject_paths : clip_paths).emplace_back(from, to);
+    from = to;
   }
+  points = {};
+  const bool both_ways = cb::turn_both_ways(subject_paths, clip_paths);
   const size_t first = out.size();
-  cb::execute(clipper, clip_type(rule), ClipperLib::pftNonZero, out);
-  if (turns == 3) cb::renest(out, first);
+  cb::run(std::move(subject_paths), std::move(clip_paths), clip_type(rule), ClipperLib::pftNonZero, out);
+  if (both_ways) cb::renest(out, first);
 }
 
 // The overlay of contours 0 .. total - 1, of which the first subject_count are

@@ -562,14 +562,55 @@ void flatten_paths(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out) {
   }
 }
 
-void execute(ClipperLib::Clipper& clipper, ClipperLib::ClipType type, ClipperLib::PolyFillType fill,
-             std::vector<ClipperLib::Path>& out) {
+bool sweep_across(const ClipperLib::Paths& a, const ClipperLib::Paths& b) {
+  // The mean number of edges a horizontal line crosses is Σ|Δy| / height; a
+  // vertical one, Σ|Δx| / width. Only a clear gain changes the axis, so
+  // that results of compact inputs stay as they were.
+  long double dx = 0, dy = 0;
+  ClipperLib::cInt x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+  for (const ClipperLib::Paths* set : {&a, &b})
+    for (const ClipperLib::Path& p : *set)
+      for (size_t i = 0; i < p.size(); ++i) {
+        const ClipperLib::IntPoint& u = p[i];
+        const ClipperLib::IntPoint& w = p[(i + 1) % p.size()];
+        dx += std::fabs(static_cast<long double>(w.X) - static_cast<long double>(u.X));
+        dy += std::fabs(static_cast<long double>(w.Y) - static_cast<long double>(u.Y));
+        x0 = std::min(x0, u.X), x1 = std::max(x1, u.X), y0 = std::min(y0, u.Y), y1 = std::max(y1, u.Y);
+      }
+  if (x0 > x1) return false;
+  const long double width = static_cast<long double>(x1) - static_cast<long double>(x0);
+  const long double height = static_cast<long double>(y1) - static_cast<long double>(y0);
+  return 4 * dx * height < dy * width;
+}
+
+void exchange_axes(ClipperLib::Paths& paths) {
+  for (ClipperLib::Path& p : paths) {
+    for (ClipperLib::IntPoint& q : p) std::swap(q.X, q.Y);
+    std::reverse(p.begin(), p.end());
+  }
+}
+
+void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType type, ClipperLib::PolyFillType fill,
+         std::vector<ClipperLib::Path>& out) {
+  const bool across = sweep_across(subject, clip);
+  if (across) exchange_axes(subject), exchange_axes(clip);
   ClipperLib::Paths raw;
   try {
+    ClipperLib::Clipper clipper;
+    // AddPaths skips contours of fewer than 3 distinct points; they have no area.
+    clipper.AddPaths(subject, ClipperLib::ptSubject, true);
+    clipper.AddPaths(clip, ClipperLib::ptClip, true);
+    subject = {};
+    clip = {};
     clipper.Execute(type, raw, fill, fill);
   } catch (const ClipperLib::clipperException& e) {
     library_failed(e.what());
   }
+  // Nesting reads orientations from the points, so the contours need not be
+  // turned back.
+  if (across)
+    for (ClipperLib::Path& p : raw)
+      for (ClipperLib::IntPoint& q : p) std::swap(q.X, q.Y);
   flatten_paths(std::move(raw), out);
 }
 
@@ -597,36 +638,26 @@ int orientation(const ClipperLib::Path& path) {
 
 void renest(std::vector<ClipperLib::Path>& out, size_t from) {
   if (out.size() <= from) return;
-  ClipperLib::Clipper clipper;
-  try {
-    for (size_t k = from; k < out.size(); ++k) clipper.AddPath(out[k], ClipperLib::ptSubject, true);
-  } catch (const ClipperLib::clipperException& e) {
-    library_failed(e.what());
-  }
+  ClipperLib::Paths again(std::make_move_iterator(out.begin() + static_cast<std::ptrdiff_t>(from)),
+                          std::make_move_iterator(out.end()));
   out.resize(from);
-  execute(clipper, ClipperLib::ctUnion, ClipperLib::pftEvenOdd, out);
+  run(std::move(again), {}, ClipperLib::ctUnion, ClipperLib::pftEvenOdd, out);
 }
 
-bool turn_both_ways(const std::vector<ClipperLib::Path>& paths) {
+bool turn_both_ways(const ClipperLib::Paths& a, const ClipperLib::Paths& b) {
   int turns = 0;  // bit 0: some contour turns counter-clockwise; bit 1: clockwise
-  for (const ClipperLib::Path& p : paths) {
-    int t = orientation(p);
-    turns |= t > 0 ? 1 : t < 0 ? 2 : 0;
-    if (turns == 3) return true;
-  }
+  for (const ClipperLib::Paths* set : {&a, &b})
+    for (const ClipperLib::Path& p : *set) {
+      int t = orientation(p);
+      turns |= t > 0 ? 1 : t < 0 ? 2 : 0;
+      if (turns == 3) return true;
+    }
   return false;
 }
 
 void unite(const std::vector<ClipperLib::Path>& paths, std::vector<ClipperLib::Path>& out) {
   const size_t from = out.size();
-  ClipperLib::Clipper clipper;
-  try {
-    // AddPaths skips contours of fewer than 3 distinct points; they have no area.
-    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
-  } catch (const ClipperLib::clipperException& e) {
-    library_failed(e.what());
-  }
-  execute(clipper, ClipperLib::ctUnion, ClipperLib::pftNonZero, out);
+  run(paths, {}, ClipperLib::ctUnion, ClipperLib::pftNonZero, out);
   if (turn_both_ways(paths)) renest(out, from);
 }
 

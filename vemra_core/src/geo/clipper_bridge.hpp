@@ -52,10 +52,22 @@ void flatten(const ClipperLib::PolyTree& tree, std::vector<ClipperLib::Path>& ou
 // O(n log n) in points.
 void flatten_paths(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out);
 
-// Runs the prepared overlay into a plain result and appends it flattened as
-// flatten_paths does; the library's failure stops the operation.
-void execute(ClipperLib::Clipper& clipper, ClipperLib::ClipType type, ClipperLib::PolyFillType fill,
-             std::vector<ClipperLib::Path>& out);
+// One run of the library over subject and clip contours (one fill rule for
+// both), its plain result appended flattened as flatten_paths does; the
+// library's failure stops the operation. The library sweeps a horizontal
+// line and its cost grows with the edges crossing that line: contours whose
+// edges cross it far more often than a vertical one (a row of abutting boxes,
+// a long comb) are run with x and y exchanged, and exchanged back.
+void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType type, ClipperLib::PolyFillType fill,
+         std::vector<ClipperLib::Path>& out);
+
+// Whether a sweep over the contours crosses far fewer edges with x and y
+// exchanged (as run decides).
+bool sweep_across(const ClipperLib::Paths& a, const ClipperLib::Paths& b);
+
+// x and y exchanged in every point, each contour reversed so that it turns
+// as before.
+void exchange_axes(ClipperLib::Paths& paths);
 
 // For a contour of 4 points with only horizontal and vertical edges (an
 // axis-parallel box): 1 when counter-clockwise, -1 when clockwise, 0 when it
@@ -71,9 +83,10 @@ int orientation(const ClipperLib::Path& path);
 // such a run) by an even-odd union of those contours, flattened again.
 void renest(std::vector<ClipperLib::Path>& out, size_t from);
 
-// Whether the contours turn both ways (some with positive area, some with
-// negative): a non-zero run over them then needs renest.
-bool turn_both_ways(const std::vector<ClipperLib::Path>& paths);
+// Whether the contours of both sets together turn both ways (some with
+// positive area, some with negative): a non-zero run over them then needs
+// renest.
+bool turn_both_ways(const ClipperLib::Paths& a, const ClipperLib::Paths& b = {});
 
 // The non-zero union of `paths`, flattened (flatten_paths) and appended to
 // `out`, renested when the contours turn both ways.

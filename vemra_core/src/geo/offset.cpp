@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "geo/clipper_bridge.hpp"
 #include "util/numeric.hpp"
@@ -38,14 +39,26 @@ std::vector<PolygonF64> run_offset(const ClipperLib::Paths& paths, double delta,
     if (!(arc_tolerance > 0.0)) arc_tolerance = 1e-300;
   }
 
+  // As in overlay runs: the offsetter's own union sweeps a horizontal line,
+  // so wide, flat contours are offset with x and y exchanged.
+  const bool across = cb::sweep_across(paths, {});
   ClipperLib::Paths raw;
   try {
     ClipperLib::ClipperOffset offsetter(miter_limit, arc_tolerance);
-    offsetter.AddPaths(paths, join, ClipperLib::etClosedPolygon);
+    if (across) {
+      ClipperLib::Paths exchanged = paths;
+      cb::exchange_axes(exchanged);
+      offsetter.AddPaths(exchanged, join, ClipperLib::etClosedPolygon);
+    } else {
+      offsetter.AddPaths(paths, join, ClipperLib::etClosedPolygon);
+    }
     offsetter.Execute(raw, scaled_delta);
   } catch (const ClipperLib::clipperException& e) {
     cb::library_failed(e.what());
   }
+  if (across)
+    for (ClipperLib::Path& p : raw)
+      for (ClipperLib::IntPoint& q : p) std::swap(q.X, q.Y);
   std::vector<ClipperLib::Path> flat;
   cb::flatten_paths(std::move(raw), flat);
   std::vector<PolygonF64> out;

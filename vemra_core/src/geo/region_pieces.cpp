@@ -38,15 +38,8 @@ ClipperLib::Path box_path(ClipperLib::cInt x0, ClipperLib::cInt y0, ClipperLib::
 }
 
 ClipperLib::Paths intersect(const ClipperLib::Paths& region, const ClipperLib::Path& box) {
-  ClipperLib::Clipper clipper;
-  try {
-    clipper.AddPaths(region, ClipperLib::ptSubject, true);
-    clipper.AddPath(box, ClipperLib::ptClip, true);
-  } catch (const ClipperLib::clipperException& e) {
-    cb::library_failed(e.what());
-  }
   ClipperLib::Paths out;
-  cb::execute(clipper, ClipperLib::ctIntersection, ClipperLib::pftNonZero, out);
+  cb::run(region, {box}, ClipperLib::ctIntersection, ClipperLib::pftNonZero, out);
   return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include "geo/boolean.hpp"
 #include "geo/clipper_bridge.hpp"
+#include "geo/offset.hpp"
 
 namespace vemra {
 namespace {
@@ -75,14 +76,9 @@ Paths through_tree(const Paths& subject, const Paths& clip, ClipperLib::ClipType
 // As the overlay runs: nested by our sweep, and renested where the contours
 // turn both ways.
 Paths through_sweep(const Paths& subject, const Paths& clip, ClipperLib::ClipType type) {
-  ClipperLib::Clipper clipper;
-  clipper.AddPaths(subject, ClipperLib::ptSubject, true);
-  clipper.AddPaths(clip, ClipperLib::ptClip, true);
   Paths out;
-  cb::execute(clipper, type, ClipperLib::pftNonZero, out);
-  Paths all = subject;
-  all.insert(all.end(), clip.begin(), clip.end());
-  if (cb::turn_both_ways(all)) cb::renest(out, 0);
+  cb::run(subject, clip, type, ClipperLib::pftNonZero, out);
+  if (cb::turn_both_ways(subject, clip)) cb::renest(out, 0);
   return out;
 }
 
@@ -147,7 +143,7 @@ bool near_an_edge(const Paths& paths, double x, double y, double d) {
 // As covers_the_result below, at points off the grid (any edges), away from
 // the edges: new points are rounded to the grid.
 ::testing::AssertionResult covers_the_result_at(const Paths& got, const Paths& subject, const Paths& clip,
-                                                ClipperLib::ClipType type, int64_t span, uint64_t seed) {
+                                                ClipperLib::ClipType type, uint64_t seed) {
   std::vector<std::pair<size_t, size_t>> regions;  // [first, end) of each outer contour and its holes
   for (size_t k = 0; k < got.size();) {
     if (cb::orientation(got[k]) < 0) return ::testing::AssertionFailure() << "hole " << k << " before any outer contour";
@@ -156,9 +152,15 @@ bool near_an_edge(const Paths& paths, double x, double y, double d) {
     regions.emplace_back(k, end);
     k = end;
   }
+  // Points inside the subject's box.
+  ClipperLib::cInt x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+  for (const ClipperLib::Path& p : subject)
+    for (const ClipperLib::IntPoint& q : p)
+      x0 = std::min(x0, q.X), y0 = std::min(y0, q.Y), x1 = std::max(x1, q.X), y1 = std::max(y1, q.Y);
   uint64_t state = seed;
-  for (int n = 0; n < 3000; ++n) {
-    const double x = static_cast<double>(below(state, span)) + 0.37, y = static_cast<double>(below(state, span)) + 0.61;
+  for (int n = 0; n < 3000 && x0 < x1 && y0 < y1; ++n) {
+    const double x = static_cast<double>(x0 + below(state, x1 - x0)) + 0.37;
+    const double y = static_cast<double>(y0 + below(state, y1 - y0)) + 0.61;
     if (near_an_edge(got, x, y, 2.0) || near_an_edge(subject, x, y, 2.0) || near_an_edge(clip, x, y, 2.0)) continue;
     bool in_s = winding_at(subject, x, y) != 0, in_c = winding_at(clip, x, y) != 0;
     bool want = type == ClipperLib::ctUnion ? in_s : type == ClipperLib::ctDifference ? in_s && !in_c : in_s && in_c;
@@ -199,7 +201,7 @@ TEST(ResultNesting, contours_are_those_of_the_result_tree_each_turned_by_its_dep
         EXPECT_TRUE(same_contours(got, through_tree(subject, clip, type)))
             << c.count << " contours, seed " << seed << ", rule " << static_cast<int>(type);
         if (c.count <= 400) {
-          EXPECT_TRUE(covers_the_result_at(got, subject, clip, type, c.span, seed))
+          EXPECT_TRUE(covers_the_result_at(got, subject, clip, type, seed))
               << c.count << " contours, seed " << seed << ", rule " << static_cast<int>(type);
         }
       }
@@ -455,6 +457,127 @@ TEST(ResultNesting, plain_results_are_listed_outer_contour_then_holes_then_islan
     ASSERT_EQ(got.size(), c.want.size()) << c.what;
     for (size_t k = 0; k < got.size(); ++k) {
       EXPECT_TRUE(same_contours({got[k]}, {c.want[k]}, true)) << c.what << ", contour " << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vemra
+
+namespace vemra {
+namespace {
+
+// A plain run without any exchange of axes.
+Paths run_as_given(const Paths& subject, const Paths& clip, ClipperLib::ClipType type) {
+  ClipperLib::Clipper clipper;
+  clipper.AddPaths(subject, ClipperLib::ptSubject, true);
+  clipper.AddPaths(clip, ClipperLib::ptClip, true);
+  ClipperLib::Paths raw;
+  clipper.Execute(type, raw, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  Paths out;
+  cb::flatten_paths(std::move(raw), out);
+  return out;
+}
+
+// Boxes and a share of triangles in a band `length` long and 100 high, along
+// x or along y.
+Paths band(uint64_t seed, size_t count, int64_t length, bool along_x, int triangles) {
+  uint64_t state = seed;
+  Paths out;
+  for (size_t n = 0; n < count; ++n) {
+    int64_t x = 10 * below(state, length / 10), y = 10 * below(state, 8);
+    int64_t w = 10 * (1 + below(state, 6)), h = 10 * (1 + below(state, 3));
+    ClipperLib::Path p = below(state, 100) < triangles ? ClipperLib::Path{{x, y}, {x + w, y}, {x, y + h}} : box(x, y, x + w, y + h);
+    if (!along_x) {
+      for (ClipperLib::IntPoint& q : p) q = {-q.Y, q.X};  // a quarter turn
+    }
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+TEST(ResultNesting, wide_flat_inputs_run_with_the_axes_exchanged_give_the_same_region) {
+  // The library may cut the region into contours differently along the other
+  // axis (a hole touching its outer contour along an edge kept apart or
+  // merged into it); the region and the nesting stay.
+  size_t exchanged = 0;
+  for (uint64_t seed = 1; seed <= 6; ++seed)
+    for (bool along_x : {true, false})
+      for (ClipperLib::ClipType type : kTypes) {
+        for (int triangles : {0, 20}) {
+          Paths subject = band(seed, 600, 6000, along_x, triangles);
+          Paths clip = band(seed + 1000, 150, 6000, along_x, triangles);
+          if (type == ClipperLib::ctUnion) clip.clear();
+          exchanged += cb::sweep_across(subject, clip);
+          Paths got = through_sweep(subject, clip, type);
+          std::ostringstream what;
+          what << "seed " << seed << (along_x ? ", along x" : ", along y") << ", rule " << static_cast<int>(type)
+               << ", " << triangles << "% triangles";
+          if (triangles == 0) {
+            EXPECT_TRUE(covers_the_result(got, subject, clip, type)) << what.str();
+          } else {
+            EXPECT_TRUE(covers_the_result_at(got, subject, clip, type, seed)) << what.str();
+          }
+          if (!along_x) {
+            EXPECT_TRUE(same_contours(got, run_as_given(subject, clip, type), true)) << what.str();
+          }
+        }
+      }
+  EXPECT_EQ(exchanged, 36u);  // the bands along x, and only those
+}
+
+// As many contours, each turning as its counterpart, every point of either
+// within `tolerance` of the other's edges.
+::testing::AssertionResult near_contours(const Paths& got, const Paths& want, double tolerance) {
+  if (got.size() != want.size())
+    return ::testing::AssertionFailure() << got.size() << " contours instead of " << want.size();
+  int got_holes = 0, want_holes = 0;
+  for (const ClipperLib::Path& p : got) got_holes += cb::orientation(p) < 0;
+  for (const ClipperLib::Path& p : want) want_holes += cb::orientation(p) < 0;
+  if (got_holes != want_holes) return ::testing::AssertionFailure() << got_holes << " holes instead of " << want_holes;
+  for (const auto& [from, to] : {std::pair{&got, &want}, std::pair{&want, &got}})
+    for (const ClipperLib::Path& p : *from)
+      for (const ClipperLib::IntPoint& q : p)
+        if (!near_an_edge(*to, static_cast<double>(q.X), static_cast<double>(q.Y), tolerance))
+          return ::testing::AssertionFailure() << "(" << q.X << ", " << q.Y << ") is off the other result";
+  return ::testing::AssertionSuccess();
+}
+
+TEST(ResultNesting, offsets_of_wide_flat_polygons_run_with_the_axes_exchanged_give_the_same_contours) {
+  // The comb turned a quarter upright is offset without the exchange; its
+  // result turned back must be the wide comb's.
+  auto upright = [](const std::vector<Vector2>& points) {
+    std::vector<Vector2> out;
+    for (const Vector2& p : points) out.push_back({-p.y, p.x});
+    return out;
+  };
+  auto turned_back = [](const std::vector<PolygonF64>& polygons) {
+    Paths out;
+    for (const PolygonF64& p : polygons) {
+      std::vector<Vector2> back;
+      for (const Vector2& q : p.vertices()) back.push_back({q.y, -q.x});
+      out.push_back(cb::to_scaled_path(back));
+    }
+    return out;
+  };
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    const ClipperLib::Path comb = random_comb(seed);
+    ASSERT_TRUE(cb::sweep_across({comb}, {}));
+    const std::vector<Vector2> wide = cb::from_scaled_path(scaled(comb));
+    const PolygonF64 flat = PolygonF64::make(wide), tall = PolygonF64::make(upright(wide));
+    ASSERT_FALSE(cb::sweep_across({cb::to_scaled_path(tall.vertices())}, {}));
+    for (double delta : {3.0, -3.0, 25.0}) {
+      Paths got;
+      for (const PolygonF64& p : offset_f64(flat, delta)) got.push_back(cb::to_scaled_path(p.vertices()));
+      EXPECT_TRUE(same_contours(got, turned_back(offset_f64(tall, delta)), true)) << "seed " << seed << " by " << delta;
+      // Arcs are stepped from their other end along the other axis: their
+      // points lie within the arcs' sagitta (under 2% of the radius) of each
+      // other's chords.
+      got.clear();
+      for (const PolygonF64& p : offset_round_f64(flat, delta, 0.3)) got.push_back(cb::to_scaled_path(p.vertices()));
+      EXPECT_TRUE(near_contours(got, turned_back(offset_round_f64(tall, delta, 0.3)),
+                               0.02 * std::fabs(delta) * cb::kScale))
+          << "seed " << seed << " by " << delta << ", round";
     }
   }
 }
