@@ -1,8 +1,8 @@
 // Checked insertion: a cell built one shape at a time with every insertion
 // checked against width, spacing and enclosure rules, by the neighbourhood
-// checker and (at 1k) by the plain definition that checks the whole cell
-// before and after. Each run reports the number of warnings (new violations)
-// it found.
+// checker (1k, 10k and 100k insertions) and (at 1k) by the plain definition
+// that checks the whole cell before and after. Each run reports the number of
+// warnings (new violations) it found.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -74,8 +74,16 @@ void BM_checked_insertion_whole(benchmark::State& state) {
   });
 }
 
-BENCHMARK(BM_checked_insertion)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_checked_insertion_whole)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// Medians of repetitions, timed by CPU: growth per decade is what these runs
+// are read for, and a single run on a shared machine swings too much.
+BENCHMARK(BM_checked_insertion)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_checked_insertion_whole)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace vemra::bench

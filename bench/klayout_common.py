@@ -151,16 +151,24 @@ def hierarchical_layout():
 def median_seconds(work, repetitions, setup=None):
     """Median wall time of work(setup()) over the repetitions; the setup is not
     timed. Returns (seconds, last result)."""
-    times = []
+    wall, _, result = median_times(work, repetitions, setup)
+    return wall, result
+
+
+def median_times(work, repetitions, setup=None):
+    """As median_seconds, with the median CPU time of this process too.
+    Returns (wall seconds, CPU seconds, last result)."""
+    walls, cpus = [], []
     result = None
     for _ in range(repetitions):
         # Drop the previous result first so that freeing it is not timed.
         result = None
         arg = setup() if setup else None
-        start = time.perf_counter()
+        start, start_cpu = time.perf_counter(), time.process_time()
         result = work(arg)
-        times.append(time.perf_counter() - start)
-    return statistics.median(times), result
+        cpus.append(time.process_time() - start_cpu)
+        walls.append(time.perf_counter() - start)
+    return statistics.median(walls), statistics.median(cpus), result
 
 
 def write_results(path, rows):

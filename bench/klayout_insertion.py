@@ -3,12 +3,16 @@ insertion sequences and rules (widths 100 on layer 1 and 80 on layer 2,
 spacing 120 on layer 1 and 60 between layers 1 and 2, layer 1 enclosing
 layer 3 by 20).
 
-  klayout -b -r bench/klayout_insertion.py -rd out=FILE.json [-rd each=1000]
+  klayout -b -r bench/klayout_insertion.py -rd out=FILE.json [-rd each=1000] [-rd once=1000,10000,100000]
 
 each=N: the layout of N insertions built one insertion at a time with the
 whole check run after every insertion, which is what checking at insertion
-costs without an incremental checker. Writes a list of {"name", "seconds", "items", "violations"}
-records, named like the Google Benchmark runs they stand beside.
+costs without an incremental checker. It grows with the square of N, so it
+runs at the small sizes only.
+once=N: the same N insertions, then the whole check once: the least that
+checking the finished layout costs, for the sizes that `each` cannot reach.
+Writes a list of {"name", "seconds", "cpu_seconds", "items", "violations"}
+records (medians), named like the Google Benchmark runs they stand beside.
 """
 
 import os
@@ -22,6 +26,7 @@ import pya  # noqa: E402
 
 OUT = globals().get("out", "klayout_insertion.json")
 EACH = [int(n) for n in globals().get("each", "1000").split(",") if n]
+ONCE = [int(n) for n in globals().get("once", "1000,10000,100000").split(",") if n]
 
 
 def check(layers):
@@ -37,20 +42,23 @@ def check(layers):
     return found
 
 
-rows = []
-for n in EACH:
-    insertions = kc.random_insertions(n)
-
-    def build_checking(_):
-        layers = {1: pya.Region(), 2: pya.Region(), 3: pya.Region()}
-        found = 0
-        for layer, box in insertions:
-            layers[layer].insert(box)
+def build(insertions, check_each):
+    layers = {1: pya.Region(), 2: pya.Region(), 3: pya.Region()}
+    found = 0
+    for layer, box in insertions:
+        layers[layer].insert(box)
+        if check_each:
             found = check(layers)
-        return found
+    return found if check_each else check(layers)
 
-    seconds, found = kc.median_seconds(build_checking, 1)
-    rows.append({"name": "check_each/%d" % n, "seconds": seconds, "items": n, "violations": found})
-    print("whole check after each of %d insertions: %.3f s" % (n, seconds), flush=True)
+
+rows = []
+for name, sizes, check_each, repetitions in (("check_each", EACH, True, 1), ("check_once", ONCE, False, 3)):
+    for n in sizes:
+        insertions = kc.random_insertions(n)
+        seconds, cpu, found = kc.median_times(lambda _: build(insertions, check_each), repetitions)
+        rows.append({"name": "%s/%d" % (name, n), "seconds": seconds, "cpu_seconds": cpu, "items": n,
+                     "violations": found})
+        print("%s, %d insertions: %.3f s (CPU %.3f s)" % (name, n, seconds, cpu), flush=True)
 
 kc.write_results(OUT, rows)

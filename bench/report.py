@@ -45,6 +45,7 @@ def vemra_runs(path):
             continue
         b = dict(b)
         b["seconds"] = b["real_time"] * TIME_UNITS[b["time_unit"]]
+        b["cpu_seconds"] = b["cpu_time"] * TIME_UNITS[b["time_unit"]]
         runs[name] = b
     return runs
 
@@ -116,15 +117,6 @@ def rows_for(work):
         counterpart = DRC_COUNTERPARTS.get(check)
         pairs.append(("%s, %s, %s shapes" % (check, layout, short(n)), vname,
                       "drc_%s/%s/%s" % (counterpart, layout, n) if counterpart else None, "findings", None))
-    # Checked insertion: vemra checks only what each new shape can affect;
-    # KLayout has no such check, so it stands beside it running its whole
-    # check after every insertion. Counts of findings are not comparable
-    # (warnings against edge pairs) and are not compared.
-    for n in (1000, 10000):
-        pairs.append(("checked insertion, %s shapes" % short(n), "BM_checked_insertion/%d" % n, "check_each/%d" % n,
-                      None, n))
-    pairs.append(("insertion, whole check before and after, 1k", "BM_checked_insertion_whole/1000",
-                  "check_each/1000", None, 1000))
     # Placement (see klayout_placement.py for what each KLayout row does):
     # insertion decided shape by shape against one bulk insertion and one
     # spacing check; legality queries against a box-tree query of the same
@@ -208,6 +200,34 @@ def placement_growth_lines(work):
     return lines
 
 
+def insertion_rows(work):
+    """Checked insertion per size: CPU times and their growth per decade, then
+    the whole check before and after each insertion at 1k."""
+    vemra = vemra_runs(os.path.join(work, "insertion.json"))
+    kl = klayout_runs(os.path.join(work, "klayout_insertion.json"))
+
+    def cpu(runs, name):
+        return runs.get(name, {}).get("cpu_seconds")
+
+    def growth(small, large):
+        return "%.1fx" % (large / small) if small and large else "-"
+
+    rows = []
+    for n in (1000, 10000, 100000):
+        v, once = cpu(vemra, "BM_checked_insertion/%d" % n), cpu(kl, "check_once/%d" % n)
+        if v is None and once is None:
+            continue
+        v_before = cpu(vemra, "BM_checked_insertion/%d" % (n // 10))
+        rows.append(["%s insertions" % short(n), fmt_time(v), growth(v_before, v),
+                     fmt_time(cpu(kl, "check_each/%d" % n)), fmt_time(once),
+                     growth(cpu(kl, "check_once/%d" % (n // 10)), once)])
+    whole = cpu(vemra, "BM_checked_insertion_whole/1000")
+    if whole is not None:
+        rows.append(["1k, whole check before and after each", fmt_time(whole), "-",
+                     fmt_time(cpu(kl, "check_each/1000")), "-", "-"])
+    return rows
+
+
 # Our check -> the KLayout check it stands beside.
 DRC_COUNTERPARTS = {"spacing": "isolated_check", "width": "width_check", "cross": "separation_check",
                     "enclosure": "enclosing_check"}
@@ -250,6 +270,8 @@ def scaling_rows(work):
         def growth(pair):
             return "%.1fx" % (pair[1] / pair[0]) if pair[0] and pair[1] else "-"
 
+        if not any(v + k):
+            continue  # not run
         rows.append([label, "%s / %s" % (short(small), short(large)), fmt_time(v[0]), fmt_time(v[1]), growth(v),
                      fmt_time(k[0]), fmt_time(k[1]), growth(k)])
     return rows
@@ -299,18 +321,25 @@ def main():
         k = klayout_runs(os.path.join(work, "klayout_drc.json")).get("drc_width_check/long_wire/1")
         if k:
             print("  KLayout width_check of the same wire: %s, %d edge pairs" % (fmt_time(k["seconds"]), k["findings"]))
-    small = vemra_runs(os.path.join(work, "insertion.json")).get("BM_checked_insertion/1000", {}).get("seconds")
-    large = vemra_runs(os.path.join(work, "insertion.json")).get("BM_checked_insertion/10000", {}).get("seconds")
-    if small and large:
-        print("checked insertion, 1k to 10k shapes: %.1fx the time (target at most 15x)" % (large / small))
+    insertion = insertion_rows(work)
+    if insertion:
+        print()
+        print_table(["checked insertion (CPU)", "vemra", "growth", "KLayout check each", "KLayout check once",
+                     "growth"], insertion, (0,))
+        print("vemra checks every insertion against what it can affect (median of 5 repetitions; target:")
+        print("1k to 10k at most 15x, 10k under 10 s). KLayout has no such check: it runs its whole check")
+        print("after every insertion (1k only: it grows with the square) or once on the finished layout")
+        print("(median of 3). Warnings and edge pairs count differently and are not compared.")
     placement = placement_growth_lines(work)
     if placement:
         print()
         print("placement, time at 100k shapes over 10k:")
         print("\n".join(placement))
-    print()
-    print_table(["scaling", "sizes", "vemra small", "vemra large", "growth", "KLayout small", "KLayout large",
-                 "growth"], scaling_rows(work), (0,))
+    scaling = scaling_rows(work)
+    if scaling:
+        print()
+        print_table(["scaling", "sizes", "vemra small", "vemra large", "growth", "KLayout small", "KLayout large",
+                     "growth"], scaling, (0,))
     print()
     print("growth: time at the larger size over time at the smaller, one decade apart (linear: 10x).")
     if mismatches:

@@ -195,42 +195,9 @@ void InsertionChecker::add_member(const Cell& cell, LayerId layer) {
 }
 
 void InsertionChecker::store(Cell& cell, LayerId layer, Shape shape) {
-  if (compacted_version_ != cell.version) {
-    outline_boxes_.clear();
-    cell.add_shape_compacted(layer, std::move(shape));
-    compacted_version_ = cell.version;
-    return;
-  }
-  // Every outline was compacted and only this layer's gets a new member. As
-  // with Cell::add_shape_compacted, a stop leaves the cell as it was.
-  auto [target, created] = cell.layers.edit_or_create(layer);
-  Boundary& outline = target.boundary;
-  const AABB box_before = outline.aabb;
-  target.add_shape_unchecked(std::move(shape));
-  try {
-    auto [boxes, fresh] = outline_boxes_.try_emplace(layer);
-    if (fresh) {
-      boxes->second = outline.joining_boxes();
-      boxes->second.pop_back();  // the new member's is added by compact_new
-    }
-    // Boxes with swapped corners are never kept: such an outline is
-    // compacted whole every time.
-    if (fresh && outline.has_swapped_member()) {
-      outline_boxes_.erase(layer);
-      outline.compact();
-    } else if (outline.compact_new(outline.shapes.size() - 1, boxes->second)) {
-      outline_boxes_.erase(layer);
-    }
-  } catch (...) {
-    target.shapes.pop_back();
-    outline.shapes.pop_back();
-    outline.aabb = box_before;
-    outline_boxes_.erase(layer);
-    if (created) cell.layers.erase(layer);
-    throw;
-  }
-  ++cell.version;
-  compacted_version_ = cell.version;
+  // Each outline remembers its last compaction and unites only the new
+  // member with the members its growing box reaches.
+  cell.add_shape_compacted(layer, std::move(shape));
 }
 
 void InsertionChecker::insert_unchecked(Cell& cell, LayerId layer, Shape shape) {
@@ -251,13 +218,11 @@ std::vector<Violation> InsertionChecker::insert(Cell& cell, const Technology& te
     return new_ones(before, after);
   }
 
-  // The groups to check, by layer number: one flag per group.
-  std::unordered_map<uint16_t, std::vector<char>> picked;
-  auto pick = [&](uint16_t n, size_t g) {
-    auto& flags = picked[n];
-    flags.resize(numbers_[n].groups.size(), 0);
-    flags[g] = 1;
-  };
+  // The groups to check, by layer number, each possibly more than once. A
+  // list rather than a flag per group: the cost must follow the neighbourhood,
+  // not the number of groups in the cell.
+  std::unordered_map<uint16_t, std::vector<uint32_t>> picked;
+  auto pick = [&](uint16_t n, uint32_t g) { picked[n].push_back(g); };
   // Picks the groups of layer number `n` whose box comes within `d` of `box`,
   // and returns their indexes.
   auto pick_near = [&](uint16_t n, const AABB& box, uint32_t d) {
@@ -308,10 +273,11 @@ std::vector<Violation> InsertionChecker::insert(Cell& cell, const Technology& te
   Cell local(cell.name);
   for (const auto& [id, l] : cell.layers) local.layers.edit_or_create(id);
   std::unordered_map<LayerId, std::vector<uint32_t>> chosen;
-  for (const auto& [number_id, flags] : picked) {
+  for (auto& [number_id, groups] : picked) {
+    std::sort(groups.begin(), groups.end());
+    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
     const Number& number = numbers_[number_id];
-    for (size_t g = 0; g < flags.size(); ++g) {
-      if (!flags[g]) continue;
+    for (uint32_t g : groups) {
       for (uint32_t m : number.groups[g].members) chosen[number.members[m].layer].push_back(number.members[m].index);
     }
   }

@@ -39,9 +39,7 @@ std::vector<Violation> insert_checked(Cell& cell, const Technology& tech, LayerI
 // grid and angle rules of a new layer apply to every shape of its layer
 // number, so that insertion is checked whole.
 //
-// Both insertions compact the outlines as Cell::compact_boundaries does, but
-// when nothing has changed the cell since the checker's previous insertion
-// only the clusters that the new shape reaches are united.
+// Both insertions store and compact as Cell::add_shape_compacted does.
 class InsertionChecker {
  public:
   std::vector<Violation> insert(Cell& cell, const Technology& tech, LayerId layer, Shape shape);
@@ -88,11 +86,6 @@ class InsertionChecker {
 
   std::unordered_map<uint16_t, Number> numbers_;
   uint64_t version_ = UINT64_MAX;  // of the cell the groups describe
-  // Of the cell right after this checker last compacted it.
-  uint64_t compacted_version_ = UINT64_MAX;
-  // The outlines' member boxes as compact_new keeps them, valid while
-  // compacted_version_ is the cell's.
-  std::unordered_map<LayerId, std::vector<AABB>> outline_boxes_;
 };
 
 }  // namespace vemra

@@ -47,27 +47,6 @@ struct Boundary {
   // Members changed in place by other means must be followed by
   // forget_compaction().
   void compact();
-  // Compaction of a boundary whose members before `first_new` are the result
-  // of an earlier compact(): the new members, and every member that their
-  // growing joint box reaches, are united by compact() of just those; the
-  // rest stay as they are. The region covered is that of compact(), and no
-  // new member is left overlapping another; how it is cut into members may
-  // differ (compact() may also re-unite older members whose joint box reaches
-  // a new one). About n times the size of that cluster; a boundary holding a
-  // rectangle with swapped corners is compacted whole. Stops like compact(),
-  // leaving the boundary unchanged.
-  void compact_new(size_t first_new);
-  // The same, with the boxes of the members kept by the caller: on entry
-  // boxes[k] is what joining_boxes() gives for member k < first_new, none of
-  // them swapped; on return the list matches the members again. Saves reading
-  // every member's box. True when a new member with swapped corners made it
-  // compact the whole boundary (the boxes may then hold swapped ones).
-  bool compact_new(size_t first_new, std::vector<AABB>& boxes);
-  // Whether a rectangle or polygon has a box with swapped corners.
-  bool has_swapped_member() const;
-  // The box by which each member joins a cluster: its own, or for a path one
-  // that touches nothing.
-  std::vector<AABB> joining_boxes() const;
   // The next compaction is a full one.
   void forget_compaction() { compacted_ = {}; }
   // Whether compact() would find nothing to do: the members are exactly

@@ -342,8 +342,9 @@ double members_twice_area(const Boundary& b) {
   return sum;
 }
 
-TEST(BoundaryCompactNew, one_member_at_a_time_covers_what_compacting_everything_covers) {
-  // No rectangles with swapped corners: those boundaries are compacted whole.
+TEST(BoundaryCompact, one_member_at_a_time_covers_what_compacting_everything_covers) {
+  // Each step compacts only the member just appended; the reference compacts
+  // all members so far from scratch.
   const Mix mixes[] = {
       {300, 1500, 80, 5, 20, 0, 0, 0},   // many small clusters, some with holes
       {200, 500, 60, 10, 20, 0, 0, 0},   // clusters merging into large ones
@@ -355,9 +356,10 @@ TEST(BoundaryCompactNew, one_member_at_a_time_covers_what_compacting_everything_
       size_t step = 0, paths = 0;
       for (const Shape& m : random_members(mix, seed)) {
         whole.push(m);
+        whole.forget_compaction();
         whole.compact();
         incremental.push(m);
-        incremental.compact_new(incremental.shapes.size() - 1);
+        incremental.compact();
         paths += m.is_path() ? 1 : 0;
         SCOPED_TRACE(::testing::Message() << "members " << mix.count << ", seed " << seed << ", step " << step++);
         ASSERT_EQ(incremental.aabb, whole.aabb);
@@ -373,16 +375,6 @@ TEST(BoundaryCompactNew, one_member_at_a_time_covers_what_compacting_everything_
       }
     }
   }
-}
-
-TEST(BoundaryCompactNew, degenerate_new_member_stops_and_leaves_the_boundary_untouched) {
-  Boundary b = boundary_of({rect(0, 0, 10, 10)});
-  b.compact();
-  b.push(Shape(Polygon::make({{5, 5}, {20, 20}})));
-  const std::vector<Shape> before = b.shapes;
-  EXPECT_FALSE(test::stop_message([&] { b.compact_new(1); }).empty());
-  ASSERT_EQ(b.shapes.size(), before.size());
-  for (size_t k = 0; k < before.size(); ++k) EXPECT_TRUE(same_shape(b.shapes[k], before[k]));
 }
 
 TEST(BoundaryCompact, very_large_boundaries_find_every_touching_pair) {
