@@ -183,6 +183,17 @@ ConvexFan ConvexFan::of(const std::vector<Vector2>& v) {
   return fan;
 }
 
+bool listed_edges_wind(const std::vector<PreparedEdge>& edges, const std::vector<uint32_t>& listed, double x, double y,
+                       double tolerance) {
+  return winding_test(
+      listed.size(),
+      [&](size_t k) {
+        const PreparedEdge& pe = edges[listed[k]];
+        return RingEdge{pe.start, pe.end, pe.delta, pe.manhattan_length};
+      },
+      x, y, tolerance);
+}
+
 bool edge_crosses_ring(const PreparedEdge& edge, const std::vector<Vector2>& ring) {
   size_t m = ring.size();
   Vector2 a = edge.start;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -85,6 +86,12 @@ class PreparedRings {
   mutable std::optional<BoxTree> tree_;
   mutable std::vector<PreparedEdge> level_;
 };
+
+// The non-zero winding test (band of `tolerance` inside) over the edges
+// numbered in `listed`: PreparedPolygon::contains of a concave polygon when
+// they are all the edges level with y, widened by the tolerance.
+bool listed_edges_wind(const std::vector<PreparedEdge>& edges, const std::vector<uint32_t>& listed, double x, double y,
+                       double tolerance);
 
 // True when the edge and some edge of the closed ring cross properly: at a
 // point inside both, not at or next to an end point (parameters within 1e-9

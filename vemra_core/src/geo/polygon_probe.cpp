@@ -1,6 +1,7 @@
 #include "geo/polygon_probe.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -127,7 +128,6 @@ bool turns_once(const std::vector<Vector2>& v) {
 PolygonProbe::PolygonProbe(const PolygonF64& polygon, bool local)
     : polygon_(polygon), prepared_(polygon), local_(local) {
   if (!local_) return;
-  if (!prepared_.is_convex()) rings_.emplace(std::vector<PolygonF64>{polygon});
   point_test_is_fill_ = !prepared_.is_convex() || turns_once(polygon.vertices());
   const std::vector<Vector2>& v = polygon.vertices();
   const size_t n = v.size();
@@ -154,8 +154,27 @@ PolygonProbe::PolygonProbe(const PolygonF64& polygon, bool local)
   exact_ = true;
 }
 
-bool PolygonProbe::contains(double x, double y, double tolerance) const {
-  return rings_ ? rings_->contains(x, y, tolerance) : prepared_.contains(x, y, tolerance);
+bool PolygonProbe::inside(double x, double y) const {
+  // The fan test of a convex polygon is cheaper than a memo.
+  if (!exact_ || prepared_.is_convex()) return prepared_.contains(x, y, cover_tolerance);
+  const auto known = inside_.find({x, y});
+  if (known != inside_.end()) return known->second;
+  bool in = false;
+  if (!std::isfinite(y)) {
+    in = prepared_.contains(x, y, cover_tolerance);
+  } else {
+    // An edge whose y range, widened by the tolerance, misses y neither
+    // crosses the point's line nor passes within the band.
+    auto [row, fresh] = level_.try_emplace(std::bit_cast<uint64_t>(y));
+    if (fresh) {
+      const AABB band{{INT32_MIN, saturate_i32(std::floor(y - cover_tolerance))},
+                      {INT32_MAX, saturate_i32(std::ceil(y + cover_tolerance))}};
+      for_each_edge_near(band, [&](uint32_t k) { row->second.push_back(k); });
+    }
+    in = listed_edges_wind(prepared_.edges(), row->second, x, y, cover_tolerance);
+  }
+  inside_.emplace(Vector2{x, y}, in);
+  return in;
 }
 
 template <class Visit>
@@ -166,7 +185,7 @@ void PolygonProbe::for_each_edge_near(const AABB& query, Visit&& visit) const {
 bool PolygonProbe::covers(const std::vector<Vector2>& points) const {
   if (!exact_) return polygon_covers_prepared_slice(prepared_, points);
   for (const Vector2& p : points)
-    if (!contains(p.x, p.y, cover_tolerance)) return false;
+    if (!inside(p.x, p.y)) return false;
   if (prepared_.is_convex()) return true;
   if (points.empty()) return false;
   // A proper crossing lies in both boxes: only edges near the points can cross.
@@ -182,7 +201,7 @@ bool PolygonProbe::covers(const std::vector<Vector2>& points) const {
   });
   if (crossed) return false;
   const Vector2 mid = vertex_average(points);
-  return contains(mid.x, mid.y, cover_tolerance);
+  return inside(mid.x, mid.y);
 }
 
 bool PolygonProbe::winds_around(i128 px, i128 py, i128 den) const {
@@ -247,13 +266,31 @@ bool PolygonProbe::square_outside(double x, double y, double s) const {
   if (!(std::fabs(x) <= kExactLimit && std::fabs(y) <= kExactLimit && std::fabs(x1) <= kExactLimit &&
         std::fabs(y1) <= kExactLimit))
     return false;
+  const AABB wide = widened({{floor_box(x), floor_box(y)}, {ceil_box(x1), ceil_box(y1)}});
+  const std::array<Vector2, 4> corners{{{double(wide.min.x), double(wide.min.y)},
+                                        {double(wide.max.x), double(wide.min.y)},
+                                        {double(wide.max.x), double(wide.max.y)},
+                                        {double(wide.min.x), double(wide.max.y)}}};
   bool near = false;
-  for_each_edge_near(widened({{floor_box(x), floor_box(y)}, {ceil_box(x1), ceil_box(y1)}}),
-                     [&](uint32_t) { near = true; });
+  for_each_edge_near(wide, [&](uint32_t k) {
+    if (near) return;
+    // An edge whose line leaves the widened square's corners all on one side
+    // stays more than a unit from the square (the long edges of a large
+    // polygon have boxes that reach far beyond them).
+    const PreparedEdge& e = prepared_.edges()[k];
+    int left = 0, right = 0;
+    for (const Vector2& c : corners) {
+      const double side = e.delta.x * (c.y - e.start.y) - e.delta.y * (c.x - e.start.x);
+      left += side > 0.0;
+      right += side < 0.0;
+    }
+    near = left != 4 && right != 4;
+  });
   if (near) return false;
-  // Far from every edge the float test cannot err, and the fill is the same
-  // all over the square.
-  return !contains(x + 0.5 * s, y + 0.5 * s, cover_tolerance);
+  // Far from every edge's line the float test cannot err (it counts points
+  // near an edge's line as on it), and the fill is the same all over the
+  // square.
+  return !inside(x + 0.5 * s, y + 0.5 * s);
 }
 
 }  // namespace vemra

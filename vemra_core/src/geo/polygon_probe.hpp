@@ -3,7 +3,9 @@
 // piece instead of the whole polygon.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <unordered_map>
 #include <optional>
 #include <vector>
 
@@ -12,6 +14,15 @@
 #include "geo/polygon_f64.hpp"
 
 namespace vemra {
+
+// Hashes a point by the bits of its coordinates (for memos keyed by exact
+// points; -0 and 0 hash apart but compare equal, which only costs a miss).
+struct Vector2BitsHash {
+  size_t operator()(const Vector2& p) const noexcept {
+    const uint64_t h = std::bit_cast<uint64_t>(p.x) * 0x9e3779b97f4a7c15ULL;
+    return static_cast<size_t>(h ^ (std::bit_cast<uint64_t>(p.y) + 0x632be59bd9b4e019ULL + (h << 6) + (h >> 2)));
+  }
+};
 
 class PolygonProbe {
  public:
@@ -34,8 +45,10 @@ class PolygonProbe {
   // (a zero-width cut or spike), where one side alone cannot tell.
   bool overlaps(const std::vector<Vector2>& convex_piece) const;
 
-  // True when no piece inside the closed square [x, x+s]² can be covered:
-  // no edge comes within 2 DBU of the square and its centre lies outside.
+  // True when no piece inside the closed square [x, x+s]² can be covered
+  // and none overlaps: every edge's box stays 2 DBU from the square, or its
+  // line leaves the square widened by 2 DBU wholly on one side, and the
+  // square's centre lies outside.
   // False whenever that is not sure (always, when not local).
   bool square_outside(double x, double y, double s) const;
 
@@ -47,7 +60,8 @@ class PolygonProbe {
 
  private:
 
-  bool contains(double x, double y, double tolerance) const;
+  // prepared().contains(x, y, cover_tolerance), each point worked out once.
+  bool inside(double x, double y) const;
   // Calls visit(k) for the edges whose box touches `query`.
   template <class Visit>
   void for_each_edge_near(const AABB& query, Visit&& visit) const;
@@ -61,7 +75,6 @@ class PolygonProbe {
   // The exact tests need every coordinate finite and inside the lattice and
   // 32-bit box ranges; otherwise the straightforward tests answer.
   bool exact_ = false;
-  std::optional<PreparedRings> rings_;  // indexed point tests when concave
   // The point test follows the fill: false for a ring counted as convex that
   // winds round more than once or doubles back, where the fan test does not.
   bool point_test_is_fill_ = false;
@@ -69,6 +82,12 @@ class PolygonProbe {
   // Edge boxes, DBU, widened to whole units; queries do not change the
   // tree, but its walk is not const.
   mutable std::optional<BoxTree> tree_;
+  // Memos of a concave polygon's point tests: the quadtree asks about every
+  // corner up to eight times (four squares, their triangles), and each test
+  // reads every edge level with the point.
+  mutable std::unordered_map<Vector2, bool, Vector2BitsHash> inside_;
+  // The edges level with each y asked about (by its bits), when concave.
+  mutable std::unordered_map<uint64_t, std::vector<uint32_t>> level_;
 };
 
 }  // namespace vemra

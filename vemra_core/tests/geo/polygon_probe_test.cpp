@@ -148,6 +148,12 @@ TEST(PolygonProbe, squares_far_from_the_edges_are_outside_only_when_the_polygon_
   EXPECT_FALSE(probe.square_outside(10, 10, 8));   // in the material
   EXPECT_TRUE(probe.square_outside(200, 200, 64));
   EXPECT_FALSE(probe.square_outside(-100, -100, 400));  // holds the whole polygon
+  // The long edge of a large triangle has a box over squares far from it.
+  const PolygonProbe triangle(poly({{0, 0}, {1000, 0}, {0, 1000}}));
+  EXPECT_TRUE(triangle.square_outside(700, 700, 16));
+  EXPECT_FALSE(triangle.square_outside(496, 496, 8));  // the edge passes through it
+  EXPECT_FALSE(triangle.square_outside(499, 503, 1));  // within 2 DBU of the edge
+  EXPECT_FALSE(triangle.square_outside(400, 400, 8));  // inside
   // A pentagram counts as convex, but its point test is no fill test: its
   // middle is filled twice over although the fan test finds it outside.
   std::vector<Vector2> star;
