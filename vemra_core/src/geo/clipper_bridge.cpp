@@ -351,7 +351,7 @@ struct EdgeBelow {
 // known. An edge that coincides with the lower edge is met at no distance: a
 // contour with its interior on the loop's side holds the loop (the innermost
 // one if several do), one with its interior on the other side is a neighbour.
-// `ccw` receives each loop's orientation (exact).
+// `ccw` receives each loop's orientation.
 std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vector<char>& ccw) {
   const size_t count = loops.size();
   std::vector<SweepEdge> edges;
@@ -371,9 +371,12 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
     lowest[k] = m;
     const ClipperLib::IntPoint& prev = p[m == 0 ? n - 1 : m - 1];
     const ClipperLib::IntPoint& next = p[(m + 1) % n];
-    // v is a convex corner of the loop: the turn there is its orientation.
-    ccw[k] = turn(prev, p[m], next) > 0;
-    size[k] = std::fabs(doubled_area(p));
+    // The sign of the area; where rounding has left a sliver of the loop
+    // crossing itself, the turn at v can disagree, and the area is what the
+    // region keeps. Without area, the turn at v (a convex corner) decides.
+    const double area = doubled_area(p);
+    ccw[k] = area != 0.0 ? area > 0.0 : turn(prev, p[m], next) > 0;
+    size[k] = std::fabs(area);
     size_t from_prev = 0, to_next = 0;
     for (size_t i = 0; i < n; ++i) {
       const ClipperLib::IntPoint& a = p[i];

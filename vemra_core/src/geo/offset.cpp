@@ -16,6 +16,21 @@ namespace cb = clipper_bridge;
 constexpr double kPi = 3.141592653589793;
 constexpr double kMinArcStep = 0.001;
 
+// The length of the shortest stretch of points that the contour repeats
+// whole (its own length when it repeats nothing), by the prefix function.
+size_t shortest_period(const ClipperLib::Path& path) {
+  const size_t n = path.size();
+  std::vector<size_t> border(n, 0);  // longest proper prefix of path[0..i] that is also its suffix
+  for (size_t i = 1; i < n; ++i) {
+    size_t k = border[i - 1];
+    while (k > 0 && path[i] != path[k]) k = border[k - 1];
+    if (path[i] == path[k]) ++k;
+    border[i] = k;
+  }
+  const size_t period = n == 0 ? 0 : n - border[n - 1];
+  return period > 0 && n % period == 0 ? period : n;
+}
+
 // The contours offset together: outer contours counter-clockwise, holes
 // clockwise, already scaled.
 std::vector<PolygonF64> run_offset(const ClipperLib::Paths& paths, double delta, ClipperLib::JoinType join,
@@ -70,7 +85,14 @@ std::vector<PolygonF64> run_offset(const ClipperLib::Paths& paths, double delta,
 std::vector<PolygonF64> run_offset(const PolygonF64& polygon, double delta, ClipperLib::JoinType join,
                                    double arc_step) {
   if (polygon.vertices().size() < 3) return {};
-  return run_offset(ClipperLib::Paths{cb::to_scaled_path(polygon.to_ccw())}, delta, join, arc_step);
+  ClipperLib::Path path = cb::to_scaled_path(polygon.to_ccw());
+  // A contour traced k times over encloses each point k times as often as
+  // one pass, so one pass has the same region and the same offset, without
+  // the k² crossings of the passes with each other.
+  // Periods of fewer than 3 points (a spike walked back and forth) stay as
+  // they are.
+  if (size_t period = shortest_period(path); period >= 3) path.resize(period);
+  return run_offset(ClipperLib::Paths{std::move(path)}, delta, join, arc_step);
 }
 
 // The united region of the contours, scaled for the offsetter. The union

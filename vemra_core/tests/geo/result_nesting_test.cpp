@@ -584,3 +584,70 @@ TEST(ResultNesting, offsets_of_wide_flat_polygons_run_with_the_axes_exchanged_gi
 
 }  // namespace
 }  // namespace vemra
+
+namespace vemra {
+namespace {
+
+// Whether both contour sets wind alike (0 or 1) at points inside their box,
+// away from either's edges.
+::testing::AssertionResult same_region_at(const Paths& got, const Paths& want, uint64_t seed) {
+  ClipperLib::cInt x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+  for (const Paths* set : {&got, &want})
+    for (const ClipperLib::Path& p : *set)
+      for (const ClipperLib::IntPoint& q : p)
+        x0 = std::min(x0, q.X), y0 = std::min(y0, q.Y), x1 = std::max(x1, q.X), y1 = std::max(y1, q.Y);
+  uint64_t state = seed;
+  int compared = 0;
+  for (int n = 0; n < 2000 && x0 < x1 && y0 < y1; ++n) {
+    const double x = static_cast<double>(x0 + below(state, x1 - x0)) + 0.37;
+    const double y = static_cast<double>(y0 + below(state, y1 - y0)) + 0.61;
+    if (near_an_edge(got, x, y, 2.0) || near_an_edge(want, x, y, 2.0)) continue;
+    const int g = winding_at(got, x, y), w = winding_at(want, x, y);
+    if (g != w || (g != 0 && g != 1))
+      return ::testing::AssertionFailure() << "winding " << g << " instead of " << w << " at (" << x << ", " << y << ")";
+    ++compared;
+  }
+  if (compared < 500) return ::testing::AssertionFailure() << "only " << compared << " points compared";
+  return ::testing::AssertionSuccess();
+}
+
+TEST(ResultNesting, offsets_of_a_contour_traced_over_and_over_are_those_of_the_whole_list) {
+  // The straightforward twin offsets every pass, as given.
+  auto offset_as_given = [](const ClipperLib::Path& path, double delta) {
+    ClipperLib::Path ccw = scaled(path);
+    ClipperLib::ClipperOffset offsetter(1.0 / std::sin(kMinSharpAngle / 2.0), 0.0);
+    offsetter.AddPath(ccw, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+    ClipperLib::Paths raw;
+    offsetter.Execute(raw, delta * cb::kScale);
+    Paths out;
+    cb::flatten_paths(std::move(raw), out);
+    return out;
+  };
+  auto times = [](const ClipperLib::Path& p, size_t k) {
+    ClipperLib::Path out;
+    for (size_t n = 0; n < k; ++n) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  for (uint64_t seed = 1; seed <= 8; ++seed) {
+    const ClipperLib::Path once = seed % 2 ? random_polygon(seed, 8 + seed) : star(5, 1, 200, 80);
+    ClipperLib::Path short_of_one = times(once, 3);
+    short_of_one.pop_back();  // not a whole repetition: offset as it is
+    ClipperLib::Path shifted = times(once, 2);
+    std::rotate(shifted.begin(), shifted.begin() + 1, shifted.begin() + static_cast<std::ptrdiff_t>(once.size()));
+    for (const ClipperLib::Path& path : {times(once, 2), times(once, 3), times(once, 7), short_of_one, shifted})
+      for (double delta : {3.0, -3.0, 20.0}) {
+        Paths got;
+        for (const PolygonF64& p : offset_f64(PolygonF64::make(cb::from_scaled_path(scaled(path))), delta))
+          got.push_back(cb::to_scaled_path(p.vertices()));
+        Paths want = offset_as_given(path, delta);
+        for (Paths* set : {&got, &want})
+          for (ClipperLib::Path& p : *set)
+            for (ClipperLib::IntPoint& q : p) q.X /= 65536, q.Y /= 65536;  // back to DBU for sampling
+        EXPECT_TRUE(same_region_at(got, want, seed))
+            << path.size() << " points by " << delta << ": " << text(once);
+      }
+  }
+}
+
+}  // namespace
+}  // namespace vemra
