@@ -101,12 +101,11 @@ BENCHMARK(BM_legalize_ngon)
     ->ArgNames({"r_over_step", "outward"})
     ->Unit(benchmark::kMillisecond);
 
-// Inward only: outward, every square of the star's rim is tested against the
-// whole polygon by an overlay, which takes far too long to be worth timing.
 void BM_legalize_star(benchmark::State& state) {
-  run_legalize(state, star(256.0 * kStep), config(false), 7391712.0);
+  const bool outward = state.range(0) != 0;
+  run_legalize(state, star(256.0 * kStep), config(outward), outward ? 13201952.0 : 7391712.0);
 }
-BENCHMARK(BM_legalize_star)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_legalize_star)->Arg(0)->Arg(1)->ArgName("outward")->Unit(benchmark::kMillisecond);
 
 void BM_legalize_spike_min_width(benchmark::State& state) {
   LegalizeConfig c = LegalizeConfig::with_min_explode_size(config(false), 8).value();

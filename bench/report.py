@@ -6,7 +6,8 @@ WORKDIR holds geo.json, gds.json and drc.json (Google Benchmark JSON output
 of vemra_geo_bench, vemra_gds_bench and vemra_drc_bench) and
 klayout_geo.json, klayout_gds_write.json, klayout_gds_read.json and
 klayout_drc.json (from klayout_*.py), and the same pairs for checked
-insertion and placement (insertion.json, placement.json). Rule checks are listed with both
+insertion, placement and the legaliser (insertion.json, placement.json,
+legalize.json; for the legaliser only its block merge has a KLayout run). Rule checks are listed with both
 tools' finding counts (ours are violations, KLayout's edge pairs: the two
 count differently) and, below the table, how our times grow per decade.
 Exits 1 when a vemra run failed, or when both tools ran an operation but
@@ -82,10 +83,11 @@ def per_million(seconds, items):
 def rows_for(work):
     vemra = {**vemra_runs(os.path.join(work, "geo.json")), **vemra_runs(os.path.join(work, "gds.json")),
              **vemra_runs(os.path.join(work, "drc.json")), **vemra_runs(os.path.join(work, "insertion.json")),
-             **vemra_runs(os.path.join(work, "placement.json"))}
+             **vemra_runs(os.path.join(work, "placement.json")), **vemra_runs(os.path.join(work, "legalize.json"))}
     kl = klayout_runs(*(os.path.join(work, f) for f in
                         ("klayout_geo.json", "klayout_gds_write.json", "klayout_gds_read.json",
-                         "klayout_drc.json", "klayout_insertion.json", "klayout_placement.json")))
+                         "klayout_drc.json", "klayout_insertion.json", "klayout_placement.json",
+                         "klayout_legalize.json")))
 
     # (label, vemra run, KLayout run, what must agree, items; None: the
     # element count the runs report)
@@ -132,6 +134,10 @@ def rows_for(work):
     for n in PLACEMENT_SIZES:
         pairs.append(("max_legal_translation, one query, %s halos" % short(n), "BM_max_legal_translation/%d" % n,
                       None, None, 1))
+
+    for n in (1000, 10000, 100000):
+        pairs.append(("legaliser block merge, %s blocks" % short(n), "BM_merge_blocks/blocks:%d" % n,
+                      "merge_blocks/blocks:%d" % n, "area", None))
 
     rows = []
     mismatches = []  # labels of failed or disagreeing runs
@@ -277,6 +283,50 @@ def scaling_rows(work):
     return rows
 
 
+def legalize_rows(work):
+    """The legaliser runs in CPU time (steadier on a shared machine), with
+    the growth of each series: per halving of the step against the polygon
+    (R/step x4 is two halvings) or per decade of blocks. Failed runs (a
+    result area that differs from the recorded one) are named in the note
+    and returned."""
+    vemra = vemra_runs(os.path.join(work, "legalize.json"))
+    kl = klayout_runs(os.path.join(work, "klayout_legalize.json"))
+    rows = []
+    failed = []
+
+    def series(label, names, kl_names, per):
+        previous = None
+        for (size, name), kname in zip(names, kl_names):
+            v = vemra.get(name)
+            k = kl.get(kname) if kname else None
+            t = v["cpu_time"] * TIME_UNITS[v["time_unit"]] if v and "cpu_time" in v else None
+            note = ""
+            if v is None:
+                note = "not run"
+            elif "error" in v:
+                note = v["error"]
+                failed.append("%s, %s" % (label, size))
+            elif k and round(v.get("area", 0)) != round(k.get("area", 0)):
+                note = "area differs: %s vs %s" % (round(v.get("area", 0)), round(k.get("area", 0)))
+                failed.append("%s, %s" % (label, size))
+            growth = "-"
+            if per and t and previous:
+                growth = "%.2fx per %s" % ((t / previous) ** 0.5 if per == "halving" else t / previous, per)
+            rows.append(["%s, %s" % (label, size), fmt_time(t), fmt_time(k["seconds"]) if k else "-", growth, note])
+            previous = t
+
+    for outward, label in ((0, "64-gon inward"), (1, "64-gon outward")):
+        series(label, [("R/step %d" % r, "BM_legalize_ngon/r_over_step:%d/outward:%d" % (r, outward))
+                       for r in (16, 64, 256, 1024)], [None] * 4, "halving")
+    series("4096-vertex star at R/step 256", [("inward", "BM_legalize_star/outward:0"),
+                                              ("outward", "BM_legalize_star/outward:1")], [None] * 2, None)
+    series("spike repair, min_width 100", [("one polygon", "BM_legalize_spike_min_width")], [None], None)
+    series("block merge", [("%s blocks" % short(n), "BM_merge_blocks/blocks:%d" % n) for n in (1000, 10000, 100000)],
+           ["merge_blocks/blocks:%d" % n for n in (1000, 10000, 100000)], "decade")
+    series("cell layer of rectangles", [("10k", "BM_legalize_cell_layer/10000")], [None], None)
+    return rows, failed
+
+
 def print_table(head, rows, left):
     widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
 
@@ -342,6 +392,14 @@ def main():
                      "growth"], scaling, (0,))
     print()
     print("growth: time at the larger size over time at the smaller, one decade apart (linear: 10x).")
+    legal, legal_failed = legalize_rows(work)
+    if any(r[1] != "-" for r in legal):
+        print()
+        print_table(["legaliser (CPU time)", "vemra", "KLayout merge", "growth", "note"], legal, (0, 4))
+        print()
+        print("growth: per halving of the step against the polygon (R/step grows 4x, two halvings, per")
+        print("row), per decade of blocks for the merge. Only the merge has a KLayout counterpart.")
+    mismatches += legal_failed
     if mismatches:
         print("failed, or results differ from KLayout's: " + ", ".join(mismatches))
         return 1
