@@ -137,13 +137,16 @@ Cell combs(size_t n) {
   return c;
 }
 
-Cell mesh(size_t n) {
+// Vertical bars in every column whose number is 3 modulo `narrow_every`
+// (none when 0) are 40 wide instead of 60.
+Cell mesh(size_t n, size_t narrow_every = 0) {
   Cell c("TOP");
   const size_t side = isqrt(n / 2);
   for (size_t i = 0; i < side * side; ++i) {
     const int32_t x = i32(i % side) * 400, y = i32(i / side) * 400;
+    const bool narrow = narrow_every != 0 && i % side % narrow_every == 3;
     add_box(c, kMetal1, x, y, x + 400, y + 60);
-    add_box(c, kMetal1, x, y, x + 60, y + 400);
+    add_box(c, kMetal1, x, y, x + (narrow ? 40 : 60), y + 400);
   }
   return c;
 }
@@ -156,17 +159,6 @@ Cell lshapes(size_t n) {
     const int32_t foot = i % 10 == 9 ? 40 : 60;
     c.add_shape_unchecked(kMetal1, Polygon::make({{x, y}, {x + 1000, y}, {x + 1000, y + foot}, {x + 60, y + foot},
                                                   {x + 60, y + 300}, {x, y + 300}}));
-  }
-  return c;
-}
-
-Cell mesh_narrow(size_t n) {
-  Cell c("TOP");
-  const size_t side = isqrt(n / 2);
-  for (size_t i = 0; i < side * side; ++i) {
-    const int32_t x = i32(i % side) * 400, y = i32(i / side) * 400;
-    add_box(c, kMetal1, x, y, x + 400, y + 60);
-    add_box(c, kMetal1, x, y, x + (i % side % 7 == 3 ? 40 : 60), y + 400);
   }
   return c;
 }
@@ -236,9 +228,9 @@ const std::vector<Layout>& layouts() {
       {"array_tight", [](size_t n) { return boxes(n, 140); }, {"spacing", "width"}},
       {"bricks", bricks, {"spacing", "width"}},
       {"combs", combs, {"spacing", "width"}},
-      {"mesh", mesh, {"spacing", "width"}},
+      {"mesh", [](size_t n) { return mesh(n); }, {"spacing", "width"}},
       {"lshapes", lshapes, {"spacing", "width"}},
-      {"mesh_narrow", mesh_narrow, {"width"}},
+      {"mesh_narrow", [](size_t n) { return mesh(n, 7); }, {"width"}},
       {"wires", wires, {"spacing", "width"}},
       {"cross", cross, {"cross"}},
       {"vias", vias, {"enclosure"}},
