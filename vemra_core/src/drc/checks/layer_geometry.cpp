@@ -5,7 +5,6 @@
 #include "drc/checks/spacing_pieces.hpp"
 #include "drc/layer_shapes.hpp"
 #include "geo/boolean.hpp"
-#include "geo/box_clusters.hpp"
 
 namespace vemra {
 
@@ -34,6 +33,30 @@ const std::vector<PolygonF64>& LayerGeometry::united(uint16_t layer_number) {
   return it->second;
 }
 
+ClusterLists cluster_lists(const std::vector<uint32_t>& cluster_of, uint32_t count,
+                           const std::vector<uint8_t>* left_out) {
+  // Counting sort by the rank of each cluster's first member.
+  constexpr uint32_t kUnranked = UINT32_MAX;
+  std::vector<uint32_t> rank(count, kUnranked);
+  ClusterLists out;
+  out.begin.push_back(0);
+  for (uint32_t k = 0; k < cluster_of.size(); ++k) {
+    if (left_out && (*left_out)[k]) continue;
+    uint32_t& r = rank[cluster_of[k]];
+    if (r == kUnranked) {
+      r = static_cast<uint32_t>(out.begin.size() - 1);
+      out.begin.push_back(0);
+    }
+    ++out.begin[r + 1];
+  }
+  for (size_t i = 1; i < out.begin.size(); ++i) out.begin[i] += out.begin[i - 1];
+  out.members.resize(out.begin.back());
+  std::vector<uint32_t> next(out.begin.begin(), out.begin.end() - 1);
+  for (uint32_t k = 0; k < cluster_of.size(); ++k)
+    if (!(left_out && (*left_out)[k])) out.members[next[rank[cluster_of[k]]]++] = k;
+  return out;
+}
+
 const std::vector<Rings>& LayerGeometry::regions(uint16_t layer_number) {
   auto it = regions_.find(layer_number);
   if (it != regions_.end()) return it->second;
@@ -47,22 +70,17 @@ const std::vector<Rings>& LayerGeometry::regions(uint16_t layer_number) {
     boxes.push_back({b.min.x, b.min.y, b.max.x, b.max.y});
   }
   const BoxClusters clusters = cluster_boxes(boxes);
-  std::vector<std::vector<uint32_t>> members(clusters.count);
-  std::vector<uint32_t> order;
-  for (uint32_t k = 0; k < gathered.size(); ++k) {
-    const uint32_t c = clusters.cluster_of[k];
-    if (members[c].empty()) order.push_back(c);
-    members[c].push_back(k);
-  }
+  const ClusterLists lists = cluster_lists(clusters.cluster_of, clusters.count);
   std::vector<Rings> out;
   std::vector<ContourF64> contours;
-  for (uint32_t c : order) {
-    if (members[c].size() == 1 && axis_rectangle(gathered[members[c][0]])) {
-      out.push_back({PolygonF64::make(gathered[members[c][0]].to_ccw())});
+  for (size_t c = 0; c < lists.count(); ++c) {
+    const uint32_t* members = lists.first(c);
+    if (lists.size(c) == 1 && axis_rectangle(gathered[members[0]])) {
+      out.push_back({PolygonF64::make(gathered[members[0]].to_ccw())});
       continue;
     }
     contours.clear();
-    for (uint32_t k : members[c]) contours.push_back(gathered[k].vertices());
+    for (size_t m = 0; m < lists.size(c); ++m) contours.push_back(gathered[members[m]].vertices());
     for (Rings& region : regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion)))
       out.push_back(std::move(region));
     contours = {};

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "geo/box_clusters.hpp"
 #include "geo/polygon_f64.hpp"
 #include "library/cell.hpp"
 
@@ -24,6 +25,21 @@ struct RectangleF64 {
 // The box a ring of 4 vertices with only horizontal and vertical edges spans
 // (either orientation); nothing for any other ring or one without area.
 std::optional<RectangleF64> axis_rectangle(const PolygonF64& ring);
+
+// The members of each cluster of box_clusters.hpp in one flat list:
+// clusters in the order of their first member, members ascending; cluster i
+// is members[begin[i] .. begin[i + 1]). Indices with a set `left_out` flag
+// (when given, one per index) take no part.
+struct ClusterLists {
+  std::vector<uint32_t> members;
+  std::vector<uint32_t> begin;
+
+  size_t count() const { return begin.empty() ? 0 : begin.size() - 1; }
+  size_t size(size_t i) const { return begin[i + 1] - begin[i]; }
+  const uint32_t* first(size_t i) const { return members.data() + begin[i]; }
+};
+ClusterLists cluster_lists(const std::vector<uint32_t>& cluster_of, uint32_t count,
+                           const std::vector<uint8_t>* left_out = nullptr);
 
 // Borrows the cell, which must outlive it and stay unchanged.
 class LayerGeometry {

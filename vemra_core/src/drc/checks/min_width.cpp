@@ -14,7 +14,6 @@
 #include "drc/checks/width_probes.hpp"
 #include "errors/diagnostic.hpp"
 #include "geo/boolean.hpp"
-#include "geo/box_clusters.hpp"
 #include "geo/box_tree.hpp"
 #include "geo/offset.hpp"
 #include "geo/shape.hpp"
@@ -326,47 +325,53 @@ std::vector<PolygonF64> check_min_width_poly_repair_unioned(const std::vector<Po
 std::vector<Violation> check_min_width(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w) {
   WidthReport report(cell, layer, rule, w);
   if (!(report.thresholds().r > 0.0)) return {};
-  std::vector<const Shape*> shapes = width_shapes(cell, layer);
+  // One pass over the stored shapes (on a big layer they are read from
+  // memory, not from the cache): their boxes, and each rectangle's shorter
+  // side (NaN for other shapes).
+  std::vector<const Shape*> shapes;
+  std::vector<Box64> boxes;
+  std::vector<double> side;
+  for (const auto& [id, l] : cell.layers) {
+    if (id.layer != layer.layer) continue;
+    for (const Shape& s : l.shapes) {
+      const Polygon* p = s.as_polygon();
+      if (p && p->vertices().size() < 3) panic_with(BooleanError::degenerate_polygon(shapes.size(), p->vertices().size()));
+      const Rectangle* r = s.as_rectangle();
+      side.push_back(r ? shorter_side(*r) : std::numeric_limits<double>::quiet_NaN());
+      const AABB& b = s.aabb();
+      boxes.push_back({b.min.x, b.min.y, b.max.x, b.max.y});
+      shapes.push_back(&s);
+    }
+  }
 
   // Shapes whose boxes touch, directly or through others, form the regions;
   // each such cluster is united alone, so no overlay spans the layer.
-  std::vector<Box64> boxes;
-  boxes.reserve(shapes.size());
-  for (const Shape* s : shapes) {
-    const AABB& b = s->aabb();
-    boxes.push_back({b.min.x, b.min.y, b.max.x, b.max.y});
-  }
   BoxClusters clusters = cluster_boxes(boxes);
   std::vector<uint32_t> size(clusters.count, 0);
   for (uint32_t c : clusters.cluster_of) ++size[c];
 
-  // Clusters in the order of their first shape; lone rectangles measured
-  // directly, first.
-  std::vector<std::vector<uint32_t>> members(clusters.count);
-  std::vector<uint32_t> order;
+  // Lone rectangles measured directly, first; then the other clusters in the
+  // order of their first shape.
+  std::vector<uint8_t> measured(shapes.size(), 0);
   for (uint32_t k = 0; k < shapes.size(); ++k) {
-    const uint32_t c = clusters.cluster_of[k];
-    if (const Rectangle* r = shapes[k]->as_rectangle(); r && size[c] == 1) {
-      double m = shorter_side(*r);
-      if (report.thresholds().wf > m) report.add(PolygonF64::from_rectangle(*r), m);
-      continue;
-    }
-    if (members[c].empty()) order.push_back(c);
-    members[c].push_back(k);
+    if (std::isnan(side[k]) || size[clusters.cluster_of[k]] != 1) continue;
+    measured[k] = 1;
+    if (report.thresholds().wf > side[k]) report.add(PolygonF64::from_rectangle(*shapes[k]->as_rectangle()), side[k]);
   }
+  const ClusterLists lists = cluster_lists(clusters.cluster_of, clusters.count, &measured);
 
   std::vector<ContourF64> contours;
-  for (uint32_t c : order) {
-    const std::vector<uint32_t>& cluster = members[c];
-    if (cluster.size() == 1) {
-      if (const Polygon* p = shapes[cluster[0]]->as_polygon()) {
+  for (size_t c = 0; c < lists.count(); ++c) {
+    const uint32_t* members = lists.first(c);
+    if (lists.size(c) == 1) {
+      if (const Polygon* p = shapes[members[0]]->as_polygon()) {
         PolygonF64 f = ccw_float(*p);
         if (has_area(f)) report.check_region({std::move(f)}, true);
         continue;
       }
     }
     contours.clear();
-    for (uint32_t k : cluster) add_contours(*shapes[k], contours);
+    for (size_t m = 0; m < lists.size(c); ++m) add_contours(*shapes[members[m]], contours);
     if (contours.size() > 1 && wide_rectangles(contours, report.thresholds().wf)) continue;
     if (contours.size() == 1) {
       if (std::optional<Rings> rect = rectangle_region(contours[0])) {
