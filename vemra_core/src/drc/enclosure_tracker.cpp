@@ -60,21 +60,6 @@ std::vector<AABB> growth_strips(const AABB& now, const AABB& before) {
   return out;
 }
 
-// Takes the members at the positions (any order) out of the region, keeping
-// the index beside it.
-std::vector<Shape> take_members(Boundary& region, RegionIndex& index, std::vector<size_t> positions) {
-  std::vector<Shape> out;
-  // Highest first, so that each removal moves in a member that stays.
-  std::sort(positions.begin(), positions.end(), std::greater<>());
-  for (size_t pos : positions) {
-    out.push_back(std::move(region.shapes[pos]));
-    if (pos + 1 != region.shapes.size()) region.shapes[pos] = std::move(region.shapes.back());
-    region.shapes.pop_back();
-    index.remove_swap(pos);
-  }
-  return out;
-}
-
 // A rectangle when the overlay gave one (cheaper to test and to cut again);
 // a hole stays a clockwise polygon.
 Shape as_shape(Polygon q) {
@@ -110,15 +95,6 @@ void cut_away(const Shape& s, const AABB& w, Boundary& out) {
     for (Polygon& q : run_int({contour_of(s)}, {box_contour(part)}, BooleanRule::Intersection))
       out.push(as_shape(std::move(q)));
   }
-}
-
-void append_members(Boundary& region, RegionIndex& index, Boundary& pieces) {
-  for (Shape& s : pieces.shapes) {
-    index.append(s.aabb());
-    region.aabb = AABB::union_of(region.aabb, s.aabb());
-    region.shapes.push_back(std::move(s));
-  }
-  index.note(region);
 }
 
 }  // namespace
@@ -262,8 +238,8 @@ void EnclosureTracker::rebuild_window(const AABB& window, const std::vector<AABB
     // Shrunk outlines wholly inside the window or a strip leave holes.
     split_holes(fresh);
   }
-  append_members(region, index, kept);
-  append_members(region, index, fresh);
+  append_members(region, index, std::move(kept.shapes));
+  append_members(region, index, std::move(fresh.shapes));
 }
 
 void EnclosureTracker::reset(const Boundary& outer, Boundary& region, RegionIndex& index) {

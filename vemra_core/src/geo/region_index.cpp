@@ -73,14 +73,7 @@ void merge_indexed(Boundary& region, RegionIndex& index, const Boundary& add) {
   for (const Shape& s : add.shapes) {
     if (!s.is_path()) cluster.push(s);
   }
-  // Highest positions first, so that each removal moves in a member that stays.
-  std::sort(taken.begin(), taken.end(), std::greater<>());
-  for (size_t pos : taken) {
-    cluster.push(std::move(region.shapes[pos]));
-    if (pos + 1 != region.shapes.size()) region.shapes[pos] = std::move(region.shapes.back());
-    region.shapes.pop_back();
-    index.remove_swap(pos);
-  }
+  for (Shape& s : take_members(region, index, taken)) cluster.push(std::move(s));
   // A lone rectangle with its corners in order is already what compaction
   // would make of it.
   const bool lone_rectangle = taken.empty() && cluster.shapes.size() == 1 && cluster.shapes[0].is_rectangle() &&
@@ -94,7 +87,25 @@ void merge_indexed(Boundary& region, RegionIndex& index, const Boundary& add) {
   for (const Shape& s : add.shapes) {
     if (s.is_path()) cluster.shapes.push_back(s);
   }
-  for (Shape& s : cluster.shapes) {
+  append_members(region, index, std::move(cluster.shapes));
+}
+
+std::vector<Shape> take_members(Boundary& region, RegionIndex& index, std::vector<size_t> positions) {
+  std::vector<Shape> out;
+  out.reserve(positions.size());
+  // Highest first, so that each removal moves in a member that stays.
+  std::sort(positions.begin(), positions.end(), std::greater<>());
+  for (size_t pos : positions) {
+    out.push_back(std::move(region.shapes[pos]));
+    if (pos + 1 != region.shapes.size()) region.shapes[pos] = std::move(region.shapes.back());
+    region.shapes.pop_back();
+    index.remove_swap(pos);
+  }
+  return out;
+}
+
+void append_members(Boundary& region, RegionIndex& index, std::vector<Shape>&& shapes) {
+  for (Shape& s : shapes) {
     index.append(s.aabb());
     region.aabb = AABB::union_of(region.aabb, s.aabb());
     region.shapes.push_back(std::move(s));

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "geo/aabb.hpp"
 #include "geo/box_grid.hpp"
@@ -13,6 +14,7 @@
 namespace vemra {
 
 struct Boundary;
+class Shape;
 
 class RegionIndex {
  public:
@@ -48,5 +50,15 @@ class RegionIndex {
   AABB last_ = kEmptyAABB;
   BoxGrid grid_;
 };
+
+// Takes the members at `positions` (distinct, any order) out of the region,
+// highest position first, each replaced by the last member as Boundary
+// removals do, with the index kept beside it; returns them in that order.
+// The region's box is left as it was.
+std::vector<Shape> take_members(Boundary& region, RegionIndex& index, std::vector<size_t> positions);
+
+// Appends the shapes to the region and the index, widening the region's box;
+// the index describes the region afterwards.
+void append_members(Boundary& region, RegionIndex& index, std::vector<Shape>&& shapes);
 
 }  // namespace vemra
