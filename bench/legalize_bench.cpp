@@ -1,5 +1,5 @@
 // Legaliser throughput: inward and outward legalisation of a 64-gon as it
-// grows against the step (each size doubles the boundary length), a concave
+// grows against the step (each size is two halvings of the step), a concave
 // 4096-vertex star, the repair of a thin spike against a minimum width, the
 // union of quadtree blocks (also done by KLayout's merge on the same blocks),
 // and a whole cell layer of rectangles. Every run checks the area of its

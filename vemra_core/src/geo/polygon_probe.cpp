@@ -260,6 +260,29 @@ bool PolygonProbe::overlaps(const std::vector<Vector2>& piece) const {
   return winds_around(sx, sy, static_cast<i128>(ring.size()));
 }
 
+bool PolygonProbe::touches(const std::vector<Vector2>& ring) const {
+  bool touching = false;
+  auto vertex_in_ring = [&](const Vector2& v) {
+    touching = touching || point_in_convex_polygon(ring, v.x, v.y, cover_tolerance);
+  };
+  AABB box = kEmptyAABB;
+  bool local = exact_;
+  for (const Vector2& p : ring) {
+    local = local && std::fabs(p.x) <= kExactLimit && std::fabs(p.y) <= kExactLimit;
+    if (local) box = AABB::union_of(box, {{floor_box(p.x), floor_box(p.y)}, {ceil_box(p.x), ceil_box(p.y)}});
+  }
+  if (local) {
+    // Vertex k starts edge k, whose box holds it.
+    for_each_edge_near(widened(box), [&](uint32_t k) { vertex_in_ring(prepared_.vertices()[k]); });
+  } else {
+    for (const Vector2& v : prepared_.vertices()) vertex_in_ring(v);
+  }
+  if (touching) return true;
+  for (const Vector2& p : ring)
+    if (inside(p.x, p.y)) return true;
+  return false;
+}
+
 bool PolygonProbe::square_outside(double x, double y, double s) const {
   if (!exact_ || !point_test_is_fill_) return false;
   const double x1 = x + s, y1 = y + s;

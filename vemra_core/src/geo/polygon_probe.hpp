@@ -45,6 +45,10 @@ class PolygonProbe {
   // (a zero-width cut or spike), where one side alone cannot tell.
   bool overlaps(const std::vector<Vector2>& convex_piece) const;
 
+  // Whether a polygon vertex lies in the convex ring or a ring point in the
+  // polygon, each within cover_tolerance: the two share a point, roughly.
+  bool touches(const std::vector<Vector2>& convex_ring) const;
+
   // True when no piece inside the closed square [x, x+s]² can be covered
   // and none overlaps: every edge's box stays 2 DBU from the square, or its
   // line leaves the square widened by 2 DBU wholly on one side, and the

@@ -107,7 +107,6 @@ std::optional<std::vector<PolygonF64>> legalize_polygon(const PolygonF64& ideal,
   if (ideal.vertices().size() < 3) return std::nullopt;
   if (!usable_for_quadtree(config)) return std::nullopt;
   const PolygonProbe probe(ideal);
-  const PreparedPolygon& prepared = probe.prepared();
   const AABB box = ideal.aabb();
 
   std::vector<PolygonF64> blocks = quadtree_blocks(probe, box, config);
@@ -119,11 +118,11 @@ std::optional<std::vector<PolygonF64>> legalize_polygon(const PolygonF64& ideal,
   if (!config.min_width) return present(merge_and_clip(blocks, ideal));
 
   const uint32_t w = *config.min_width;
-  blocks = prune_blocks_for_target_violations(std::move(blocks), ideal, box, prepared, w, config);
+  blocks = prune_blocks_for_target_violations(std::move(blocks), ideal, box, probe, w, config);
   if (blocks.empty()) return std::nullopt;
   std::vector<PolygonF64> merged = merge_and_clip(blocks, ideal);
   if (merged.empty()) return std::nullopt;
-  std::vector<PolygonF64> repaired = repair_violations(std::move(blocks), merged, ideal, prepared, w, config);
+  std::vector<PolygonF64> repaired = repair_violations(std::move(blocks), merged, ideal, probe, w, config);
   return present(drop_narrow_polygons(std::move(repaired), w));
 }
 

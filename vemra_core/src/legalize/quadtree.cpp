@@ -38,12 +38,12 @@ std::array<PolygonF64, 4> make_leaf_triangles(double x, double y, double s) {
           PolygonF64::make({{x1, y}, {x1, y1}, {x, y1}}), PolygonF64::make({{x, y}, {x1, y}, {x, y1}})};
 }
 
-std::vector<PolygonF64> pick_axis_aligned_pair(const PreparedPolygon& ideal, const PolygonF64& region, double x,
+std::vector<PolygonF64> pick_axis_aligned_pair(const PolygonProbe& ideal, const PolygonF64& region, double x,
                                                double y, double s) {
   std::array<PolygonF64, 4> tri = make_leaf_triangles(x, y, s);
   std::array<bool, 4> usable{};
   for (size_t k = 0; k < 4; ++k) {
-    usable[k] = polygon_covers_prepared_slice(ideal, tri[k].vertices()) && !polygons_overlap_f64(tri[k], region);
+    usable[k] = ideal.covers(tri[k].vertices()) && !polygons_overlap_f64(tri[k], region);
   }
   const int a = int{usable[0]} + int{usable[1]};
   const int b = int{usable[2]} + int{usable[3]};

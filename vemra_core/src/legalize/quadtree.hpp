@@ -8,6 +8,7 @@
 
 #include "geo/aabb.hpp"
 #include "geo/containment.hpp"
+#include "geo/polygon_probe.hpp"
 #include "geo/polygon_f64.hpp"
 
 namespace vemra {
@@ -45,7 +46,7 @@ std::array<PolygonF64, 4> make_leaf_triangles(double x, double y, double s);
 // `region` (usable), from the pair (3, 4) when it has more usable triangles
 // than (1, 2), else from (1, 2); in triangle order. Empty, one triangle, or
 // the whole square cut along a diagonal.
-std::vector<PolygonF64> pick_axis_aligned_pair(const PreparedPolygon& ideal, const PolygonF64& region, double x,
+std::vector<PolygonF64> pick_axis_aligned_pair(const PolygonProbe& ideal, const PolygonF64& region, double x,
                                                double y, double s);
 
 }  // namespace vemra

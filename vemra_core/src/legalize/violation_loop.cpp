@@ -21,11 +21,10 @@ namespace vemra {
 namespace {
 
 constexpr double kLeafTolerance = 1e-9;
-constexpr double kTouchTolerance = 1e-6;
 
 struct RepairContext {
   const PolygonF64& region;
-  const PreparedPolygon& prepared;
+  const PolygonProbe& ideal;
   bool prune;
 };
 
@@ -38,23 +37,14 @@ void append_all(std::vector<PolygonF64>& out, std::vector<PolygonF64> pieces) {
 // prune variant lets pick_axis_aligned_pair choose a pair instead.
 void leaf_treatment(const RepairContext& c, const QuadSquare& q, bool test_cover, std::vector<PolygonF64>& out) {
   if (c.prune) {
-    append_all(out, pick_axis_aligned_pair(c.prepared, c.region, q.x, q.y, q.s));
+    append_all(out, pick_axis_aligned_pair(c.ideal, c.region, q.x, q.y, q.s));
     return;
   }
   for (PolygonF64& t : make_leaf_triangles(q.x, q.y, q.s)) {
-    if (test_cover && !polygon_covers_prepared_slice(c.prepared, t.vertices())) continue;
+    if (test_cover && !c.ideal.covers(t.vertices())) continue;
     if (polygons_overlap_f64(t, c.region)) continue;
     out.push_back(std::move(t));
   }
-}
-
-// The square touches the ideal polygon when a vertex of one lies in the other.
-bool touches_ideal(const PreparedPolygon& prepared, const std::vector<Vector2>& corners) {
-  for (const Vector2& v : prepared.vertices())
-    if (point_in_convex_polygon(corners, v.x, v.y, kTouchTolerance)) return true;
-  for (const Vector2& p : corners)
-    if (prepared.contains(p.x, p.y, kTouchTolerance)) return true;
-  return false;
 }
 
 // The union of regions, each an outer contour followed by its holes (a
@@ -116,7 +106,7 @@ uint32_t repair_block_size(const LegalizeConfig& config) {
 }
 
 std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32_t y0, double size,
-                                      const PolygonF64& region, const AABB& box, const PreparedPolygon& prepared,
+                                      const PolygonF64& region, const AABB& box, const PolygonProbe& probe,
                                       const LegalizeConfig& config, bool prune) {
   const uint32_t bs_dbu = repair_block_size(config);
   const double bs = static_cast<double>(bs_dbu);
@@ -126,7 +116,7 @@ std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32
   const uint32_t n = saturate_u32(std::round(size));
   const uint32_t root = n <= bs_dbu ? bs_dbu : bs_dbu * std::bit_floor(n / bs_dbu);
 
-  const RepairContext c{region, prepared, prune};
+  const RepairContext c{region, probe, prune};
   const double remainder_tolerance = std::fmax(bs, 1.0) * 1e-6;
   // Only squares whose half is a whole number of blocks are split, so the
   // pieces stay on the block grid.
@@ -143,7 +133,7 @@ std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32
     const double half = q.s * 0.5;
     const bool at_block_size = std::fabs(q.s - bs) < kLeafTolerance;
     std::vector<Vector2> corners = square_corners(q);
-    const bool covered = polygon_covers_prepared_slice(prepared, corners);
+    const bool covered = probe.covers(corners);
     if (covered) {
       PolygonF64 square = PolygonF64::make(std::move(corners));
       if (!polygons_overlap_f64(square, region)) {
@@ -155,7 +145,7 @@ std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32
       }
       continue;
     }
-    if (!touches_ideal(prepared, corners)) continue;
+    if (!probe.touches(corners)) continue;
     if (!at_block_size && splittable(half)) {
       push_quarters(stack, q);
     } else {
@@ -166,11 +156,11 @@ std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32
 }
 
 FixOutcome apply_fix(std::vector<PolygonF64> blocks, const PolygonF64& region, const AABB& box,
-                     const PreparedPolygon& prepared, const LegalizeConfig& config, bool prune) {
+                     const PolygonProbe& probe, const LegalizeConfig& config, bool prune) {
   FixOutcome outcome;
   outcome.blocks.reserve(blocks.size());
   const double bs = static_cast<double>(repair_block_size(config));
-  const RepairContext c{region, prepared, prune};
+  const RepairContext c{region, probe, prune};
   for (PolygonF64& b : blocks) {
     if (!polygons_overlap_f64(b, region)) {
       outcome.blocks.push_back(std::move(b));
@@ -185,14 +175,14 @@ FixOutcome apply_fix(std::vector<PolygonF64> blocks, const PolygonF64& region, c
     if (size <= bs + kLeafTolerance) {
       leaf_treatment(c, {static_cast<double>(bb.min.x), static_cast<double>(bb.min.y), size}, true, outcome.blocks);
     } else {
-      append_all(outcome.blocks, explode_block(b, bb.min.x, bb.min.y, size, region, box, prepared, config, prune));
+      append_all(outcome.blocks, explode_block(b, bb.min.x, bb.min.y, size, region, box, probe, config, prune));
     }
   }
   return outcome;
 }
 
 std::vector<PolygonF64> prune_blocks_for_target_violations(std::vector<PolygonF64> blocks, const PolygonF64& ideal,
-                                                           const AABB& box, const PreparedPolygon& prepared, uint32_t w,
+                                                           const AABB& box, const PolygonProbe& probe, uint32_t w,
                                                            const LegalizeConfig& config) {
   const double wf = static_cast<double>(w);
   const double r = 0.5 * wf - 0.0001 * wf;
@@ -203,13 +193,13 @@ std::vector<PolygonF64> prune_blocks_for_target_violations(std::vector<PolygonF6
   if (targets.empty()) return blocks;
   const IndexGroups groups = group_by_overlap(targets);
   for (size_t k : select_largest_per_group(targets, groups)) {
-    blocks = apply_fix(std::move(blocks), targets[k], box, prepared, config, true).blocks;
+    blocks = apply_fix(std::move(blocks), targets[k], box, probe, config, true).blocks;
   }
   return blocks;
 }
 
 std::vector<PolygonF64> repair_violations(std::vector<PolygonF64> blocks, const std::vector<PolygonF64>& merged,
-                                          const PolygonF64& ideal, const PreparedPolygon& prepared, uint32_t w,
+                                          const PolygonF64& ideal, const PolygonProbe& probe, uint32_t w,
                                           const LegalizeConfig& config, size_t block_limit) {
   const AABB box = ideal.aabb();
   std::vector<PolygonF64> current = merged;
@@ -219,7 +209,7 @@ std::vector<PolygonF64> repair_violations(std::vector<PolygonF64> blocks, const 
     if (regions.empty()) return current;
     bool changed = false;
     for (const PolygonF64& region : regions) {
-      FixOutcome fixed = apply_fix(std::move(blocks), region, box, prepared, config, false);
+      FixOutcome fixed = apply_fix(std::move(blocks), region, box, probe, config, false);
       blocks = std::move(fixed.blocks);
       changed = changed || fixed.changed;
     }

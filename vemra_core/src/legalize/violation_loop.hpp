@@ -10,6 +10,7 @@
 
 #include "geo/aabb.hpp"
 #include "geo/containment.hpp"
+#include "geo/polygon_probe.hpp"
 #include "geo/polygon_f64.hpp"
 #include "legalize/config.hpp"
 
@@ -59,9 +60,9 @@ struct FixOutcome {
 // its half-square triangles (prune: the pair pick_axis_aligned_pair
 // chooses; repair: those inside the ideal polygon and clear of the region);
 // a larger square by its explosion (explode_block). Other blocks stay as they
-// are. `box` is the ideal polygon's integer box, `prepared` the ideal polygon.
+// are. `box` is the ideal polygon's integer box, `probe` the ideal polygon.
 FixOutcome apply_fix(std::vector<PolygonF64> blocks, const PolygonF64& region, const AABB& box,
-                     const PreparedPolygon& prepared, const LegalizeConfig& config, bool prune);
+                     const PolygonProbe& probe, const LegalizeConfig& config, bool prune);
 
 // The block with integer lower-left (x0, y0) and side `size` broken down
 // towards the block size: squares inside the ideal polygon and clear of the
@@ -70,7 +71,7 @@ FixOutcome apply_fix(std::vector<PolygonF64> blocks, const PolygonF64& region, c
 // block already of block size is returned as it is; a block size of 0 drops
 // the block.
 std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32_t y0, double size,
-                                      const PolygonF64& region, const AABB& box, const PreparedPolygon& prepared,
+                                      const PolygonF64& region, const AABB& box, const PolygonProbe& probe,
                                       const LegalizeConfig& config, bool prune);
 
 // One prune repair per group of overlapping narrow regions of the ideal
@@ -78,7 +79,7 @@ std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32
 // group order is not fixed, so a block overlapping regions of two groups can
 // come out differently between runs. w = 0 prunes nothing.
 std::vector<PolygonF64> prune_blocks_for_target_violations(std::vector<PolygonF64> blocks, const PolygonF64& ideal,
-                                                           const AABB& box, const PreparedPolygon& prepared, uint32_t w,
+                                                           const AABB& box, const PolygonProbe& probe, uint32_t w,
                                                            const LegalizeConfig& config);
 
 // Checks the union for width violations, repairs the blocks, unites and
@@ -90,7 +91,7 @@ std::vector<PolygonF64> prune_blocks_for_target_violations(std::vector<PolygonF6
 // hole is not repaired.
 // `block_limit` is repair_block_limit but for tests.
 std::vector<PolygonF64> repair_violations(std::vector<PolygonF64> blocks, const std::vector<PolygonF64>& merged,
-                                          const PolygonF64& ideal, const PreparedPolygon& prepared, uint32_t w,
+                                          const PolygonF64& ideal, const PolygonProbe& probe, uint32_t w,
                                           const LegalizeConfig& config, size_t block_limit = repair_block_limit);
 
 }  // namespace vemra

@@ -61,6 +61,7 @@ struct Counts {
 void check_against_overlay(const PolygonF64& polygon, std::mt19937& rng, int lo, int hi, int tries,
                            const std::string& name, Counts& counts) {
   const PolygonProbe probe(polygon);
+  const PolygonProbe reference(polygon, false);
   const PreparedPolygon prepared(polygon);
   std::uniform_int_distribution<int> corner(lo, hi);
   std::uniform_int_distribution<int> size_log(0, 4);
@@ -75,6 +76,7 @@ void check_against_overlay(const PolygonF64& polygon, std::mt19937& rng, int lo,
       const bool covered = polygon_covers_prepared_slice(prepared, piece);
       ASSERT_EQ(probe.overlaps(piece), overlay) << name << ": " << test::ring_text(piece);
       ASSERT_EQ(probe.covers(piece), covered) << name << ": " << test::ring_text(piece);
+      ASSERT_EQ(probe.touches(piece), reference.touches(piece)) << name << ": " << test::ring_text(piece);
       if (outside) {
         ASSERT_FALSE(overlay) << name << ": " << test::ring_text(piece);
         ASSERT_FALSE(covered) << name << ": " << test::ring_text(piece);

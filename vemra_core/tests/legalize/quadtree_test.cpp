@@ -15,7 +15,7 @@ const PolygonF64 kFarRegion = poly({{1000, 1000}, {1001, 1000}, {1001, 1001}});
 
 TEST(PickAxisAlignedPair, ties_choose_the_rising_diagonal_pair_and_only_usable_triangles_come_back) {
   const auto tri = make_leaf_triangles(0, 0, 8);
-  const PreparedPolygon everything(poly({{-100, -100}, {100, -100}, {100, 100}, {-100, 100}}));
+  const PolygonProbe everything(poly({{-100, -100}, {100, -100}, {100, 100}, {-100, 100}}));
 
   // All four usable: a tie, the pair (1, 2).
   std::vector<PolygonF64> got = pick_axis_aligned_pair(everything, kFarRegion, 0, 0, 8);
@@ -31,13 +31,13 @@ TEST(PickAxisAlignedPair, ties_choose_the_rising_diagonal_pair_and_only_usable_t
   EXPECT_EQ(got[0].vertices(), tri[1].vertices());
 
   // Only triangle 3 inside the ideal polygon: the falling-diagonal pair wins.
-  const PreparedPolygon only_three(tri[2]);
+  const PolygonProbe only_three(tri[2]);
   got = pick_axis_aligned_pair(only_three, kFarRegion, 0, 0, 8);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].vertices(), tri[2].vertices());
 
   // Nothing usable: nothing.
-  const PreparedPolygon elsewhere(poly({{50, 50}, {60, 50}, {60, 60}}));
+  const PolygonProbe elsewhere(poly({{50, 50}, {60, 50}, {60, 60}}));
   EXPECT_TRUE(pick_axis_aligned_pair(elsewhere, kFarRegion, 0, 0, 8).empty());
 }
 

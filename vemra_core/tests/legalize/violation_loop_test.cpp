@@ -8,6 +8,7 @@
 
 #include "drc/checks/min_width.hpp"
 #include "geo/boolean.hpp"
+#include "legalize/legalize_polygon.hpp"
 #include "legalize/quadtree.hpp"
 #include "support/stops.hpp"
 
@@ -105,6 +106,44 @@ TEST(MergeBlocks, uniting_in_stages_covers_the_region_of_one_union_of_all_blocks
   EXPECT_DOUBLE_EQ(total_signed_area(or_panic(union_f64(row))), 39 * 64.0);
 }
 
+// Pruning and repair with the local tests against the whole-polygon tests,
+// on random concave polygons with narrow parts: the same blocks and the same
+// repaired union.
+TEST(RepairViolations, local_tests_repair_as_the_whole_polygon_tests_do) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> radius(20.0, 160.0);
+  size_t repaired_blocks = 0;
+  int repaired_rounds = 0;
+  for (int round = 0; round < 6; ++round) {
+    std::vector<Vector2> v;
+    const int n = 70;
+    for (int k = 0; k < n; ++k) {
+      const double t = 6.283185307179586 * k / n, r = radius(rng);
+      v.push_back({200.5 + r * std::cos(t), 199.25 + r * std::sin(t)});
+    }
+    const PolygonF64 ideal = poly(std::move(v));
+    const LegalizeConfig c = config(8, 1, 4);
+    const uint32_t w = 24;
+    std::vector<std::vector<PolygonF64>> results;
+    for (bool local : {true, false}) {
+      const PolygonProbe probe(ideal, local);
+      std::vector<PolygonF64> blocks =
+          prune_blocks_for_target_violations(quadtree_blocks(probe, ideal.aabb(), c), ideal, ideal.aabb(), probe, w, c);
+      const std::vector<PolygonF64> merged = merge_and_clip(blocks, ideal);
+      repaired_blocks += blocks.size();
+      results.push_back(blocks);
+      results.push_back(repair_violations(std::move(blocks), merged, ideal, probe, w, c));
+      repaired_rounds += local && total_signed_area(results.back()) != total_signed_area(merged);
+    }
+    for (size_t k = 0; k < 2; ++k) {
+      ASSERT_EQ(results[k].size(), results[k + 2].size()) << "round " << round;
+      for (size_t i = 0; i < results[k].size(); ++i) ASSERT_EQ(results[k][i].vertices(), results[k + 2][i].vertices());
+    }
+  }
+  EXPECT_GT(repaired_blocks, 1000u);
+  EXPECT_GT(repaired_rounds, 2);
+}
+
 TEST(MergeBlocks, a_degenerate_or_non_finite_block_stops_with_the_boolean_error) {
   std::string m = test::stop_message([] { merge_blocks({box(0, 0, 1, 1), poly({{0, 0}, {1, 1}})}); });
   EXPECT_NE(m.find("degenerate"), std::string::npos) << m;
@@ -122,8 +161,8 @@ TEST(MergeAndClip, clips_the_union_to_the_ideal_polygon) {
 struct Fixture {
   PolygonF64 ideal;
   AABB box;
-  PreparedPolygon prepared;
-  explicit Fixture(PolygonF64 p) : ideal(std::move(p)), box(ideal.aabb()), prepared(ideal) {}
+  PolygonProbe probe;
+  explicit Fixture(PolygonF64 p) : ideal(std::move(p)), box(ideal.aabb()), probe(ideal) {}
 };
 
 TEST(ApplyFix, drops_triangles_keeps_clear_blocks_in_place_and_splits_block_size_squares) {
@@ -133,7 +172,7 @@ TEST(ApplyFix, drops_triangles_keeps_clear_blocks_in_place_and_splits_block_size
   const PolygonF64 square = box(0, 0, 8, 8);
   // A region over the lower-right corner of the square and the triangle's foot.
   const PolygonF64 region = box(6, 0, 10, 2);
-  FixOutcome out = apply_fix({clear, square, tri[0]}, region, f.box, f.prepared, config(8, 1, 8), false);
+  FixOutcome out = apply_fix({clear, square, tri[0]}, region, f.box, f.probe, config(8, 1, 8), false);
   EXPECT_TRUE(out.changed);
   ASSERT_EQ(out.blocks.size(), 2u);
   EXPECT_EQ(out.blocks[0].vertices(), clear.vertices());
@@ -142,14 +181,14 @@ TEST(ApplyFix, drops_triangles_keeps_clear_blocks_in_place_and_splits_block_size
   EXPECT_EQ(out.blocks[1].vertices(), make_leaf_triangles(0, 0, 8)[1].vertices());
 
   // Prune: the same square gives the chosen pair's usable triangles.
-  out = apply_fix({square}, region, f.box, f.prepared, config(8, 1, 8), true);
+  out = apply_fix({square}, region, f.box, f.probe, config(8, 1, 8), true);
   ASSERT_EQ(out.blocks.size(), 1u);
   EXPECT_EQ(out.blocks[0].vertices(), make_leaf_triangles(0, 0, 8)[1].vertices());
 
-  out = apply_fix({clear}, region, f.box, f.prepared, config(8, 1, 8), false);
+  out = apply_fix({clear}, region, f.box, f.probe, config(8, 1, 8), false);
   EXPECT_FALSE(out.changed);
   EXPECT_EQ(out.blocks.size(), 1u);
-  out = apply_fix({}, region, f.box, f.prepared, config(8, 1, 8), false);
+  out = apply_fix({}, region, f.box, f.probe, config(8, 1, 8), false);
   EXPECT_FALSE(out.changed);
 }
 
@@ -157,7 +196,7 @@ TEST(ApplyFix, a_large_block_explodes_into_clear_squares_and_edge_triangles) {
   Fixture f(box(0, 0, 64, 64));
   const PolygonF64 block = box(0, 0, 64, 64);
   const PolygonF64 region = box(30, 30, 34, 34);
-  FixOutcome out = apply_fix({block}, region, f.box, f.prepared, config(64, 1, 4), false);
+  FixOutcome out = apply_fix({block}, region, f.box, f.probe, config(64, 1, 4), false);
   EXPECT_TRUE(out.changed);
   // Around the region's corner each 4-square keeps only the half that the
   // region touches along its diagonal; everything else is kept whole at the
@@ -182,10 +221,10 @@ TEST(ExplodeBlock, stays_inside_the_ideal_polygon_and_clear_of_the_region) {
   Fixture f(poly({{0, 0}, {32, 0}, {0, 32}}));
   const PolygonF64 block = box(0, 0, 32, 32);
   const PolygonF64 region = box(0, 0, 3, 3);
-  std::vector<PolygonF64> pieces = explode_block(block, 0, 0, 32, region, f.box, f.prepared, config(32, 1, 4), false);
+  std::vector<PolygonF64> pieces = explode_block(block, 0, 0, 32, region, f.box, f.probe, config(32, 1, 4), false);
   ASSERT_FALSE(pieces.empty());
   for (const PolygonF64& p : pieces) {
-    EXPECT_TRUE(polygon_covers_prepared_slice(f.prepared, p.vertices()));
+    EXPECT_TRUE(polygon_covers_prepared_slice(f.probe.prepared(), p.vertices()));
     EXPECT_FALSE(polygons_overlap_f64(p, region));
   }
   // The whole triangle (512) but the corner 4-square, all of whose halves
@@ -193,10 +232,10 @@ TEST(ExplodeBlock, stays_inside_the_ideal_polygon_and_clear_of_the_region) {
   EXPECT_DOUBLE_EQ(total_signed_area(pieces), 512.0 - 16.0);
 
   // A block of block size comes back as it is; a block size of 0 drops it.
-  EXPECT_EQ(explode_block(block, 0, 0, 32, region, f.box, f.prepared, config(32, 1, 32), false).size(), 1u);
+  EXPECT_EQ(explode_block(block, 0, 0, 32, region, f.box, f.probe, config(32, 1, 32), false).size(), 1u);
   LegalizeConfig zero = config(32, 1);
   zero.grid_size = 0;
-  EXPECT_TRUE(explode_block(block, 0, 0, 32, region, f.box, f.prepared, zero, false).empty());
+  EXPECT_TRUE(explode_block(block, 0, 0, 32, region, f.box, f.probe, zero, false).empty());
 }
 
 }  // namespace
@@ -221,13 +260,13 @@ TEST(RepairViolations, zero_rounds_returns_the_union_unchecked_and_a_clean_union
   LegalizeConfig c = config(8, 1, 8);
   const std::vector<PolygonF64> merged = merge_and_clip(spike_blocks(), f.ideal);
   c.max_repair_iterations = 0;
-  std::vector<PolygonF64> got = repair_violations(spike_blocks(), merged, f.ideal, f.prepared, 100, c);
+  std::vector<PolygonF64> got = repair_violations(spike_blocks(), merged, f.ideal, f.probe, 100, c);
   ASSERT_EQ(got.size(), merged.size());
   for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].vertices(), merged[i].vertices());
 
   Fixture square(box(0, 0, 400, 400));
   const std::vector<PolygonF64> clean = merge_and_clip({box(0, 0, 400, 400)}, square.ideal);
-  got = repair_violations({box(0, 0, 400, 400)}, clean, square.ideal, square.prepared, 100, config(8, 1, 8));
+  got = repair_violations({box(0, 0, 400, 400)}, clean, square.ideal, square.probe, 100, config(8, 1, 8));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].vertices(), clean[0].vertices());
 }
@@ -235,7 +274,7 @@ TEST(RepairViolations, zero_rounds_returns_the_union_unchecked_and_a_clean_union
 TEST(RepairViolations, removes_the_narrow_spike_over_several_rounds) {
   Fixture f(spiked());
   const std::vector<PolygonF64> merged = merge_and_clip(spike_blocks(), f.ideal);
-  std::vector<PolygonF64> got = repair_violations(spike_blocks(), merged, f.ideal, f.prepared, 100, config(8, 1, 8));
+  std::vector<PolygonF64> got = repair_violations(spike_blocks(), merged, f.ideal, f.probe, 100, config(8, 1, 8));
   ASSERT_FALSE(got.empty());
   EXPECT_DOUBLE_EQ(total_signed_area(got), 160000.0);
   EXPECT_TRUE(check_min_width_poly_repair_unioned(got, 100).empty());
@@ -246,7 +285,7 @@ TEST(RepairViolations, block_count_above_the_limit_stops_with_the_last_union_and
   const std::vector<PolygonF64> merged = merge_and_clip(spike_blocks(), f.ideal);
   testing::internal::CaptureStderr();
   std::vector<PolygonF64> got =
-      repair_violations(spike_blocks(), merged, f.ideal, f.prepared, 100, config(8, 1, 8), /*block_limit=*/0);
+      repair_violations(spike_blocks(), merged, f.ideal, f.probe, 100, config(8, 1, 8), /*block_limit=*/0);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.rfind("[legalize] block count ", 0), 0u) << err;
   EXPECT_NE(err.find(" exceeds safety limit, stopping repair early\n"), std::string::npos) << err;
@@ -257,15 +296,15 @@ TEST(RepairViolations, block_count_above_the_limit_stops_with_the_last_union_and
 TEST(PruneBlocks, width_zero_or_a_wide_ideal_prunes_nothing_and_a_spike_loses_its_blocks) {
   Fixture f(spiked());
   std::vector<PolygonF64> pruned =
-      prune_blocks_for_target_violations(spike_blocks(), f.ideal, f.box, f.prepared, 0, config(8, 1, 8));
+      prune_blocks_for_target_violations(spike_blocks(), f.ideal, f.box, f.probe, 0, config(8, 1, 8));
   EXPECT_EQ(pruned.size(), spike_blocks().size());
   Fixture square(box(0, 0, 400, 400));
-  pruned = prune_blocks_for_target_violations({box(0, 0, 400, 400)}, square.ideal, square.box, square.prepared, 100,
+  pruned = prune_blocks_for_target_violations({box(0, 0, 400, 400)}, square.ideal, square.box, square.probe, 100,
                                               config(8, 1, 8));
   ASSERT_EQ(pruned.size(), 1u);
-  pruned = prune_blocks_for_target_violations(spike_blocks(), f.ideal, f.box, f.prepared, 100, config(8, 1, 8));
+  pruned = prune_blocks_for_target_violations(spike_blocks(), f.ideal, f.box, f.probe, 100, config(8, 1, 8));
   EXPECT_LT(total_signed_area(pruned), total_signed_area(spike_blocks()));
-  for (const PolygonF64& b : pruned) EXPECT_TRUE(polygon_covers_prepared_slice(f.prepared, b.vertices()));
+  for (const PolygonF64& b : pruned) EXPECT_TRUE(polygon_covers_prepared_slice(f.probe.prepared(), b.vertices()));
 }
 
 }  // namespace
