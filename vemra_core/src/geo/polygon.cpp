@@ -69,11 +69,7 @@ PolygonType PolygonType::unclassified() { return {Kind::Unclassified, {}}; }
 PolygonType PolygonType::concave(std::vector<Polygon> pieces) { return {Kind::Concave, std::move(pieces)}; }
 
 PolygonPieces::PolygonPieces(std::vector<Polygon> pieces) {
-  if (!pieces.empty()) list_ = std::make_unique<std::vector<Polygon>>(std::move(pieces));
-}
-PolygonPieces& PolygonPieces::operator=(const PolygonPieces& other) {
-  if (this != &other) *this = PolygonPieces(other);
-  return *this;
+  if (!pieces.empty()) list_ = new Shared{{1}, std::move(pieces)};
 }
 
 bool operator==(const PolygonPieces& a, const PolygonPieces& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }

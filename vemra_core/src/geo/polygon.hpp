@@ -1,8 +1,10 @@
 // Integer polygons, classified convex or cut into convex triangles.
 #pragma once
 
-#include <memory>
+#include <atomic>
+#include <cstdint>
 #include <span>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -15,7 +17,9 @@ namespace vemra {
 class Polygon;
 
 // The triangles of a concave polygon, behind one pointer: most polygons are
-// convex and carry none. Copies are deep.
+// convex and carry none. The triangles never change once made, so copies
+// share them (counted references): copying a concave polygon, as every
+// boundary and every copy of a cell does, costs no copy of its pieces.
 class PolygonPieces {
  public:
   using value_type = Polygon;
@@ -24,11 +28,11 @@ class PolygonPieces {
 
   PolygonPieces() = default;
   PolygonPieces(std::vector<Polygon> pieces);  // NOLINT(google-explicit-constructor)
-  PolygonPieces(const PolygonPieces& other);
-  PolygonPieces(PolygonPieces&&) noexcept = default;
-  PolygonPieces& operator=(const PolygonPieces& other);
-  PolygonPieces& operator=(PolygonPieces&&) noexcept = default;
-  ~PolygonPieces();  // inline below, where Polygon is complete
+  PolygonPieces(const PolygonPieces& other) noexcept : list_(other.list_) { retain(); }
+  PolygonPieces(PolygonPieces&& other) noexcept : list_(std::exchange(other.list_, nullptr)) {}
+  PolygonPieces& operator=(const PolygonPieces& other) noexcept;
+  PolygonPieces& operator=(PolygonPieces&& other) noexcept;
+  ~PolygonPieces() { release(); }
 
   size_t size() const;
   bool empty() const { return size() == 0; }
@@ -39,7 +43,11 @@ class PolygonPieces {
   friend bool operator==(const PolygonPieces& a, const PolygonPieces& b);
 
  private:
-  std::unique_ptr<std::vector<Polygon>> list_;  // null when empty
+  struct Shared;  // the triangles and the count of their holders
+  void retain() const noexcept;
+  void release() noexcept;
+
+  Shared* list_ = nullptr;  // null when empty
 };
 
 // Convexity classification shared by Polygon and PolygonF64.
@@ -87,16 +95,47 @@ class Polygon {
   AABB aabb_;
 };
 
-inline const Polygon* PolygonPieces::begin() const { return list_ ? list_->data() : nullptr; }
-inline const Polygon* PolygonPieces::end() const { return list_ ? list_->data() + list_->size() : nullptr; }
+struct PolygonPieces::Shared {
+  std::atomic<uint32_t> holders{1};
+  std::vector<Polygon> list;
+};
+inline const Polygon* PolygonPieces::begin() const {
+  return list_ ? list_->list.data() : nullptr;
+}
+inline const Polygon* PolygonPieces::end() const {
+  return list_ ? list_->list.data() + list_->list.size() : nullptr;
+}
 // Copying and destroying run for every polygon copied or dropped, nearly
 // always without pieces: kept inline so that the empty case costs a test.
-inline PolygonPieces::~PolygonPieces() = default;
-inline PolygonPieces::PolygonPieces(const PolygonPieces& other)
-    : list_(other.list_ ? std::make_unique<std::vector<Polygon>>(*other.list_) : nullptr) {}
+inline void PolygonPieces::retain() const noexcept {
+  if (list_) list_->holders.fetch_add(1, std::memory_order_relaxed);
+}
+inline void PolygonPieces::release() noexcept {
+  // The last holder frees the triangles after every other holder's reads.
+  if (list_ && list_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete list_;
+  list_ = nullptr;
+}
+inline PolygonPieces& PolygonPieces::operator=(const PolygonPieces& other) noexcept {
+  Shared* const kept = other.list_;  // read first: `other` may be this one
+  other.retain();
+  release();
+  list_ = kept;
+  return *this;
+}
+inline PolygonPieces& PolygonPieces::operator=(PolygonPieces&& other) noexcept {
+  if (this != &other) {
+    release();
+    list_ = std::exchange(other.list_, nullptr);
+  }
+  return *this;
+}
 
-inline size_t PolygonPieces::size() const { return list_ ? list_->size() : 0; }
-inline const Polygon& PolygonPieces::operator[](size_t i) const { return (*list_)[i]; }
+inline size_t PolygonPieces::size() const {
+  return list_ ? list_->list.size() : 0;
+}
+inline const Polygon& PolygonPieces::operator[](size_t i) const {
+  return list_->list[i];
+}
 
 // Ear clipping; each result is exactly three vertices, counter-clockwise.
 // Writes "triangulation failed: ..." to standard error when no ear is found
@@ -105,6 +144,5 @@ std::vector<std::vector<Vertex>> triangulate_polygon(std::span<const Vertex> ver
 
 // Polygon::make of each list, in order.
 std::vector<Polygon> polygons_from_vertex_lists(std::vector<std::vector<Vertex>> lists);
-
 
 }  // namespace vemra

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geo/polygon.hpp"
+#include "util/parallel.hpp"
 
 namespace vemra {
 namespace {
@@ -64,7 +65,7 @@ TEST(VertexList, a_long_list_hands_its_buffer_over_on_move) {
   EXPECT_TRUE(list.empty());  // NOLINT(bugprone-use-after-move): the moved-from state is defined
 }
 
-TEST(Polygon, short_and_long_vertex_lists_classify_alike_and_copy_deeply) {
+TEST(Polygon, short_and_long_vertex_lists_classify_alike_and_copies_keep_their_pieces) {
   // A concave L of six vertices (on the heap, with triangles) and a
   // rectangle ring of five (inline); both through make and make_from.
   const std::vector<Vertex> ell{{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}};
@@ -79,11 +80,44 @@ TEST(Polygon, short_and_long_vertex_lists_classify_alike_and_copy_deeply) {
     EXPECT_EQ(c, a);
     if (a.polygon_type().is_concave()) {
       ASSERT_EQ(c.polygon_type().pieces.size(), 4u);
-      EXPECT_NE(&c.polygon_type().pieces[0], &a.polygon_type().pieces[0]);
+      // The triangles never change, so a copy holds the same ones.
+      EXPECT_EQ(&c.polygon_type().pieces[0], &a.polygon_type().pieces[0]);
     }
+    // Every copy keeps its pieces whatever happens to the others: the
+    // original going, being overwritten, or a copy assigned over itself.
+    const Polygon want = Polygon::make(v);
+    Polygon d = c;
+    a = Polygon();
+    c = std::move(d);
+    c = *&c;
+    Polygon e;
+    e = c;
+    c = Polygon::make(rect);
+    b = std::move(e);
+    EXPECT_EQ(b, want);
+    EXPECT_EQ(b.polygon_type().pieces.size(), want.polygon_type().pieces.size());
   }
   EXPECT_TRUE(Polygon::make(ell).polygon_type().is_concave());
   EXPECT_TRUE(Polygon::make(rect).polygon_type().is_convex());
+}
+
+TEST(Polygon, copies_made_and_dropped_on_several_threads_at_once_leave_the_pieces_whole) {
+  const Polygon ell = Polygon::make({{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}});
+  constexpr size_t kThreads = 8;
+  std::vector<std::vector<Polygon>> kept(kThreads);
+  run_in_parallel(kThreads, [&](size_t k) {
+    for (int round = 0; round < 2000; ++round) {
+      Polygon copy = ell;
+      if (round % 3 == 0) kept[k].push_back(copy);
+      if (round % 5 == 0 && !kept[k].empty()) kept[k].pop_back();
+    }
+  });
+  for (const auto& list : kept) {
+    for (const Polygon& p : list) EXPECT_EQ(p, ell);
+  }
+  kept.clear();
+  ASSERT_EQ(ell.polygon_type().pieces.size(), 4u);
+  EXPECT_EQ(ell, Polygon::make({{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}}));
 }
 
 }  // namespace
