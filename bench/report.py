@@ -7,7 +7,8 @@ of vemra_geo_bench, vemra_gds_bench and vemra_drc_bench) and
 klayout_geo.json, klayout_gds_write.json, klayout_gds_read.json and
 klayout_drc.json (from klayout_*.py), and the same pairs for checked
 insertion, placement and the legaliser (insertion.json, placement.json,
-legalize.json; for the legaliser only its block merge has a KLayout run). Rule checks are listed with both
+legalize.json; for the legaliser only its block merge has a KLayout run), and python.json beside
+klayout_python.json for the work driven from Python. Rule checks are listed with both
 tools' finding counts (ours are violations, KLayout's edge pairs: the two
 count differently) and, below the table, how our times grow per decade.
 Exits 1 when a vemra run failed, or when both tools ran an operation but
@@ -283,6 +284,58 @@ def scaling_rows(work):
     return rows
 
 
+# Work driven from Python (python_bench.py beside klayout_python.py):
+# (label, run name pattern, sizes option, target)
+PYTHON_ROWS = [
+    ("GDS read, real-style library", "py_read/real_%d", "tiles",
+     "no slower than KLayout, growth at most 12x"),
+    ("Design(tech, lib) + write_gds_file, flat boxes", "py_write/rects_%d", "rects",
+     "at most half KLayout's write"),
+    ("Library.get_cell_by_name, one large cell", "py_get_cell/rects_%d", "rects", "a copy costs O(1)"),
+    ("Cell.add_shape, separate boxes, one call each", "py_add_shape/%d", "adds", "20k under 1 s, growth at most 12x"),
+]
+
+
+def python_rows(work):
+    """The Python-driven runs at their two sizes, in CPU time (wall time in
+    brackets), with the growth per decade and the ratio at the larger size.
+    Reads whose element counts differ from KLayout's are returned."""
+    ours = klayout_runs(os.path.join(work, "python.json"))
+    kl = klayout_runs(os.path.join(work, "klayout_python.json"))
+    rows = []
+    failed = []
+    for label, pattern, _, target in PYTHON_ROWS:
+        prefix = pattern.split("%")[0]
+        sizes = sorted({int(n[len(prefix):]) for n in list(ours) + list(kl) if n.startswith(prefix)})
+        if not sizes:
+            continue
+        v = [ours.get(pattern % n) for n in sizes]
+        k = [kl.get(pattern % n) for n in sizes]
+
+        def cell(r):
+            if not r:
+                return "-"
+            return "%s (%s)" % (fmt_time(r["cpu_seconds"]), fmt_time(r["seconds"]))
+
+        def growth(pair):
+            if len(pair) < 2 or not pair[0] or not pair[-1] or not pair[0]["cpu_seconds"]:
+                return "-"
+            return "%.1fx" % (pair[-1]["cpu_seconds"] / pair[0]["cpu_seconds"])
+
+        note = target
+        if prefix == "py_read/":
+            for n, a, b in zip(sizes, v, k):
+                if a and b and a["items"] != b["items"]:
+                    note = "elements differ at %s: %d vs %d" % (short(n), a["items"], b["items"])
+                    failed.append("%s %s" % (label, short(n)))
+        ratio = "-"
+        if v[-1] and k[-1] and k[-1]["cpu_seconds"]:
+            ratio = "%.2f" % (v[-1]["cpu_seconds"] / k[-1]["cpu_seconds"])
+        rows.append([label, " / ".join(short(n) for n in sizes), " / ".join(cell(r) for r in v), growth(v),
+                     " / ".join(cell(r) for r in k), growth(k), ratio, note])
+    return rows, failed
+
+
 def legalize_rows(work):
     """The legaliser runs in CPU time (steadier on a shared machine), with
     the growth of each series: per halving of the step against the polygon
@@ -400,6 +453,21 @@ def main():
         print("growth: per halving of the step against the polygon (R/step grows 4x, two halvings, per")
         print("row), per decade of blocks for the merge. Only the merge has a KLayout counterpart.")
     mismatches += legal_failed
+    python, python_failed = python_rows(work)
+    if python:
+        print()
+        print_table(["from Python (CPU time, wall in brackets)", "sizes", "vemra", "growth", "KLayout", "growth",
+                     "vemra/KLayout", "target / note"], python, (0, 7))
+        print()
+        print("growth: CPU time at the larger size over the smaller; vemra/KLayout: CPU time at the larger.")
+        print("The real-style library is the shapes of gdspy's and magic's example libraries, side by side,")
+        print("repeated in a row. Medians of 3-5 runs (101 for the cell lookup).")
+    mismatches += python_failed
+    load = os.path.join(work, "load.txt")
+    if os.path.exists(load):
+        with open(load) as f:
+            print("load at the start and the end: " + " | ".join(l.split("load average:")[-1].strip()
+                                                                for l in f if "load average" in l))
     if mismatches:
         print("failed, or results differ from KLayout's: " + ", ".join(mismatches))
         return 1
