@@ -7,10 +7,10 @@ Imported by klayout_geo.py and klayout_gds.py, which run inside KLayout
 
 import json
 import math
-import statistics
-import time
 
 import pya
+
+from timing import timed  # noqa: E402  (also for the scripts that import this one)
 
 SEED = 12345
 BOX_SIZE = 100
@@ -111,6 +111,16 @@ LEAF_SHAPES = 100
 INSTANCES = 10000
 
 
+def element_count(layout):
+    """Shapes and instances in every cell of the layout."""
+    n = 0
+    for cell in layout.each_cell():
+        n += cell.child_instances()
+        for li in layout.layer_indexes():
+            n += cell.shapes(li).size()
+    return n
+
+
 def flat_layout(n):
     """Library "BENCH": cell TOP with n boxes on 1/0 in rows of 1000 at pitch 200."""
     layout = pya.Layout()
@@ -151,24 +161,8 @@ def hierarchical_layout():
 def median_seconds(work, repetitions, setup=None):
     """Median wall time of work(setup()) over the repetitions; the setup is not
     timed. Returns (seconds, last result)."""
-    wall, _, result = median_times(work, repetitions, setup)
-    return wall, result
-
-
-def median_times(work, repetitions, setup=None):
-    """As median_seconds, with the median CPU time of this process too.
-    Returns (wall seconds, CPU seconds, last result)."""
-    walls, cpus = [], []
-    result = None
-    for _ in range(repetitions):
-        # Drop the previous result first so that freeing it is not timed.
-        result = None
-        arg = setup() if setup else None
-        start, start_cpu = time.perf_counter(), time.process_time()
-        result = work(arg)
-        cpus.append(time.process_time() - start_cpu)
-        walls.append(time.perf_counter() - start)
-    return statistics.median(walls), statistics.median(cpus), result
+    seconds, _, result = timed(work, repetitions, setup)
+    return seconds, result
 
 
 def write_results(path, rows):

@@ -26,15 +26,6 @@ OUT = globals().get("out", "klayout_gds_%s.json" % MODE)
 FLAT = [int(n) for n in globals().get("flat", "100000,1000000").split(",") if n]
 
 
-def element_count(layout):
-    n = 0
-    for cell in layout.each_cell():
-        n += cell.child_instances()
-        for li in layout.layer_indexes():
-            n += cell.shapes(li).size()
-    return n
-
-
 def read_layout(path):
     # Returned so that freeing it happens outside the timed call.
     layout = pya.Layout()
@@ -52,7 +43,7 @@ if MODE == "write":
     for kind, build in kinds:
         layout = build()
         path = os.path.join(DIR, "klayout_%s.gds" % kind)
-        elements = element_count(layout)
+        elements = kc.element_count(layout)
         seconds, _ = kc.median_seconds(lambda _: layout.write(path), reps_for(elements))
         rows.append({"name": "gds_write/%s" % kind, "seconds": seconds, "items": elements})
         print("write %s (%d elements): %.3f s" % (kind, elements, seconds), flush=True)
@@ -66,7 +57,7 @@ elif MODE == "read":
             continue
         probe = pya.Layout()
         probe.read(path)
-        elements = element_count(probe)
+        elements = kc.element_count(probe)
         probe = None
         seconds, _ = kc.median_seconds(lambda _: read_layout(path), reps_for(elements))
         rows.append({"name": "gds_read/%s" % name, "seconds": seconds, "items": elements})

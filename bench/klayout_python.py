@@ -18,9 +18,7 @@ of wall and process CPU time.
 """
 
 import os
-import statistics
 import sys
-import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -34,30 +32,6 @@ RECTS = [int(n) for n in globals().get("rects", "100000,1000000").split(",") if 
 TILES = [int(n) for n in globals().get("tiles", "10,100").split(",") if n]
 ADDS = [int(n) for n in globals().get("adds", "2000,20000").split(",") if n]
 SOURCES = [p for p in globals().get("sources", "").split(";") if p]
-
-
-def timed(work, repetitions, setup=None):
-    """Medians of wall and CPU seconds of work(setup()); the setup is not
-    timed, and the previous result is dropped before the next run."""
-    wall, cpu = [], []
-    result = None
-    for _ in range(repetitions):
-        result = None
-        arg = setup() if setup else None
-        w0, c0 = time.perf_counter(), time.process_time()
-        result = work(arg)
-        wall.append(time.perf_counter() - w0)
-        cpu.append(time.process_time() - c0)
-    return statistics.median(wall), statistics.median(cpu), result
-
-
-def element_count(layout):
-    n = 0
-    for cell in layout.each_cell():
-        n += cell.child_instances()
-        for li in layout.layer_indexes():
-            n += cell.shapes(li).size()
-    return n
 
 
 def tile_shapes(paths):
@@ -136,9 +110,9 @@ for tiles in TILES:
     path = os.path.join(DIR, "real_%d.gds" % tiles)
     layout = real_style_layout(shapes, width, tiles)
     layout.write(path)
-    items = element_count(layout)
+    items = kc.element_count(layout)
     layout = None
-    wall, cpu, _ = timed(lambda _: read_layout(path), 5)
+    wall, cpu, _ = kc.timed(lambda _: read_layout(path), 5)
     record("py_read/real_%d" % tiles, wall, cpu, items)
 
 largest = None
@@ -146,14 +120,14 @@ for n in RECTS:
     layout = kc.flat_layout(n)
     layout.write(os.path.join(DIR, "rects_%d.gds" % n))
     out = os.path.join(DIR, "klayout_rects_%d.gds" % n)
-    wall, cpu, _ = timed(lambda _: layout.write(out), 3)
+    wall, cpu, _ = kc.timed(lambda _: layout.write(out), 3)
     record("py_write/rects_%d" % n, wall, cpu, n)
-    wall, cpu, _ = timed(lambda _: layout.cell("TOP"), 101)
+    wall, cpu, _ = kc.timed(lambda _: layout.cell("TOP"), 101)
     record("py_get_cell/rects_%d" % n, wall, cpu, n)
     layout = None
 
 for n in ADDS:
-    wall, cpu, _ = timed(lambda _: add_boxes(n), 3)
+    wall, cpu, _ = kc.timed(lambda _: add_boxes(n), 3)
     record("py_add_shape/%d" % n, wall, cpu, n)
 
 kc.write_results(OUT, rows)

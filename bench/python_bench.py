@@ -16,29 +16,16 @@ the KLayout side's: medians of wall and process CPU time.
 
 import json
 import os
-import statistics
 import sys
-import time
 
-from _core import Cell, Design, LayerId, Shape, Technology, read_gds_file, write_gds_file
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from timing import timed  # noqa: E402
+
+from _core import Cell, Design, LayerId, Shape, Technology, read_gds_file, write_gds_file  # noqa: E402
 
 FLAT_ROW = 1000  # as klayout_common.flat_layout and add_boxes lay boxes out
 BOX_SIZE = 100
-
-
-def timed(work, repetitions, setup=None):
-    """Medians of wall and CPU seconds of work(setup()); the setup is not
-    timed, and the previous result is dropped before the next run."""
-    wall, cpu = [], []
-    result = None
-    for _ in range(repetitions):
-        result = None
-        arg = setup() if setup else None
-        w0, c0 = time.perf_counter(), time.process_time()
-        result = work(arg)
-        wall.append(time.perf_counter() - w0)
-        cpu.append(time.process_time() - c0)
-    return statistics.median(wall), statistics.median(cpu), result
 
 
 def element_count(lib, names):
