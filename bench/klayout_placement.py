@@ -82,7 +82,7 @@ for n in SIZES:
     rows.append({"name": "insert/%d" % n, "seconds": seconds, "items": n, "findings": found})
     print("insert %d squares, one space_check: %.3f s (%d edge pairs)" % (n, seconds, found), flush=True)
 
-for n in SIZES[:1]:
+for n in SIZES:
     metal = [pya.Box(*b) for b in spaced_array(n)]
     vias = [pya.Box(b.left + 40, b.bottom + 40, b.right - 40, b.top - 40) for b in metal]
 

@@ -3,8 +3,9 @@
 // array whose pitch leaves more than twice the spacing between neighbours,
 // then a sparse random set, most of which the halos refuse), insertion
 // under an enclosure rule (a via in each metal square), and legality and
-// travel queries against the regions of 100k stored shapes. Each insertion
-// run reports the accepted count, checked against a plain box-by-box count.
+// travel queries against the regions of 10k and 100k stored shapes. Each
+// insertion run reports the accepted count, checked against a plain
+// box-by-box count.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -163,7 +164,7 @@ void BM_max_legal_translation(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_insert_spacing)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_insert_enclosure)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_insert_enclosure)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_is_legal_placement)
     ->Arg(10000)
     ->Arg(100000)

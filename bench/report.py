@@ -127,8 +127,9 @@ def rows_for(work):
     for n in PLACEMENT_SIZES:
         pairs.append(("checked insertion under spacing, %s squares" % short(n), "BM_insert_spacing/%d" % n,
                       "insert/%d" % n, None, n))
-    pairs.append(("checked insertion under enclosure, 10k squares + 10k vias", "BM_insert_enclosure/10000",
-                  "insert_enclosure/10000", None, 20000))
+    for n in PLACEMENT_SIZES:
+        pairs.append(("checked insertion under enclosure, %s squares + %s vias" % (short(n), short(n)),
+                      "BM_insert_enclosure/%d" % n, "insert_enclosure/%d" % n, None, 2 * n))
     for n in PLACEMENT_SIZES:
         pairs.append(("is_legal_placement, one query, %s halos" % short(n), "BM_is_legal_placement/%d" % n,
                       "legal/%d" % n, "legal_of_1000", 1))
@@ -184,6 +185,7 @@ PLACEMENT_SIZES = (10000, 100000)
 # (label, vemra run, KLayout run or None, target growth per decade or None)
 PLACEMENT_GROWTH = [
     ("checked insertion under spacing", "BM_insert_spacing", "insert", 15.0),
+    ("checked insertion under enclosure", "BM_insert_enclosure", "insert_enclosure", None),
     ("is_legal_placement, one query", "BM_is_legal_placement", "legal", 2.0),
     ("max_legal_translation, one query", "BM_max_legal_translation", None, None),
 ]
