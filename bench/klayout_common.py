@@ -85,6 +85,20 @@ def comb(teeth):
     return [pya.Point(x, y) for x, y in pts]
 
 
+def repeated_star(n):
+    """A five-point star traced over and over in n points (geo_bench.cpp)."""
+
+    def lround(v):  # std::lround: halves away from zero
+        return int(math.floor(v + 0.5)) if v >= 0 else -int(math.floor(-v + 0.5))
+
+    pts = []
+    for k in range(n):
+        a = math.pi * (k % 10) / 5.0
+        r = 1000.0 if k % 2 == 0 else 400.0
+        pts.append(pya.Point(lround(r * math.cos(a)), lround(r * math.sin(a))))
+    return pts
+
+
 def random_insertions(n):
     """n (layer, box) insertions; see random_insertions in bench_data.hpp."""
     side = math.isqrt(250000 * n)

@@ -55,4 +55,16 @@ for kind, generate, sizes in (("rail", kc.rail_boxes, (5000, 50000)),
                      "area": merged.area(), "polygons": merged.count()})
         print("merge of %s, %d boxes: %.3f s" % (kind, n, seconds), flush=True)
 
+# Offsets by 3 as they grow: a comb (10k and 80k vertices) and a star traced
+# over and over (200 and 2000 vertices).
+for kind, make, sizes in (("comb_offset", lambda n: kc.comb((n - 4) // 4), (10000, 80000)),
+                          ("star_offset", kc.repeated_star, (200, 2000))):
+    for n in sizes:
+        polygon = pya.Polygon(make(n))
+        seconds, cpu, sized = kc.median_times(lambda r: r.sized(3), 5, lambda: pya.Region(polygon))
+        rows.append({"name": "scale_%s/%d" % (kind, n), "seconds": seconds, "cpu_seconds": cpu, "items": n,
+                     "area": sized.area(), "polygons": sized.count()})
+        print("size of %s, %d vertices, by 3: %.3f s (CPU %.3f s), area %d" % (kind, n, seconds, cpu, sized.area()),
+              flush=True)
+
 kc.write_results(OUT, rows)

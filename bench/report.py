@@ -17,6 +17,7 @@ read, legal counts of placement queries), since the timings would then not be co
 """
 
 import json
+import math
 import os
 import sys
 
@@ -260,6 +261,8 @@ def growth_lines(work):
 SCALING = [
     ("union of a rail of abutting boxes", "BM_scale_rail_union", "scale_rail", 5000, 50000),
     ("union of a box grid with holes", "BM_scale_holed_grid_union", "scale_holed_grid", 3025, 32041),
+    ("offset by 3 of a comb (vertices)", "BM_scale_comb_offset", "scale_comb_offset", 10000, 80000),
+    ("offset by 3 of a star traced over and over", "BM_scale_star_offset", "scale_star_offset", 200, 2000),
     ("compaction, rail boxes in scrambled order", "BM_scale_compact_random_order", None, 10000, 100000),
     ("add_shape + compaction, one call each", "BM_scale_add_shape", None, 2000, 20000),
     ("convex distance of two regular n-gons", "BM_scale_convex_distance", None, 800, 8000),
@@ -277,7 +280,10 @@ def scaling_rows(work):
         k = [kl.get("%s/%d" % (kname, n), {}).get("seconds") if kname else None for n in (small, large)]
 
         def growth(pair):
-            return "%.1fx" % (pair[1] / pair[0]) if pair[0] and pair[1] else "-"
+            # Per decade of size, for sizes that are not exactly ten apart.
+            if not (pair[0] and pair[1]):
+                return "-"
+            return "%.1fx" % ((pair[1] / pair[0]) ** (1.0 / math.log10(large / small)))
 
         if not any(v + k):
             continue  # not run
@@ -446,7 +452,7 @@ def main():
         print_table(["scaling", "sizes", "vemra small", "vemra large", "growth", "KLayout small", "KLayout large",
                      "growth"], scaling, (0,))
     print()
-    print("growth: time at the larger size over time at the smaller, one decade apart (linear: 10x).")
+    print("growth: time at the larger size over time at the smaller, per decade of size (linear: 10x).")
     legal, legal_failed = legalize_rows(work)
     if any(r[1] != "-" for r in legal):
         print()

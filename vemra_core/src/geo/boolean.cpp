@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "geo/box_clusters.hpp"
+#include "geo/box_union.hpp"
 #include "geo/clipper_bridge.hpp"
 #include "geo/containment.hpp"
 #include "geo/key_sort.hpp"
@@ -67,12 +68,11 @@ void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& 
 // run over a million scattered boxes takes minutes where runs over small,
 // spatially compact batches take seconds. Groups that do not touch cannot
 // influence each other's result under any of the rules.
-// A union of a cluster of at least kStripCluster axis-parallel boxes, all
-// turning the same way, runs in vertical strips of kStrip contours: the sweep
-// over one wide cluster slows down with the number of edges crossing its scan
-// line.
-constexpr size_t kStripCluster = 4096;
-constexpr size_t kStrip = 2048;
+// A union of a cluster of at least kBoxCluster axis-parallel boxes, all
+// turning the same way, is our own box union: the library's cost on one large
+// cluster grows with the edges crossing its scan line and with the square of
+// the pieces it joins (a grid with holes).
+constexpr size_t kBoxCluster = 512;
 
 template <class BoxOf, class Append>
 std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&& box, Append&& append,
@@ -133,7 +133,7 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
     if (!cluster_ends) continue;
     size_t cluster_size = n + 1 - cluster_begin;
     cluster_begin = n + 1;
-    if (rule == BooleanRule::SubjectUnion && cluster_size >= kStripCluster) {
+    if (rule == BooleanRule::SubjectUnion && cluster_size >= kBoxCluster) {
       // A union has no clip contours: the cluster is the tail of the batch.
       std::vector<uint32_t> members(batch_subject.end() - static_cast<std::ptrdiff_t>(cluster_size),
                                     batch_subject.end());
@@ -149,7 +149,7 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
         if (t != 0) turn = t;
       }
       if (boxes) {
-        cb::unite_in_strips(std::move(paths), kStrip, out);
+        unite_boxes(paths, out);
       } else {
         // Uniting in stages is only exact where no new points are rounded
         // onto the grid and where no contour cancels another's winding.

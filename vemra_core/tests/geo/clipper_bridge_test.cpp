@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geo/boolean.hpp"
+#include "geo/box_union.hpp"
 
 namespace vemra {
 namespace {
@@ -192,6 +193,102 @@ TEST(UniteInStrips, box_orientation_tells_boxes_from_other_contours) {
   // Exact at the far end of the scaled range, where a rounded area would vanish.
   const int64_t far = int64_t{1} << 60;
   EXPECT_EQ(cb::box_orientation({{far - 1, far - 1}, {far, far - 1}, {far, far}, {far - 1, far}}), 1);
+}
+
+}  // namespace
+}  // namespace vemra
+
+namespace vemra {
+namespace {
+
+// Each outer contour with the holes that follow it winds 0 or 1 on its own,
+// over the grid of the contours' coordinates: holes are listed after the
+// contour that holds them.
+::testing::AssertionResult holes_follow_their_outer_contour(const std::vector<ClipperLib::Path>& got) {
+  std::vector<int64_t> xs, ys;
+  for (const ClipperLib::Path& p : got)
+    for (const ClipperLib::IntPoint& q : p) xs.push_back(q.X), ys.push_back(q.Y);
+  for (auto* v : {&xs, &ys}) {
+    std::sort(v->begin(), v->end());
+    v->erase(std::unique(v->begin(), v->end()), v->end());
+  }
+  for (size_t k = 0; k < got.size();) {
+    if (twice_area(got[k]) < 0) return ::testing::AssertionFailure() << "hole " << k << " before any outer contour";
+    size_t end = k + 1;
+    while (end < got.size() && twice_area(got[end]) < 0) ++end;
+    std::vector<ClipperLib::Path> region(got.begin() + static_cast<std::ptrdiff_t>(k),
+                                         got.begin() + static_cast<std::ptrdiff_t>(end));
+    for (int w : winding_grid(region, xs, ys))
+      if (w != 0 && w != 1) return ::testing::AssertionFailure() << "contour " << k << " with its holes winds " << w;
+    k = end;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(UniteBoxes, covers_the_region_of_the_library_run_with_each_hole_after_its_outer_contour) {
+  const Dense cases[] = {
+      {3000, 2000, 10, 60, 0, 0, 0},    // dense: one cluster riddled with holes and pinches
+      {3000, 4000, 20, 100, 100, 0, 0},  // all clockwise
+      {2000, 600, 5, 20, 0, 0, 0},       // small boxes on a fine grid: many corner and edge touches
+      {1500, 5000, 50, 300, 0, 0, 0},    // long boxes
+      {30, 60, 10, 30, 0, 0, 0},         // a few
+  };
+  size_t holes = 0;
+  for (const Dense& d : cases) {
+    for (uint64_t seed = 1; seed <= 4; ++seed) {
+      std::vector<ClipperLib::Path> input = random_contours(d, seed);
+      // Boxes without area add nothing.
+      input.push_back({{7, 7}, {7, 7}, {7, 7}, {7, 7}});
+      input.push_back({{0, 5}, {90, 5}, {90, 5}, {0, 5}});
+      std::vector<ClipperLib::Path> once, got;
+      cb::unite(input, once);
+      unite_boxes(input, got);
+      for (const ClipperLib::Path& p : got) holes += twice_area(p) < 0;
+      EXPECT_TRUE(same_region(got, once)) << "count " << d.count << " seed " << seed;
+      EXPECT_TRUE(holes_follow_their_outer_contour(got)) << "count " << d.count << " seed " << seed;
+    }
+  }
+  EXPECT_GT(holes, 100u);
+  std::vector<ClipperLib::Path> none;
+  unite_boxes({}, none);
+  unite_boxes({{{1, 1}, {4, 1}, {4, 1}, {1, 1}}}, none);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(UniteBoxes, pieces_meeting_along_an_edge_are_one_contour_and_corner_touches_are_cut) {
+  using Paths = std::vector<ClipperLib::Path>;
+  auto box = [](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    return ClipperLib::Path{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  };
+  struct Case {
+    const char* what;
+    Paths input;
+    size_t outer, holes;
+  };
+  const Case cases[] = {
+      {"a row of abutting boxes", {box(0, 0, 10, 20), box(10, 0, 20, 20), box(20, 0, 30, 20)}, 1, 0},
+      {"a ring of eight boxes around a hole",
+       {box(0, 0, 10, 10), box(10, 0, 20, 10), box(20, 0, 30, 10), box(0, 10, 10, 20), box(20, 10, 30, 20),
+        box(0, 20, 10, 30), box(10, 20, 20, 30), box(20, 20, 30, 30)},
+       1,
+       1},
+      {"two boxes touching at a corner", {box(0, 0, 10, 10), box(10, 10, 20, 20)}, 2, 0},
+      {"a hole touching its outer contour's hole at a corner",
+       {box(0, 0, 10, 30), box(10, 0, 40, 10), box(30, 10, 40, 40), box(0, 30, 30, 40), box(10, 20, 20, 30),
+        box(20, 10, 30, 20)},
+       1,
+       2},
+  };
+  for (const Case& c : cases) {
+    Paths got;
+    unite_boxes(c.input, got);
+    size_t outer = 0, holes = 0;
+    for (const ClipperLib::Path& p : got) (twice_area(p) > 0 ? outer : holes) += 1;
+    EXPECT_EQ(outer, c.outer) << c.what;
+    EXPECT_EQ(holes, c.holes) << c.what;
+    EXPECT_TRUE(same_region(got, c.input)) << c.what;
+    EXPECT_TRUE(holes_follow_their_outer_contour(got)) << c.what;
+  }
 }
 
 }  // namespace
