@@ -68,6 +68,21 @@ bool inside_shrunk_rectangle(const Rings& inner, const Rings& outer, double e) {
   return a && b && a->x0 >= b->x0 + e && a->x1 <= b->x1 - e && a->y0 >= b->y0 + e && a->y1 <= b->y1 - e;
 }
 
+// A region shrunk by e. A rectangle gives the rectangle inset by e, or
+// nothing once e reaches half a side: what the offsetter gives, since its
+// mitred corners move along the axes and its lattice holds the inset
+// corners exactly.
+std::vector<PolygonF64> shrunk_by(const Rings& region, double e) {
+  if (region.size() == 1) {
+    if (std::optional<RectangleF64> r = axis_rectangle(region[0])) {
+      if (!(r->x1 - r->x0 > 2.0 * e && r->y1 - r->y0 > 2.0 * e)) return {};
+      return {PolygonF64::make(
+          {{r->x0 + e, r->y0 + e}, {r->x1 - e, r->y0 + e}, {r->x1 - e, r->y1 - e}, {r->x0 + e, r->y1 - e}})};
+    }
+  }
+  return offset_rings_f64(region, -e);
+}
+
 // What of the inner regions lies outside the outer regions shrunk by e, one
 // inner region at a time against the outer regions whose boxes meet its
 // box: only those can cover any of it. An outer region is shrunk once, when
@@ -91,7 +106,7 @@ std::vector<PolygonF64> residue_near(const std::vector<Rings>& inner, const std:
       continue;
     clip.clear();
     for (uint32_t j : near) {
-      if (!shrunk[j]) shrunk[j] = offset_rings_f64(outer[j], -e);
+      if (!shrunk[j]) shrunk[j] = shrunk_by(outer[j], e);
       for (const PolygonF64& p : *shrunk[j]) clip.push_back(p);
     }
     if (clip.empty()) {
