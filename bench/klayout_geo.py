@@ -61,7 +61,7 @@ for kind, make, sizes in (("comb_offset", lambda n: kc.comb((n - 4) // 4), (1000
                           ("star_offset", kc.repeated_star, (200, 2000))):
     for n in sizes:
         polygon = pya.Polygon(make(n))
-        seconds, cpu, sized = kc.median_times(lambda r: r.sized(3), 5, lambda: pya.Region(polygon))
+        seconds, cpu, sized = kc.timed(lambda r: r.sized(3), 5, lambda: pya.Region(polygon))
         rows.append({"name": "scale_%s/%d" % (kind, n), "seconds": seconds, "cpu_seconds": cpu, "items": n,
                      "area": sized.area(), "polygons": sized.count()})
         print("size of %s, %d vertices, by 3: %.3f s (CPU %.3f s), area %d" % (kind, n, seconds, cpu, sized.area()),

@@ -96,16 +96,13 @@ bool has_repeats_small(const ClipperLib::Path& path) {
   return false;
 }
 
-bool has_repeats_large(const ClipperLib::Path& path) {
-  ClipperLib::Path sorted = path;
-  std::sort(sorted.begin(), sorted.end(),
-            [](const auto& p, const auto& q) { return p.X != q.X ? p.X < q.X : p.Y < q.Y; });
-  return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
-}
-
-ClipperLib::Path with_touch_points(const ClipperLib::Path& path) {
+// `repeats` tells whether the result passes through a point twice.
+ClipperLib::Path with_touch_points(const ClipperLib::Path& path, bool& repeats) {
   size_t n = path.size();
-  if (n <= kSmallContour && !has_touch_points_small(path)) return path;
+  if (n <= kSmallContour && !has_touch_points_small(path)) {
+    repeats = has_repeats_small(path);
+    return path;
+  }
   // Manhattan edges look up the vertices on their row (or column) in the
   // vertices sorted by row (or column); other edges scan the vertices inside
   // their x range.
@@ -119,6 +116,7 @@ ClipperLib::Path with_touch_points(const ClipperLib::Path& path) {
   }
   std::sort(by_row.begin(), by_row.end());
   std::sort(by_column.begin(), by_column.end());
+  repeats = std::adjacent_find(by_row.begin(), by_row.end()) != by_row.end();
   std::vector<ClipperLib::IntPoint> by_x;
 
   // The keys (line, v) with lo < v < hi.
@@ -161,14 +159,16 @@ ClipperLib::Path with_touch_points(const ClipperLib::Path& path) {
     extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
     out.insert(out.end(), extra.begin(), extra.end());
   }
+  // A point added inside an edge is a vertex elsewhere on the contour.
+  repeats = repeats || added;
   return added ? out : path;
 }
 
-// Cuts a contour that passes through a point twice into separate loops, one
-// per closed excursion from that point.
-std::vector<ClipperLib::Path> split_at_repeats(ClipperLib::Path contour) {
+// Cuts a contour that passes through a point twice (`repeats`) into separate
+// loops, one per closed excursion from that point.
+std::vector<ClipperLib::Path> split_at_repeats(ClipperLib::Path contour, bool repeats) {
   std::vector<ClipperLib::Path> loops;
-  if (contour.size() <= kSmallContour ? !has_repeats_small(contour) : !has_repeats_large(contour)) {
+  if (!repeats) {
     loops.push_back(std::move(contour));
     return loops;
   }
@@ -215,7 +215,9 @@ void cut_loops(const ClipperLib::Path& contour, std::vector<ClipperLib::Path>& l
     if (p.size() >= 3) loops.push_back(std::move(p));
     return;
   }
-  for (ClipperLib::Path& loop : split_at_repeats(with_touch_points(contour))) {
+  bool repeats = false;
+  ClipperLib::Path touched = with_touch_points(contour, repeats);
+  for (ClipperLib::Path& loop : split_at_repeats(std::move(touched), repeats)) {
     ClipperLib::Path p = without_collinear(std::move(loop));
     if (p.size() >= 3) loops.push_back(std::move(p));
   }
