@@ -15,12 +15,12 @@
 
 namespace vemra {
 
-// Hashes a point by the bits of its coordinates (for memos keyed by exact
-// points; -0 and 0 hash apart but compare equal, which only costs a miss).
+// Hashes a point by the bits of its coordinates, for memos keyed by exact
+// points. Adding 0 turns -0 into 0, so points that compare equal hash alike.
 struct Vector2BitsHash {
   size_t operator()(const Vector2& p) const noexcept {
-    const uint64_t h = std::bit_cast<uint64_t>(p.x) * 0x9e3779b97f4a7c15ULL;
-    return static_cast<size_t>(h ^ (std::bit_cast<uint64_t>(p.y) + 0x632be59bd9b4e019ULL + (h << 6) + (h >> 2)));
+    const uint64_t h = std::bit_cast<uint64_t>(p.x + 0.0) * 0x9e3779b97f4a7c15ULL;
+    return static_cast<size_t>(h ^ (std::bit_cast<uint64_t>(p.y + 0.0) + 0x632be59bd9b4e019ULL + (h << 6) + (h >> 2)));
   }
 };
 
