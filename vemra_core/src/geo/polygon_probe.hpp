@@ -1,12 +1,13 @@
 // A float polygon prepared for many coverage and overlap tests against small
 // squares and triangles, each reading only the polygon's edges near the
-// piece instead of the whole polygon.
+// piece instead of the whole polygon. Point tests of a concave polygon are
+// remembered for the probe's life (a few dozen bytes per point asked).
 #pragma once
 
 #include <bit>
 #include <cstdint>
-#include <unordered_map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "geo/box_tree.hpp"
@@ -42,7 +43,9 @@ class PolygonProbe {
   // counted. Decided on the overlay's integer lattice (1/65536 DBU) with
   // exact arithmetic from the edges that reach the piece; the overlay runs
   // only where an edge through the piece overlaps another edge along a line
-  // (a zero-width cut or spike), where one side alone cannot tell.
+  // (a zero-width cut or spike), where one side alone cannot tell. (Where
+  // the true overlap is a sliver thinner than the lattice, the overlay's
+  // rounding may lose it and answer false; random tests have never met one.)
   bool overlaps(const std::vector<Vector2>& convex_piece) const;
 
   // Whether a polygon vertex lies in the convex ring or a ring point in the
@@ -52,8 +55,9 @@ class PolygonProbe {
   // True when no piece inside the closed square [x, x+s]² can be covered
   // and none overlaps: every edge's box stays 2 DBU from the square, or its
   // line leaves the square widened by 2 DBU wholly on one side, and the
-  // square's centre lies outside.
-  // False whenever that is not sure (always, when not local).
+  // square's centre lies outside. False whenever that is not sure: always
+  // when not local, and for a ring counted as convex that is not a convex
+  // polygon (a pentagram), whose point test does not follow its fill.
   bool square_outside(double x, double y, double s) const;
 
   // An edge on the overlay's lattice.
@@ -63,7 +67,6 @@ class PolygonProbe {
   };
 
  private:
-
   // prepared().contains(x, y, cover_tolerance), each point worked out once.
   bool inside(double x, double y) const;
   // Calls visit(k) for the edges whose box touches `query`.
