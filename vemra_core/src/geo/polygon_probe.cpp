@@ -163,18 +163,22 @@ bool PolygonProbe::inside(double x, double y) const {
   if (!std::isfinite(y)) {
     in = prepared_.contains(x, y, cover_tolerance);
   } else {
-    // An edge whose y range, widened by the tolerance, misses y neither
-    // crosses the point's line nor passes within the band.
-    auto [row, fresh] = level_.try_emplace(std::bit_cast<uint64_t>(y));
-    if (fresh) {
-      const AABB band{{INT32_MIN, saturate_i32(std::floor(y - cover_tolerance))},
-                      {INT32_MAX, saturate_i32(std::ceil(y + cover_tolerance))}};
-      for_each_edge_near(band, [&](uint32_t k) { row->second.push_back(k); });
-    }
-    in = listed_edges_wind(prepared_.edges(), row->second, x, y, cover_tolerance);
+    in = listed_edges_wind(prepared_.edges(), level_edges(y), x, y, cover_tolerance);
   }
   inside_.emplace(Vector2{x, y}, in);
   return in;
+}
+
+const std::vector<uint32_t>& PolygonProbe::level_edges(double y) const {
+  auto [row, fresh] = level_.try_emplace(std::bit_cast<uint64_t>(y));
+  if (fresh) {
+    // An edge whose y range, widened by the tolerance, misses y neither
+    // crosses the point's line nor passes within the band.
+    const AABB band{{INT32_MIN, saturate_i32(std::floor(y - cover_tolerance))},
+                    {INT32_MAX, saturate_i32(std::ceil(y + cover_tolerance))}};
+    for_each_edge_near(band, [&](uint32_t k) { row->second.push_back(k); });
+  }
+  return row->second;
 }
 
 template <class Visit>
@@ -205,16 +209,17 @@ bool PolygonProbe::covers(const std::vector<Vector2>& points) const {
 }
 
 bool PolygonProbe::winds_around(i128 px, i128 py, i128 den) const {
+  // y in DBU is within far less than the band's tolerance of the exact
+  // value, so the level edges hold every edge that straddles it.
   const double y = static_cast<double>(py) / static_cast<double>(den) / clipper_bridge::kScale;
-  const AABB band{{INT32_MIN, floor_box(y) - kMargin}, {INT32_MAX, ceil_box(y) + kMargin}};
   int64_t winding = 0;
-  for_each_edge_near(band, [&](uint32_t k) {
+  for (uint32_t k : level_edges(y)) {
     const LatticeEdge& e = lattice_[k];
     const i128 ay = e.ay * den, by = e.by * den;
     const i128 side = orient(e.ax * den, ay, e.bx * den, by, px, py);
     if (ay <= py && py < by && side > 0) ++winding;
     if (by <= py && py < ay && side < 0) --winding;
-  });
+  }
   return winding != 0;
 }
 

@@ -69,6 +69,8 @@ class PolygonProbe {
  private:
   // prepared().contains(x, y, cover_tolerance), each point worked out once.
   bool inside(double x, double y) const;
+  // The edges whose boxes reach y, widened by cover_tolerance (remembered).
+  const std::vector<uint32_t>& level_edges(double y) const;
   // Calls visit(k) for the edges whose box touches `query`.
   template <class Visit>
   void for_each_edge_near(const AABB& query, Visit&& visit) const;
@@ -93,7 +95,7 @@ class PolygonProbe {
   // corner up to eight times (four squares, their triangles), and each test
   // reads every edge level with the point.
   mutable std::unordered_map<Vector2, bool, Vector2BitsHash> inside_;
-  // The edges level with each y asked about (by its bits), when concave.
+  // The edges level with each y asked about (by its bits).
   mutable std::unordered_map<uint64_t, std::vector<uint32_t>> level_;
 };
 
