@@ -1,6 +1,7 @@
 // Geometry kernel throughput: union of random 100 × 100 boxes (integer and
 // float sets, and boundary compaction), union of an overlapping array of
-// such boxes (one connected region), and offsets of a 10k-vertex comb.
+// such boxes (one connected region), and offsets of a 10k-vertex comb;
+// further down, inputs at two sizes a decade apart for the growth table.
 // Each run also reports the result's area (DBU²) and its outer contour
 // count, which scripts/bench compares with KLayout's result on the same input.
 #include <benchmark/benchmark.h>
@@ -130,9 +131,8 @@ void BM_boundary_compact(benchmark::State& state) {
 
 constexpr int32_t kCombTeeth = 2499;  // 10000 vertices
 
-void BM_offset_f64(benchmark::State& state) {
-  const auto delta = static_cast<double>(state.range(0));
-  const PolygonF64 polygon = PolygonF64::from_vertex_list(comb(kCombTeeth));
+// offset_f64 of the polygon by delta, timed.
+void offset_f64_run(benchmark::State& state, const PolygonF64& polygon, double delta) {
   std::vector<PolygonF64> result;
   for (auto _ : state) {
     result = offset_f64(polygon, delta);
@@ -140,6 +140,10 @@ void BM_offset_f64(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * polygon.vertices().size()));
   report_result(state, result);
+}
+
+void BM_offset_f64(benchmark::State& state) {
+  offset_f64_run(state, PolygonF64::from_vertex_list(comb(kCombTeeth)), static_cast<double>(state.range(0)));
 }
 
 // The stored-shape path: float offset, rounding back to the grid, and the
@@ -196,14 +200,7 @@ void BM_scale_holed_grid_union(benchmark::State& state) {
 // A comb of n vertices (teeth of random height), offset by 3.
 void BM_scale_comb_offset(benchmark::State& state) {
   const auto teeth = static_cast<int32_t>((state.range(0) - 4) / 4);
-  const PolygonF64 polygon = PolygonF64::from_vertex_list(comb(teeth));
-  std::vector<PolygonF64> result;
-  for (auto _ : state) {
-    result = offset_f64(polygon, 3.0);
-    benchmark::DoNotOptimize(result.data());
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * polygon.vertices().size()));
-  report_result(state, result);
+  offset_f64_run(state, PolygonF64::from_vertex_list(comb(teeth)), 3.0);
 }
 
 // A five-point star traced over and over in one vertex list of n vertices
@@ -219,14 +216,7 @@ std::vector<Vertex> repeated_star(size_t n) {
 }
 
 void BM_scale_star_offset(benchmark::State& state) {
-  const PolygonF64 polygon = PolygonF64::from_vertex_list(repeated_star(static_cast<size_t>(state.range(0))));
-  std::vector<PolygonF64> result;
-  for (auto _ : state) {
-    result = offset_f64(polygon, 3.0);
-    benchmark::DoNotOptimize(result.data());
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * polygon.vertices().size()));
-  report_result(state, result);
+  offset_f64_run(state, PolygonF64::from_vertex_list(repeated_star(static_cast<size_t>(state.range(0)))), 3.0);
 }
 
 // The rail's boxes listed in a scrambled order, compacted as one boundary.

@@ -6,6 +6,7 @@
 
 #include "geo/boolean.hpp"
 #include "geo/clipper_bridge.hpp"
+#include "winding_grid.hpp"
 
 namespace vemra {
 namespace {
@@ -17,32 +18,10 @@ using Paths = std::vector<ClipperLib::Path>;
 // coordinates (all edges horizontal or vertical): `got` must wind 1 wherever
 // `input` winds non-zero and 0 elsewhere.
 ::testing::AssertionResult covers_non_zero_region(const Paths& got, const Paths& input) {
-  std::vector<int64_t> xs, ys;
-  for (const Paths* set : {&got, &input})
-    for (const ClipperLib::Path& p : *set)
-      for (const ClipperLib::IntPoint& q : p) xs.push_back(q.X), ys.push_back(q.Y);
-  for (auto* v : {&xs, &ys}) {
-    std::sort(v->begin(), v->end());
-    v->erase(std::unique(v->begin(), v->end()), v->end());
-  }
-  auto grid = [&](const Paths& paths) {
-    auto at = [](const std::vector<int64_t>& v, int64_t c) {
-      return static_cast<size_t>(std::lower_bound(v.begin(), v.end(), c) - v.begin());
-    };
-    std::vector<int> g(xs.size() * ys.size(), 0);
-    for (const ClipperLib::Path& p : paths)
-      for (size_t i = 0; i < p.size(); ++i) {
-        const ClipperLib::IntPoint& a = p[i];
-        const ClipperLib::IntPoint& b = p[(i + 1) % p.size()];
-        if (a.X != b.X) continue;
-        int d = b.Y > a.Y ? -1 : 1;  // an upward edge adds to the cells on its left
-        for (size_t y = at(ys, std::min(a.Y, b.Y)); y < at(ys, std::max(a.Y, b.Y)); ++y) g[y * xs.size() + at(xs, a.X)] += d;
-      }
-    for (size_t y = 0; y < ys.size(); ++y)
-      for (size_t x = 1; x < xs.size(); ++x) g[y * xs.size() + x] += g[y * xs.size() + x - 1];
-    return g;
-  };
-  std::vector<int> g = grid(got), w = grid(input);
+  const test::Grid grid = test::grid_of({&got, &input});
+  const std::vector<int64_t>& xs = grid.xs;
+  const std::vector<int64_t>& ys = grid.ys;
+  std::vector<int> g = test::winding_grid(got, xs, ys), w = test::winding_grid(input, xs, ys);
   for (size_t c = 0; c < g.size(); ++c)
     if (g[c] != (w[c] != 0 ? 1 : 0))
       return ::testing::AssertionFailure() << "winding " << g[c] << " where the input winds " << w[c] << ", at cell ("

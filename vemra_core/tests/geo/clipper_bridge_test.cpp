@@ -8,51 +8,22 @@
 
 #include "geo/boolean.hpp"
 #include "geo/box_union.hpp"
+#include "winding_grid.hpp"
 
 namespace vemra {
 namespace {
 
 namespace cb = clipper_bridge;
 
-// The winding number of the contours in every cell of the grid spanned by
-// their coordinates (all edges horizontal or vertical): equal for contour sets
-// that cover the same region with the same multiplicity, however they are cut
-// into contours.
-std::vector<int> winding_grid(const std::vector<ClipperLib::Path>& paths, const std::vector<int64_t>& xs,
-                              const std::vector<int64_t>& ys) {
-  auto at = [](const std::vector<int64_t>& v, int64_t c) {
-    return static_cast<size_t>(std::lower_bound(v.begin(), v.end(), c) - v.begin());
-  };
-  size_t w = xs.size(), h = ys.size();
-  std::vector<int> grid(w * h, 0);
-  for (const ClipperLib::Path& p : paths) {
-    for (size_t i = 0; i < p.size(); ++i) {
-      const ClipperLib::IntPoint& a = p[i];
-      const ClipperLib::IntPoint& b = p[(i + 1) % p.size()];
-      if (a.X != b.X) continue;
-      // An upward edge has the region on its left: cells to its left gain.
-      int d = b.Y > a.Y ? -1 : 1;
-      size_t x = at(xs, a.X);
-      for (size_t y = at(ys, std::min(a.Y, b.Y)); y < at(ys, std::max(a.Y, b.Y)); ++y) grid[y * w + x] += d;
-    }
-  }
-  for (size_t y = 0; y < h; ++y)
-    for (size_t x = 1; x < w; ++x) grid[y * w + x] += grid[y * w + x - 1];
-  return grid;
-}
+using test::winding_grid;
 
 // Whether both contour sets cover the same region, each once, with no
 // repeated points or collinear vertices left in any contour.
 ::testing::AssertionResult same_region(const std::vector<ClipperLib::Path>& got,
                                        const std::vector<ClipperLib::Path>& want) {
-  std::vector<int64_t> xs, ys;
-  for (const auto* set : {&got, &want})
-    for (const ClipperLib::Path& p : *set)
-      for (const ClipperLib::IntPoint& q : p) xs.push_back(q.X), ys.push_back(q.Y);
-  for (auto* v : {&xs, &ys}) {
-    std::sort(v->begin(), v->end());
-    v->erase(std::unique(v->begin(), v->end()), v->end());
-  }
+  const test::Grid grid = test::grid_of({&got, &want});
+  const std::vector<int64_t>& xs = grid.xs;
+  const std::vector<int64_t>& ys = grid.ys;
   std::vector<int> g = winding_grid(got, xs, ys), w = winding_grid(want, xs, ys);
   for (size_t c = 0; c < g.size(); ++c) {
     if (g[c] != w[c])
@@ -76,15 +47,6 @@ std::vector<int> winding_grid(const std::vector<ClipperLib::Path>& paths, const 
   return ::testing::AssertionSuccess();
 }
 
-int64_t twice_area(const ClipperLib::Path& p) {
-  int64_t a = 0;
-  for (size_t i = 0; i < p.size(); ++i) {
-    const ClipperLib::IntPoint& u = p[i];
-    const ClipperLib::IntPoint& w = p[(i + 1) % p.size()];
-    a += u.X * w.Y - w.X * u.Y;
-  }
-  return a;
-}
 
 struct Dense {
   size_t count;
@@ -134,7 +96,7 @@ TEST(UniteInStrips, covers_the_region_of_a_single_run_holes_and_pinches_included
       std::vector<ClipperLib::Path> input = random_contours(d, seed);
       std::vector<ClipperLib::Path> once;
       cb::unite(input, once);
-      for (const ClipperLib::Path& p : once) holes += twice_area(p) < 0;
+      for (const ClipperLib::Path& p : once) holes += test::doubled_area(p) < 0;
       for (size_t strip : {1u, 7u, 64u, 700u, 100000u}) {
         std::vector<ClipperLib::Path> banded;
         cb::unite_in_strips(input, strip, banded);
@@ -178,7 +140,7 @@ TEST(UniteInStrips, large_union_clusters_cover_the_region_of_a_single_run_whatev
     std::vector<ClipperLib::Path> once;
     cb::unite(input, once);
     size_t holes = 0;
-    for (const ClipperLib::Path& p : once) holes += twice_area(p) < 0;
+    for (const ClipperLib::Path& p : once) holes += test::doubled_area(p) < 0;
     ASSERT_GT(holes, 20u);
     EXPECT_TRUE(same_region(got, once)) << "clockwise " << d.clockwise << "%";
   }
@@ -201,28 +163,8 @@ TEST(UniteInStrips, box_orientation_tells_boxes_from_other_contours) {
 namespace vemra {
 namespace {
 
-// Each outer contour with the holes that follow it winds 0 or 1 on its own,
-// over the grid of the contours' coordinates: holes are listed after the
-// contour that holds them.
 ::testing::AssertionResult holes_follow_their_outer_contour(const std::vector<ClipperLib::Path>& got) {
-  std::vector<int64_t> xs, ys;
-  for (const ClipperLib::Path& p : got)
-    for (const ClipperLib::IntPoint& q : p) xs.push_back(q.X), ys.push_back(q.Y);
-  for (auto* v : {&xs, &ys}) {
-    std::sort(v->begin(), v->end());
-    v->erase(std::unique(v->begin(), v->end()), v->end());
-  }
-  for (size_t k = 0; k < got.size();) {
-    if (twice_area(got[k]) < 0) return ::testing::AssertionFailure() << "hole " << k << " before any outer contour";
-    size_t end = k + 1;
-    while (end < got.size() && twice_area(got[end]) < 0) ++end;
-    std::vector<ClipperLib::Path> region(got.begin() + static_cast<std::ptrdiff_t>(k),
-                                         got.begin() + static_cast<std::ptrdiff_t>(end));
-    for (int w : winding_grid(region, xs, ys))
-      if (w != 0 && w != 1) return ::testing::AssertionFailure() << "contour " << k << " with its holes winds " << w;
-    k = end;
-  }
-  return ::testing::AssertionSuccess();
+  return test::holes_follow_their_outer_contour(got, test::grid_of({&got}));
 }
 
 TEST(UniteBoxes, covers_the_region_of_the_library_run_with_each_hole_after_its_outer_contour) {
@@ -243,7 +185,7 @@ TEST(UniteBoxes, covers_the_region_of_the_library_run_with_each_hole_after_its_o
       std::vector<ClipperLib::Path> once, got;
       cb::unite(input, once);
       unite_boxes(input, got);
-      for (const ClipperLib::Path& p : got) holes += twice_area(p) < 0;
+      for (const ClipperLib::Path& p : got) holes += test::doubled_area(p) < 0;
       EXPECT_TRUE(same_region(got, once)) << "count " << d.count << " seed " << seed;
       EXPECT_TRUE(holes_follow_their_outer_contour(got)) << "count " << d.count << " seed " << seed;
     }
@@ -283,7 +225,7 @@ TEST(UniteBoxes, pieces_meeting_along_an_edge_are_one_contour_and_corner_touches
     Paths got;
     unite_boxes(c.input, got);
     size_t outer = 0, holes = 0;
-    for (const ClipperLib::Path& p : got) (twice_area(p) > 0 ? outer : holes) += 1;
+    for (const ClipperLib::Path& p : got) (test::doubled_area(p) > 0 ? outer : holes) += 1;
     EXPECT_EQ(outer, c.outer) << c.what;
     EXPECT_EQ(holes, c.holes) << c.what;
     EXPECT_TRUE(same_region(got, c.input)) << c.what;

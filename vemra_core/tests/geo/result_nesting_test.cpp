@@ -12,6 +12,7 @@
 #include "geo/boolean.hpp"
 #include "geo/clipper_bridge.hpp"
 #include "geo/offset.hpp"
+#include "winding_grid.hpp"
 
 namespace vemra {
 namespace {
@@ -208,42 +209,17 @@ TEST(ResultNesting, contours_are_those_of_the_result_tree_each_turned_by_its_dep
   EXPECT_GT(holes, 500u);  // the inputs do exercise the nesting
 }
 
-// Winding numbers cell by cell over the grid of the coordinates given (all
-// edges horizontal or vertical).
-std::vector<int> winding_grid(const Paths& paths, const std::vector<int64_t>& xs, const std::vector<int64_t>& ys) {
-  auto at = [](const std::vector<int64_t>& v, int64_t c) {
-    return static_cast<size_t>(std::lower_bound(v.begin(), v.end(), c) - v.begin());
-  };
-  const size_t w = xs.size(), h = ys.size();
-  std::vector<int> grid(w * h, 0);
-  for (const ClipperLib::Path& p : paths)
-    for (size_t i = 0; i < p.size(); ++i) {
-      const ClipperLib::IntPoint& a = p[i];
-      const ClipperLib::IntPoint& b = p[(i + 1) % p.size()];
-      if (a.X != b.X) continue;
-      const int d = b.Y > a.Y ? -1 : 1;  // an upward edge adds to the cells on its left
-      for (size_t y = at(ys, std::min(a.Y, b.Y)); y < at(ys, std::max(a.Y, b.Y)); ++y) grid[y * w + at(xs, a.X)] += d;
-    }
-  for (size_t y = 0; y < h; ++y)
-    for (size_t x = 1; x < w; ++x) grid[y * w + x] += grid[y * w + x - 1];
-  return grid;
-}
-
 // `got` (rectilinear) must wind 1 where the rule's result lies under the
 // non-zero rule and 0 elsewhere, and list each hole after the outer contour
 // that holds it: every outer contour with the holes that follow it winds 0 or
 // 1 on its own.
 ::testing::AssertionResult covers_the_result(const Paths& got, const Paths& subject, const Paths& clip,
                                              ClipperLib::ClipType type) {
-  std::vector<int64_t> xs, ys;
-  for (const Paths* set : {&got, &subject, &clip})
-    for (const ClipperLib::Path& p : *set)
-      for (const ClipperLib::IntPoint& q : p) xs.push_back(q.X), ys.push_back(q.Y);
-  for (auto* v : {&xs, &ys}) {
-    std::sort(v->begin(), v->end());
-    v->erase(std::unique(v->begin(), v->end()), v->end());
-  }
-  std::vector<int> g = winding_grid(got, xs, ys), s = winding_grid(subject, xs, ys), c = winding_grid(clip, xs, ys);
+  const test::Grid grid = test::grid_of({&got, &subject, &clip});
+  const std::vector<int64_t>& xs = grid.xs;
+  const std::vector<int64_t>& ys = grid.ys;
+  std::vector<int> g = test::winding_grid(got, xs, ys), s = test::winding_grid(subject, xs, ys),
+                   c = test::winding_grid(clip, xs, ys);
   for (size_t n = 0; n < g.size(); ++n) {
     bool in_s = s[n] != 0, in_c = c[n] != 0;
     bool want = type == ClipperLib::ctUnion ? in_s : type == ClipperLib::ctDifference ? in_s && !in_c : in_s && in_c;
@@ -252,16 +228,7 @@ std::vector<int> winding_grid(const Paths& paths, const std::vector<int64_t>& xs
                                            << " and the clip " << c[n] << ", at cell (" << xs[n % xs.size()] << ", "
                                            << ys[n / xs.size()] << ")";
   }
-  for (size_t k = 0; k < got.size();) {
-    if (cb::orientation(got[k]) < 0) return ::testing::AssertionFailure() << "hole " << k << " before any outer contour";
-    size_t end = k + 1;
-    while (end < got.size() && cb::orientation(got[end]) < 0) ++end;
-    Paths region(got.begin() + static_cast<std::ptrdiff_t>(k), got.begin() + static_cast<std::ptrdiff_t>(end));
-    for (int w : winding_grid(region, xs, ys))
-      if (w != 0 && w != 1) return ::testing::AssertionFailure() << "contour " << k << " with its holes winds " << w;
-    k = end;
-  }
-  return ::testing::AssertionSuccess();
+  return test::holes_follow_their_outer_contour(got, grid);
 }
 
 TEST(ResultNesting, contours_turning_both_ways_give_the_non_zero_result_with_each_hole_after_its_outer_contour) {
