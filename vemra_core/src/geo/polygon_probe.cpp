@@ -22,6 +22,9 @@ constexpr double kExactLimit = 2147483000.0;
 // Edges within this many DBU of a piece's box are read for it: far more than
 // the rounding of any float test near the piece.
 constexpr int32_t kMargin = 2;
+// Slanted edges are indexed in stretches of at most this many DBU along x
+// and y (up to 256 stretches an edge).
+constexpr double kStretch = 128.0;
 
 struct LatticePoint {
   i128 x, y;
@@ -142,13 +145,27 @@ PolygonProbe::PolygonProbe(const PolygonF64& polygon, bool local)
     const ClipperLib::IntPoint& a = path[k];
     const ClipperLib::IntPoint& b = path[(k + 1) % n];
     lattice_.push_back({a.X, a.Y, b.X, b.Y, false});
+    // A long slanted edge is indexed in stretches: one box over all of it
+    // would reach squares far from it. Each stretch's box is widened by a
+    // unit against the rounding of its end points.
     const Vector2& p = v[k];
     const Vector2& q = v[(k + 1) % n];
-    boxes.push_back({{floor_box(std::fmin(p.x, q.x)), floor_box(std::fmin(p.y, q.y))},
-                     {ceil_box(std::fmax(p.x, q.x)), ceil_box(std::fmax(p.y, q.y))}});
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    const double length = std::fmax(std::fabs(dx), std::fabs(dy));
+    const bool slanted = dx != 0.0 && dy != 0.0;
+    const int stretches = slanted ? static_cast<int>(std::clamp(std::ceil(length / kStretch), 1.0, 256.0)) : 1;
+    for (int i = 0; i < stretches; ++i) {
+      const double t0 = double(i) / stretches, t1 = double(i + 1) / stretches;
+      const Vector2 a0 = i == 0 ? p : Vector2{p.x + dx * t0, p.y + dy * t0};
+      const Vector2 a1 = i + 1 == stretches ? q : Vector2{p.x + dx * t1, p.y + dy * t1};
+      const int32_t pad = stretches > 1 ? 1 : 0;
+      boxes.push_back({{floor_box(std::fmin(a0.x, a1.x)) - pad, floor_box(std::fmin(a0.y, a1.y)) - pad},
+                       {ceil_box(std::fmax(a0.x, a1.x)) + pad, ceil_box(std::fmax(a0.y, a1.y)) + pad}});
+      stretch_edge_.push_back(static_cast<uint32_t>(k));
+    }
   }
   mark_paired(lattice_);
-  std::vector<uint32_t> members(n);
+  std::vector<uint32_t> members(boxes.size());
   std::iota(members.begin(), members.end(), 0u);
   tree_.emplace(boxes, members);
   exact_ = true;
@@ -176,14 +193,18 @@ const std::vector<uint32_t>& PolygonProbe::level_edges(double y) const {
     // crosses the point's line nor passes within the band.
     const AABB band{{INT32_MIN, saturate_i32(std::floor(y - cover_tolerance))},
                     {INT32_MAX, saturate_i32(std::ceil(y + cover_tolerance))}};
-    for_each_edge_near(band, [&](uint32_t k) { row->second.push_back(k); });
+    std::vector<uint32_t>& edges = row->second;
+    for_each_edge_near(band, [&](uint32_t k) { edges.push_back(k); });
+    // An edge in several stretches counts once.
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
   }
   return row->second;
 }
 
 template <class Visit>
 void PolygonProbe::for_each_edge_near(const AABB& query, Visit&& visit) const {
-  tree_->for_each_touching(query, visit);
+  tree_->for_each_touching(query, [&](uint32_t stretch) { visit(stretch_edge_[stretch]); });
 }
 
 bool PolygonProbe::covers(const std::vector<Vector2>& points) const {

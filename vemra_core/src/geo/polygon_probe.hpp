@@ -71,7 +71,8 @@ class PolygonProbe {
   bool inside(double x, double y) const;
   // The edges whose boxes reach y, widened by cover_tolerance (remembered).
   const std::vector<uint32_t>& level_edges(double y) const;
-  // Calls visit(k) for the edges whose box touches `query`.
+  // Calls visit(k) for the edges with a stretch whose box touches `query`;
+  // an edge may come more than once.
   template <class Visit>
   void for_each_edge_near(const AABB& query, Visit&& visit) const;
   // Non-zero winding of the lattice polygon at (px/den, py/den), a point on
@@ -91,6 +92,7 @@ class PolygonProbe {
   // Edge boxes, DBU, widened to whole units; queries do not change the
   // tree, but its walk is not const.
   mutable std::optional<BoxTree> tree_;
+  std::vector<uint32_t> stretch_edge_;  // the edge of each stretch in the tree
   // Memos of a concave polygon's point tests: the quadtree asks about every
   // corner up to eight times (four squares, their triangles), and each test
   // reads every edge level with the point.

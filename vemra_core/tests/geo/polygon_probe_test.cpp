@@ -58,15 +58,30 @@ struct Counts {
 // Every probe answer against the straightforward test, for random squares
 // on whole units (so that many touch the polygon's edges and corners) and
 // their half-square triangles.
+// With `near_edges`, the squares lie within 24 DBU of a random point of a
+// random edge instead (for large polygons, whose long edges are indexed in
+// stretches).
 void check_against_overlay(const PolygonF64& polygon, std::mt19937& rng, int lo, int hi, int tries,
-                           const std::string& name, Counts& counts) {
+                           const std::string& name, Counts& counts, bool near_edges = false) {
   const PolygonProbe probe(polygon);
   const PolygonProbe reference(polygon, false);
   const PreparedPolygon prepared(polygon);
   std::uniform_int_distribution<int> corner(lo, hi);
   std::uniform_int_distribution<int> size_log(0, 4);
+  std::uniform_int_distribution<size_t> edge(0, polygon.vertices().size() - 1);
+  std::uniform_real_distribution<double> along(0.0, 1.0);
+  std::uniform_int_distribution<int> offset(-24, 8);
   for (int i = 0; i < tries; ++i) {
-    const double x = corner(rng), y = corner(rng), s = double(1 << size_log(rng));
+    double x = corner(rng), y = corner(rng);
+    const double s = double(1 << size_log(rng));
+    if (near_edges) {
+      const std::vector<Vector2>& v = polygon.vertices();
+      const size_t k = edge(rng);
+      const Vector2 a = v[k], b = v[(k + 1) % v.size()];
+      const double t = along(rng);
+      x = std::floor(a.x + (b.x - a.x) * t) + offset(rng);
+      y = std::floor(a.y + (b.y - a.y) * t) + offset(rng);
+    }
     std::vector<std::vector<Vector2>> pieces{square(x, y, s)};
     for (auto& t : halves(x, y, s)) pieces.push_back(t);
     const bool outside = probe.square_outside(x, y, s);
@@ -97,6 +112,9 @@ TEST(PolygonProbe, local_tests_agree_with_the_overlay_and_the_scans_on_random_po
     check_against_overlay(random_star(rng, 24, 40.0, 10.0, 36.0, true), rng, -6, 84, 300, "integer star", total);
     // Convex: the fan point test.
     check_against_overlay(random_star(rng, 40, 40.0, 30.0, 30.0, false), rng, -6, 84, 200, "convex", total);
+    // Large, with long slanted edges.
+    check_against_overlay(random_star(rng, 9, 3000.0, 1000.0, 2900.0, false), rng, 0, 6000, 300, "large star",
+                          total, true);
     // Self-crossing rings: windings of both signs and of 2.
     check_against_overlay(random_tangle(rng, 9, 40), rng, -4, 44, 300, "tangle", total);
   }
