@@ -95,8 +95,10 @@ void rebuild_interaction_cache(Cell& cell, const Technology& technology) {
   }
 }
 
-std::vector<TargetEntry> target_entries(const Cell& cell, LayerId layer, const Technology& technology) {
+std::vector<TargetEntry> target_entries(const Cell& cell, LayerId layer, const Technology& technology,
+                                        std::optional<LayerId> only) {
   std::vector<TargetEntry> out;
+  auto wanted = [&](LayerId neighbour) { return !only || *only == neighbour; };
   for (const RuleEntry& entry : technology.rules()) {
     if (!entry.enabled) continue;
     const RuleScope& scope = entry.rule.scope;
@@ -105,6 +107,7 @@ std::vector<TargetEntry> target_entries(const Cell& cell, LayerId layer, const T
     if (!names_layer) continue;
     if (auto v = kind.threshold_if(RuleKind::Tag::MinSpacing)) {
       const LayerId other = scope.is_intra() ? layer : scope.layer() == layer ? *scope.other() : scope.layer();
+      if (!wanted(other)) continue;
       if (const Boundary* b = populated(cell, other))
         out.push_back(TargetEntry{b->expand(threshold_distance(*v)), std::nullopt, other});
     } else if (auto e = kind.threshold_if(RuleKind::Tag::MinEnclosure); e && scope.is_inter()) {
@@ -112,10 +115,13 @@ std::vector<TargetEntry> target_entries(const Cell& cell, LayerId layer, const T
       const LayerId inner = *scope.other();
       // The inner case first: it also covers a rule naming the layer twice.
       if (inner == layer) {
+        if (!wanted(outer)) continue;
         if (const Layer* o = cell.get_layer(outer)) {
           if (std::optional<Boundary> region = enclosure_complement(o->boundary, *e, AABB::EMPTY))
             out.push_back(TargetEntry{std::move(region), std::nullopt, outer});
         }
+      } else if (!wanted(inner)) {
+        continue;
       } else if (const Boundary* b = populated(cell, inner)) {
         out.push_back(TargetEntry{std::nullopt, b->expand(threshold_distance(*e)), inner});
       }
@@ -169,7 +175,20 @@ void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, c
     const auto writers = std::count_if(updates.begin(), updates.end(), [&](const NeighborUpdate& o) {
       return o.target == u.target && o.source == u.source;
     });
-    if (trackers && writers == 1 && cell.get_layer(u.target)) {
+    if (!cell.get_layer(u.target)) continue;  // discarded when applied
+    if (writers > 1) {
+      // Other rules write the entry too (a spacing halo, another margin): the
+      // complement alone would drop what they merged into it for earlier
+      // shapes, so the entry is rebuilt from all of its rules at once.
+      u.region = Boundary{};
+      for (const TargetEntry& t : target_entries(cell, u.target, technology, u.source)) {
+        if (t.forbidden) merge_as_pieces(u.region, *t.forbidden);
+      }
+      for (NeighborUpdate& o : updates) {
+        if (&o != &u && o.target == u.target && o.source == u.source && o.kind != NeighborUpdate::Kind::MergeRequired)
+          o.kind = NeighborUpdate::Kind::Covered;
+      }
+    } else if (trackers) {
       u.kind = NeighborUpdate::Kind::GrowComplement;
     } else if (std::optional<Boundary> region =
                    enclosure_complement(cell.layers.at(layer).boundary, u.margin, AABB::EMPTY)) {
@@ -202,6 +221,8 @@ void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, c
         break;
       case NeighborUpdate::Kind::MergeRequired:
         target->merge_to_required(u.source, u.region);
+        break;
+      case NeighborUpdate::Kind::Covered:
         break;
       case NeighborUpdate::Kind::ReplaceForbidden:
         target->interactions[u.source].forbidden = std::move(u.region);

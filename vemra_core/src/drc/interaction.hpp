@@ -56,8 +56,10 @@ std::optional<Boundary> enclosure_complement(const Boundary& outer, uint32_t mar
 // and applied after the scan of the rules.
 struct NeighborUpdate {
   // GrowComplement: a ReplaceForbidden whose region a tracker brings up to
-  // date in place instead of recomputing it (`region` unused).
-  enum class Kind : uint8_t { MergeForbidden, MergeRequired, ReplaceForbidden, GrowComplement };
+  // date in place instead of recomputing it (`region` unused). Covered: a
+  // merge already contained in a ReplaceForbidden of the same entry that was
+  // rebuilt from all its rules (nothing to apply).
+  enum class Kind : uint8_t { MergeForbidden, MergeRequired, ReplaceForbidden, GrowComplement, Covered };
   Kind kind = Kind::MergeForbidden;
   LayerId target;  // the layer whose map changes
   LayerId source;  // the inserted shape's layer: the key of the entry
@@ -74,17 +76,18 @@ struct TargetEntry {
 
 // The regions that the enabled rules naming `layer` impose on it, from the
 // cell's current layer boundaries (its own included, for same-layer
-// spacing), in rule order.
-std::vector<TargetEntry> target_entries(const Cell& cell, LayerId layer, const Technology& technology);
+// spacing), in rule order; given `only`, just the entries for that neighbour.
+std::vector<TargetEntry> target_entries(const Cell& cell, LayerId layer, const Technology& technology,
+                                        std::optional<LayerId> only = std::nullopt);
 
 // Applies target entries to a layer's map, in order.
 void apply_target_entries(Layer& layer, const std::vector<TargetEntry>& entries);
 
 // Keeps the regions current after `shape` was added to `layer` of the cell:
 // every neighbour's entry for the layer gains the shape's halo or enclosure
-// (an outer layer's complement is recomputed whole, or, given `trackers`,
-// brought up to date by the tracker for the pair when no other rule writes
-// that entry; trackers are made as needed and must be dropped by the caller
+// (an outer layer's complement is recomputed whole, together with the halos
+// of any other rule writing the same entry, or, given `trackers`, brought up
+// to date by the tracker for the pair when no other rule writes that entry; trackers are made as needed and must be dropped by the caller
 // whenever the cell or the rules changed by other means), neighbours missing from
 // the cell are skipped, and the layer's own map is rebuilt from the current
 // boundaries with both stamps cleared. Other layers' stamps stay. When the

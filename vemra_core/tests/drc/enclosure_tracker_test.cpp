@@ -107,6 +107,22 @@ TEST(EnclosureTracker, regions_kept_shape_by_shape_cover_what_a_full_rebuild_cov
          spacing(t, L(1), L(3), 30);
        }},
       {"enclosure of zero", [](Technology& t) { enclosure(t, L(1), L(2), 0); }},
+      // Other rules writing the enclosed layer's entry for the enclosing one.
+      {"enclosure and spacing on the same pair",
+       [](Technology& t) {
+         enclosure(t, L(1), L(2), 10);
+         spacing(t, L(1), L(2), 20);
+       }},
+      {"spacing before enclosure on the same pair, named the other way",
+       [](Technology& t) {
+         spacing(t, L(2), L(1), 20);
+         enclosure(t, L(1), L(2), 10);
+       }},
+      {"two enclosures of one pair, the wider first",
+       [](Technology& t) {
+         enclosure(t, L(1), L(2), 25);
+         enclosure(t, L(1), L(2), 10);
+       }},
   };
   for (const Rules& rules : table) {
     for (uint32_t seed = 1; seed <= 3; ++seed) {

@@ -130,6 +130,58 @@ TEST(MaintainedInsertion, an_outer_layer_shape_replaces_the_inner_layers_complem
   EXPECT_FALSE(is_legal_placement(rect(995, 0, 1005, 2000), {}, cell, L(1)));
 }
 
+// Spacing and enclosure on one pair write the same entry of the inner
+// layer: a new outer shape must not wipe the halos of the earlier ones (nor
+// its own), whichever rule comes first, or insertion would accept what a
+// full rebuild forbids.
+TEST(MaintainedInsertion, an_outer_layer_shape_keeps_the_spacing_halos_of_its_entry) {
+  struct Case {
+    const char* name;
+    void (*rules)(Technology&);
+  };
+  const Case cases[] = {
+      {"enclosure first",
+       [](Technology& t) {
+         enclosure(t, L(1), L(2), 10);
+         spacing(t, L(1), L(2), 20);
+       }},
+      {"spacing first, named the other way",
+       [](Technology& t) {
+         spacing(t, L(2), L(1), 20);
+         enclosure(t, L(1), L(2), 10);
+       }},
+  };
+  // Both 12 to 15 DBU from an outer shape, outside the enclosure's clip:
+  // only the spacing halo forbids them.
+  const Shape near_first = rect(-19, 40, -12, 50);
+  const Shape near_second = rect(415, 40, 418, 50);
+  const Shape far = rect(-40, 40, -30, 50);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Library lib = with_rules(c.rules);
+    const CellId top = lib.create_cell("top");
+    ASSERT_TRUE(lib.add_shape_to_cell(top, L(2), rect(1000, 1000, 1010, 1010)));  // the inner layer exists
+    ASSERT_TRUE(lib.add_shape_to_cell(top, L(1), rect(0, 0, 100, 100)));
+    ASSERT_TRUE(lib.add_shape_to_cell(top, L(1), rect(300, 0, 400, 100)));
+    for (bool rebuilt : {false, true}) {
+      SCOPED_TRACE(rebuilt ? "after a full rebuild" : "kept shape by shape");
+      if (rebuilt) lib.rebuild_cache_for_cell(top);
+      const Cell& cell = *lib.get_cell(top);
+      EXPECT_FALSE(is_legal_placement(near_first, {}, cell, L(2)));
+      EXPECT_FALSE(is_legal_placement(near_second, {}, cell, L(2)));
+      EXPECT_TRUE(is_legal_placement(far, {}, cell, L(2)));
+    }
+  }
+  // The same through checked insertion, without a rebuild in between.
+  Library lib = with_rules(cases[0].rules);
+  const CellId top = lib.create_cell("top");
+  ASSERT_TRUE(lib.add_shape_to_cell(top, L(2), rect(1000, 1000, 1010, 1010)));
+  ASSERT_TRUE(lib.add_shape_to_cell(top, L(1), rect(0, 0, 100, 100)));
+  ASSERT_TRUE(lib.add_shape_to_cell(top, L(1), rect(300, 0, 400, 100)));
+  EXPECT_FALSE(capture([&] { return lib.add_shape_to_cell(top, L(2), near_first); }).result);
+  EXPECT_TRUE(lib.add_shape_to_cell(top, L(2), far));
+}
+
 TEST(MaintainedInsertion, a_layer_without_rules_gets_a_plain_keep_out_carried_to_every_instance) {
   Library lib = with_rules([](Technology& t) { spacing(t, L(1), L(2), 50); });
   CellId child = lib.create_cell("child");
