@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "geo/box_clusters.hpp"
-#include "geo/box_union.hpp"
+#include "geo/rectilinear_union.hpp"
 #include "geo/clipper_bridge.hpp"
 #include "geo/containment.hpp"
 #include "geo/key_sort.hpp"
@@ -68,11 +68,11 @@ void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& 
 // run over a million scattered boxes takes minutes where runs over small,
 // spatially compact batches take seconds. Groups that do not touch cannot
 // influence each other's result under any of the rules.
-// A union of a cluster of at least kBoxCluster axis-parallel boxes, all
-// turning the same way, is our own box union: the library's cost on one large
-// cluster grows with the edges crossing its scan line and with the square of
-// the pieces it joins (a grid with holes).
-constexpr size_t kBoxCluster = 512;
+// A union of a cluster of at least kRectilinearCluster contours with only
+// horizontal and vertical edges is our own sweep where it can be: the
+// library's cost on one large cluster grows with the edges crossing its scan
+// line and with the square of the pieces it joins (a grid with holes).
+constexpr size_t kRectilinearCluster = 512;
 
 template <class BoxOf, class Append>
 std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&& box, Append&& append,
@@ -133,26 +133,15 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
     if (!cluster_ends) continue;
     size_t cluster_size = n + 1 - cluster_begin;
     cluster_begin = n + 1;
-    if (rule == BooleanRule::SubjectUnion && cluster_size >= kBoxCluster) {
+    if (rule == BooleanRule::SubjectUnion && cluster_size >= kRectilinearCluster) {
       // A union has no clip contours: the cluster is the tail of the batch.
       std::vector<uint32_t> members(batch_subject.end() - static_cast<std::ptrdiff_t>(cluster_size),
                                     batch_subject.end());
       batch_subject.resize(batch_subject.size() - cluster_size);
       flush();
       std::vector<ClipperLib::Path> paths(cluster_size);
-      bool boxes = true;
-      int turn = 0;  // the orientation shared by the boxes so far
-      for (size_t m = 0; m < cluster_size && boxes; ++m) {
-        append(members[m], paths[m]);
-        int t = cb::box_orientation(paths[m]);
-        boxes = t != 2 && (t == 0 || turn == 0 || t == turn);
-        if (t != 0) turn = t;
-      }
-      if (boxes) {
-        unite_boxes(paths, out);
-      } else {
-        // Uniting in stages is only exact where no new points are rounded
-        // onto the grid and where no contour cancels another's winding.
+      for (size_t m = 0; m < cluster_size; ++m) append(members[m], paths[m]);
+      if (!unite_rectilinear(paths, out)) {
         paths = {};
         batch_subject = std::move(members);
         flush();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "geo/boolean.hpp"
-#include "geo/box_union.hpp"
+#include "geo/rectilinear_union.hpp"
 #include "winding_grid.hpp"
 
 namespace vemra {
@@ -167,24 +167,26 @@ namespace {
   return test::holes_follow_their_outer_contour(got, test::grid_of({&got}));
 }
 
-TEST(UniteBoxes, covers_the_region_of_the_library_run_with_each_hole_after_its_outer_contour) {
+TEST(UniteRectilinear, covers_the_region_of_the_library_run_with_each_hole_after_its_outer_contour) {
   const Dense cases[] = {
-      {3000, 2000, 10, 60, 0, 0, 0},    // dense: one cluster riddled with holes and pinches
+      {3000, 2000, 10, 60, 0, 0, 0},     // dense: one cluster riddled with holes and pinches
       {3000, 4000, 20, 100, 100, 0, 0},  // all clockwise
       {2000, 600, 5, 20, 0, 0, 0},       // small boxes on a fine grid: many corner and edge touches
       {1500, 5000, 50, 300, 0, 0, 0},    // long boxes
+      {2000, 1500, 10, 40, 0, 40, 0},    // L shapes among the boxes
+      {2000, 1500, 10, 40, 100, 40, 0},  // the same, clockwise
       {30, 60, 10, 30, 0, 0, 0},         // a few
   };
   size_t holes = 0;
   for (const Dense& d : cases) {
     for (uint64_t seed = 1; seed <= 4; ++seed) {
       std::vector<ClipperLib::Path> input = random_contours(d, seed);
-      // Boxes without area add nothing.
+      // Contours without area add nothing.
       input.push_back({{7, 7}, {7, 7}, {7, 7}, {7, 7}});
       input.push_back({{0, 5}, {90, 5}, {90, 5}, {0, 5}});
       std::vector<ClipperLib::Path> once, got;
       cb::unite(input, once);
-      unite_boxes(input, got);
+      ASSERT_TRUE(unite_rectilinear(input, got)) << "count " << d.count << " seed " << seed;
       for (const ClipperLib::Path& p : got) holes += test::doubled_area(p) < 0;
       EXPECT_TRUE(same_region(got, once)) << "count " << d.count << " seed " << seed;
       EXPECT_TRUE(holes_follow_their_outer_contour(got)) << "count " << d.count << " seed " << seed;
@@ -192,12 +194,74 @@ TEST(UniteBoxes, covers_the_region_of_the_library_run_with_each_hole_after_its_o
   }
   EXPECT_GT(holes, 100u);
   std::vector<ClipperLib::Path> none;
-  unite_boxes({}, none);
-  unite_boxes({{{1, 1}, {4, 1}, {4, 1}, {1, 1}}}, none);
+  EXPECT_TRUE(unite_rectilinear({}, none));
+  EXPECT_TRUE(unite_rectilinear({{{1, 1}, {4, 1}, {4, 1}, {1, 1}}}, none));
   EXPECT_TRUE(none.empty());
 }
 
-TEST(UniteBoxes, pieces_meeting_along_an_edge_are_one_contour_and_corner_touches_are_cut) {
+TEST(UniteRectilinear, contours_winding_against_the_first_are_left_to_the_library) {
+  // With a share turning the other way, a run either is taken and gives the
+  // non-zero region, or is refused and leaves `out` alone. Clockwise boxes
+  // on distinct cells of a frame only cut holes (some filled again by the
+  // boxes over them): those runs are taken.
+  size_t taken = 0, refused = 0;
+  for (bool framed : {false, true})
+    for (uint64_t seed = 1; seed <= 8; ++seed) {
+      std::vector<ClipperLib::Path> input = random_contours({600, 800, 10, 60, framed ? 0 : 30, 20, 0}, seed);
+      if (framed) {
+        input.push_back({{0, 0}, {900, 0}, {900, 900}, {0, 900}});
+        for (int64_t cell = static_cast<int64_t>(seed); cell < 8100; cell += 37) {
+          const int64_t x = 10 * (cell % 90), y = 10 * (cell / 90);
+          input.push_back({{x, y}, {x, y + 10}, {x + 10, y + 10}, {x + 10, y}});
+        }
+      }
+      std::vector<ClipperLib::Path> once, got = {{{0, 0}, {1, 0}, {1, 1}}};
+      cb::unite(input, once);
+      if (unite_rectilinear(input, got)) {
+        ++taken;
+        got.erase(got.begin());
+        EXPECT_TRUE(same_region(got, once)) << (framed ? "framed" : "30% clockwise") << ", seed " << seed;
+        EXPECT_TRUE(holes_follow_their_outer_contour(got)) << (framed ? "framed" : "30% clockwise") << ", seed " << seed;
+      } else {
+        ++refused;
+        EXPECT_EQ(got.size(), 1u) << "left untouched";
+      }
+    }
+  EXPECT_GE(refused, 4u);
+  EXPECT_GE(taken, 8u);
+
+  using Paths = std::vector<ClipperLib::Path>;
+  auto box = [](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    return ClipperLib::Path{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  };
+  auto reversed = [](ClipperLib::Path p) {
+    std::reverse(p.begin(), p.end());
+    return p;
+  };
+  struct Case {
+    const char* what;
+    Paths input;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a clockwise box inside a counter-clockwise one: a hole", {box(0, 0, 30, 30), reversed(box(10, 10, 20, 20))}, true},
+      {"a clockwise box beside the others", {box(0, 0, 30, 30), reversed(box(40, 10, 50, 20))}, false},
+      {"a triangle", {box(0, 0, 30, 30), {{40, 0}, {50, 0}, {40, 10}}}, false},
+      {"a figure eight, its lobes turning both ways", {{{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, -10}, {0, -10}}}, false},
+      {"a contour that loops twice the same way",
+       {{{0, 0}, {20, 0}, {20, 20}, {5, 20}, {5, 5}, {15, 5}, {15, 25}, {0, 25}}},
+       true},
+  };
+  for (const Case& c : cases) {
+    Paths got, once;
+    EXPECT_EQ(unite_rectilinear(c.input, got), c.taken) << c.what;
+    if (!c.taken) continue;
+    cb::unite(c.input, once);
+    EXPECT_TRUE(same_region(got, once)) << c.what;
+  }
+}
+
+TEST(UniteRectilinear, pieces_meeting_along_an_edge_are_one_contour_and_corner_touches_are_cut) {
   using Paths = std::vector<ClipperLib::Path>;
   auto box = [](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     return ClipperLib::Path{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
@@ -223,7 +287,7 @@ TEST(UniteBoxes, pieces_meeting_along_an_edge_are_one_contour_and_corner_touches
   };
   for (const Case& c : cases) {
     Paths got;
-    unite_boxes(c.input, got);
+    ASSERT_TRUE(unite_rectilinear(c.input, got)) << c.what;
     size_t outer = 0, holes = 0;
     for (const ClipperLib::Path& p : got) (test::doubled_area(p) > 0 ? outer : holes) += 1;
     EXPECT_EQ(outer, c.outer) << c.what;

@@ -1,4 +1,4 @@
-#include "geo/box_union.hpp"
+#include "geo/rectilinear_union.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,38 +14,48 @@ namespace {
 using ClipperLib::cInt;
 using Run = std::pair<uint32_t, uint32_t>;  // [first, end) of elementary y intervals
 
-// How many boxes cover each elementary interval of y, kept so that the
-// covered runs of a stretch can be listed in time proportional to their
-// number (times log n) however many boxes make them up.
+// The winding number of each elementary interval of y just right of the
+// sweep line, kept as lazy additions with the least and greatest value below
+// each node, so that the covered (non-zero) runs of a stretch can be listed
+// in time proportional to their number (times log n). Windings never go
+// below zero for the contours handed over; the caller checks least() to be
+// sure.
 class Coverage {
  public:
-  explicit Coverage(uint32_t leaves) : leaves_(leaves), count_(4 * size_t{leaves}, 0), covered_(4 * size_t{leaves}, 0) {}
+  explicit Coverage(uint32_t leaves)
+      : leaves_(leaves), add_(4 * size_t{leaves}, 0), least_(4 * size_t{leaves}, 0), most_(4 * size_t{leaves}, 0) {}
 
   void add(Run r, int32_t d) {
     if (r.first < r.second) add(1, 0, leaves_, r, d);
   }
 
+  int64_t least() const { return least_[1]; }
+
   // The covered runs within r, appended to `runs` (adjacent runs merged).
   void list(Run r, std::vector<Run>& runs) const {
-    if (r.first < r.second) list(1, 0, leaves_, r, runs);
+    if (r.first < r.second) list(1, 0, leaves_, r, 0, runs);
   }
 
  private:
   void add(size_t node, uint32_t lo, uint32_t hi, Run r, int32_t d) {
     if (r.second <= lo || hi <= r.first) return;
     if (r.first <= lo && hi <= r.second) {
-      count_[node] += d;
-    } else {
-      const uint32_t mid = lo + (hi - lo) / 2;
-      add(2 * node, lo, mid, r, d);
-      add(2 * node + 1, mid, hi, r, d);
+      add_[node] += d;
+      least_[node] += d;
+      most_[node] += d;
+      return;
     }
-    covered_[node] = count_[node] > 0 ? hi - lo : hi - lo == 1 ? 0 : covered_[2 * node] + covered_[2 * node + 1];
+    const uint32_t mid = lo + (hi - lo) / 2;
+    add(2 * node, lo, mid, r, d);
+    add(2 * node + 1, mid, hi, r, d);
+    least_[node] = add_[node] + std::min(least_[2 * node], least_[2 * node + 1]);
+    most_[node] = add_[node] + std::max(most_[2 * node], most_[2 * node + 1]);
   }
 
-  void list(size_t node, uint32_t lo, uint32_t hi, Run r, std::vector<Run>& runs) const {
-    if (r.second <= lo || hi <= r.first || covered_[node] == 0) return;
-    if (covered_[node] == hi - lo) {
+  // `above` is the sum of the additions on the node's ancestors.
+  void list(size_t node, uint32_t lo, uint32_t hi, Run r, int64_t above, std::vector<Run>& runs) const {
+    if (r.second <= lo || hi <= r.first || above + most_[node] == 0) return;
+    if (above + least_[node] > 0) {
       const uint32_t a = std::max(lo, r.first), b = std::min(hi, r.second);
       if (!runs.empty() && runs.back().second == a) {
         runs.back().second = b;
@@ -55,18 +65,22 @@ class Coverage {
       return;
     }
     const uint32_t mid = lo + (hi - lo) / 2;
-    list(2 * node, lo, mid, r, runs);
-    list(2 * node + 1, mid, hi, r, runs);
+    list(2 * node, lo, mid, r, above + add_[node], runs);
+    list(2 * node + 1, mid, hi, r, above + add_[node], runs);
   }
 
   uint32_t leaves_;
-  std::vector<int32_t> count_;    // boxes covering the whole of the node
-  std::vector<uint32_t> covered_;  // leaves of the node covered at all
+  std::vector<int64_t> add_;    // added to every leaf below the node
+  std::vector<int64_t> least_;  // least leaf value below the node, its own additions included
+  std::vector<int64_t> most_;
 };
 
-struct Box {
-  cInt x0, x1;
-  uint32_t y0, y1;  // indexes into the sorted y values
+// A vertical contour edge: at x over the y indexes [y0, y1), adding `delta`
+// to the winding right of it.
+struct Step {
+  cInt x;
+  uint32_t y0, y1;
+  int32_t delta;
 };
 
 // A vertical boundary edge at x, run from y index `from` to `to`, with the
@@ -78,44 +92,53 @@ struct Edge {
 
 }  // namespace
 
-void unite_boxes(const std::vector<ClipperLib::Path>& boxes, std::vector<ClipperLib::Path>& out) {
+bool unite_rectilinear(const std::vector<ClipperLib::Path>& contours, std::vector<ClipperLib::Path>& out) {
   std::vector<cInt> ys;
-  ys.reserve(2 * boxes.size());
-  for (const ClipperLib::Path& p : boxes)
-    for (const ClipperLib::IntPoint& q : p) ys.push_back(q.Y);
+  double area = 0.0;  // of the first contour with any, for the shared orientation
+  for (const ClipperLib::Path& p : contours) {
+    double a = 0.0;
+    for (size_t i = 0; i < p.size(); ++i) {
+      const ClipperLib::IntPoint& u = p[i];
+      const ClipperLib::IntPoint& w = p[(i + 1) % p.size()];
+      if (u.X != w.X && u.Y != w.Y) return false;
+      ys.push_back(u.Y);
+      a += static_cast<double>(u.X) * static_cast<double>(w.Y) - static_cast<double>(w.X) * static_cast<double>(u.Y);
+    }
+    if (area == 0.0) area = a;
+  }
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
   auto index = [&](cInt y) { return static_cast<uint32_t>(std::lower_bound(ys.begin(), ys.end(), y) - ys.begin()); };
-  std::vector<Box> bs;
-  bs.reserve(boxes.size());
-  for (const ClipperLib::Path& p : boxes) {
-    if (p.empty()) continue;
-    cInt x0 = p[0].X, x1 = p[0].X, y0 = p[0].Y, y1 = p[0].Y;
-    for (const ClipperLib::IntPoint& q : p) {
-      x0 = std::min(x0, q.X), x1 = std::max(x1, q.X), y0 = std::min(y0, q.Y), y1 = std::max(y1, q.Y);
+  // Counter-clockwise contours have their region left of each edge: a
+  // downward edge starts it, an upward one ends it. Clockwise ones the other
+  // way round.
+  const int32_t sense = area > 0.0 ? 1 : -1;
+  std::vector<Step> steps;
+  for (const ClipperLib::Path& p : contours)
+    for (size_t i = 0; i < p.size(); ++i) {
+      const ClipperLib::IntPoint& u = p[i];
+      const ClipperLib::IntPoint& w = p[(i + 1) % p.size()];
+      if (u.X != w.X || u.Y == w.Y) continue;
+      const bool down = w.Y < u.Y;
+      steps.push_back({u.X, index(std::min(u.Y, w.Y)), index(std::max(u.Y, w.Y)), down ? sense : -sense});
     }
-    if (x0 < x1 && y0 < y1) bs.push_back({x0, x1, index(y0), index(y1)});
-  }
-  if (bs.empty()) return;
+  if (steps.empty()) return true;  // nothing encloses any area
+  // Lobes that cancel each other's area still enclose some: no orientation
+  // to go by.
+  if (area == 0.0) return false;
+  std::sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.x < b.x; });
 
-  // Sweep over x: at each x where boxes start or end, the vertical boundary
-  // lies where the coverage just left of x differs from that just right of
-  // it, which can only be within the y ranges of those boxes.
-  const size_t n = bs.size();
-  std::vector<uint32_t> starts(n), ends(n);
-  for (uint32_t k = 0; k < n; ++k) starts[k] = ends[k] = k;
-  std::sort(starts.begin(), starts.end(), [&](uint32_t a, uint32_t b) { return bs[a].x0 < bs[b].x0; });
-  std::sort(ends.begin(), ends.end(), [&](uint32_t a, uint32_t b) { return bs[a].x1 < bs[b].x1; });
+  // Sweep over x: at each x where contours have vertical edges, the
+  // boundary lies where the winding just left of x is zero and just right of
+  // it is not, or the other way round, which can only be within those edges.
   Coverage coverage(static_cast<uint32_t>(ys.size() - 1));
   std::vector<Edge> edges;
   std::vector<Run> ranges, before, after;
-  size_t s = 0, e = 0;
-  while (e < n) {
-    const cInt x = s < n ? std::min(bs[starts[s]].x0, bs[ends[e]].x1) : bs[ends[e]].x1;
+  for (size_t s = 0; s < steps.size();) {
+    const cInt x = steps[s].x;
     ranges.clear();
-    const size_t s_from = s, e_from = e;
-    for (; s < n && bs[starts[s]].x0 == x; ++s) ranges.emplace_back(bs[starts[s]].y0, bs[starts[s]].y1);
-    for (; e < n && bs[ends[e]].x1 == x; ++e) ranges.emplace_back(bs[ends[e]].y0, bs[ends[e]].y1);
+    const size_t from = s;
+    for (; s < steps.size() && steps[s].x == x; ++s) ranges.emplace_back(steps[s].y0, steps[s].y1);
     std::sort(ranges.begin(), ranges.end());
     size_t merged = 0;
     for (const Run& r : ranges) {
@@ -129,8 +152,10 @@ void unite_boxes(const std::vector<ClipperLib::Path>& boxes, std::vector<Clipper
     before.clear();
     after.clear();
     for (const Run& r : ranges) coverage.list(r, before);
-    for (size_t k = s_from; k < s; ++k) coverage.add({bs[starts[k]].y0, bs[starts[k]].y1}, 1);
-    for (size_t k = e_from; k < e; ++k) coverage.add({bs[ends[k]].y0, bs[ends[k]].y1}, -1);
+    for (size_t k = from; k < s; ++k) coverage.add({steps[k].y0, steps[k].y1}, steps[k].delta);
+    // Contours that cross themselves or turn the other way can wind below
+    // zero, which the tree cannot list: the library's run takes over.
+    if (coverage.least() < 0) return false;
     for (const Run& r : ranges) coverage.list(r, after);
 
     // Walk each range through the runs covered before and after x: covered
@@ -185,7 +210,7 @@ void unite_boxes(const std::vector<ClipperLib::Path>& boxes, std::vector<Clipper
   for (size_t k = 0; k < points.size(); k += 2) {
     const End& a = points[k];
     const End& b = points[k + 1];
-    if (a.y != b.y || a.start == b.start) stop("internal error: box union could not link its boundary");
+    if (a.y != b.y || a.start == b.start) stop("internal error: rectilinear union could not link its boundary");
     next[a.start ? b.edge : a.edge] = a.start ? a.edge : b.edge;
   }
 
@@ -202,6 +227,7 @@ void unite_boxes(const std::vector<ClipperLib::Path>& boxes, std::vector<Clipper
     loops.push_back(std::move(loop));
   }
   clipper_bridge::flatten_paths(std::move(loops), out);
+  return true;
 }
 
 }  // namespace vemra
