@@ -192,24 +192,28 @@ std::optional<BooleanError> validate_f64(const std::vector<PolygonF64>& polygons
 
 std::vector<std::vector<PolygonF64>> regions_of(std::vector<PolygonF64> contours) {
   std::vector<std::vector<PolygonF64>> out;
-  // The overlay lists each outer contour before its holes, but an outer
-  // contour cut at a point where it touches itself comes out as several
-  // counter-clockwise loops followed by all their holes: a hole then goes to
-  // the loop that holds all of its points.
+  // The overlay lists each outer contour right before its holes; lists
+  // made otherwise may give several counter-clockwise loops followed by all
+  // their holes: a hole then goes to the loop that holds all of its points.
+  auto holds = [](const PolygonF64& outer, const PolygonF64& hole) {
+    for (const Vector2& v : hole.vertices())
+      if (!point_in_polygon(outer.vertices(), v.x, v.y, 0.0)) return false;
+    return true;
+  };
   size_t k = 0;
   while (k < contours.size()) {
     size_t first_outer = out.size();
     while (k < contours.size() && signed_area(contours[k].vertices()) > 0.0) out.push_back({std::move(contours[k++])});
     for (; k < contours.size() && !(signed_area(contours[k].vertices()) > 0.0); ++k) {
       size_t owner = out.size();
-      // One loop before the holes (the usual case) holds them all.
-      if (out.size() == first_outer + 1) owner = first_outer;
+      // One loop before the holes (the usual case) holds them all; else the
+      // last loop, which holds them in the overlay's order, is tried first,
+      // so that a long row of outer contours is not searched for each hole.
+      if (out.size() == first_outer + 1 ||
+          (out.size() > first_outer && holds(out.back().front(), contours[k])))
+        owner = out.size() - 1;
       for (size_t r = first_outer; r < out.size() && owner == out.size(); ++r) {
-        const std::vector<Vector2>& ring = out[r].front().vertices();
-        bool all_inside = true;
-        for (const Vector2& v : contours[k].vertices())
-          if (!point_in_polygon(ring, v.x, v.y, 0.0)) all_inside = false;
-        if (all_inside || r + 1 == out.size()) owner = r;
+        if (r + 1 == out.size() || holds(out[r].front(), contours[k])) owner = r;
       }
       if (owner == out.size()) {
         out.push_back({});
