@@ -56,7 +56,7 @@ rows = []
 for name, sizes, check_each, repetitions in (("check_each", EACH, True, 1), ("check_once", ONCE, False, 3)):
     for n in sizes:
         insertions = kc.random_insertions(n)
-        seconds, cpu, found = kc.median_times(lambda _: build(insertions, check_each), repetitions)
+        seconds, cpu, found = kc.timed(lambda _: build(insertions, check_each), repetitions)
         rows.append({"name": "%s/%d" % (name, n), "seconds": seconds, "cpu_seconds": cpu, "items": n,
                      "violations": found})
         print("%s, %d insertions: %.3f s (CPU %.3f s)" % (name, n, seconds, cpu), flush=True)
