@@ -26,11 +26,16 @@ int32_t to_i32(ClipperLib::cInt v) {
       std::clamp<ClipperLib::cInt>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
+// Sign of the turn p -> q -> r: 1 left, -1 right, 0 straight. Exact for
+// scaled coordinates (differences below 2^62).
+int turn(const ClipperLib::IntPoint& p, const ClipperLib::IntPoint& q, const ClipperLib::IntPoint& r) {
+  __int128 c = static_cast<__int128>(q.X - p.X) * (r.Y - p.Y) - static_cast<__int128>(q.Y - p.Y) * (r.X - p.X);
+  return c > 0 ? 1 : c < 0 ? -1 : 0;
+}
+
 // Zero turn at b: a straight run, a repeated point or a zero-width spike.
-// Scaled coordinates reach 2^60, so the products need 128 bits.
 bool collinear(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c) {
-  __int128 cross = static_cast<__int128>(b.X - a.X) * (c.Y - b.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - b.X);
-  return cross == 0;
+  return turn(a, b, c) == 0;
 }
 
 // Whether without_collinear would remove anything.
@@ -305,13 +310,6 @@ void cancel_pairs(std::vector<ClipperLib::Path>& loops) {
     ++kept;
   }
   loops.resize(kept);
-}
-
-// Sign of the turn p -> q -> r: 1 left, -1 right, 0 straight. Exact for
-// scaled coordinates (differences below 2^62).
-int turn(const ClipperLib::IntPoint& p, const ClipperLib::IntPoint& q, const ClipperLib::IntPoint& r) {
-  __int128 c = static_cast<__int128>(q.X - p.X) * (r.Y - p.Y) - static_cast<__int128>(q.Y - p.Y) * (r.X - p.X);
-  return c > 0 ? 1 : c < 0 ? -1 : 0;
 }
 
 // A non-vertical contour edge, stored left to right.
