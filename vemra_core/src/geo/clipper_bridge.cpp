@@ -246,16 +246,18 @@ void flatten_outer(const ClipperLib::PolyNode& outer, std::vector<ClipperLib::Pa
     for (const ClipperLib::PolyNode* island : hole->Childs) flatten_outer(*island, out);
 }
 
+// Points ordered by x, then y.
+bool point_before(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
+  return a.X != b.X ? a.X < b.X : a.Y < b.Y;
+}
+
 // The loop as a cycle of points from its least point on, in the direction
 // of its lesser neighbour: equal for the same closed curve however it is
 // listed.
 ClipperLib::Path canonical(const ClipperLib::Path& p) {
-  auto less = [](const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
-    return a.X != b.X ? a.X < b.X : a.Y < b.Y;
-  };
   const size_t n = p.size();
-  const size_t m = static_cast<size_t>(std::min_element(p.begin(), p.end(), less) - p.begin());
-  const bool forward = less(p[(m + 1) % n], p[(m + n - 1) % n]);
+  const size_t m = static_cast<size_t>(std::min_element(p.begin(), p.end(), point_before) - p.begin());
+  const bool forward = point_before(p[(m + 1) % n], p[(m + n - 1) % n]);
   ClipperLib::Path out;
   out.reserve(n);
   for (size_t k = 0; k < n; ++k) out.push_back(p[forward ? (m + k) % n : (m + n - k) % n]);
@@ -284,10 +286,7 @@ void cancel_pairs(std::vector<ClipperLib::Path>& loops) {
       for (size_t n = i; n < j; ++n) same.emplace_back(canonical(loops[keyed[n].second]), keyed[n].second);
       std::sort(same.begin(), same.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(),
-                                                                 b.first.end(),
-                                                                 [](const auto& u, const auto& v) {
-                                                                   return u.X != v.X ? u.X < v.X : u.Y < v.Y;
-                                                                 })
+                                                                 b.first.end(), point_before)
                                   : a.second < b.second;
       });
       for (size_t n = 0; n + 1 < same.size();) {
@@ -365,9 +364,7 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
   for (uint32_t k = 0; k < count; ++k) {
     const ClipperLib::Path& p = loops[k];
     const size_t n = p.size();
-    size_t m = 0;
-    for (size_t i = 1; i < n; ++i)
-      if (p[i].X < p[m].X || (p[i].X == p[m].X && p[i].Y < p[m].Y)) m = i;
+    const size_t m = static_cast<size_t>(std::min_element(p.begin(), p.end(), point_before) - p.begin());
     lowest[k] = m;
     const ClipperLib::IntPoint& prev = p[m == 0 ? n - 1 : m - 1];
     const ClipperLib::IntPoint& next = p[(m + 1) % n];
@@ -403,9 +400,6 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
   }
 
   auto vertex = [&](uint32_t k) -> const ClipperLib::IntPoint& { return loops[k][lowest[k]]; };
-  auto before = [](const ClipperLib::IntPoint& p, const ClipperLib::IntPoint& q) {
-    return p.X != q.X ? p.X < q.X : p.Y < q.Y;
-  };
   std::vector<uint32_t> by_start(edges.size()), by_end(edges.size()), queries(count);
   for (uint32_t i = 0; i < edges.size(); ++i) by_start[i] = by_end[i] = i;
   for (uint32_t k = 0; k < count; ++k) queries[k] = k;
@@ -413,7 +407,7 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
   std::sort(by_end.begin(), by_end.end(), [&](uint32_t i, uint32_t j) { return edges[i].b.X < edges[j].b.X; });
   std::sort(queries.begin(), queries.end(), [&](uint32_t i, uint32_t j) {
     const ClipperLib::IntPoint &p = vertex(i), &q = vertex(j);
-    if (p != q) return before(p, q);
+    if (p != q) return point_before(p, q);
     int s = above(edges[lower[i]], edges[lower[j]]);
     if (s != 0) return s > 0;
     return size[i] > size[j];
@@ -449,7 +443,7 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
           const uint32_t other = edges[e].loop;
           // On the lower edge's own line, a contour with its interior on the
           // loop's side may also lie inside the loop.
-          bool outside = !level || before(vertex(other), vertex(k)) || size[other] > size[k];
+          bool outside = !level || point_before(vertex(other), vertex(k)) || size[other] > size[k];
           if (other == k) {
           } else if (!interior_above(e)) {
             if (neighbour < 0 || size[other] > size[static_cast<size_t>(neighbour)]) neighbour = other;
