@@ -275,12 +275,12 @@ class EarClipper {
     }
     if (j == head_) head_ = c;
     --m_;
-    std::vector<size_t> again{a, c};
+    again_.assign({a, c});
     for (size_t k : dependents_[j]) {
-      if (alive_[k] && blocker_[k] == j) again.push_back(k);
+      if (alive_[k] && blocker_[k] == j) again_.push_back(k);
     }
     dependents_[j].clear();
-    for (size_t k : again) {
+    for (size_t k : again_) {
       ears_.erase(k);
       classify(k);
     }
@@ -313,6 +313,7 @@ class EarClipper {
   std::vector<std::vector<size_t>> dependents_;
   std::set<size_t> ears_;
   std::set<size_t> repeats_;  // j whose next point equals it
+  std::vector<size_t> again_;  // scratch of unlink, kept to spare an allocation per clip
 };
 
 }  // namespace
