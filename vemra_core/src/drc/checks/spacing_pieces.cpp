@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 #include <optional>
 
+#include "drc/checks/layer_geometry.hpp"
 #include "geo/boolean.hpp"
 #include "geo/box_clusters.hpp"
 #include "geo/box_tree.hpp"
@@ -126,25 +126,23 @@ std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons) 
   }
   // Groups whose boxes touch cannot share a piece with another group.
   const BoxClusters clusters = cluster_boxes(boxes);
-  std::vector<std::vector<uint32_t>> members(clusters.count);
-  for (uint32_t i = 0; i < n; ++i) members[clusters.cluster_of[i]].push_back(i);
-  std::vector<uint32_t> order(clusters.count);
-  std::iota(order.begin(), order.end(), uint32_t{0});
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return members[a][0] < members[b][0]; });
+  const ClusterLists lists = cluster_lists(clusters.cluster_of, clusters.count);
 
   std::vector<Rect2> rects;
   std::vector<ContourF64> others;  // the groups that are not all rectangles, for one overlay run
-  for (uint32_t c : order) {
+  for (size_t c = 0; c < lists.count(); ++c) {
+    const uint32_t* members = lists.first(c);
+    const size_t size = lists.size(c);
     rects.clear();
-    for (uint32_t i : members[c]) {
-      const std::optional<Rect2> r = as_rectangle(polygons[i]);
+    for (size_t m = 0; m < size; ++m) {
+      const std::optional<Rect2> r = as_rectangle(polygons[members[m]]);
       if (!r) break;
       rects.push_back(*r);
     }
-    if (rects.size() == members[c].size()) {
+    if (rects.size() == size) {
       rectangle_pieces(rects, out);
     } else {
-      for (uint32_t i : members[c]) others.push_back(polygons[i].vertices());
+      for (size_t m = 0; m < size; ++m) others.push_back(polygons[members[m]].vertices());
     }
   }
   if (!others.empty()) {
