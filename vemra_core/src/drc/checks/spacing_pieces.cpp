@@ -29,15 +29,11 @@ std::optional<int64_t> doubled(double v) {
 }
 
 std::optional<Rect2> as_rectangle(const PolygonF64& p) {
-  const std::vector<Vector2>& v = p.vertices();
-  if (v.size() != 4) return std::nullopt;
-  // Edges alternate horizontal and vertical, starting either way.
-  const bool h0 = v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x;
-  const bool v0 = v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[0].y;
-  if (!h0 && !v0) return std::nullopt;
-  const auto xa = doubled(v[0].x), xb = doubled(v[2].x), ya = doubled(v[0].y), yb = doubled(v[2].y);
-  if (!xa || !xb || !ya || !yb || *xa == *xb || *ya == *yb) return std::nullopt;
-  return Rect2{std::min(*xa, *xb), std::min(*ya, *yb), std::max(*xa, *xb), std::max(*ya, *yb)};
+  const std::optional<RectangleF64> r = axis_rectangle(p);
+  if (!r) return std::nullopt;
+  const auto x0 = doubled(r->x0), y0 = doubled(r->y0), x1 = doubled(r->x1), y1 = doubled(r->y1);
+  if (!x0 || !y0 || !x1 || !y1) return std::nullopt;
+  return Rect2{*x0, *y0, *x1, *y1};
 }
 
 // Overlapping, or sharing a piece of edge of positive length; a shared corner
