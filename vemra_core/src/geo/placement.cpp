@@ -121,15 +121,6 @@ bool for_each_near(const Boundary& region, RegionIndex& index, const AABB& box, 
   return true;
 }
 
-template <class Fn>
-void for_each_forbidden(const Layer& layer, Fn&& fn) {
-  for (const auto& [neighbour, entry] : layer.interactions) {
-    for (const Shape& s : entry.forbidden.shapes) {
-      if (!fn(s)) return;
-    }
-  }
-}
-
 }  // namespace
 
 Anchor Anchor::from_shape_on_layer(const Shape& shape, LayerId layer) {
