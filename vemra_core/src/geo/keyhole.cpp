@@ -77,20 +77,22 @@ bool join_one(std::vector<Vertex>& outer, const std::vector<Vertex>& hole, size_
   for (size_t i : order) {
     const Vertex v = outer[i];
     const size_t n = outer.size();
-    std::vector<Vertex> ring;
-    ring.reserve(n + hole.size() + 2);
-    if (v == m) {
-      // The hole touches the outer ring here: pass through the point once more.
-      ring.assign(outer.begin(), outer.begin() + static_cast<std::ptrdiff_t>(i + 1));
-      for (size_t k = 1; k <= hole.size(); ++k) ring.push_back(at(hole, j + k));
-    } else {
+    if (v != m) {
       if (!into_material(at(outer, i + n - 1), v, at(outer, i + 1), m)) continue;
       if (!into_material(m_prev, m, m_next, v)) continue;
       if (edges_block(outer, m, v)) continue;
       bool blocked = false;
       for (size_t k = done; k < pending.size() && !blocked; ++k) blocked = edges_block(holes[pending[k]], m, v);
       if (blocked) continue;
-      ring.assign(outer.begin(), outer.begin() + static_cast<std::ptrdiff_t>(i + 1));
+    }
+    // Built only for the cut taken: rejected candidates cost no allocation.
+    std::vector<Vertex> ring;
+    ring.reserve(n + hole.size() + 2);
+    ring.assign(outer.begin(), outer.begin() + static_cast<std::ptrdiff_t>(i + 1));
+    if (v == m) {
+      // The hole touches the outer ring here: pass through the point once more.
+      for (size_t k = 1; k <= hole.size(); ++k) ring.push_back(at(hole, j + k));
+    } else {
       for (size_t k = 0; k <= hole.size(); ++k) ring.push_back(at(hole, j + k));
       ring.push_back(v);
     }
