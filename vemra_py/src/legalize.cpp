@@ -127,13 +127,9 @@ PyObject* legalize_cell_layer_fn(PyObject*, PyObject* const* args, Py_ssize_t na
   return guarded<PyObject*>(nullptr, [&] {
     static const Signature sig{"legalize_cell_layer()", {"cell", "layer_id", "tech", "config"}, 3};
     Args a(sig, args, nargs, kwnames);
-    auto* cell = a.converting(0, [](PyObject* o) {
-      if (!is_instance<PyCellValue>(o)) raise_cannot_convert(o, "Cell");
-      return as_object<PyCellValue>(o);
-    });
-    SharedBorrow cell_borrow(cell);
+    BorrowedArg<PyCellValue> cell(a, 0);
     const LayerArg layer_arg = a.get<LayerArg>(1);
-    const Technology tech = a.get<Technology>(2);
+    BorrowedArg<Technology> tech(a, 2);
     const std::optional<LegalizeConfig> config = a.get_optional<LegalizeConfig>(3);
     LayerId layer;
     if (const auto* id = std::get_if<LayerId>(&layer_arg.value)) {
@@ -141,13 +137,13 @@ PyObject* legalize_cell_layer_fn(PyObject*, PyObject* const* args, Py_ssize_t na
     } else {
       // Looked up in `tech`, never in the cell's bound technology.
       const std::string& name = std::get<std::string>(layer_arg.value);
-      const std::optional<LayerId> found = tech.layer_id(name);
+      const std::optional<LayerId> found = tech->layer_id(name);
       if (!found) raise(PyExc_ValueError, fmt::format("layer {} not found in the technology", quoted(name)));
       layer = *found;
     }
-    auto result = legalize_cell_layer(cell->value.cell, layer, tech, config);
+    auto result = legalize_cell_layer(cell->cell, layer, *tech, config);
     if (!result) raise(PyExc_ValueError, display_text(result.error()));
-    return wrap(PyCellValue{std::move(result).value(), cell->value.tech, cell->value.auto_check});
+    return wrap(PyCellValue{std::move(result).value(), cell->tech, cell->auto_check});
   });
 }
 
