@@ -123,16 +123,10 @@ class BorrowedArg {
 
  private:
   static Object<T>* checked(const Args& a, size_t i) {
-    PyObject* o = a.raw(i);
-    if (!is_instance<T>(o)) {
-      try {
-        raise_cannot_convert(o, Bound<T>::name);
-      } catch (const ErrorAlreadySet&) {
-        prefix_argument_error(a.name(i));
-        throw;
-      }
-    }
-    return as_object<T>(o);
+    return a.converting(i, [](PyObject* o) {
+      if (!is_instance<T>(o)) raise_cannot_convert(o, Bound<T>::name);
+      return as_object<T>(o);
+    });
   }
 
   Object<T>* obj_;
