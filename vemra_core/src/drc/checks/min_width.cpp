@@ -250,9 +250,8 @@ bool wide_rectangles(const std::vector<ContourF64>& contours, double w) {
   constexpr double kMaxExtent = 1e8;
   double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
   for (const ContourF64& c : contours) {
-    Rings ring{PolygonF64::make(c)};
-    std::optional<double> side = rectangle_width(ring);
-    if (!side || !(*side >= w)) return false;
+    std::optional<RectangleF64> r = axis_rectangle(PolygonF64::make(c));
+    if (!r || !(std::fmin(r->x1 - r->x0, r->y1 - r->y0) >= w)) return false;
     for (const Vector2& v : c) {
       x0 = std::fmin(x0, v.x), x1 = std::fmax(x1, v.x);
       y0 = std::fmin(y0, v.y), y1 = std::fmax(y1, v.y);
