@@ -6,14 +6,13 @@
 #include <cmath>
 #include <set>
 
+#include "geo/f64_polygons.hpp"
 #include "support/stops.hpp"
 
 namespace vemra {
 namespace {
 
-PolygonF64 box(double x0, double y0, double x1, double y1) {
-  return PolygonF64::make({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
-}
+using test::box;
 
 std::set<std::vector<size_t>> as_set(const IndexGroups& g) {
   return {g.begin(), g.end()};

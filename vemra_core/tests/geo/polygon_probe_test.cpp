@@ -9,14 +9,13 @@
 
 #include "geo/boolean.hpp"
 #include "geo/containment.hpp"
+#include "geo/f64_polygons.hpp"
 #include "rings.hpp"
 
 namespace vemra {
 namespace {
 
-PolygonF64 poly(std::vector<Vector2> v) {
-  return PolygonF64::make(std::move(v));
-}
+using test::poly;
 
 std::vector<Vector2> square(double x, double y, double s) {
   return {{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}};

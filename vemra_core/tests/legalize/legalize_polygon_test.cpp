@@ -8,16 +8,13 @@
 #include "drc/grouping.hpp"
 #include "geo/boolean.hpp"
 #include "geo/containment.hpp"
+#include "geo/f64_polygons.hpp"
 
 namespace vemra {
 namespace {
 
-PolygonF64 poly(std::vector<Vector2> v) {
-  return PolygonF64::make(std::move(v));
-}
-PolygonF64 box(double x0, double y0, double x1, double y1) {
-  return poly({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
-}
+using test::box;
+using test::poly;
 
 LegalizeConfig config(uint32_t step, uint32_t grid, bool outward = false) {
   LegalizeConfig c = LegalizeConfig::make(step, grid).value();

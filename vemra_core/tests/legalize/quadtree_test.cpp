@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "geo/f64_polygons.hpp"
 #include "legalize/tip_filter.hpp"
 
 namespace vemra {
 namespace {
 
-PolygonF64 poly(std::vector<Vector2> v) {
-  return PolygonF64::make(std::move(v));
-}
+using test::poly;
 
 const PolygonF64 kFarRegion = poly({{1000, 1000}, {1001, 1000}, {1001, 1001}});
 

@@ -11,16 +11,13 @@
 #include "legalize/legalize_polygon.hpp"
 #include "legalize/quadtree.hpp"
 #include "support/stops.hpp"
+#include "geo/f64_polygons.hpp"
 
 namespace vemra {
 namespace {
 
-PolygonF64 poly(std::vector<Vector2> v) {
-  return PolygonF64::make(std::move(v));
-}
-PolygonF64 box(double x0, double y0, double x1, double y1) {
-  return poly({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
-}
+using test::box;
+using test::poly;
 
 double total_signed_area(const std::vector<PolygonF64>& v) {
   double a = 0.0;
