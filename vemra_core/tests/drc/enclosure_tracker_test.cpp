@@ -108,16 +108,8 @@ TEST(EnclosureTracker, regions_kept_shape_by_shape_cover_what_a_full_rebuild_cov
        }},
       {"enclosure of zero", [](Technology& t) { enclosure(t, L(1), L(2), 0); }},
       // Other rules writing the enclosed layer's entry for the enclosing one.
-      {"enclosure and spacing on the same pair",
-       [](Technology& t) {
-         enclosure(t, L(1), L(2), 10);
-         spacing(t, L(1), L(2), 20);
-       }},
-      {"spacing before enclosure on the same pair, named the other way",
-       [](Technology& t) {
-         spacing(t, L(2), L(1), 20);
-         enclosure(t, L(1), L(2), 10);
-       }},
+      {"enclosure and spacing on the same pair", test::enclosure_then_spacing},
+      {"spacing before enclosure on the same pair, named the other way", test::spacing_then_enclosure},
       {"two enclosures of one pair, the wider first",
        [](Technology& t) {
          enclosure(t, L(1), L(2), 25);

@@ -140,16 +140,8 @@ TEST(MaintainedInsertion, an_outer_layer_shape_keeps_the_spacing_halos_of_its_en
     void (*rules)(Technology&);
   };
   const Case cases[] = {
-      {"enclosure first",
-       [](Technology& t) {
-         enclosure(t, L(1), L(2), 10);
-         spacing(t, L(1), L(2), 20);
-       }},
-      {"spacing first, named the other way",
-       [](Technology& t) {
-         spacing(t, L(2), L(1), 20);
-         enclosure(t, L(1), L(2), 10);
-       }},
+      {"enclosure first", test::enclosure_then_spacing},
+      {"spacing first, named the other way", test::spacing_then_enclosure},
   };
   // Both 12 to 15 DBU from an outer shape, outside the enclosure's clip:
   // only the spacing halo forbids them.

@@ -40,4 +40,16 @@ inline void enclosure(Technology& tech, LayerId outer, LayerId inner, uint32_t v
   add(tech, RuleKind::min_enclosure(v), RuleScope::inter(outer, inner));
 }
 
+// Enclosure of layer 2 by layer 1 (10 DBU) and spacing between them (20 DBU)
+// on one pair: both rules write layer 2's entry towards layer 1.
+inline void enclosure_then_spacing(Technology& tech) {
+  enclosure(tech, L(1), L(2), 10);
+  spacing(tech, L(1), L(2), 20);
+}
+// The same two rules, the spacing first and naming the pair the other way.
+inline void spacing_then_enclosure(Technology& tech) {
+  spacing(tech, L(2), L(1), 20);
+  enclosure(tech, L(1), L(2), 10);
+}
+
 }  // namespace vemra::test
