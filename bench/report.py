@@ -401,6 +401,14 @@ def print_table(head, rows, left):
         print(line(r))
 
 
+def print_block(title, lines):
+    """A blank line, the title and the lines; nothing when there are no lines."""
+    if lines:
+        print()
+        print(title)
+        print("\n".join(lines))
+
+
 def main():
     work = sys.argv[1] if len(sys.argv) > 1 else "."
     rows, mismatches = rows_for(work)
@@ -420,11 +428,7 @@ def main():
     print("items: boxes, polygon vertices or file elements (shapes + instances). vemra/KLayout")
     print("above 1: vemra is slower. Times: vemra the mean of Google Benchmark's iterations,")
     print("KLayout the median of 3-5 runs, vemra reads the median of 5; inputs are built outside the timings.")
-    growth = growth_lines(work)
-    if growth:
-        print()
-        print("rule checks, vemra time at 100k shapes over 10k:")
-        print("\n".join(growth))
+    print_block("rule checks, vemra time at 100k shapes over 10k:", growth_lines(work))
     wire = os.path.join(work, "long_wire.txt")
     if os.path.exists(wire):
         with open(wire) as f:
@@ -441,11 +445,7 @@ def main():
         print("1k to 10k at most 15x, 10k under 10 s). KLayout has no such check: it runs its whole check")
         print("after every insertion (1k only: it grows with the square) or once on the finished layout")
         print("(median of 3). Warnings and edge pairs count differently and are not compared.")
-    placement = placement_growth_lines(work)
-    if placement:
-        print()
-        print("placement, time at 100k shapes over 10k:")
-        print("\n".join(placement))
+    print_block("placement, time at 100k shapes over 10k:", placement_growth_lines(work))
     scaling = scaling_rows(work)
     if scaling:
         print()
