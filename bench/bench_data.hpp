@@ -68,19 +68,25 @@ inline std::vector<Box> random_boxes(size_t n) {
   return out;
 }
 
+// n boxes of 100 × 100 DBU, row by row in floor(√n) columns (at least one)
+// at the given pitch; lower-left corner of the first at the origin.
+inline std::vector<Box> square_array(size_t n, int32_t pitch) {
+  const size_t columns = std::max<size_t>(isqrt(n), 1);
+  std::vector<Box> out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<int32_t>(i % columns) * pitch;
+    const auto y = static_cast<int32_t>(i / columns) * pitch;
+    out.push_back({x, y, x + kBoxSize, y + kBoxSize});
+  }
+  return out;
+}
+
 // n boxes of 100 × 100 DBU in a square array of floor(√n) columns at a pitch
 // of 80 DBU: neighbours overlap, so the whole array unites into one polygon.
 inline constexpr int32_t kArrayPitch = 80;
 inline std::vector<Box> array_boxes(size_t n) {
-  const size_t columns = isqrt(n);
-  std::vector<Box> out;
-  out.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<int32_t>(i % columns) * kArrayPitch;
-    const auto y = static_cast<int32_t>(i / columns) * kArrayPitch;
-    out.push_back({x, y, x + kBoxSize, y + kBoxSize});
-  }
-  return out;
+  return square_array(n, kArrayPitch);
 }
 
 // Counter-clockwise rectilinear comb: a bar 100 DBU high and 20·teeth long
@@ -124,15 +130,7 @@ inline constexpr int32_t kPlacementSpacing = 50;
 // than the size plus twice the spacing, so every square is legal.
 inline constexpr int32_t kSpacedPitch = 250;
 inline std::vector<Box> spaced_array(size_t n) {
-  const size_t columns = std::max<size_t>(isqrt(n), 1);
-  std::vector<Box> out;
-  out.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<int32_t>(i % columns) * kSpacedPitch;
-    const auto y = static_cast<int32_t>(i / columns) * kSpacedPitch;
-    out.push_back({x, y, x + kBoxSize, y + kBoxSize});
-  }
-  return out;
+  return square_array(n, kSpacedPitch);
 }
 
 // The insertion input: the spaced array of n − n/10 squares, then n/10
