@@ -14,23 +14,6 @@ namespace vemra {
 
 namespace {
 
-// Whether the boxes share area (an edge in common is not enough).
-bool share_area(const AABB& a, const AABB& b) {
-  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
-}
-
-bool has_area(const AABB& b) { return b.min.x < b.max.x && b.min.y < b.max.y; }
-
-AABB intersection(const AABB& a, const AABB& b) {
-  return AABB{{std::max(a.min.x, b.min.x), std::max(a.min.y, b.min.y)},
-              {std::min(a.max.x, b.max.x), std::min(a.max.y, b.max.y)}};
-}
-
-bool contains(const AABB& outer, const AABB& inner) {
-  return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.max.x >= inner.max.x &&
-         outer.max.y >= inner.max.y;
-}
-
 ContourInt box_contour(const AABB& b) {
   return {{b.min.x, b.min.y}, {b.max.x, b.min.y}, {b.max.x, b.max.y}, {b.min.x, b.max.y}};
 }
@@ -43,15 +26,14 @@ ContourInt contour_of(const Shape& s) {
 // The clip box of enclosure_clip_rect for the outer box alone.
 AABB clip_of(const AABB& outer, int32_t m) {
   if (outer.is_empty()) return kEmptyAABB;
-  return AABB{{saturating_sub(outer.min.x, m), saturating_sub(outer.min.y, m)},
-              {saturating_add(outer.max.x, m), saturating_add(outer.max.y, m)}};
+  return outer.grown(m, m, m, m);
 }
 
 // `now` less `before` (which it contains), as up to four boxes with area.
 std::vector<AABB> growth_strips(const AABB& now, const AABB& before) {
   std::vector<AABB> out;
   auto keep = [&](AABB b) {
-    if (has_area(b)) out.push_back(b);
+    if (b.has_area()) out.push_back(b);
   };
   keep({{now.min.x, now.min.y}, {before.min.x, now.max.y}});
   keep({{before.max.x, now.min.y}, {now.max.x, now.max.y}});
@@ -69,7 +51,7 @@ Shape as_shape(Polygon q) {
     const bool rectilinear = std::all_of(v.begin(), v.end(), [&](const Vertex& p) {
       return (p.x == b.min.x || p.x == b.max.x) && (p.y == b.min.y || p.y == b.max.y);
     });
-    if (rectilinear && has_area(b)) return Shape(Rectangle::make(b.min, b.max));
+    if (rectilinear && b.has_area()) return Shape(Rectangle::make(b.min, b.max));
   }
   return Shape(std::move(q));
 }
@@ -87,7 +69,7 @@ void cut_away(const Shape& s, const AABB& w, Boundary& out) {
       {{mx0, std::max(w.max.y, b.min.y)}, {mx1, b.max.y}},
   };
   for (const AABB& part : parts) {
-    if (!has_area(part)) continue;
+    if (!part.has_area()) continue;
     if (s.is_rectangle()) {
       out.push(Shape(Rectangle::make(part.min, part.max)));
       continue;
@@ -206,7 +188,7 @@ void EnclosureTracker::shrunk_near(const AABB& box, std::vector<Polygon>& out, s
     if (std::find(seen.begin(), seen.end(), id) != seen.end()) return;
     seen.push_back(id);
     const Cluster& c = clusters_[id];
-    if (!share_area(c.shrunk_box, box)) return;
+    if (!boxes_share_area(c.shrunk_box, box)) return;
     out.insert(out.end(), c.shrunk.begin(), c.shrunk.end());
   });
 }
@@ -219,10 +201,10 @@ void EnclosureTracker::rebuild_window(const AABB& window, const std::vector<AABB
   std::vector<ContourInt> subject;
   std::vector<Polygon> shrunk;
   std::vector<uint32_t> seen;
-  if (has_area(window)) {
+  if (window.has_area()) {
     std::vector<size_t> inside;
     index.for_each_touching(window, [&](size_t pos) {
-      if (share_area(region.shapes[pos].aabb(), window)) inside.push_back(pos);
+      if (boxes_share_area(region.shapes[pos].aabb(), window)) inside.push_back(pos);
     });
     for (Shape& s : take_members(region, index, std::move(inside))) cut_away(s, window, kept);
     subject.push_back(box_contour(window));
@@ -255,7 +237,7 @@ void EnclosureTracker::reset(const Boundary& outer, Boundary& region, RegionInde
   region.aabb = kEmptyAABB;
   index.rebuild(region);
   clip_ = clip_of(outer.aabb, threshold_distance(margin_));
-  if (has_area(clip_)) {
+  if (clip_.has_area()) {
     // Tiles of about one cluster each, so that a window later cuts only
     // pieces of its own size.
     const double area = (static_cast<double>(clip_.max.x) - clip_.min.x) * (static_cast<double>(clip_.max.y) - clip_.min.y);
@@ -275,14 +257,14 @@ void EnclosureTracker::reset(const Boundary& outer, Boundary& region, RegionInde
 
 void EnclosureTracker::add_last(const Boundary& outer, Boundary& region, RegionIndex& index) {
   const AABB clip = clip_of(outer.aabb, threshold_distance(margin_));
-  if (outer.shapes.empty() || !contains(clip, clip_)) {
+  if (outer.shapes.empty() || !clip.contains(clip_)) {
     reset(outer, region, index);
     return;
   }
   const AABB changed = add_member(outer.shapes.back(), true);
   const std::vector<AABB> strips = clip_.is_empty() ? std::vector<AABB>{clip} : growth_strips(clip, clip_);
   clip_ = clip;
-  rebuild_window(intersection(changed, clip), strips, region, index);
+  rebuild_window(AABB::intersection_of(changed, clip), strips, region, index);
   remember(outer, region);
 }
 

@@ -16,6 +16,15 @@ AABB AABB::transform(const AABB& box, const Translate& t) {
   return aabb_of(corners);
 }
 
+AABB AABB::grown(int64_t left, int64_t down, int64_t right, int64_t up) const {
+  auto clamp32 = [](int64_t v) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  };
+  return AABB{{clamp32(int64_t{min.x} - left), clamp32(int64_t{min.y} - down)},
+              {clamp32(int64_t{max.x} + right), clamp32(int64_t{max.y} + up)}};
+}
+
 std::string debug_text(const AABB& b) {
   return fmt::format("AABB {{ min: {}, max: {} }}", debug_text(b.min), debug_text(b.max));
 }

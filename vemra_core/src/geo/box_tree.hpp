@@ -10,14 +10,6 @@
 
 namespace vemra {
 
-// Box b touches query q unless b.max.x < q.min.x, b.min.x > q.max.x,
-// b.max.y < q.min.y or b.min.y > q.max.y: the test is applied to the
-// coordinates as stored, so empty and inverted boxes give the same answers as
-// that comparison does.
-inline bool boxes_touch(const AABB& b, const AABB& q) {
-  return !(b.max.x < q.min.x || b.min.x > q.max.x || b.max.y < q.min.y || b.min.y > q.max.y);
-}
-
 // Whether the boxes are listed in an order that runs through the layout, as
 // files and generators list shapes: groups of 16 consecutive boxes are about
 // as small as sorting would make them (their half-perimeters add up to at

@@ -18,19 +18,10 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Closed boxes: sharing an edge or a corner is not apart.
-bool boxes_apart(const AABB& a, const AABB& b) {
-  return a.max.x < b.min.x || a.min.x > b.max.x || a.max.y < b.min.y || a.min.y > b.max.y;
-}
-
 // Whether the two shapes share area (not just an edge or a corner).
 bool overlap_with_area(const Shape& f, const Shape& s) {
-  if (boxes_apart(f.aabb(), s.aabb())) return false;
-  if (f.is_rectangle() && s.is_rectangle()) {
-    const AABB& a = f.aabb();
-    const AABB& b = s.aabb();
-    return !(a.min.x >= b.max.x || a.max.x <= b.min.x || a.min.y >= b.max.y || a.max.y <= b.min.y);
-  }
+  if (!boxes_touch(f.aabb(), s.aabb())) return false;
+  if (f.is_rectangle() && s.is_rectangle()) return boxes_share_area(f.aabb(), s.aabb());
   return shapes_intersect(f, s);
 }
 
@@ -107,7 +98,7 @@ template <class Fn>
 bool for_each_near(const Boundary& region, RegionIndex& index, const AABB& box, Fn&& fn) {
   if (region.shapes.size() < kIndexFrom) {
     for (const Shape& s : region.shapes) {
-      if (!boxes_apart(s.aabb(), box) && !fn(s)) return false;
+      if (boxes_touch(s.aabb(), box) && !fn(s)) return false;
     }
     return true;
   }
@@ -256,20 +247,6 @@ namespace {
 // Farther than any travel the proximity code reports (DBU).
 constexpr int64_t kReach = 524288 + 1;
 
-int32_t clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-AABB grown(const AABB& b, int64_t left, int64_t down, int64_t right, int64_t up) {
-  return AABB{{clamp32(int64_t{b.min.x} - left), clamp32(int64_t{b.min.y} - down)},
-              {clamp32(int64_t{b.max.x} + right), clamp32(int64_t{b.max.y} + up)}};
-}
-
-bool contains(const AABB& outer, const AABB& inner) {
-  return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.max.x >= inner.max.x &&
-         outer.max.y >= inner.max.y;
-}
-
 // The members of one region that can decide the proximity of footprint f:
 // those nearest to it, and along each axis and direction those it would meet
 // first. Every other member is farther than the nearest and lies beyond the
@@ -286,10 +263,10 @@ class NearMembers {
     // Nearest: grow a square around f until it meets a member, then take
     // everything within √2 of that reach.
     for (int64_t r = 64;; r *= 2) {
-      const AABB q = grown(f_, r, r, r, r);
-      if (gather(q) || contains(q, all)) {
+      const AABB q = f_.grown(r, r, r, r);
+      if (gather(q) || q.contains(all)) {
         const int64_t r2 = r + r / 2 + 1;
-        gather(grown(f_, r2, r2, r2, r2));
+        gather(f_.grown(r2, r2, r2, r2));
         break;
       }
     }
@@ -316,13 +293,13 @@ class NearMembers {
   AABB strip(int dir, int64_t d) const {
     switch (dir) {
       case 0:
-        return grown(f_, 0, 0, d, 0);
+        return f_.grown(0, 0, d, 0);
       case 1:
-        return grown(f_, d, 0, 0, 0);
+        return f_.grown(d, 0, 0, 0);
       case 2:
-        return grown(f_, 0, 0, 0, d);
+        return f_.grown(0, 0, 0, d);
       default:
-        return grown(f_, 0, d, 0, 0);
+        return f_.grown(0, d, 0, 0);
     }
   }
 

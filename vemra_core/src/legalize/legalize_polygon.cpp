@@ -44,7 +44,7 @@ std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& b
   while (!stack.empty()) {
     const QuadSquare q = stack.back();
     stack.pop_back();
-    if (box_outside(square_box(q), box)) continue;
+    if (!boxes_touch(square_box(q), box)) continue;
     // Nothing inside such a square is covered or overlapped: its quarters
     // need no visit.
     if (ideal.square_outside(q.x, q.y, q.s)) continue;

@@ -28,10 +28,6 @@ AABB square_box(const QuadSquare& q) {
   return AABB{{floor_i32(q.x), floor_i32(q.y)}, {ceil_i32(q.x + q.s), ceil_i32(q.y + q.s)}};
 }
 
-bool box_outside(const AABB& box, const AABB& bounds) {
-  return box.max.x < bounds.min.x || box.min.x > bounds.max.x || box.max.y < bounds.min.y || box.min.y > bounds.max.y;
-}
-
 std::array<PolygonF64, 4> make_leaf_triangles(double x, double y, double s) {
   const double x1 = x + s, y1 = y + s;
   return {PolygonF64::make({{x, y}, {x1, y}, {x1, y1}}), PolygonF64::make({{x1, y1}, {x, y1}, {x, y}}),

@@ -30,9 +30,6 @@ std::vector<Vector2> square_corners(const QuadSquare& square);
 PolygonF64 square_polygon(const QuadSquare& square);
 // floor(x)..ceil(x+s) by floor(y)..ceil(y+s), saturated to 32 bits (NaN 0).
 AABB square_box(const QuadSquare& square);
-// True when the box lies strictly outside `bounds` on either axis; touching
-// boxes are not outside.
-bool box_outside(const AABB& box, const AABB& bounds);
 
 // The half-square triangles, in this order:
 //   1: (x,y), (x+s,y), (x+s,y+s)   below the rising diagonal

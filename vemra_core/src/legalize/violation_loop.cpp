@@ -129,7 +129,7 @@ std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32
   while (!stack.empty()) {
     const QuadSquare q = stack.back();
     stack.pop_back();
-    if (box_outside(square_box(q), box)) continue;
+    if (!boxes_touch(square_box(q), box)) continue;
     const double half = q.s * 0.5;
     const bool at_block_size = std::fabs(q.s - bs) < kLeafTolerance;
     std::vector<Vector2> corners = square_corners(q);
