@@ -16,8 +16,6 @@ namespace vemra {
 
 namespace {
 
-constexpr double kLeafTolerance = 1e-9;
-
 // The one piece an outward leaf contributes: a triangle when its partner
 // stays clear of the polygon, else the whole square.
 PolygonF64 outward_leaf_piece(const QuadSquare& q, const PolygonProbe& ideal) {

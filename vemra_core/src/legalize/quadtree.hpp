@@ -20,6 +20,10 @@ struct QuadSquare {
   double s = 0.0;
 };
 
+// A side within this of a size (DBU) counts as that size, so that rounding
+// in the square arithmetic cannot make a leaf look larger or smaller.
+inline constexpr double kLeafTolerance = 1e-9;
+
 // Pushes the four quarters in the order (x,y), (x+h,y), (x,y+h), (x+h,y+h):
 // popped from the back, the upper-right quarter comes first (depth first).
 void push_quarters(std::vector<QuadSquare>& stack, const QuadSquare& square);

@@ -20,8 +20,6 @@ namespace vemra {
 
 namespace {
 
-constexpr double kLeafTolerance = 1e-9;
-
 struct RepairContext {
   const PolygonF64& region;
   const PolygonProbe& ideal;
