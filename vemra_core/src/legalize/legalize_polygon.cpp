@@ -39,6 +39,7 @@ std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& b
   const QuadRoot root = quad_root(box, config.step_size, config.grid_size);
   std::vector<PolygonF64> blocks;
   std::vector<QuadSquare> stack{{root.x, root.y, static_cast<double>(root.side)}};
+  std::vector<Vector2> corners;
   while (!stack.empty()) {
     const QuadSquare q = stack.back();
     stack.pop_back();
@@ -46,7 +47,7 @@ std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& b
     // Nothing inside such a square is covered or overlapped: its quarters
     // need no visit.
     if (ideal.square_outside(q.x, q.y, q.s)) continue;
-    std::vector<Vector2> corners = square_corners(q);
+    square_corners(q, corners);
     if (ideal.covers(corners)) {
       blocks.push_back(PolygonF64::make(std::move(corners)));
       continue;

@@ -15,13 +15,15 @@ void push_quarters(std::vector<QuadSquare>& stack, const QuadSquare& square) {
   stack.push_back({square.x + h, square.y + h, h});
 }
 
-std::vector<Vector2> square_corners(const QuadSquare& q) {
+void square_corners(const QuadSquare& q, std::vector<Vector2>& out) {
   const double x1 = q.x + q.s, y1 = q.y + q.s;
-  return {{q.x, q.y}, {x1, q.y}, {x1, y1}, {q.x, y1}};
+  out.assign({{q.x, q.y}, {x1, q.y}, {x1, y1}, {q.x, y1}});
 }
 
 PolygonF64 square_polygon(const QuadSquare& square) {
-  return PolygonF64::make(square_corners(square));
+  std::vector<Vector2> corners;
+  square_corners(square, corners);
+  return PolygonF64::make(std::move(corners));
 }
 
 AABB square_box(const QuadSquare& q) {

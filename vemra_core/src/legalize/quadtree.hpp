@@ -28,8 +28,9 @@ inline constexpr double kLeafTolerance = 1e-9;
 // popped from the back, the upper-right quarter comes first (depth first).
 void push_quarters(std::vector<QuadSquare>& stack, const QuadSquare& square);
 
-// (x,y), (x+s,y), (x+s,y+s), (x,y+s): counter-clockwise.
-std::vector<Vector2> square_corners(const QuadSquare& square);
+// Replaces `out` with (x,y), (x+s,y), (x+s,y+s), (x,y+s): counter-clockwise.
+// The caller's buffer lets a walk over many squares reuse one allocation.
+void square_corners(const QuadSquare& square, std::vector<Vector2>& out);
 // The corners as an Unclassified polygon, box not yet computed.
 PolygonF64 square_polygon(const QuadSquare& square);
 // floor(x)..ceil(x+s) by floor(y)..ceil(y+s), saturated to 32 bits (NaN 0).

@@ -124,13 +124,14 @@ std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32
 
   std::vector<PolygonF64> out;
   std::vector<QuadSquare> stack{{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(root)}};
+  std::vector<Vector2> corners;
   while (!stack.empty()) {
     const QuadSquare q = stack.back();
     stack.pop_back();
     if (!boxes_touch(square_box(q), box)) continue;
     const double half = q.s * 0.5;
     const bool at_block_size = std::fabs(q.s - bs) < kLeafTolerance;
-    std::vector<Vector2> corners = square_corners(q);
+    square_corners(q, corners);
     const bool covered = probe.covers(corners);
     if (covered) {
       PolygonF64 square = PolygonF64::make(std::move(corners));
