@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -253,12 +254,13 @@ constexpr int64_t kReach = 524288 + 1;
 // first obstacle in each direction, so it changes nothing in the fold.
 class NearMembers {
  public:
-  NearMembers(const Boundary& region, RegionIndex& index, const AABB& f) : region_(region), index_(index), f_(f) {
+  NearMembers(const Boundary& region, RegionIndex& index, const Shape& footprint)
+      : region_(region), index_(index), footprint_(footprint), f_(footprint.aabb()) {
     if (!index_.describes(region_)) index_.rebuild(region_);
   }
 
   // Positions in member order.
-  std::vector<size_t> find(const Shape& footprint) {
+  std::vector<size_t> find() {
     const AABB& all = region_.aabb;
     // Nearest: grow a square around f until it meets a member, then take
     // everything within √2 of that reach.
@@ -275,7 +277,7 @@ class NearMembers {
     for (int dir = 0; dir < 4; ++dir) {
       for (int64_t d = 64;; d *= 2) {
         const bool found = gather(strip(dir, d));
-        const double t = found ? nearest_travel(footprint, dir) : std::numeric_limits<double>::infinity();
+        const double t = found ? nearest_travel(dir) : std::numeric_limits<double>::infinity();
         if (std::isfinite(t)) {
           gather(strip(dir, static_cast<int64_t>(std::ceil(t)) + 1));
           break;
@@ -285,6 +287,14 @@ class NearMembers {
     }
     std::sort(out_.begin(), out_.end());
     return out_;
+  }
+
+  // shape_distance(footprint, member at pos), measured once: the search has
+  // already measured most of the members it returns.
+  const Proximity& distance_to(size_t pos) {
+    auto [it, fresh] = measured_.try_emplace(pos);
+    if (fresh) it->second = shape_distance(footprint_, region_.shapes[pos]);
+    return it->second;
   }
 
  private:
@@ -330,10 +340,10 @@ class NearMembers {
 
   // The smallest travel along dir of the footprint to the members gathered
   // since the last call.
-  double nearest_travel(const Shape& footprint, int dir) {
+  double nearest_travel(int dir) {
     double best = std::numeric_limits<double>::infinity();
     for (size_t pos : fresh_) {
-      Proximity p = shape_distance(footprint, region_.shapes[pos]);
+      const Proximity& p = distance_to(pos);
       if (!p.is_separated()) return 0.0;  // already in contact: nothing to lengthen
       const double t = dir == 0   ? p.travel_plus.x
                        : dir == 1 ? -p.travel_minus.x
@@ -347,11 +357,13 @@ class NearMembers {
 
   const Boundary& region_;
   RegionIndex& index_;
+  const Shape& footprint_;
   AABB f_;
   // A set, not a flag per member: a query must not cost a pass over the region.
   std::unordered_set<size_t> taken_;
   std::vector<size_t> out_;
   std::vector<size_t> fresh_;
+  std::unordered_map<size_t, Proximity> measured_;
 };
 
 }  // namespace
@@ -361,8 +373,8 @@ Proximity max_legal_translation(const Shape& shape, const Translate& translate, 
   const Layer* layer = cell.get_layer(layer_id);
   if (!layer) return acc;
   const Shape f = shape.transform(translate);
-  auto fold = [&](const Shape& s) {
-    Proximity p = shape_distance(f, s);
+  // `p` is shape_distance(f, s).
+  auto fold = [&](const Shape& s, Proximity p) {
     if (p.is_touching()) p = touching_travels(f, s);
     acc = combine(acc, p);
     return !acc.is_overlapping();
@@ -371,13 +383,13 @@ Proximity max_legal_translation(const Shape& shape, const Translate& translate, 
     const Boundary& region = entry.forbidden;
     if (region.shapes.size() < kIndexFrom) {
       for (const Shape& s : region.shapes) {
-        if (!fold(s)) return acc;
+        if (!fold(s, shape_distance(f, s))) return acc;
       }
       continue;
     }
-    NearMembers near(region, entry.forbidden_index, f.aabb());
-    for (size_t pos : near.find(f)) {
-      if (!fold(region.shapes[pos])) return acc;
+    NearMembers near(region, entry.forbidden_index, f);
+    for (size_t pos : near.find()) {
+      if (!fold(region.shapes[pos], near.distance_to(pos))) return acc;
     }
   }
   return acc;
