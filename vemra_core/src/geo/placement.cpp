@@ -94,9 +94,10 @@ Proximity touching_travels(const Shape& f, const Shape& s) {
 constexpr size_t kIndexFrom = 32;
 
 // fn(member) for the members of `region` whose boxes touch `box`, in member
-// order, until fn returns false; false when it did.
+// order, until fn returns false; false when it did. `near` is scratch space,
+// kept by the caller so that a run of queries reuses one buffer.
 template <class Fn>
-bool for_each_near(const Boundary& region, RegionIndex& index, const AABB& box, Fn&& fn) {
+bool for_each_near(const Boundary& region, RegionIndex& index, const AABB& box, std::vector<size_t>& near, Fn&& fn) {
   if (region.shapes.size() < kIndexFrom) {
     for (const Shape& s : region.shapes) {
       if (boxes_touch(s.aabb(), box) && !fn(s)) return false;
@@ -104,7 +105,7 @@ bool for_each_near(const Boundary& region, RegionIndex& index, const AABB& box, 
     return true;
   }
   if (!index.describes(region)) index.rebuild(region);
-  std::vector<size_t> near;
+  near.clear();
   index.for_each_touching(box, [&](size_t pos) { near.push_back(pos); });
   std::sort(near.begin(), near.end());
   for (size_t pos : near) {
@@ -215,14 +216,17 @@ std::optional<uint32_t> max_layer_spacing(const Technology& technology, LayerId 
   return technology.min_spacing(a, b);
 }
 
-bool is_legal_placement(const Shape& shape, const Translate& translate, const Cell& cell, LayerId layer_id) {
+namespace {
+
+bool legal_placement(const Shape& shape, const Translate& translate, const Cell& cell, LayerId layer_id,
+                     std::vector<size_t>& near) {
   if (shape.is_path()) return true;
   const Layer* layer = cell.get_layer(layer_id);
   if (!layer) return true;
   const Shape f = shape.transform(translate);
   const AABB& box = f.aabb();
   for (const auto& [neighbour, entry] : layer->interactions) {
-    if (!for_each_near(entry.forbidden, entry.forbidden_index, box,
+    if (!for_each_near(entry.forbidden, entry.forbidden_index, box, near,
                        [&](const Shape& s) { return !overlap_with_area(f, s); }))
       return false;
   }
@@ -230,7 +234,7 @@ bool is_legal_placement(const Shape& shape, const Translate& translate, const Ce
   for (const auto& [neighbour, entry] : layer->interactions) {
     // Only what the footprint reaches into must be covered whole: a via's
     // enclosure does not stop metal elsewhere on the layer.
-    const bool covered = for_each_near(entry.required, entry.required_index, box, [&](const Shape& r) {
+    const bool covered = for_each_near(entry.required, entry.required_index, box, near, [&](const Shape& r) {
       if (!overlap_with_area(f, r)) return true;
       if (!outer) outer = f.to_polygon_f64s().front();
       for (const PolygonF64& piece : r.to_polygon_f64s()) {
@@ -241,6 +245,13 @@ bool is_legal_placement(const Shape& shape, const Translate& translate, const Ce
     if (!covered) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool is_legal_placement(const Shape& shape, const Translate& translate, const Cell& cell, LayerId layer_id) {
+  std::vector<size_t> near;
+  return legal_placement(shape, translate, cell, layer_id, near);
 }
 
 namespace {
@@ -396,9 +407,10 @@ Proximity max_legal_translation(const Shape& shape, const Translate& translate, 
 }
 
 bool is_legal_instance_placement(const Cell& master, const Translate& translate, const Cell& parent) {
+  std::vector<size_t> near;
   for (const auto& [id, layer] : master.layers) {
     for (const Shape& s : layer.shapes) {
-      if (!is_legal_placement(s, translate, parent, id)) return false;
+      if (!legal_placement(s, translate, parent, id, near)) return false;
     }
   }
   return true;
