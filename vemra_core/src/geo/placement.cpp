@@ -406,6 +406,19 @@ Proximity max_legal_translation(const Shape& shape, const Translate& translate, 
   return acc;
 }
 
+namespace {
+
+// Moves the placement by d DBU across the side it lies on (wrapping).
+void slide_across(Translate& t, Side side, int32_t d) {
+  if (side == Side::Left || side == Side::Right) {
+    t.x = wrapping_add(t.x, d);
+  } else {
+    t.y = wrapping_add(t.y, d);
+  }
+}
+
+}  // namespace
+
 bool is_legal_instance_placement(const Cell& master, const Translate& translate, const Cell& parent) {
   std::vector<size_t> near;
   for (const auto& [id, layer] : master.layers) {
@@ -422,12 +435,7 @@ std::optional<Shape> place_shape(Cell& cell, LayerId layer, Shape shape, const P
   Translate t = placement.place_aabb(shape.aabb());
   if (placement.gap.kind == Gap::Kind::FromDrc) {
     const Proximity p = max_legal_translation(shape, t, cell, layer);
-    const int32_t d = slide_delta(p, placement.side, placement.gap.value).value_or(0);
-    if (placement.side == Side::Left || placement.side == Side::Right) {
-      t.x = wrapping_add(t.x, d);
-    } else {
-      t.y = wrapping_add(t.y, d);
-    }
+    slide_across(t, placement.side, slide_delta(p, placement.side, placement.gap.value).value_or(0));
   }
   if (!is_legal_placement(shape, t, cell, layer)) return std::nullopt;
   Shape moved = shape.transform(t);
@@ -458,12 +466,7 @@ std::optional<Instance> place_instance(Cell& parent, const Library& library, Cel
         if (c && (!slide || std::abs(static_cast<int64_t>(*c)) < std::abs(static_cast<int64_t>(*slide)))) slide = c;
       }
     }
-    const int32_t d = slide.value_or(0);
-    if (placement.side == Side::Left || placement.side == Side::Right) {
-      t.x = wrapping_add(t.x, d);
-    } else {
-      t.y = wrapping_add(t.y, d);
-    }
+    slide_across(t, placement.side, slide.value_or(0));
   }
   if (!is_legal_instance_placement(*master, t, parent)) return std::nullopt;
   Instance instance{std::move(name), master_id, t};
