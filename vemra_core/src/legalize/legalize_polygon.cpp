@@ -38,37 +38,27 @@ std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& b
   const double step = static_cast<double>(config.step_size);
   const QuadRoot root = quad_root(box, config.step_size, config.grid_size);
   std::vector<PolygonF64> blocks;
-  std::vector<QuadSquare> stack{{root.x, root.y, static_cast<double>(root.side)}};
-  std::vector<Vector2> corners;
-  while (!stack.empty()) {
-    const QuadSquare q = stack.back();
-    stack.pop_back();
-    if (!boxes_touch(square_box(q), box)) continue;
+  const QuadSquare start{root.x, root.y, static_cast<double>(root.side)};
+  walk_squares(start, box, [&](const QuadSquare& q, std::vector<Vector2>& corners) {
     // Nothing inside such a square is covered or overlapped: its quarters
     // need no visit.
-    if (ideal.square_outside(q.x, q.y, q.s)) continue;
-    square_corners(q, corners);
+    if (ideal.square_outside(q.x, q.y, q.s)) return false;
     if (ideal.covers(corners)) {
       blocks.push_back(PolygonF64::make(std::move(corners)));
-      continue;
+      return false;
     }
     const bool leaf = q.s <= step + kLeafTolerance;
     if (!config.outward) {
-      if (!leaf) {
-        push_quarters(stack, q);
-        continue;
-      }
+      if (!leaf) return true;
       for (PolygonF64& t : make_leaf_triangles(q.x, q.y, q.s))
         if (ideal.covers(t.vertices())) blocks.push_back(std::move(t));
-      continue;
+      return false;
     }
-    if (!ideal.overlaps(corners)) continue;
-    if (!leaf) {
-      push_quarters(stack, q);
-    } else {
-      blocks.push_back(outward_leaf_piece(q, ideal));
-    }
-  }
+    if (!ideal.overlaps(corners)) return false;
+    if (!leaf) return true;
+    blocks.push_back(outward_leaf_piece(q, ideal));
+    return false;
+  });
   return blocks;
 }
 

@@ -36,6 +36,23 @@ PolygonF64 square_polygon(const QuadSquare& square);
 // floor(x)..ceil(x+s) by floor(y)..ceil(y+s), saturated to 32 bits (NaN 0).
 AABB square_box(const QuadSquare& square);
 
+// Walks the squares from `root` depth first, in the order push_quarters
+// gives, passing over those whose box (square_box) does not touch `bounds`.
+// visit(square, corners) gets each square with its corners (square_corners)
+// in a buffer it may move from, and returns whether to walk its quarters.
+template <class Visit>
+void walk_squares(const QuadSquare& root, const AABB& bounds, Visit&& visit) {
+  std::vector<QuadSquare> stack{root};
+  std::vector<Vector2> corners;
+  while (!stack.empty()) {
+    const QuadSquare q = stack.back();
+    stack.pop_back();
+    if (!boxes_touch(square_box(q), bounds)) continue;
+    square_corners(q, corners);
+    if (visit(q, corners)) push_quarters(stack, q);
+  }
+}
+
 // The half-square triangles, in this order:
 //   1: (x,y), (x+s,y), (x+s,y+s)   below the rising diagonal
 //   2: (x+s,y+s), (x,y+s), (x,y)   above the rising diagonal

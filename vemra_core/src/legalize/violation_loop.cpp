@@ -123,34 +123,27 @@ std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32
   };
 
   std::vector<PolygonF64> out;
-  std::vector<QuadSquare> stack{{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(root)}};
-  std::vector<Vector2> corners;
-  while (!stack.empty()) {
-    const QuadSquare q = stack.back();
-    stack.pop_back();
-    if (!boxes_touch(square_box(q), box)) continue;
+  const QuadSquare start{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(root)};
+  walk_squares(start, box, [&](const QuadSquare& q, std::vector<Vector2>& corners) {
     const double half = q.s * 0.5;
     const bool at_block_size = std::fabs(q.s - bs) < kLeafTolerance;
-    square_corners(q, corners);
-    const bool covered = probe.covers(corners);
-    if (covered) {
+    if (probe.covers(corners)) {
       PolygonF64 square = PolygonF64::make(std::move(corners));
       if (!polygons_overlap_f64(square, region)) {
         out.push_back(std::move(square));
-      } else if (at_block_size) {
-        leaf_treatment(c, q, false, out);
-      } else if (splittable(half)) {
-        push_quarters(stack, q);
+        return false;
       }
-      continue;
+      if (at_block_size) {
+        leaf_treatment(c, q, false, out);
+        return false;
+      }
+      return splittable(half);
     }
-    if (!probe.touches(corners)) continue;
-    if (!at_block_size && splittable(half)) {
-      push_quarters(stack, q);
-    } else {
-      leaf_treatment(c, q, true, out);
-    }
-  }
+    if (!probe.touches(corners)) return false;
+    if (!at_block_size && splittable(half)) return true;
+    leaf_treatment(c, q, true, out);
+    return false;
+  });
   return out;
 }
 
