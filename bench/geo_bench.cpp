@@ -67,9 +67,8 @@ std::vector<ContourF64> box_contours_f64(size_t n) {
   return out;
 }
 
-void union_int(benchmark::State& state, const std::vector<Box>& boxes) {
-  const size_t n = boxes.size();
-  const std::vector<ContourInt> input = box_contours_int(boxes);
+void union_int(benchmark::State& state, const std::vector<ContourInt>& input) {
+  const size_t n = input.size();
   std::vector<Polygon> result;
   for (auto _ : state) {
     state.PauseTiming();
@@ -83,10 +82,12 @@ void union_int(benchmark::State& state, const std::vector<Box>& boxes) {
   report_result(state, result);
 }
 
-void BM_union_int(benchmark::State& state) { union_int(state, random_boxes(static_cast<size_t>(state.range(0)))); }
+void BM_union_int(benchmark::State& state) {
+  union_int(state, box_contours_int(random_boxes(static_cast<size_t>(state.range(0)))));
+}
 
 void BM_union_int_array(benchmark::State& state) {
-  union_int(state, array_boxes(static_cast<size_t>(state.range(0))));
+  union_int(state, box_contours_int(array_boxes(static_cast<size_t>(state.range(0)))));
 }
 
 void BM_union_f64(benchmark::State& state) {
@@ -190,11 +191,43 @@ std::vector<Box> holed_grid_boxes(size_t n) {
 }
 
 void BM_scale_rail_union(benchmark::State& state) {
-  union_int(state, rail_boxes(static_cast<size_t>(state.range(0))));
+  union_int(state, box_contours_int(rail_boxes(static_cast<size_t>(state.range(0)))));
 }
 
 void BM_scale_holed_grid_union(benchmark::State& state) {
-  union_int(state, holed_grid_boxes(static_cast<size_t>(state.range(0))));
+  union_int(state, box_contours_int(holed_grid_boxes(static_cast<size_t>(state.range(0)))));
+}
+
+// The same grid with one more box, turning clockwise, filling a left-out
+// cell: the input then winds both ways (the region is unchanged).
+void BM_scale_holed_grid_mixed_union(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  std::vector<ContourInt> input = box_contours_int(holed_grid_boxes(n));
+  int32_t i = 1, j = 1;
+  while ((i * 7 + j * 13) % 11 != 0) ++j;  // the first left-out cell, (1, 2)
+  input.push_back({{i * 10, j * 10}, {i * 10, j * 10 + 10}, {i * 10 + 10, j * 10 + 10}, {i * 10 + 10, j * 10}});
+  union_int(state, input);
+}
+
+// A side × side grid of octagons 24 wide at a pitch of 20: each overlaps its
+// four neighbours, and a small diamond stays open between every four; the
+// cells left out of the box grid above are left out here too (larger holes).
+std::vector<ContourInt> octagon_grid(size_t n) {
+  const auto side = static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(n))));
+  std::vector<ContourInt> out;
+  for (int32_t i = 0; i < side; ++i)
+    for (int32_t j = 0; j < side; ++j) {
+      const bool inner = i > 0 && j > 0 && i + 1 < side && j + 1 < side;
+      if (inner && (i * 7 + j * 13) % 11 == 0) continue;
+      const int32_t x = i * 20, y = j * 20;
+      out.push_back({{x - 5, y - 12}, {x + 5, y - 12}, {x + 12, y - 5}, {x + 12, y + 5},
+                     {x + 5, y + 12}, {x - 5, y + 12}, {x - 12, y + 5}, {x - 12, y - 5}});
+    }
+  return out;
+}
+
+void BM_scale_octagon_grid_union(benchmark::State& state) {
+  union_int(state, octagon_grid(static_cast<size_t>(state.range(0))));
 }
 
 // A comb of n vertices (teeth of random height), offset by 3.
@@ -305,6 +338,8 @@ BENCHMARK(BM_offset_f64)->Arg(3)->Arg(-3)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(BM_offset_shape)->Arg(3)->Arg(-3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_rail_union)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_holed_grid_union)->Arg(3025)->Arg(32041)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_scale_holed_grid_mixed_union)->Arg(3025)->Arg(32041)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_scale_octagon_grid_union)->Arg(3025)->Arg(32041)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_comb_offset)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_star_offset)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_compact_random_order)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -72,6 +72,29 @@ def holed_grid_boxes(n):
     return out
 
 
+def holed_grid_mixed_boxes(n):
+    """The holed grid and one more box filling its left-out cell (1, 2); in
+    geo_bench.cpp that box turns clockwise (KLayout's boxes have no
+    orientation: the region is the same)."""
+    return holed_grid_boxes(n) + [pya.Box(10, 20, 20, 30)]
+
+
+def octagon_grid(n):
+    """side x side octagons 24 wide at a pitch of 20, the holed grid's cells left out."""
+    side = round(math.sqrt(n))
+    out = []
+    for i in range(side):
+        for j in range(side):
+            inner = 0 < i < side - 1 and 0 < j < side - 1
+            if inner and (i * 7 + j * 13) % 11 == 0:
+                continue
+            x, y = i * 20, j * 20
+            pts = [(x - 5, y - 12), (x + 5, y - 12), (x + 12, y - 5), (x + 12, y + 5),
+                   (x + 5, y + 12), (x - 5, y + 12), (x - 12, y + 5), (x - 12, y - 5)]
+            out.append(pya.Polygon([pya.Point(a, b) for a, b in pts]))
+    return out
+
+
 def comb(teeth):
     """The rectilinear comb of bench_data.hpp as a list of pya.Point."""
     rng = Lcg(SEED)

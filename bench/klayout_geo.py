@@ -47,13 +47,15 @@ for delta in (3, -3):
 
 # Scaling rows: the same inputs at two sizes a decade apart.
 for kind, generate, sizes in (("rail", kc.rail_boxes, (5000, 50000)),
-                              ("holed_grid", kc.holed_grid_boxes, (3025, 32041))):
+                              ("holed_grid", kc.holed_grid_boxes, (3025, 32041)),
+                              ("holed_grid_mixed", kc.holed_grid_mixed_boxes, (3025, 32041)),
+                              ("octagon_grid", kc.octagon_grid, (3025, 32041))):
     for n in sizes:
         boxes = generate(n)
         seconds, merged = kc.median_seconds(lambda r: r.merged(), 5, lambda: region_of(boxes))
         rows.append({"name": "scale_%s/%d" % (kind, n), "seconds": seconds, "items": n,
                      "area": merged.area(), "polygons": merged.count()})
-        print("merge of %s, %d boxes: %.3f s" % (kind, n, seconds), flush=True)
+        print("merge of %s, %d shapes: %.3f s" % (kind, n, seconds), flush=True)
 
 # Offsets by 3 as they grow: a comb (10k and 80k vertices) and a star traced
 # over and over (200 and 2000 vertices).

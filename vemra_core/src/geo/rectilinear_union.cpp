@@ -17,9 +17,10 @@ using Run = std::pair<uint32_t, uint32_t>;  // [first, end) of elementary y inte
 // The winding number of each elementary interval of y just right of the
 // sweep line, kept as lazy additions with the least and greatest value below
 // each node, so that the covered (non-zero) runs of a stretch can be listed
-// in time proportional to their number (times log n). Windings never go
-// below zero for the contours handed over; the caller checks least() to be
-// sure.
+// in time proportional to their number (times log n). A node whose values
+// straddle zero without reaching it (windings jumping from -1 to 1 where
+// contours turning both ways meet) is descended too: such jumps are rare
+// and each costs log n.
 class Coverage {
  public:
   explicit Coverage(uint32_t leaves)
@@ -28,8 +29,6 @@ class Coverage {
   void add(Run r, int32_t d) {
     if (r.first < r.second) add(1, 0, leaves_, r, d);
   }
-
-  int64_t least() const { return least_[1]; }
 
   // The covered runs within r, appended to `runs` (adjacent runs merged).
   void list(Run r, std::vector<Run>& runs) const {
@@ -54,8 +53,8 @@ class Coverage {
 
   // `above` is the sum of the additions on the node's ancestors.
   void list(size_t node, uint32_t lo, uint32_t hi, Run r, int64_t above, std::vector<Run>& runs) const {
-    if (r.second <= lo || hi <= r.first || above + most_[node] == 0) return;
-    if (above + least_[node] > 0) {
+    if (r.second <= lo || hi <= r.first || (above + least_[node] == 0 && above + most_[node] == 0)) return;
+    if (above + least_[node] > 0 || above + most_[node] < 0) {
       const uint32_t a = std::max(lo, r.first), b = std::min(hi, r.second);
       if (!runs.empty() && runs.back().second == a) {
         runs.back().second = b;
@@ -94,25 +93,19 @@ struct Edge {
 
 bool unite_rectilinear(const std::vector<ClipperLib::Path>& contours, std::vector<ClipperLib::Path>& out) {
   std::vector<cInt> ys;
-  double area = 0.0;  // of the first contour with any, for the shared orientation
-  for (const ClipperLib::Path& p : contours) {
-    double a = 0.0;
+  for (const ClipperLib::Path& p : contours)
     for (size_t i = 0; i < p.size(); ++i) {
       const ClipperLib::IntPoint& u = p[i];
       const ClipperLib::IntPoint& w = p[(i + 1) % p.size()];
       if (u.X != w.X && u.Y != w.Y) return false;
       ys.push_back(u.Y);
-      a += static_cast<double>(u.X) * static_cast<double>(w.Y) - static_cast<double>(w.X) * static_cast<double>(u.Y);
     }
-    if (area == 0.0) area = a;
-  }
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
   auto index = [&](cInt y) { return static_cast<uint32_t>(std::lower_bound(ys.begin(), ys.end(), y) - ys.begin()); };
-  // Counter-clockwise contours have their region left of each edge: a
-  // downward edge starts it, an upward one ends it. Clockwise ones the other
-  // way round.
-  const int32_t sense = area > 0.0 ? 1 : -1;
+  // A counter-clockwise contour has its region left of each edge: a
+  // downward edge starts it (+1 to its right), an upward one ends it.
+  // Clockwise contours wind negative; the non-zero rule covers both alike.
   std::vector<Step> steps;
   for (const ClipperLib::Path& p : contours)
     for (size_t i = 0; i < p.size(); ++i) {
@@ -120,12 +113,9 @@ bool unite_rectilinear(const std::vector<ClipperLib::Path>& contours, std::vecto
       const ClipperLib::IntPoint& w = p[(i + 1) % p.size()];
       if (u.X != w.X || u.Y == w.Y) continue;
       const bool down = w.Y < u.Y;
-      steps.push_back({u.X, index(std::min(u.Y, w.Y)), index(std::max(u.Y, w.Y)), down ? sense : -sense});
+      steps.push_back({u.X, index(std::min(u.Y, w.Y)), index(std::max(u.Y, w.Y)), down ? 1 : -1});
     }
   if (steps.empty()) return true;  // nothing encloses any area
-  // Lobes that cancel each other's area still enclose some: no orientation
-  // to go by.
-  if (area == 0.0) return false;
   std::sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.x < b.x; });
 
   // Sweep over x: at each x where contours have vertical edges, the
@@ -153,9 +143,6 @@ bool unite_rectilinear(const std::vector<ClipperLib::Path>& contours, std::vecto
     after.clear();
     for (const Run& r : ranges) coverage.list(r, before);
     for (size_t k = from; k < s; ++k) coverage.add({steps[k].y0, steps[k].y1}, steps[k].delta);
-    // Contours that cross themselves or turn the other way can wind below
-    // zero, which the tree cannot list: the library's run takes over.
-    if (coverage.least() < 0) return false;
     for (const Run& r : ranges) coverage.list(r, after);
 
     // Walk each range through the runs covered before and after x: covered

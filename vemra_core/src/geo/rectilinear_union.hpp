@@ -10,15 +10,14 @@
 namespace vemra {
 
 // The non-zero union of contours whose edges are all horizontal or vertical
-// (boxes, rectilinear polygons), appended to `out` as
-// clipper_bridge::flatten_paths lists a result: outer contours
-// counter-clockwise, each followed by its holes, then the islands in those.
-// Pieces that meet along an edge are always one contour; a contour is cut
-// where it touches itself at a point. O(n log n) in edges plus the size of
-// the result; coordinates up to ±2^62. False, with `out` untouched, for a
-// contour with any other edge, or where the contours together wind against
-// the first one with area somewhere (a lone contour turning the other way, a
-// lobe of one that crosses itself), which the library's run must take.
+// (boxes, rectilinear polygons), turning either way and crossing themselves
+// or not, appended to `out` as clipper_bridge::flatten_paths lists a result:
+// outer contours counter-clockwise, each followed by its holes, then the
+// islands in those. Pieces that meet along an edge are always one contour; a
+// contour is cut where it touches itself at a point. O(n log n) in edges plus
+// the size of the result; coordinates up to ±2^62. False, with `out`
+// untouched, for a contour with any other edge, which the library's run must
+// take.
 bool unite_rectilinear(const std::vector<ClipperLib::Path>& contours, std::vector<ClipperLib::Path>& out);
 
 }  // namespace vemra

@@ -14,20 +14,7 @@ namespace {
 namespace cb = clipper_bridge;
 using Paths = std::vector<ClipperLib::Path>;
 
-// Compares winding numbers cell by cell over the grid spanned by both sets'
-// coordinates (all edges horizontal or vertical): `got` must wind 1 wherever
-// `input` winds non-zero and 0 elsewhere.
-::testing::AssertionResult covers_non_zero_region(const Paths& got, const Paths& input) {
-  const test::Grid grid = test::grid_of({&got, &input});
-  const std::vector<int64_t>& xs = grid.xs;
-  const std::vector<int64_t>& ys = grid.ys;
-  std::vector<int> g = test::winding_grid(got, xs, ys), w = test::winding_grid(input, xs, ys);
-  for (size_t c = 0; c < g.size(); ++c)
-    if (g[c] != (w[c] != 0 ? 1 : 0))
-      return ::testing::AssertionFailure() << "winding " << g[c] << " where the input winds " << w[c] << ", at cell ("
-                                           << xs[c % xs.size()] << ", " << ys[c / xs.size()] << ")";
-  return ::testing::AssertionSuccess();
-}
+using test::covers_non_zero_region;
 
 ClipperLib::Path box(int64_t x0, int64_t y0, int64_t x1, int64_t y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
 ClipperLib::Path clockwise(ClipperLib::Path p) {

@@ -119,11 +119,12 @@ TEST(UniteInStrips, empty_input_and_contours_without_area_give_nothing) {
 }
 
 TEST(UniteInStrips, large_union_clusters_cover_the_region_of_a_single_run_whatever_their_contours) {
-  // Clusters of thousands of boxes turning one way are united in strips; with
-  // other contours among them, in one run.
+  // Clusters of thousands of rectilinear contours, turning one way or both,
+  // go through the rectilinear sweep.
   const Dense cases[] = {
       {6000, 2400, 10, 60, 0, 0, 0},
       {6000, 2400, 10, 60, 100, 0, 0},
+      {6000, 2400, 10, 60, 30, 0, 0},
       {6000, 2400, 10, 60, 0, 10, 0},
   };
   for (const Dense& d : cases) {
@@ -199,12 +200,11 @@ TEST(UniteRectilinear, covers_the_region_of_the_library_run_with_each_hole_after
   EXPECT_TRUE(none.empty());
 }
 
-TEST(UniteRectilinear, contours_winding_against_the_first_are_left_to_the_library) {
-  // With a share turning the other way, a run either is taken and gives the
-  // non-zero region, or is refused and leaves `out` alone. Clockwise boxes
-  // on distinct cells of a frame only cut holes (some filled again by the
-  // boxes over them): those runs are taken.
-  size_t taken = 0, refused = 0;
+TEST(UniteRectilinear, contours_winding_both_ways_give_the_non_zero_region_of_the_library_run) {
+  // A share of clockwise contours cancels counter-clockwise ones where they
+  // overlap (winding 0) and stands alone elsewhere (winding -1, covered);
+  // clockwise boxes on distinct cells of a frame only cut holes, some filled
+  // again by the boxes over them.
   for (bool framed : {false, true})
     for (uint64_t seed = 1; seed <= 8; ++seed) {
       std::vector<ClipperLib::Path> input = random_contours({600, 800, 10, 60, framed ? 0 : 30, 20, 0}, seed);
@@ -215,20 +215,14 @@ TEST(UniteRectilinear, contours_winding_against_the_first_are_left_to_the_librar
           input.push_back({{x, y}, {x, y + 10}, {x + 10, y + 10}, {x + 10, y}});
         }
       }
-      std::vector<ClipperLib::Path> once, got = {{{0, 0}, {1, 0}, {1, 1}}};
+      const char* what = framed ? "framed" : "30% clockwise";
+      std::vector<ClipperLib::Path> once, got;
       cb::unite(input, once);
-      if (unite_rectilinear(input, got)) {
-        ++taken;
-        got.erase(got.begin());
-        EXPECT_TRUE(same_region(got, once)) << (framed ? "framed" : "30% clockwise") << ", seed " << seed;
-        EXPECT_TRUE(holes_follow_their_outer_contour(got)) << (framed ? "framed" : "30% clockwise") << ", seed " << seed;
-      } else {
-        ++refused;
-        EXPECT_EQ(got.size(), 1u) << "left untouched";
-      }
+      ASSERT_TRUE(unite_rectilinear(input, got)) << what << ", seed " << seed;
+      EXPECT_TRUE(test::covers_non_zero_region(got, input)) << what << ", seed " << seed;
+      EXPECT_TRUE(same_region(got, once)) << what << ", seed " << seed;
+      EXPECT_TRUE(holes_follow_their_outer_contour(got)) << what << ", seed " << seed;
     }
-  EXPECT_GE(refused, 4u);
-  EXPECT_GE(taken, 8u);
 
   using Paths = std::vector<ClipperLib::Path>;
   auto box = [](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
@@ -241,24 +235,42 @@ TEST(UniteRectilinear, contours_winding_against_the_first_are_left_to_the_librar
   struct Case {
     const char* what;
     Paths input;
-    bool taken;
+    size_t outer, holes;
   };
   const Case cases[] = {
-      {"a clockwise box inside a counter-clockwise one: a hole", {box(0, 0, 30, 30), reversed(box(10, 10, 20, 20))}, true},
-      {"a clockwise box beside the others", {box(0, 0, 30, 30), reversed(box(40, 10, 50, 20))}, false},
-      {"a triangle", {box(0, 0, 30, 30), {{40, 0}, {50, 0}, {40, 10}}}, false},
-      {"a figure eight, its lobes turning both ways", {{{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, -10}, {0, -10}}}, false},
+      {"a clockwise box inside a counter-clockwise one: a hole", {box(0, 0, 30, 30), reversed(box(10, 10, 20, 20))}, 1, 1},
+      {"a clockwise box beside the others", {box(0, 0, 30, 30), reversed(box(40, 10, 50, 20))}, 2, 0},
+      {"a clockwise box abutting a counter-clockwise one", {box(0, 0, 30, 30), reversed(box(30, 10, 50, 20))}, 1, 0},
+      {"a clockwise box over half of a counter-clockwise one", {box(0, 0, 30, 30), reversed(box(15, 0, 30, 30))}, 1, 0},
+      {"a figure eight, its lobes turning both ways", {{{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, -10}, {0, -10}}}, 2, 0},
       {"a contour that loops twice the same way",
        {{{0, 0}, {20, 0}, {20, 20}, {5, 20}, {5, 5}, {15, 5}, {15, 25}, {0, 25}}},
-       true},
+       1,
+       0},
+      {"a walk crossing itself, lobes turning both ways",
+       {{{20, 0}, {20, 180}, {160, 180}, {160, 90}, {130, 90}, {130, 80}, {80, 80}, {80, 170}, {40, 170}, {40, 90},
+         {190, 90}, {190, 110}, {100, 110}, {100, 90}, {100, 0}, {0, 0}}},
+       0,
+       0},
   };
   for (const Case& c : cases) {
     Paths got, once;
-    EXPECT_EQ(unite_rectilinear(c.input, got), c.taken) << c.what;
-    if (!c.taken) continue;
+    ASSERT_TRUE(unite_rectilinear(c.input, got)) << c.what;
+    EXPECT_TRUE(test::covers_non_zero_region(got, c.input)) << c.what;
     cb::unite(c.input, once);
     EXPECT_TRUE(same_region(got, once)) << c.what;
+    EXPECT_TRUE(holes_follow_their_outer_contour(got)) << c.what;
+    if (c.outer == 0) continue;  // counts not pinned
+    size_t outer = 0, holes = 0;
+    for (const ClipperLib::Path& p : got) (test::doubled_area(p) > 0 ? outer : holes) += 1;
+    EXPECT_EQ(outer, c.outer) << c.what;
+    EXPECT_EQ(holes, c.holes) << c.what;
   }
+
+  // Any other edge leaves the run to the library, `out` untouched.
+  Paths got = {box(0, 0, 1, 1)};
+  EXPECT_FALSE(unite_rectilinear({box(0, 0, 30, 30), {{40, 0}, {50, 0}, {40, 10}}}, got));
+  EXPECT_EQ(got.size(), 1u);
 }
 
 TEST(UniteRectilinear, pieces_meeting_along_an_edge_are_one_contour_and_corner_touches_are_cut) {

@@ -56,6 +56,21 @@ inline std::vector<int> winding_grid(const std::vector<ClipperLib::Path>& paths,
   return grid;
 }
 
+// `got` must wind 1 wherever `input` winds non-zero and 0 elsewhere, cell by
+// cell over the grid spanned by both sets' coordinates.
+inline ::testing::AssertionResult covers_non_zero_region(const std::vector<ClipperLib::Path>& got,
+                                                         const std::vector<ClipperLib::Path>& input) {
+  const Grid grid = grid_of({&got, &input});
+  const std::vector<int64_t>& xs = grid.xs;
+  const std::vector<int64_t>& ys = grid.ys;
+  std::vector<int> g = winding_grid(got, xs, ys), w = winding_grid(input, xs, ys);
+  for (size_t c = 0; c < g.size(); ++c)
+    if (g[c] != (w[c] != 0 ? 1 : 0))
+      return ::testing::AssertionFailure() << "winding " << g[c] << " where the input winds " << w[c] << ", at cell ("
+                                           << xs[c % xs.size()] << ", " << ys[c / xs.size()] << ")";
+  return ::testing::AssertionSuccess();
+}
+
 inline int64_t doubled_area(const ClipperLib::Path& p) {
   int64_t a = 0;
   for (size_t i = 0; i < p.size(); ++i) {
