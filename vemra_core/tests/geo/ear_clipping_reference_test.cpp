@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -146,11 +148,33 @@ std::vector<Vertex> random_long_ring(std::mt19937& rng) {
   return v;
 }
 
+// The ring stretched by a whole factor to start at `lo` and span at most
+// `span` on each axis, with two points added at the far ends so that it spans
+// exactly that much: the predicates must stay exact at every width.
+std::vector<Vertex> stretched(std::vector<Vertex> v, int64_t lo, int64_t span) {
+  int32_t x0 = v[0].x, y0 = v[0].y, x1 = x0, y1 = y0;
+  for (const Vertex& p : v) {
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  }
+  const int64_t k = span / std::max<int64_t>({1, x1 - x0, y1 - y0});
+  for (Vertex& p : v) p = {static_cast<int32_t>(lo + (p.x - x0) * k), static_cast<int32_t>(lo + (p.y - y0) * k)};
+  v.insert(v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), Vertex{static_cast<int32_t>(lo + span), static_cast<int32_t>(lo)});
+  v.push_back({static_cast<int32_t>(lo), static_cast<int32_t>(lo + span)});
+  return v;
+}
+
 TEST(EarClippingReference, long_rings_give_the_same_triangles_and_failures_as_the_plain_scan) {
+  constexpr int64_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
+  // As they come; as wide as the 64-bit predicates take (2^31 - 1); over the
+  // whole 32-bit range.
+  const std::vector<std::pair<int64_t, int64_t>> widths = {{0, 0}, {-1000, kMax}, {kMin, kMax - kMin}};
   std::mt19937 rng(77);
   int failures = 0, complete = 0;
   for (int round = 0; round < 300; ++round) {
-    const std::vector<Vertex> ring = random_long_ring(rng);
+    const auto [lo, span] = widths[static_cast<size_t>(round) % widths.size()];
+    std::vector<Vertex> ring = random_long_ring(rng);
+    if (span > 0) ring = stretched(std::move(ring), lo, span);
     bool failed = false;
     size_t triangles = 0;
     ASSERT_TRUE(same_as_reference(ring, failed, triangles)) << "round " << round;
@@ -159,6 +183,34 @@ TEST(EarClippingReference, long_rings_give_the_same_triangles_and_failures_as_th
   }
   EXPECT_GT(failures, 20);
   EXPECT_GT(complete, 100);
+}
+
+// Rings of hundreds of points, so that the point index is several levels
+// deep and equal points sit in different parts of it.
+TEST(EarClippingReference, rings_of_hundreds_of_points_give_the_same_triangles_as_the_plain_scan) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> count(300, 700), step(-3, 3), radius(200, 4000);
+  for (int round = 0; round < 40; ++round) {
+    const int n = count(rng);
+    std::vector<Vertex> ring;
+    Vertex p{0, 0};
+    for (int i = 0; i < n; ++i) {
+      if (round % 2 == 0) {
+        ring.push_back(p);
+        p = {std::clamp(p.x + step(rng), -12, 12), std::clamp(p.y + step(rng), -12, 12)};
+      } else {
+        const double t = 6.283185307179586 * i / n;
+        const int r = radius(rng);
+        ring.push_back({static_cast<int32_t>(std::lround(r * std::cos(t))), static_cast<int32_t>(std::lround(r * std::sin(t)))});
+      }
+    }
+    bool failed = false;
+    size_t triangles = 0;
+    ASSERT_TRUE(same_as_reference(ring, failed, triangles)) << "round " << round;
+    if (round % 2 == 1) {
+      EXPECT_FALSE(failed) << "a star-shaped ring is simple, round " << round;
+    }
+  }
 }
 
 }  // namespace

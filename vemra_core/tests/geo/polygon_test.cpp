@@ -86,6 +86,25 @@ TEST(PolygonClassification, a_sign_change_of_the_turn_makes_the_polygon_concave)
   }
 }
 
+TEST(PolygonClassification, rings_as_wide_as_the_coordinates_go_classify_exactly) {
+  // Turns of differences near 2^32 overflow 64-bit products; near 2^31 they do not.
+  constexpr int32_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+  constexpr int32_t half = 1 << 30;
+  struct Case {
+    const char* name;
+    VList vertices;
+    Kind kind;
+  };
+  const Case cases[] = {
+      // Big turns at the corners, a small one at the top.
+      {"pentagon over the whole range", {{lo, lo}, {hi, lo}, {hi, hi - 1}, {0, hi}, {lo, hi - 1}}, Kind::Convex},
+      {"notched over the whole range", {{lo, lo}, {hi, lo}, {hi, hi}, {0, 0}, {lo, hi}}, Kind::Concave},
+      {"pentagon spanning 2^31 - 1", {{-half, -half}, {half - 1, -half}, {half - 1, half - 2}, {0, half - 1}, {-half, half - 2}}, Kind::Convex},
+      {"notched spanning 2^31 - 1", {{-half, -half}, {half - 1, -half}, {half - 1, half - 1}, {0, 0}, {-half, half - 1}}, Kind::Concave},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Polygon::make(c.vertices).polygon_type().kind, c.kind) << c.name;
+}
+
 TEST(PolygonBox, box_is_the_signed_extent_of_the_vertices_or_empty) {
   EXPECT_EQ(Polygon::make({}).aabb(), AABB::EMPTY);
   EXPECT_EQ(Polygon().aabb(), AABB::EMPTY);
