@@ -22,7 +22,7 @@ std::string os_text(int err) {
   return std::generic_category().message(err);
 }
 
-// Closes on every path out of the readers and writers below.
+// Closes on every path out of the readers below.
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
@@ -34,13 +34,6 @@ class Fd {
   int get() const { return fd_; }
   // Gives the descriptor up without closing it.
   int release() { return std::exchange(fd_, -1); }
-  // Closes now and reports the result, which for a written file can carry a
-  // deferred write error.
-  int release_and_close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd);
-  }
 
  private:
   int fd_;
@@ -193,9 +186,9 @@ std::string write_target(const std::string& path) {
 
 }  // namespace
 
-Status<std::string> write_file_bytes(const std::string& path, std::span<const uint8_t> bytes) {
+Result<FileReplacement, std::string> FileReplacement::open(const std::string& path) {
   if (path.find('\0') != std::string::npos) return Err(std::string("embedded null byte"));
-  const std::string target = write_target(path);
+  std::string target = write_target(path);
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;
   // A FIFO without a reader would block us for ever, and a device is not a
@@ -203,8 +196,6 @@ Status<std::string> write_file_bytes(const std::string& path, std::span<const ui
   if (exists && S_ISDIR(st.st_mode)) return Err(os_text(EISDIR));
   if (exists && !S_ISREG(st.st_mode)) return Err(std::string("not a regular file"));
 
-  // Written beside the target and renamed over it only once complete, so a
-  // write that fails part-way (disk full, size limit) leaves the old file.
   const size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -217,16 +208,45 @@ Status<std::string> write_file_bytes(const std::string& path, std::span<const ui
     if (raw < 0 && errno != EEXIST) return Err(os_text(errno));
   }
   if (raw < 0) return Err(os_text(EEXIST));
-  Fd fd(raw);
-  auto fail = [&](std::string text) -> Status<std::string> {
-    ::unlink(temp.c_str());
-    return Err(std::move(text));
-  };
-  if (exists && ::fchmod(fd.get(), st.st_mode & 07777) != 0) return fail(os_text(errno));
-  if (auto s = write_all(fd.get(), bytes); !s) return fail(std::move(s).error());
-  if (fd.release_and_close() != 0) return fail(os_text(errno));
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(os_text(errno));
+  FileReplacement file(raw, std::move(temp), std::move(target));
+  if (exists && ::fchmod(raw, st.st_mode & 07777) != 0) return Err(os_text(errno));
+  return file;
+}
+
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), temp_(std::exchange(other.temp_, {})), target_(std::move(other.target_)) {}
+
+FileReplacement::~FileReplacement() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+Status<std::string> FileReplacement::give_up(std::string text) {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (!temp_.empty()) ::unlink(std::exchange(temp_, {}).c_str());
+  return Err(std::move(text));
+}
+
+Status<std::string> FileReplacement::write(std::span<const uint8_t> bytes) {
+  if (fd_ < 0) return Err(os_text(EBADF));
+  if (auto s = write_all(fd_, bytes); !s) return give_up(std::move(s).error());
   return Unit{};
+}
+
+Status<std::string> FileReplacement::commit() {
+  if (fd_ < 0) return Err(os_text(EBADF));
+  // The close can carry a deferred write error.
+  if (::close(std::exchange(fd_, -1)) != 0) return give_up(os_text(errno));
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) return give_up(os_text(errno));
+  temp_.clear();
+  return Unit{};
+}
+
+Status<std::string> write_file_bytes(const std::string& path, std::span<const uint8_t> bytes) {
+  auto file = FileReplacement::open(path);
+  if (!file) return Err(std::move(file).error());
+  if (auto s = file.value().write(bytes); !s) return s;
+  return file.value().commit();
 }
 
 }  // namespace vemra

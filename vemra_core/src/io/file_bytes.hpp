@@ -37,11 +37,38 @@ class FileView {
   size_t size_ = 0;
 };
 
-// Creates or replaces the file with `bytes`; every write and the close are
-// checked. The bytes go to a new file in the same directory that replaces
-// the target only when complete, so a failed write leaves the old file as it
-// was. FIFOs and devices are refused ("not a regular file"); a symbolic link
-// keeps pointing at its target, which gets the new contents.
+// A file being created or replaced piece by piece; every write and the
+// close are checked. The bytes go to a new file in the same directory that
+// takes the target's place only at commit(), so a write that fails part-way
+// or is given up leaves the old file as it was, and nothing beside it.
+// FIFOs and devices are refused ("not a regular file"); a symbolic link
+// keeps pointing at its target, which gets the new contents; a replaced
+// file keeps its permissions. Texts are the operating system's.
+class FileReplacement {
+ public:
+  static Result<FileReplacement, std::string> open(const std::string& path);
+  FileReplacement(FileReplacement&& other) noexcept;
+  FileReplacement& operator=(FileReplacement&&) = delete;
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  // Removes the new file unless it was committed.
+  ~FileReplacement();
+
+  // Appends to the new file; after a failure the replacement is given up.
+  Status<std::string> write(std::span<const uint8_t> bytes);
+  // Closes the new file and puts it in the target's place.
+  Status<std::string> commit();
+
+ private:
+  FileReplacement(int fd, std::string temp, std::string target)
+      : fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {}
+  Status<std::string> give_up(std::string text);
+  int fd_ = -1;       // owned; -1 once closed
+  std::string temp_;  // the new file; empty once committed or removed
+  std::string target_;
+};
+
+// Creates or replaces the file with `bytes` (see FileReplacement).
 Status<std::string> write_file_bytes(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace vemra

@@ -3,14 +3,16 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
-#include <memory>
-#include <exception>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -434,6 +436,10 @@ Result<std::pair<Library, uint32_t>, IoError> GdsReader::convert_library(gds::Li
 
 namespace {
 
+// Large enough that each write costs little per byte, small enough to stay
+// in the processor's cache from being encoded to being written.
+constexpr size_t kWriteChunkBytes = size_t{1} << 18;
+
 // The library as GDSII hands it to `out`, part by part in stream order: the
 // one description of what a written file holds, for the record and for the
 // bytes written straight from the library alike. Checks everything before
@@ -484,7 +490,8 @@ Status<IoError> visit_library(const Library& library, uint32_t dbu_per_um, gds::
   }
 
   out.library(std::move(header));
-  std::vector<Vertex> ring;  // a polygon's or rectangle's closed outline
+  std::vector<Vertex> ring;   // a polygon's closed outline
+  std::array<Vertex, 5> box;  // a rectangle's
   size_t next_master = 0;
   for (const auto& [id, cell] : by_id) {
     std::vector<const Layer*> layers;
@@ -517,11 +524,11 @@ Status<IoError> visit_library(const Library& library, uint32_t dbu_per_um, gds::
         } else if (const Rectangle* r = shape.as_rectangle()) {
           const Vertex ll = r->lower_left;
           const Vertex ur = r->upper_right;
-          ring.assign({ll, {ur.x, ll.y}, ur, {ll.x, ur.y}, ll});
+          box = {ll, {ur.x, ll.y}, ur, {ll.x, ur.y}, ll};
           e.kind = gds::RecordType::BOUNDARY;
           e.pathtype.reset();
           e.width.reset();
-          e.xy = ring;
+          e.xy = box;
         } else {
           const Path& path = shape.path();
           e.kind = gds::RecordType::PATH;
@@ -576,16 +583,35 @@ Result<gds::LibraryRecord, IoError> GdsWriter::convert_library(const Library& li
 
 Status<IoError> GdsWriter::write_file(const Design& design, const std::string& path) {
   const Technology& tech = design.technology();
-  // Encoded straight from the library, without the record in between: once
-  // to count the bytes, once to write them into a buffer of that size.
-  gds::EncodedSize size;
-  if (auto s = visit_library(design.library, tech.dbu_per_um, size); !s) return Err(std::move(s).error());
-  gds::LibraryEncoder encoder(size.bytes);
+  // Encoded straight from the library into a chunk that is written out
+  // whenever it fills: the stream never exists whole in memory. The file is
+  // opened with the first chunk, so that a library refused before any byte
+  // is encoded leaves no trace; and a failure to encode is reported before
+  // a failure to save, as if the file were written only once encoded.
+  std::optional<FileReplacement> file;
+  std::optional<std::string> file_error;
+  auto sink = [&](std::span<const uint8_t> bytes) {
+    if (file_error) return;
+    if (!file) {
+      auto opened = FileReplacement::open(path);
+      if (!opened) {
+        file_error = std::move(opened).error();
+        return;
+      }
+      file.emplace(std::move(opened).value());
+    }
+    if (auto s = file->write(bytes); !s) file_error = std::move(s).error();
+  };
+  gds::LibraryEncoder encoder(sink, kWriteChunkBytes);
   if (auto s = visit_library(design.library, tech.dbu_per_um, encoder); !s) return Err(std::move(s).error());
-  auto bytes = encoder.finish();
-  if (!bytes) return Err(IoError::gds_write(fmt::format("Failed to save GDS file: {}", bytes.error())));
-  if (auto s = write_file_bytes(path, bytes.value()); !s) {
-    return Err(IoError::gds_write(fmt::format("Failed to save GDS file: {}: {}", path, s.error())));
+  auto done = encoder.finish();
+  if (!done) return Err(IoError::gds_write(fmt::format("Failed to save GDS file: {}", done.error())));
+  if (!file_error) {
+    // The stream is never empty, so the last chunk has opened the file.
+    if (auto s = file->commit(); !s) file_error = std::move(s).error();
+  }
+  if (file_error) {
+    return Err(IoError::gds_write(fmt::format("Failed to save GDS file: {}: {}", path, *file_error)));
   }
   return Unit{};
 }

@@ -689,6 +689,8 @@ LibraryEncoder::LibraryEncoder(size_t expected_bytes) {
   w_.prefault_reserved();
 }
 
+LibraryEncoder::LibraryEncoder(ByteSink sink, size_t chunk_bytes) : w_(std::move(sink), chunk_bytes) {}
+
 template <class F>
 void LibraryEncoder::guarded(F&& write) {
   if (failure_) return;
@@ -728,6 +730,7 @@ void LibraryEncoder::end_structure() {
 Result<std::vector<uint8_t>, std::string> LibraryEncoder::finish() {
   guarded([&] { check(w_.write_empty(RecordType::ENDLIB)); });
   if (failure_) return Err(std::move(*failure_));
+  w_.flush();
   return w_.take();
 }
 

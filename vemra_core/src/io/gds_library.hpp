@@ -193,6 +193,10 @@ class LibraryEncoder final : public LibraryVisitor {
  public:
   // `expected_bytes`: room to make at once (EncodedSize), 0 when unknown.
   explicit LibraryEncoder(size_t expected_bytes = 0);
+  // Streams instead: the bytes go to `sink` about `chunk_bytes` at a time,
+  // and finish() hands over the rest and returns no bytes. Chunks handed
+  // over before a failure stay handed over.
+  LibraryEncoder(ByteSink sink, size_t chunk_bytes);
   void library(LibraryRecord header) override;
   void begin_structure(std::string name, const Timestamp& modified, const Timestamp& accessed,
                        const StructureSizes& sizes) override;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -264,38 +265,65 @@ Result<std::string, std::string> read_string(const Record& r) {
 
 namespace {
 
-// Grows `out` by n bytes and returns where they start: one size change per
-// record part instead of one per byte.
-uint8_t* grow(std::vector<uint8_t>& out, size_t n) {
-  const size_t at = out.size();
-  out.resize(at + n);
-  return out.data() + at;
-}
-
 uint8_t* store16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
+  v = __builtin_bswap16(v);
+  std::memcpy(p, &v, 2);
   return p + 2;
 }
 uint8_t* store32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
+  v = __builtin_bswap32(v);
+  std::memcpy(p, &v, 4);
   return p + 4;
 }
 uint8_t* store64(uint8_t* p, uint64_t v) {
   return store32(store32(p, static_cast<uint32_t>(v >> 32)), static_cast<uint32_t>(v));
 }
+uint8_t* store_points(uint8_t* p, std::span<const Vertex> points) {
+  for (const Vertex& v : points) p = store32(store32(p, static_cast<uint32_t>(v.x)), static_cast<uint32_t>(v.y));
+  return p;
+}
 
 }  // namespace
+
+RecordWriter::RecordWriter(ByteSink sink, size_t chunk_bytes) : sink_(std::move(sink)) {
+  reserve(chunk_bytes);
+}
+
+void RecordWriter::reserve(size_t size) {
+  if (size <= cap_) return;
+  auto bigger = std::make_unique_for_overwrite<uint8_t[]>(size);
+  if (size_ > 0) std::memcpy(bigger.get(), buf_.get(), size_);
+  buf_ = std::move(bigger);
+  cap_ = size;
+}
+
+void RecordWriter::make_room(size_t n) {
+  if (sink_) {
+    flush();
+    if (n <= cap_) return;
+  }
+  reserve(std::max({2 * cap_, size_ + n, size_t{4096}}));
+}
+
+void RecordWriter::flush() {
+  if (!sink_ || size_ == 0) return;
+  sink_(std::span<const uint8_t>(buf_.get(), size_));
+  size_ = 0;
+}
+
+std::vector<uint8_t> RecordWriter::take() {
+  std::vector<uint8_t> out(buf_.get(), buf_.get() + size_);
+  buf_.reset();
+  size_ = cap_ = 0;
+  return out;
+}
 
 Status<std::string> RecordWriter::header(RecordType type, DataType dt, size_t data_size) {
   if (data_size > kMaxRecordData) {
     return Err(fmt::format("{} record needs {} data bytes, more than the {} a record holds", record_name(type),
                            data_size, kMaxRecordData));
   }
-  uint8_t* p = store16(grow(out_, 4), static_cast<uint16_t>(data_size + 4));
+  uint8_t* p = store16(room(4), static_cast<uint16_t>(data_size + 4));
   p[0] = static_cast<uint8_t>(type);
   p[1] = static_cast<uint8_t>(dt);
   return Unit{};
@@ -307,21 +335,21 @@ Status<std::string> RecordWriter::write_empty(RecordType type) {
 
 Status<std::string> RecordWriter::write_int16s(RecordType type, std::span<const int16_t> values) {
   if (auto s = header(type, DataType::Int16, values.size() * 2); !s) return s;
-  uint8_t* p = grow(out_, values.size() * 2);
+  uint8_t* p = room(values.size() * 2);
   for (int16_t v : values) p = store16(p, static_cast<uint16_t>(v));
   return Unit{};
 }
 
 Status<std::string> RecordWriter::write_int32s(RecordType type, std::span<const int32_t> values) {
   if (auto s = header(type, DataType::Int32, values.size() * 4); !s) return s;
-  uint8_t* p = grow(out_, values.size() * 4);
+  uint8_t* p = room(values.size() * 4);
   for (int32_t v : values) p = store32(p, static_cast<uint32_t>(v));
   return Unit{};
 }
 
 Status<std::string> RecordWriter::write_bit_array(RecordType type, uint16_t bits) {
   if (auto s = header(type, DataType::BitArray, 2); !s) return s;
-  store16(grow(out_, 2), bits);
+  store16(room(2), bits);
   return Unit{};
 }
 
@@ -336,7 +364,7 @@ Status<std::string> RecordWriter::write_real8s(RecordType type, std::span<const 
     encoded.push_back(r.value());
   }
   if (auto s = header(type, DataType::Real8, values.size() * 8); !s) return s;
-  uint8_t* p = grow(out_, encoded.size() * 8);
+  uint8_t* p = room(encoded.size() * 8);
   for (uint64_t bits : encoded) p = store64(p, bits);
   return Unit{};
 }
@@ -347,22 +375,22 @@ Status<std::string> RecordWriter::write_string(RecordType type, std::string_view
   }
   size_t padded = text.size() + (text.size() % 2);
   if (auto s = header(type, DataType::Ascii, padded); !s) return s;
-  out_.insert(out_.end(), text.begin(), text.end());
-  if (padded != text.size()) out_.push_back(0);
+  uint8_t* p = room(padded);
+  if (!text.empty()) std::memcpy(p, text.data(), text.size());
+  if (padded != text.size()) p[text.size()] = 0;
   return Unit{};
 }
 
 Status<std::string> RecordWriter::write_points(RecordType type, std::span<const Vertex> points) {
   if (auto s = header(type, DataType::Int32, points.size() * 8); !s) return s;
-  uint8_t* p = grow(out_, points.size() * 8);
-  for (const Vertex& v : points) p = store32(store32(p, static_cast<uint32_t>(v.x)), static_cast<uint32_t>(v.y));
+  store_points(room(points.size() * 8), points);
   return Unit{};
 }
 
 void RecordWriter::write_plain_shape(RecordType kind, RecordType datatype_record, int16_t layer, int16_t datatype,
                                      std::span<const Vertex> points) {
   const size_t xy_bytes = 4 + 8 * points.size();
-  uint8_t* p = grow(out_, 4 + 6 + 6 + xy_bytes + 4);
+  uint8_t* p = room(4 + 6 + 6 + xy_bytes + 4);
   auto head = [&](RecordType type, DataType dt, size_t size) {
     p = store16(p, static_cast<uint16_t>(size));
     *p++ = static_cast<uint8_t>(type);
@@ -374,7 +402,7 @@ void RecordWriter::write_plain_shape(RecordType kind, RecordType datatype_record
   head(datatype_record, DataType::Int16, 6);
   p = store16(p, static_cast<uint16_t>(datatype));
   head(RecordType::XY, DataType::Int32, xy_bytes);
-  for (const Vertex& v : points) p = store32(store32(p, static_cast<uint32_t>(v.x)), static_cast<uint32_t>(v.y));
+  p = store_points(p, points);
   head(RecordType::ENDEL, DataType::NoData, 4);
 }
 

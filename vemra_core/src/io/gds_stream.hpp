@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -161,10 +163,20 @@ Status<std::string> read_points(const Record& r, std::vector<Vertex>& out);
 // The text with its trailing NUL padding removed.
 Result<std::string, std::string> read_string(const Record& r);
 
-// Appends records to an in-memory stream. Each call fails, writing nothing,
-// when the payload exceeds one record or cannot be encoded.
+// Where a streaming RecordWriter hands its bytes, a buffer at a time.
+using ByteSink = std::function<void(std::span<const uint8_t>)>;
+
+// Appends records to a stream held in memory, or, when given a sink, hands
+// them on a chunk at a time so that memory stays at one chunk however long
+// the stream. Each call fails, writing nothing, when the payload exceeds
+// one record or cannot be encoded.
 class RecordWriter {
  public:
+  RecordWriter() = default;
+  // Hands the bytes to `sink` whenever about `chunk_bytes` are waiting, and
+  // at flush().
+  RecordWriter(ByteSink sink, size_t chunk_bytes);
+
   Status<std::string> write_empty(RecordType type);
   Status<std::string> write_int16s(RecordType type, std::span<const int16_t> values);
   Status<std::string> write_int32s(RecordType type, std::span<const int32_t> values);
@@ -183,15 +195,30 @@ class RecordWriter {
                          std::span<const Vertex> points);
 
   // Room for `size` bytes in total; writes nothing.
-  void reserve(size_t size) { out_.reserve(size); }
+  void reserve(size_t size);
   // Brings the reserved room into memory ahead of writing (see prefault).
-  void prefault_reserved() { prefault_capacity(out_); }
-  const std::vector<uint8_t>& bytes() const { return out_; }
-  std::vector<uint8_t> take() { return std::move(out_); }
+  void prefault_reserved() { prefault(buf_.get() + size_, cap_ - size_); }
+  // The bytes not yet handed to a sink.
+  std::span<const uint8_t> bytes() const { return {buf_.get(), size_}; }
+  std::vector<uint8_t> take();
+  // Hands the waiting bytes to the sink; nothing without one.
+  void flush();
 
  private:
   Status<std::string> header(RecordType type, DataType dt, size_t data_size);
-  std::vector<uint8_t> out_;
+  // Where the next `n` bytes go; they count as written.
+  uint8_t* room(size_t n) {
+    if (cap_ - size_ < n) make_room(n);
+    uint8_t* p = buf_.get() + size_;
+    size_ += n;
+    return p;
+  }
+  void make_room(size_t n);
+  // Not zeroed ahead: every byte is stored before it is handed on.
+  std::unique_ptr<uint8_t[]> buf_;
+  size_t size_ = 0;
+  size_t cap_ = 0;
+  ByteSink sink_;
 };
 
 }  // namespace vemra::gds

@@ -159,6 +159,52 @@ TEST(GdsRecordWriter, refuses_what_a_record_cannot_hold_and_writes_nothing_then)
   EXPECT_EQ(recs[1].data.size(), kMaxRecordData / 8 * 8);
 }
 
+TEST(GdsRecordWriter, a_streaming_writer_hands_on_the_bytes_an_in_memory_one_keeps) {
+  // Records smaller than, equal to and much larger than the chunk, so that
+  // every way of making room is taken.
+  auto write_all = [](RecordWriter& w) {
+    std::vector<Vertex> long_ring(kMaxXyPoints);
+    for (size_t i = 0; i < long_ring.size(); ++i) long_ring[i] = {static_cast<int32_t>(i), -static_cast<int32_t>(i)};
+    for (int k = 0; k < 50; ++k) {
+      const int16_t dates[12] = {2024, 1, 2, 3, 4, static_cast<int16_t>(k)};
+      ASSERT_TRUE(w.write_int16s(RecordType::BGNSTR, dates).ok());
+      ASSERT_TRUE(w.write_string(RecordType::STRNAME, std::string(static_cast<size_t>(k), 'n')).ok());
+      const Vertex box[5] = {{0, 0}, {k, 0}, {k, k}, {0, k}, {0, 0}};
+      w.write_plain_shape(RecordType::BOUNDARY, RecordType::DATATYPE, static_cast<int16_t>(k), 0, box);
+      if (k % 7 == 0) {
+        w.write_plain_shape(RecordType::BOX, RecordType::BOXTYPE, 1, 2, long_ring);
+        const double units[2] = {0.001, 1e-9};
+        ASSERT_TRUE(w.write_real8s(RecordType::UNITS, units).ok());
+      }
+      ASSERT_TRUE(w.write_empty(RecordType::ENDSTR).ok());
+    }
+  };
+  RecordWriter whole;
+  write_all(whole);
+  const std::vector<uint8_t> expected = whole.take();
+  ASSERT_GT(expected.size(), 4 * 8 * kMaxXyPoints);
+
+  for (size_t chunk : {size_t{1}, size_t{6}, size_t{64}, size_t{4096}, size_t{1} << 20}) {
+    std::vector<uint8_t> got;
+    size_t calls = 0;
+    RecordWriter w(
+        [&](std::span<const uint8_t> bytes) {
+          EXPECT_FALSE(bytes.empty());
+          got.insert(got.end(), bytes.begin(), bytes.end());
+          ++calls;
+        },
+        chunk);
+    write_all(w);
+    w.flush();
+    EXPECT_TRUE(w.bytes().empty()) << chunk;
+    EXPECT_EQ(got, expected) << "chunk " << chunk;
+    // Memory stays at about a chunk: the stream is not held until the end.
+    if (chunk < expected.size() / 4) {
+      EXPECT_GT(calls, 3u) << chunk;
+    }
+  }
+}
+
 TEST(GdsRecordWriter, integers_are_big_endian_twos_complement) {
   RecordWriter w;
   const int16_t layers[] = {-1, 258};

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 
 #include "io/file_bytes.hpp"
 #include "io/gds_sample.hpp"
@@ -191,6 +192,55 @@ TEST_F(GdsFiles, write_read_write_is_byte_identical_apart_from_dates) {
   auto saved = gds::save_library(record.value());
   ASSERT_TRUE(saved.ok()) << saved.error();
   expect_same_stream(slurp(path("a.gds")), saved.value());
+}
+
+TEST_F(GdsFiles, a_stream_of_many_write_chunks_is_the_record_saved_whole) {
+  // Random shapes of every kind, enough for the file to be written in many
+  // pieces, with point lists longer than one XY record holds.
+  std::mt19937 rng(18);
+  auto coord = [&] { return std::uniform_int_distribution<int32_t>(-1000000, 1000000)(rng); };
+  Library lib = sample_library();
+  const CellId sub = lib.get_id_by_name("SUB").value();
+  for (int c = 0; c < 3; ++c) {
+    Cell cell("BIG_" + std::to_string(c));
+    for (int i = 0; i < 6000; ++i) {
+      const LayerId layer{static_cast<uint16_t>(i % 5), static_cast<uint16_t>(c)};
+      const Vertex at{coord(), coord()};
+      switch (i % 4) {
+        case 0:
+        case 1:
+          cell.add_shape_unchecked(layer, Rectangle::make(at, {at.x + 1 + i % 90, at.y + 1 + i % 70}));
+          break;
+        case 2: {
+          const size_t n = i == 2 ? 9000 : 3 + static_cast<size_t>(i % 40);
+          std::vector<Vertex> ring;  // a star around `at`, so that it is simple
+          for (size_t k = 0; k < n; ++k) {
+            const double a = 2 * M_PI * static_cast<double>(k) / static_cast<double>(n);
+            const double r = k % 2 ? 80000.0 : 200000.0;
+            ring.push_back({at.x + static_cast<int32_t>(std::lround(r * std::cos(a))),
+                            at.y + static_cast<int32_t>(std::lround(r * std::sin(a)))});
+          }
+          cell.add_shape_unchecked(layer, Polygon::make(ring));
+          break;
+        }
+        default:
+          cell.add_shape_unchecked(layer, Path::make({at, {at.x + 50, at.y}, {at.x + 50, at.y + 80}}, 2 + 2 * (i % 5),
+                                                     static_cast<EndStyle>(i % 3)));
+      }
+    }
+    for (int i = 0; i < 500; ++i) {
+      cell.add_instance(Instance{"i", sub, Translate{coord(), coord(), kAllOrientations[i % 8]}}, lib);
+    }
+    lib.add_cell(std::move(cell));
+  }
+  ASSERT_TRUE(GdsWriter::write_file(Design(Technology{}, lib), path("big.gds")).ok());
+  const std::vector<uint8_t> written = slurp(path("big.gds"));
+  ASSERT_GT(written.size(), size_t{1} << 20);
+  auto record = GdsWriter::convert_library(lib, 1000);
+  ASSERT_TRUE(record.ok());
+  auto saved = gds::save_library(record.value());
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  expect_same_stream(written, saved.value());
 }
 
 TEST_F(GdsFiles, database_unit_sets_units_and_the_scale_read_back) {

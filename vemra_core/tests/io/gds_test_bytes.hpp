@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,7 @@ class Bytes {
 };
 
 // Splits a stream into records; stops at the first malformed header.
-inline std::vector<RawRecord> walk(const std::vector<uint8_t>& bytes) {
+inline std::vector<RawRecord> walk(std::span<const uint8_t> bytes) {
   std::vector<RawRecord> recs;
   size_t pos = 0;
   while (pos + 4 <= bytes.size()) {

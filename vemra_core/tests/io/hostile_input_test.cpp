@@ -1,6 +1,7 @@
 // Files and paths that a careless or hostile user hands the readers and
 // writers: each must end in an orderly error (or a correct result), never a
 // crash, a hang, a lost file or memory far beyond the input.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
@@ -63,6 +64,65 @@ TEST_F(HostileFiles, a_write_that_fails_part_way_leaves_the_previous_file) {
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(HostileFiles, a_layout_write_that_fails_after_its_first_chunks_leaves_the_previous_file) {
+  // The file is written a chunk at a time while the library is encoded:
+  // whatever fails once chunks have gone out, the target keeps its old
+  // contents and nothing is left beside it; a failure to encode is reported
+  // before a failure to save, as when the file was written only at the end.
+  auto design = [](bool bad_name) {
+    Library lib("L");
+    Cell big("BIG");
+    for (int32_t i = 0; i < 20000; ++i) big.add_shape_unchecked({1, 0}, Rectangle::make({i, 0}, {i + 1, 1}));
+    lib.add_cell(std::move(big));
+    lib.add_cell(Cell(bad_name ? std::string("BA\0D", 4) : std::string("LAST")));
+    return Design(Technology{}, std::move(lib));
+  };
+  const std::string nul_text = "GDS write failed: Failed to save GDS file: STRNAME \"BA\\0D\" contains a NUL character";
+  struct Case {
+    const char* what;
+    bool bad_name;
+    const char* file;
+    rlim_t size_limit;  // 0: none
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"unencodable name", true, "lib.gds", 0, nul_text},
+      {"unencodable name, missing directory", true, "no/lib.gds", 0, nul_text},
+      {"size limit", false, "lib.gds", 100000, "GDS write failed: Failed to save GDS file: {}: File too large"},
+      {"missing directory", false, "no/lib.gds", 0,
+       "GDS write failed: Failed to save GDS file: {}: No such file or directory"},
+  };
+  const std::vector<uint8_t> good(1000, 0x11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string target = path(c.file);
+    const bool exists = write_file_bytes(target, good).ok();
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    if (c.size_limit > 0) {
+      struct rlimit small = saved;
+      small.rlim_cur = c.size_limit;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    auto r = GdsWriter::write_file(design(c.bad_name), target);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, old_handler);
+
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(display_text(r.error()), fmt::format(fmt::runtime(c.expected), target));
+    if (exists) {
+      EXPECT_EQ(slurp(target), good);
+    }
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) EXPECT_EQ(e.path().filename(), "lib.gds");
+  }
+  // The same layout without the fault is written whole.
+  ASSERT_TRUE(GdsWriter::write_file(design(false), path("lib.gds")).ok());
+  auto back = GdsReader::read_file(path("lib.gds"));
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(back.value().first.get_cell_by_name("BIG")->get_layer({1, 0})->shapes.size(), 20000u);
 }
 
 TEST_F(HostileFiles, writes_refuse_fifos_and_devices_and_follow_links) {
