@@ -17,8 +17,10 @@ namespace vemra {
 // The float polygons of every shape on cell layers with this number: cell
 // layers in map order (not fixed), shapes in stored order; one polygon per
 // polygon or rectangle, one quadrilateral per path segment. A path with
-// round ends stops.
-std::vector<PolygonF64> layer_polygon_f64s(const Cell& cell, uint16_t layer_number);
+// round ends stops. With `sources`, the stored shape of each polygon is
+// appended there (pointers into the cell, valid while it is unchanged).
+std::vector<PolygonF64> layer_polygon_f64s(const Cell& cell, uint16_t layer_number,
+                                           std::vector<const Shape*>* sources = nullptr);
 
 // The vertex list of one stored shape with the shape's kind: a path's centre
 // line and a polygon's vertices are lent from the cell (valid while the cell

@@ -32,7 +32,7 @@ void dispatch(LayerGeometry& geometry, const Technology& tech, const DRCRule& ru
   const uint32_t threshold = static_cast<uint32_t>(rule.kind.value());
   switch (rule.kind.tag()) {
     case RuleKind::Tag::MinWidth:
-      if (!other) append(check_min_width(cell, layer, rule, threshold), result.violations);
+      if (!other) append(check_min_width(geometry, layer, rule, threshold), result.violations);
       break;
     case RuleKind::Tag::MinSpacing:
       append(other ? check_min_spacing_cross(geometry, tech, layer, *other, rule, threshold)

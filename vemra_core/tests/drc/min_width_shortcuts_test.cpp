@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "drc/checks/enclosure.hpp"
+#include "drc/checks/layer_geometry.hpp"
 #include "drc/checks/min_width.hpp"
 #include "drc/checks/wide_rectilinear.hpp"
 #include "drc_fixtures.hpp"
@@ -129,6 +131,50 @@ TEST(MinWidthShortcuts, random_layouts_give_the_findings_of_the_whole_layer_chec
   }
   // The layouts must exercise both outcomes.
   EXPECT_GT(findings, layouts);
+}
+
+// One run's checks share the layer's grouping and the unions of its groups.
+// Width takes every piece counter-clockwise while enclosure takes them as
+// stored (a clockwise square over a counter-clockwise one cuts a hole), so a
+// group with a clockwise piece is united both ways; either check, first or
+// second, finds what it finds on a layer of its own.
+TEST(MinWidthShortcuts, width_and_enclosure_on_shared_geometry_find_what_each_finds_alone) {
+  std::mt19937 rng(4242);
+  std::uniform_int_distribution<int32_t> pos(0, 1200), via(10, 60);
+  const LayerId m1{1, 0}, v1{3, 0};
+  const uint32_t w = 50, e = 10;
+  const DRCRule enclosure_rule = test::drc_rule("enc", RuleKind::min_enclosure(e), RuleScope::inter(m1, v1));
+  const Technology tech = test::named_layers_tech();
+  size_t width_findings = 0, enclosure_findings = 0;
+  for (int round = 0; round < 60; ++round) {
+    Cell cell = random_layout(rng, 6 + round % 20);
+    for (int i = 0; i < 3; ++i) {
+      const int32_t x = pos(rng), y = pos(rng);
+      cell.add_shape_unchecked(m1, Polygon::make({{x, y}, {x + 300, y}, {x + 300, y + 300}, {x, y + 300}}));
+      cell.add_shape_unchecked(m1, Polygon::make({{x + 100, y + 100}, {x + 100, y + 200}, {x + 200, y + 200},
+                                                  {x + 200, y + 100}}));  // clockwise
+    }
+    for (int i = 0; i < 8; ++i) {
+      const int32_t x = pos(rng), y = pos(rng), s = via(rng);
+      cell.add_shape_unchecked(v1, Rectangle::make({x, y}, {x + s, y + s}));
+    }
+    const auto width_alone = test::sorted_region_keys(check_min_width_whole_layer(cell, m1, width_rule(w), w));
+    const auto enclosure_alone =
+        test::sorted_region_keys(check_min_enclosure_whole_layers(cell, tech, m1, v1, enclosure_rule, e));
+    for (bool width_first : {true, false}) {
+      LayerGeometry geometry(cell);
+      std::vector<Violation> width, enclosure;
+      if (width_first) width = check_min_width(geometry, m1, width_rule(w), w);
+      enclosure = check_min_enclosure(geometry, tech, m1, v1, enclosure_rule, e);
+      if (!width_first) width = check_min_width(geometry, m1, width_rule(w), w);
+      ASSERT_EQ(test::sorted_region_keys(width), width_alone) << "round " << round << " width first " << width_first;
+      ASSERT_EQ(test::sorted_region_keys(enclosure), enclosure_alone) << "round " << round;
+    }
+    width_findings += width_alone.size();
+    enclosure_findings += enclosure_alone.size();
+  }
+  EXPECT_GT(width_findings, 60u);
+  EXPECT_GT(enclosure_findings, 60u);
 }
 
 // Regions of rectangles at least w wide: the ones the check passes by.

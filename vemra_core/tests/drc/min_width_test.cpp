@@ -90,6 +90,27 @@ TEST(MinWidth, rectangles_at_or_above_the_width_and_a_zero_rule_pass) {
   for (const Case& c : cases) EXPECT_EQ(check({c.shape}, c.w).size(), c.violations) << c.w;
 }
 
+// A rectangle beside the end of a Butt path touches nothing: the path's box
+// reaches half the path's width past its end, its outline does not. Wherever
+// the rectangle stands beside the end, it is measured directly: no area
+// bound, which at w = 1000 would drop a 1 × 2000 sliver.
+TEST(MinWidth, rectangle_beside_a_butt_path_end_is_measured_alone) {
+  // The path ends at x = -400; its box reaches x = 100.
+  const Shape wire = path({{-3000, 1000}, {-400, 1000}}, 1000);
+  for (int32_t x : {0, 50, 100, 200}) {
+    Cell cell("top");
+    cell.add_shape_unchecked({1, 0}, wire);
+    cell.add_shape_unchecked({1, 0}, rect(x, 0, x + 1, 2000));
+    for (const auto& found : {check_min_width(cell, {1, 0}, width_rule(1000), 1000),
+                              check_min_width_whole_layer(cell, {1, 0}, width_rule(1000), 1000)}) {
+      ASSERT_EQ(found.size(), 1u) << "rectangle at x = " << x;
+      EXPECT_EQ(found[0].actual_dbu(), 1.0) << x;
+      EXPECT_EQ(found[0].message(), "measured width: 1 DBU") << x;
+      EXPECT_EQ(region_box(found[0]), (AABB{{x, 0}, {x + 1, 2000}})) << x;
+    }
+  }
+}
+
 TEST(MinWidth, message_rounds_the_measured_width_half_to_even) {
   struct Case {
     Shape shape;

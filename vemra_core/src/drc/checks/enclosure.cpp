@@ -87,26 +87,28 @@ std::vector<PolygonF64> shrunk_by(const Rings& region, double e) {
 // inner region at a time against the outer regions whose boxes meet its
 // box: only those can cover any of it. An outer region is shrunk once, when
 // first needed.
-std::vector<PolygonF64> residue_near(const std::vector<Rings>& inner, const std::vector<Rings>& outer, double e) {
+std::vector<PolygonF64> residue_near(const std::vector<const Rings*>& inner, const std::vector<const Rings*>& outer,
+                                     double e) {
   std::vector<AABB> boxes;
   std::vector<uint32_t> members;
   for (size_t j = 0; j < outer.size(); ++j) {
-    boxes.push_back(outer[j].front().aabb());
+    boxes.push_back(outer[j]->front().aabb());
     members.push_back(static_cast<uint32_t>(j));
   }
   BoxTree tree(boxes, members);
   std::vector<std::optional<std::vector<PolygonF64>>> shrunk(outer.size());
   std::vector<PolygonF64> out, clip;
   std::vector<uint32_t> near;
-  for (const Rings& region : inner) {
+  for (const Rings* inner_region : inner) {
+    const Rings& region = *inner_region;
     near.clear();
     tree.for_each_touching(region.front().aabb(), [&](uint32_t j) { near.push_back(j); });
     std::sort(near.begin(), near.end());
-    if (std::any_of(near.begin(), near.end(), [&](uint32_t j) { return inside_shrunk_rectangle(region, outer[j], e); }))
+    if (std::any_of(near.begin(), near.end(), [&](uint32_t j) { return inside_shrunk_rectangle(region, *outer[j], e); }))
       continue;
     clip.clear();
     for (uint32_t j : near) {
-      if (!shrunk[j]) shrunk[j] = shrunk_by(outer[j], e);
+      if (!shrunk[j]) shrunk[j] = shrunk_by(*outer[j], e);
       for (const PolygonF64& p : *shrunk[j]) clip.push_back(p);
     }
     if (clip.empty()) {
@@ -185,8 +187,8 @@ std::vector<Violation> enclosure_check(LayerGeometry& geometry, const Technology
         geometry.polygons(outer.layer).empty() ? kNothing : geometry.united(outer.layer);
     pieces = residue(geometry.united(inner.layer), outer_rings, e);
   } else {
-    static const std::vector<Rings> kNoRegions;
-    const std::vector<Rings>& outer_regions =
+    static const std::vector<const Rings*> kNoRegions;
+    const std::vector<const Rings*>& outer_regions =
         geometry.polygons(outer.layer).empty() ? kNoRegions : geometry.regions(outer.layer);
     pieces = residue_near(geometry.regions(inner.layer), outer_regions, e);
   }

@@ -1,9 +1,11 @@
 #include "drc/checks/layer_geometry.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "drc/checks/spacing_pieces.hpp"
 #include "drc/layer_shapes.hpp"
+#include "errors/diagnostic.hpp"
 #include "geo/boolean.hpp"
 
 namespace vemra {
@@ -21,16 +23,25 @@ std::optional<RectangleF64> axis_rectangle(const PolygonF64& ring) {
 }
 
 const std::vector<PolygonF64>& LayerGeometry::polygons(uint16_t layer_number) {
-  auto it = polygons_.find(layer_number);
-  if (it == polygons_.end()) it = polygons_.emplace(layer_number, layer_polygon_f64s(cell_, layer_number)).first;
-  return it->second;
+  Layer& l = layers_[layer_number];
+  if (!l.polygons) l.polygons = layer_polygon_f64s(cell_, layer_number);
+  return *l.polygons;
+}
+
+LayerGeometry::Layer& LayerGeometry::validated(uint16_t layer_number) {
+  const std::vector<PolygonF64>& gathered = polygons(layer_number);
+  Layer& l = layers_[layer_number];
+  if (!l.validated) {
+    if (auto error = validate_f64(gathered)) panic_with(*error);
+    l.validated = true;
+  }
+  return l;
 }
 
 const std::vector<PolygonF64>& LayerGeometry::united(uint16_t layer_number) {
-  // A difference with nothing to take away validates and unites.
-  auto it = united_.find(layer_number);
-  if (it == united_.end()) it = united_.emplace(layer_number, or_panic(difference_f64(polygons(layer_number), {}))).first;
-  return it->second;
+  Layer& l = validated(layer_number);
+  if (!l.united) l.united = run_f64(contours_f64(*l.polygons), {}, BooleanRule::SubjectUnion);
+  return *l.united;
 }
 
 ClusterLists cluster_lists(const std::vector<uint32_t>& cluster_of, uint32_t count,
@@ -57,45 +68,111 @@ ClusterLists cluster_lists(const std::vector<uint32_t>& cluster_of, uint32_t cou
   return out;
 }
 
-const std::vector<Rings>& LayerGeometry::regions(uint16_t layer_number) {
-  auto it = regions_.find(layer_number);
-  if (it != regions_.end()) return it->second;
-  const std::vector<PolygonF64>& gathered = polygons(layer_number);
-  if (auto error = validate_f64(gathered)) panic_with(*error);
+PolygonF64 LayerGroups::piece(size_t k) const {
+  const Shape& s = *source[k];
+  if (const Path* path = s.as_path()) return path->create_segment_polygon(path->vertices()[segment[k]], path->vertices()[segment[k] + 1]);
+  return std::move(s.to_polygon_f64s().front());
+}
 
+const LayerGroups& LayerGeometry::groups(uint16_t layer_number) {
+  Layer& l = layers_[layer_number];
+  if (l.groups) return *l.groups;
+  // The boxes of the pieces, read from the stored shapes. Only a polygon of
+  // fewer than 3 vertices fails the check that united makes: every other
+  // piece has 4 finite corners.
+  LayerGroups g;
   std::vector<Box64> boxes;
-  boxes.reserve(gathered.size());
-  for (const PolygonF64& p : gathered) {
-    const AABB b = p.aabb();
-    boxes.push_back({b.min.x, b.min.y, b.max.x, b.max.y});
+  for (const auto& [id, cell_layer] : cell_.layers) {
+    if (id.layer != layer_number) continue;
+    for (const Shape& s : cell_layer.shapes) {
+      if (const Rectangle* r = s.as_rectangle()) {
+        const Vertex a = r->lower_left, b = r->upper_right;
+        boxes.push_back({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+        g.source.push_back(&s);
+        g.segment.push_back(0);
+      } else if (const Path* path = s.as_path()) {
+        const std::vector<Vertex>& v = path->vertices();
+        for (uint32_t i = 0; i + 1 < v.size(); ++i) {
+          const AABB b = path->create_segment_polygon(v[i], v[i + 1]).aabb();
+          boxes.push_back({b.min.x, b.min.y, b.max.x, b.max.y});
+          g.source.push_back(&s);
+          g.segment.push_back(i);
+        }
+      } else {
+        const size_t n = s.polygon().vertices().size();
+        if (n < 3) panic_with(BooleanError::degenerate_polygon(g.source.size(), n));
+        const AABB& b = s.aabb();
+        boxes.push_back({b.min.x, b.min.y, b.max.x, b.max.y});
+        g.source.push_back(&s);
+        g.segment.push_back(0);
+      }
+    }
   }
   const BoxClusters clusters = cluster_boxes(boxes);
-  const ClusterLists lists = cluster_lists(clusters.cluster_of, clusters.count);
-  std::vector<Rings> out;
-  std::vector<ContourF64> contours;
-  for (size_t c = 0; c < lists.count(); ++c) {
-    const uint32_t* members = lists.first(c);
-    if (lists.size(c) == 1 && axis_rectangle(gathered[members[0]])) {
-      out.push_back({PolygonF64::make(gathered[members[0]].to_ccw())});
-      continue;
+  boxes = {};
+  g.lists = cluster_lists(clusters.cluster_of, clusters.count);
+  g.lone_rectangle.assign(g.lists.count(), nullptr);
+  for (size_t c = 0; c < g.lists.count(); ++c)
+    if (g.lists.size(c) == 1) g.lone_rectangle[c] = g.source[g.lists.first(c)[0]]->as_rectangle();
+  l.groups = std::move(g);
+  return *l.groups;
+}
+
+const std::vector<Rings>& LayerGeometry::group_regions(uint16_t layer_number, size_t group, Winding winding) {
+  const LayerGroups& g = groups(layer_number);
+  Layer& l = layers_[layer_number];
+  const uint32_t* members = g.lists.first(group);
+  const size_t count = g.lists.size(group);
+  std::vector<PolygonF64> pieces;
+  auto make_pieces = [&] {
+    if (!pieces.empty()) return;
+    pieces.reserve(count);
+    for (size_t m = 0; m < count; ++m) pieces.push_back(g.piece(members[m]));
+  };
+  // Taken counter-clockwise, a group without a clockwise piece is the group
+  // as stored: one union serves both.
+  bool turned = false;
+  if (winding == Winding::CounterClockwise) {
+    if (l.clockwise.empty()) l.clockwise.resize(g.lists.count(), kUnknown);
+    if (l.clockwise[group] == kUnknown) {
+      make_pieces();
+      bool any = false;
+      for (size_t m = 0; m < count && !any; ++m) any = !(signed_area(pieces[m].vertices()) > 0.0);
+      l.clockwise[group] = any ? kYes : kNo;
     }
-    contours.clear();
-    for (size_t m = 0; m < lists.size(c); ++m) contours.push_back(gathered[members[m]].vertices());
-    for (Rings& region : regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion)))
-      out.push_back(std::move(region));
-    contours = {};
+    turned = l.clockwise[group] == kYes;
   }
-  return regions_.emplace(layer_number, std::move(out)).first->second;
+  std::vector<std::optional<std::vector<Rings>>>& caches = turned ? l.ccw_group_regions : l.group_regions;
+  if (caches.empty()) caches.resize(g.lists.count());
+  std::optional<std::vector<Rings>>& cached = caches[group];
+  if (cached) return *cached;
+  make_pieces();
+  if (count == 1 && axis_rectangle(pieces[0])) {
+    cached = std::vector<Rings>{{PolygonF64::make(pieces[0].to_ccw())}};
+    return *cached;
+  }
+  std::vector<ContourF64> contours;
+  contours.reserve(count);
+  for (PolygonF64& piece : pieces) contours.push_back(turned ? piece.to_ccw() : piece.vertices());
+  cached = regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion));
+  return *cached;
+}
+
+const std::vector<const Rings*>& LayerGeometry::regions(uint16_t layer_number) {
+  const LayerGroups& g = groups(layer_number);
+  Layer& l = layers_[layer_number];
+  if (l.regions) return *l.regions;
+  std::vector<const Rings*> out;
+  for (size_t c = 0; c < g.lists.count(); ++c)
+    for (const Rings& region : group_regions(layer_number, c, Winding::AsStored)) out.push_back(&region);
+  l.regions = std::move(out);
+  return *l.regions;
 }
 
 const std::vector<PolygonF64>& LayerGeometry::spacing_pieces(uint16_t layer_number) {
-  auto it = pieces_.find(layer_number);
-  if (it == pieces_.end()) {
-    const std::vector<PolygonF64>& gathered = polygons(layer_number);
-    if (auto error = validate_f64(gathered)) panic_with(*error);
-    it = pieces_.emplace(layer_number, vemra::spacing_pieces(gathered)).first;
-  }
-  return it->second;
+  Layer& l = validated(layer_number);
+  if (!l.pieces) l.pieces = vemra::spacing_pieces(*l.polygons);
+  return *l.pieces;
 }
 
 }  // namespace vemra

@@ -41,7 +41,28 @@ struct ClusterLists {
 ClusterLists cluster_lists(const std::vector<uint32_t>& cluster_of, uint32_t count,
                            const std::vector<uint8_t>* left_out = nullptr);
 
-// Borrows the cell, which must outlive it and stay unchanged.
+// The pieces of a layer (its gathered polygons: one per rectangle or
+// polygon, one quadrilateral per path segment) in groups: pieces whose own
+// boxes touch, directly or through others. A piece's box and not its shape's:
+// a Butt path's box reaches half its width past its ends.
+// Pieces are numbered as layer_polygon_f64s lists them, but made only when
+// asked for: a check that needs no more than the grouping makes none.
+struct LayerGroups {
+  // The stored shape of each piece, and for a path's piece its segment.
+  std::vector<const Shape*> source;
+  std::vector<uint32_t> segment;
+  // Groups in the order of their first piece, pieces ascending.
+  ClusterLists lists;
+  // Per group: the stored rectangle when the group is one Rectangle shape
+  // that touches nothing; null otherwise.
+  std::vector<const Rectangle*> lone_rectangle;
+
+  // Piece k as layer_polygon_f64s gives it.
+  PolygonF64 piece(size_t k) const;
+};
+
+// Borrows the cell, which must outlive it and stay unchanged. Each piece of
+// work is done once, when a check first asks for it.
 class LayerGeometry {
  public:
   explicit LayerGeometry(const Cell& cell) : cell_(cell) {}
@@ -50,25 +71,47 @@ class LayerGeometry {
   // layer_polygon_f64s of the layer number (a round path stops here).
   const std::vector<PolygonF64>& polygons(uint16_t layer_number);
   // Those polygons validated (a polygon of fewer than 3 vertices or with a
-  // non-finite coordinate stops, indexed in the gathered list) and united:
-  // outer rings counter-clockwise, each followed by its holes (clockwise).
+  // non-finite coordinate stops, indexed in the gathered list) and united
+  // as stored: outer rings counter-clockwise, each followed by its holes
+  // (clockwise).
   const std::vector<PolygonF64>& united(uint16_t layer_number);
-  // The same region as united, found group by group: polygons whose boxes
-  // touch (directly or through others) are united apart from the rest, and a
-  // lone axis-parallel rectangle is taken as it is. Each region is an outer
-  // ring counter-clockwise followed by its holes (clockwise); groups in the
-  // order of their first polygon, regions within a group in the overlay's.
-  // The same stops as united.
-  const std::vector<Rings>& regions(uint16_t layer_number);
+  // The pieces grouped, checked as united checks them (the same stops)
+  // without making them.
+  const LayerGroups& groups(uint16_t layer_number);
+  // How the pieces of a group enter its union (non-zero winding): as
+  // stored, where a clockwise piece over a counter-clockwise one cancels
+  // it, or each counter-clockwise, where every piece adds its area.
+  enum class Winding { AsStored, CounterClockwise };
+  // The region of one group of `groups`, united on first request: each
+  // region an outer ring counter-clockwise followed by its holes
+  // (clockwise), in the overlay's order. A group that is one axis-parallel
+  // rectangle is taken as it is.
+  const std::vector<Rings>& group_regions(uint16_t layer_number, size_t group, Winding winding);
+  // The same region as united, found group by group: the regions of every
+  // group as stored, groups in order. Pointers into the group regions.
+  const std::vector<const Rings*>& regions(uint16_t layer_number);
   // spacing_pieces of the validated polygons (the same stops as united).
   const std::vector<PolygonF64>& spacing_pieces(uint16_t layer_number);
 
  private:
+  struct Layer {
+    std::optional<std::vector<PolygonF64>> polygons;
+    bool validated = false;
+    std::optional<std::vector<PolygonF64>> united;
+    std::optional<std::vector<PolygonF64>> pieces;
+    std::optional<LayerGroups> groups;
+    std::vector<std::optional<std::vector<Rings>>> group_regions;
+    // Only for groups with a clockwise piece, taken counter-clockwise.
+    std::vector<std::optional<std::vector<Rings>>> ccw_group_regions;
+    // Per group, once asked: whether it has a clockwise piece.
+    std::vector<int8_t> clockwise;
+    std::optional<std::vector<const Rings*>> regions;
+  };
+  Layer& validated(uint16_t layer_number);
+  static constexpr int8_t kUnknown = -1, kNo = 0, kYes = 1;
+
   const Cell& cell_;
-  std::unordered_map<uint16_t, std::vector<PolygonF64>> polygons_;
-  std::unordered_map<uint16_t, std::vector<PolygonF64>> united_;
-  std::unordered_map<uint16_t, std::vector<PolygonF64>> pieces_;
-  std::unordered_map<uint16_t, std::vector<Rings>> regions_;
+  std::unordered_map<uint16_t, Layer> layers_;
 };
 
 }  // namespace vemra

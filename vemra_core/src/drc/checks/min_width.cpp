@@ -12,6 +12,7 @@
 #include "drc/checks/layer_geometry.hpp"
 #include "drc/checks/wide_rectilinear.hpp"
 #include "drc/checks/width_probes.hpp"
+#include "drc/layer_shapes.hpp"
 #include "errors/diagnostic.hpp"
 #include "geo/boolean.hpp"
 #include "geo/box_tree.hpp"
@@ -171,43 +172,12 @@ std::string width_message(double measured) {
   return "measured width: " + format_fixed(measured, 0) + " DBU";
 }
 
-PolygonF64 ccw_float(const Polygon& p) {
-  PolygonF64 f = PolygonF64::from_vertex_list(std::vector<Vertex>(p.vertices().begin(), p.vertices().end()));
-  return PolygonF64::make(f.to_ccw());
-}
-
-// The shapes of the layer number, in gathering order; stops for a polygon of
-// fewer than 3 vertices.
-std::vector<const Shape*> width_shapes(const Cell& cell, LayerId layer) {
-  std::vector<const Shape*> shapes;
-  for (const auto& [id, l] : cell.layers) {
-    if (id.layer != layer.layer) continue;
-    for (const Shape& s : l.shapes) shapes.push_back(&s);
-  }
-  for (size_t k = 0; k < shapes.size(); ++k) {
-    const Polygon* p = shapes[k]->as_polygon();
-    if (p && p->vertices().size() < 3) panic_with(BooleanError::degenerate_polygon(k, p->vertices().size()));
-  }
-  return shapes;
-}
-
 // A rectangle's shorter side, extents in 64 bits and without sign: corners
 // given the wrong way round still span the same rectangle.
 double shorter_side(const Rectangle& r) {
   int64_t dx = std::llabs(int64_t{r.upper_right.x} - r.lower_left.x);
   int64_t dy = std::llabs(int64_t{r.upper_right.y} - r.lower_left.y);
   return static_cast<double>(std::min(dx, dy));
-}
-
-// The counter-clockwise contours one shape adds to the layer's union.
-void add_contours(const Shape& s, std::vector<ContourF64>& contours) {
-  if (const Path* path = s.as_path()) {
-    for (const PolygonF64& q : segment_polygons(*path)) contours.push_back(q.to_ccw());
-  } else if (const Polygon* p = s.as_polygon()) {
-    contours.push_back(ccw_float(*p).vertices());
-  } else {
-    contours.push_back(PolygonF64::from_rectangle(s.rectangle()).to_ccw());
-  }
 }
 
 class WidthReport {
@@ -240,22 +210,20 @@ class WidthReport {
   std::vector<Violation> out_;
 };
 
-// Whether the contours are axis-parallel rectangles each at least w wide and
+// Whether the group's pieces are axis-parallel rectangles each at least w wide and
 // high, within a box small enough that the probes' tolerance at edge ends
 // (1e-9 of an edge's length) stays far below the walk step. Their union then
 // has no narrow part: every point of it lies in a w × w square inside it, and
 // a probe ray from its boundary runs through the inside of one of the
 // rectangles for at least w.
-bool wide_rectangles(const std::vector<ContourF64>& contours, double w) {
+bool wide_rectangles(const LayerGroups& groups, const uint32_t* members, size_t count, double w) {
   constexpr double kMaxExtent = 1e8;
   double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-  for (const ContourF64& c : contours) {
-    std::optional<RectangleF64> r = axis_rectangle(PolygonF64::make(c));
+  for (size_t m = 0; m < count; ++m) {
+    std::optional<RectangleF64> r = axis_rectangle(groups.piece(members[m]));
     if (!r || !(std::fmin(r->x1 - r->x0, r->y1 - r->y0) >= w)) return false;
-    for (const Vector2& v : c) {
-      x0 = std::fmin(x0, v.x), x1 = std::fmax(x1, v.x);
-      y0 = std::fmin(y0, v.y), y1 = std::fmax(y1, v.y);
-    }
+    x0 = std::fmin(x0, r->x0), x1 = std::fmax(x1, r->x1);
+    y0 = std::fmin(y0, r->y0), y1 = std::fmax(y1, r->y1);
   }
   return x1 - x0 < kMaxExtent && y1 - y0 < kMaxExtent;
 }
@@ -322,65 +290,41 @@ std::vector<PolygonF64> check_min_width_poly_repair_unioned(const std::vector<Po
 }
 
 std::vector<Violation> check_min_width(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w) {
-  WidthReport report(cell, layer, rule, w);
+  LayerGeometry geometry(cell);
+  return check_min_width(geometry, layer, rule, w);
+}
+
+std::vector<Violation> check_min_width(LayerGeometry& geometry, LayerId layer, const DRCRule& rule, uint32_t w) {
+  WidthReport report(geometry.cell(), layer, rule, w);
   if (!(report.thresholds().r > 0.0)) return {};
-  // One pass over the stored shapes (on a big layer they are read from
-  // memory, not from the cache): their boxes, and each rectangle's shorter
-  // side (NaN for other shapes).
-  std::vector<const Shape*> shapes;
-  std::vector<Box64> boxes;
-  std::vector<double> side;
-  for (const auto& [id, l] : cell.layers) {
-    if (id.layer != layer.layer) continue;
-    for (const Shape& s : l.shapes) {
-      const Polygon* p = s.as_polygon();
-      if (p && p->vertices().size() < 3) panic_with(BooleanError::degenerate_polygon(shapes.size(), p->vertices().size()));
-      const Rectangle* r = s.as_rectangle();
-      side.push_back(r ? shorter_side(*r) : std::numeric_limits<double>::quiet_NaN());
-      const AABB& b = s.aabb();
-      boxes.push_back({b.min.x, b.min.y, b.max.x, b.max.y});
-      shapes.push_back(&s);
-    }
+  const LayerGroups& groups = geometry.groups(layer.layer);
+
+  // Lone rectangles measured directly, first; then the other groups.
+  for (const Rectangle* r : groups.lone_rectangle) {
+    if (!r) continue;
+    const double side = shorter_side(*r);
+    if (report.thresholds().wf > side) report.add(PolygonF64::from_rectangle(*r), side);
   }
-
-  // Shapes whose boxes touch, directly or through others, form the regions;
-  // each such cluster is united alone, so no overlay spans the layer.
-  BoxClusters clusters = cluster_boxes(boxes);
-  std::vector<uint32_t> size(clusters.count, 0);
-  for (uint32_t c : clusters.cluster_of) ++size[c];
-
-  // Lone rectangles measured directly, first; then the other clusters in the
-  // order of their first shape.
-  std::vector<uint8_t> measured(shapes.size(), 0);
-  for (uint32_t k = 0; k < shapes.size(); ++k) {
-    if (std::isnan(side[k]) || size[clusters.cluster_of[k]] != 1) continue;
-    measured[k] = 1;
-    if (report.thresholds().wf > side[k]) report.add(PolygonF64::from_rectangle(*shapes[k]->as_rectangle()), side[k]);
-  }
-  const ClusterLists lists = cluster_lists(clusters.cluster_of, clusters.count, &measured);
-
-  std::vector<ContourF64> contours;
-  for (size_t c = 0; c < lists.count(); ++c) {
-    const uint32_t* members = lists.first(c);
-    if (lists.size(c) == 1) {
-      if (const Polygon* p = shapes[members[0]]->as_polygon()) {
-        PolygonF64 f = ccw_float(*p);
+  for (size_t g = 0; g < groups.lists.count(); ++g) {
+    if (groups.lone_rectangle[g]) continue;
+    const uint32_t* members = groups.lists.first(g);
+    const size_t count = groups.lists.size(g);
+    if (count == 1) {
+      // A polygon alone is its own region, as it was drawn.
+      if (groups.source[members[0]]->as_polygon()) {
+        PolygonF64 f = PolygonF64::make(groups.piece(members[0]).to_ccw());
         if (has_area(f)) report.check_region({std::move(f)}, true);
         continue;
       }
-    }
-    contours.clear();
-    for (size_t m = 0; m < lists.size(c); ++m) add_contours(*shapes[members[m]], contours);
-    if (contours.size() > 1 && wide_rectangles(contours, report.thresholds().wf)) continue;
-    if (contours.size() == 1) {
-      if (std::optional<Rings> rect = rectangle_region(contours[0])) {
+      if (std::optional<Rings> rect = rectangle_region(groups.piece(members[0]).to_ccw())) {
         report.check_region(*rect, true);
         continue;
       }
+    } else if (wide_rectangles(groups, members, count, report.thresholds().wf)) {
+      continue;
     }
-    for (Rings& region : regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion)))
+    for (const Rings& region : geometry.group_regions(layer.layer, g, LayerGeometry::Winding::CounterClockwise))
       if (has_area(region.front())) report.check_region(oriented(region), true);
-    contours = {};
   }
   return report.take();
 }
@@ -388,31 +332,34 @@ std::vector<Violation> check_min_width(const Cell& cell, LayerId layer, const DR
 std::vector<Violation> check_min_width_whole_layer(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w) {
   WidthReport report(cell, layer, rule, w);
   if (!(report.thresholds().r > 0.0)) return {};
-  std::vector<const Shape*> shapes = width_shapes(cell, layer);
+  std::vector<const Shape*> sources;
+  const std::vector<PolygonF64> pieces = layer_polygon_f64s(cell, layer.layer, &sources);
+  if (auto error = validate_f64(pieces)) panic_with(*error);
 
+  // What touches nothing, by the boxes of the pieces themselves.
   std::vector<AABB> boxes;
-  boxes.reserve(shapes.size());
-  for (const Shape* s : shapes) boxes.push_back(s->aabb());
-  std::vector<uint32_t> members(shapes.size());
+  boxes.reserve(pieces.size());
+  for (const PolygonF64& p : pieces) boxes.push_back(p.aabb());
+  std::vector<uint32_t> members(pieces.size());
   std::iota(members.begin(), members.end(), 0u);
   std::vector<uint8_t> touching = BoxTree(boxes, members).touching_others();
 
   std::vector<ContourF64> contours;
   std::vector<PolygonF64> lone;
-  for (size_t k = 0; k < shapes.size(); ++k) {
-    const Shape& s = *shapes[k];
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    const Shape& s = *sources[k];
     if (const Rectangle* r = s.as_rectangle(); r && !touching[k]) {
       double m = shorter_side(*r);
       if (report.thresholds().wf > m) report.add(PolygonF64::from_rectangle(*r), m);
       continue;
     }
     // A polygon that touches nothing is its own region: no union needed.
-    if (const Polygon* p = s.as_polygon(); p && !touching[k]) {
-      PolygonF64 f = ccw_float(*p);
+    if (s.as_polygon() && !touching[k]) {
+      PolygonF64 f = PolygonF64::make(pieces[k].to_ccw());
       if (has_area(f)) lone.push_back(std::move(f));
       continue;
     }
-    add_contours(s, contours);
+    contours.push_back(pieces[k].to_ccw());
   }
   for (PolygonF64& p : lone) report.check_region({std::move(p)}, false);
   if (contours.empty()) return report.take();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "drc/checks/layer_geometry.hpp"
 #include "drc/rule.hpp"
 #include "drc/violation.hpp"
 #include "geo/polygon_f64.hpp"
@@ -28,25 +29,33 @@ struct WidthThresholds {
 
 // The width check of layer number `layer.layer` of the cell (every datatype):
 // its rectangles, polygons and path outlines united into regions, each outer
-// ring checked together with its holes; a rectangle whose box touches no other
-// shape's box is measured directly (its shorter side). One violation per
+// ring checked together with its holes; a rectangle whose box touches the box
+// of no other piece (rectangle, polygon, path-segment quadrilateral; not a
+// path's whole box, which reaches past a Butt end) is measured directly (its
+// shorter side), without an area bound. One violation per
 // narrow region, located at its outer contour, actual = the region's width
 // (the shorter side of its box, or where the region has holes the narrowest
 // band between a hole's box and the outer box), required w, deficit w −
 // actual, message "measured width: {:.0} DBU". Rectangles first, in gathering
-// order, then the regions: shapes whose boxes touch (directly or through
+// order, then the regions: pieces whose boxes touch (directly or through
 // others) are united apart from the rest, in the order of each group's first
-// shape; a group of axis-parallel rectangles each at least w wide and high
+// piece; a group of axis-parallel rectangles each at least w wide and high
 // is passed without the union, and a rectilinear region made of rectangles
 // at least w wide without its opening. w = 0 finds nothing.
 // Stops (internal stop) for a path with round ends, for a polygon of fewer
-// than 3 vertices, and where the overlay refuses a region.
+// than 3 vertices (indexed among the pieces), and where the overlay refuses a
+// region.
 std::vector<Violation> check_min_width(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w);
+// The same on geometry shared with the run's other checks: the layer's
+// grouping (LayerGeometry::groups) and the union of only those groups that
+// need one.
+std::vector<Violation> check_min_width(LayerGeometry& geometry, LayerId layer, const DRCRule& rule, uint32_t w);
 
 // The same findings by the plain way, kept as the reference the check above
 // is tested against: one union of every shape that touches another, and
-// every region through both detectors. Rectangles first, then polygons that
-// touch nothing, then the union's regions in the overlay's order.
+// every region through both detectors; what touches nothing is told by the
+// same piece boxes. Rectangles first, then polygons that touch nothing, then
+// the union's regions in the overlay's order.
 std::vector<Violation> check_min_width_whole_layer(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w);
 
 // The too-narrow regions of each polygon by itself (no union across the
