@@ -69,9 +69,11 @@ void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& 
 // spatially compact batches take seconds. Groups that do not touch cannot
 // influence each other's result under any of the rules.
 // A union of a cluster of at least kRectilinearCluster contours with only
-// horizontal and vertical edges is our own sweep where it can be: the
-// library's cost on one large cluster grows with the edges crossing its scan
-// line and with the square of the pieces it joins (a grid with holes).
+// horizontal and vertical edges is our own sweep: the library's cost on one
+// large cluster grows with the edges crossing its scan line and with the
+// square of the pieces it joins (a grid with holes). Other clusters of simple
+// contours turning one way whose edges cross only on the grid (45° ones) are
+// united in strips, exactly.
 constexpr size_t kRectilinearCluster = 512;
 
 template <class BoxOf, class Append>
@@ -141,11 +143,18 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
       flush();
       std::vector<ClipperLib::Path> paths(cluster_size);
       for (size_t m = 0; m < cluster_size; ++m) append(members[m], paths[m]);
-      if (!unite_rectilinear(paths, out)) {
-        paths = {};
-        batch_subject = std::move(members);
-        flush();
+      if (unite_rectilinear(paths, out)) continue;
+      if (cb::simple_and_one_way(paths) && cb::on_grid_crossings(paths)) {
+        // About 16 √n contours a strip: a square cluster gives √n / 16
+        // strips a few shapes wide. Narrower strips make more seams, each
+        // handing over the whole outer contour; wider ones widen each run.
+        const auto width = static_cast<size_t>(16.0 * std::sqrt(static_cast<double>(cluster_size)));
+        cb::unite_in_strips(std::move(paths), std::max(kRectilinearCluster, width), out);
+        continue;
       }
+      paths = {};
+      batch_subject = std::move(members);
+      flush();
       continue;
     }
     if (batch_subject.size() + batch_clip.size() >= kBatch) flush();

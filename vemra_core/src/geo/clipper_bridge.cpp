@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "errors/stop.hpp"
+#include "geo/box_clusters.hpp"
 
 namespace vemra::clipper_bridge {
 
@@ -587,8 +588,13 @@ void exchange_axes(ClipperLib::Paths& paths) {
   }
 }
 
-void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType type, ClipperLib::PolyFillType fill,
-         std::vector<ClipperLib::Path>& out) {
+namespace {
+
+// One run of the library, its plain result: closed loops that neither cross
+// nor overlap, in any order, turned either way (with x and y exchanged and
+// back, turned the other way round).
+ClipperLib::Paths run_plain(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType type,
+                            ClipperLib::PolyFillType subject_fill, ClipperLib::PolyFillType clip_fill) {
   const bool across = sweep_across(subject, clip);
   if (across) exchange_axes(subject), exchange_axes(clip);
   ClipperLib::Paths raw;
@@ -599,16 +605,23 @@ void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType
     clipper.AddPaths(clip, ClipperLib::ptClip, true);
     subject = {};
     clip = {};
-    clipper.Execute(type, raw, fill, fill);
+    clipper.Execute(type, raw, subject_fill, clip_fill);
   } catch (const ClipperLib::clipperException& e) {
     library_failed(e.what());
   }
-  // Nesting reads orientations from the points, so the contours need not be
-  // turned back.
   if (across)
     for (ClipperLib::Path& p : raw)
       for (ClipperLib::IntPoint& q : p) std::swap(q.X, q.Y);
-  flatten_paths(std::move(raw), out);
+  return raw;
+}
+
+}  // namespace
+
+void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType type, ClipperLib::PolyFillType fill,
+         std::vector<ClipperLib::Path>& out) {
+  // Nesting reads orientations from the points, so contours run across need
+  // not be turned back.
+  flatten_paths(run_plain(std::move(subject), std::move(clip), type, fill, fill), out);
 }
 
 int box_orientation(const ClipperLib::Path& path) {
@@ -658,11 +671,143 @@ void unite(const std::vector<ClipperLib::Path>& paths, std::vector<ClipperLib::P
   if (turn_both_ways(paths)) renest(out, from);
 }
 
+bool on_grid_crossings(const std::vector<ClipperLib::Path>& paths) {
+  int parity = -1;  // of x + y on the diagonal edges' lines, once one is seen
+  for (const ClipperLib::Path& p : paths)
+    for (size_t i = 0; i < p.size(); ++i) {
+      const ClipperLib::IntPoint& a = p[i];
+      const ClipperLib::IntPoint& b = p[(i + 1) % p.size()];
+      for (const ClipperLib::IntPoint* q : {&a, &b})
+        if (q->X < -kMaxExactCrossing || q->X > kMaxExactCrossing || q->Y < -kMaxExactCrossing ||
+            q->Y > kMaxExactCrossing)
+          return false;
+      if (a.X == b.X || a.Y == b.Y) continue;
+      if (a.X - b.X != a.Y - b.Y && a.X - b.X != b.Y - a.Y) return false;
+      // Lines x - y = u and x + y = v cross at ((u + v) / 2, (v - u) / 2):
+      // on the grid when u and v have one parity, which every point of a
+      // line shares (x - y and x + y always have one parity).
+      const int k = static_cast<int>(static_cast<uint64_t>(a.X + a.Y) & 1u);
+      if (parity >= 0 && parity != k) return false;
+      parity = k;
+    }
+  return true;
+}
+
+namespace {
+
+// Whether closed segments ab and cd share a point. Exact for coordinates
+// within ±2^62.
+bool segments_meet(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c,
+                   const ClipperLib::IntPoint& d) {
+  const int d1 = turn(a, b, c), d2 = turn(a, b, d), d3 = turn(c, d, a), d4 = turn(c, d, b);
+  if (d1 * d2 < 0 && d3 * d4 < 0) return true;
+  auto on = [](const ClipperLib::IntPoint& p, const ClipperLib::IntPoint& q, const ClipperLib::IntPoint& r) {
+    return std::min(p.X, q.X) <= r.X && r.X <= std::max(p.X, q.X) && std::min(p.Y, q.Y) <= r.Y &&
+           r.Y <= std::max(p.Y, q.Y);
+  };
+  return (d1 == 0 && on(a, b, c)) || (d2 == 0 && on(a, b, d)) || (d3 == 0 && on(c, d, a)) || (d4 == 0 && on(c, d, b));
+}
+
+// A contour of at least 3 points whose edges have length and meet only their
+// neighbours, at their shared ends, without doubling back along them.
+bool simple_small(const ClipperLib::Path& p) {
+  const size_t n = p.size();
+  if (n < 3 || n > kSmallContour) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const ClipperLib::IntPoint& a = p[i];
+    const ClipperLib::IntPoint& b = p[(i + 1) % n];
+    const ClipperLib::IntPoint& c = p[(i + 2) % n];
+    if (a == b) return false;
+    // Straight on is fine; straight back is a spike.
+    if (turn(a, b, c) == 0 && static_cast<__int128>(b.X - a.X) * (c.X - b.X) + static_cast<__int128>(b.Y - a.Y) * (c.Y - b.Y) < 0)
+      return false;
+    for (size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;  // neighbours across the start
+      if (segments_meet(a, b, p[j], p[(j + 1) % n])) return false;
+    }
+  }
+  return n > 3 || turn(p[0], p[1], p[2]) != 0;
+}
+
+Box64 path_box(const ClipperLib::Path& p) {
+  Box64 b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+  for (const ClipperLib::IntPoint& q : p) {
+    b.x0 = std::min<int64_t>(b.x0, q.X), b.y0 = std::min<int64_t>(b.y0, q.Y);
+    b.x1 = std::max<int64_t>(b.x1, q.X), b.y1 = std::max<int64_t>(b.y1, q.Y);
+  }
+  return b;
+}
+
+bool boxes_touch(const Box64& a, const Box64& b) {
+  return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+
+// The united region of a group of strips: loops that bound it under the
+// even-odd rule, with the box of each loop and of the whole.
+struct Piece {
+  std::vector<ClipperLib::Path> contours;
+  std::vector<Box64> boxes;
+  Box64 box{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+
+  void add(ClipperLib::Path p, const Box64& b) {
+    box.x0 = std::min(box.x0, b.x0), box.y0 = std::min(box.y0, b.y0);
+    box.x1 = std::max(box.x1, b.x1), box.y1 = std::max(box.y1, b.y1);
+    contours.push_back(std::move(p));
+    boxes.push_back(b);
+  }
+};
+
+// a ∪ b. A loop whose box does not touch the other piece's box lies where
+// the other piece has nothing: it is kept as it is. The rest go through the
+// library, which then sees each side's region wrong only inside the kept
+// loops, where the kept loops themselves put it right again under the
+// even-odd rule. Holes far from the seam, the bulk of a large region, thus
+// never meet the library again.
+Piece merge(Piece a, Piece b) {
+  Piece out;
+  ClipperLib::Paths seam[2];
+  for (int side = 0; side < 2; ++side) {
+    Piece& piece = side == 0 ? a : b;
+    const Box64& other = side == 0 ? b.box : a.box;
+    for (size_t k = 0; k < piece.contours.size(); ++k) {
+      if (boxes_touch(piece.boxes[k], other)) {
+        seam[side].push_back(std::move(piece.contours[k]));
+      } else {
+        out.add(std::move(piece.contours[k]), piece.boxes[k]);
+      }
+    }
+  }
+  a = {};
+  b = {};
+  // Each side's loops bound its region under the even-odd rule, whichever
+  // way the library turned them.
+  for (ClipperLib::Path& p : run_plain(std::move(seam[0]), std::move(seam[1]), ClipperLib::ctUnion,
+                                       ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd)) {
+    const Box64 box = path_box(p);
+    out.add(std::move(p), box);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool simple_and_one_way(const std::vector<ClipperLib::Path>& paths) {
+  int sense = 0;
+  for (const ClipperLib::Path& p : paths) {
+    if (!simple_small(p)) return false;
+    const int o = orientation(p);
+    if (o == 0 || (sense != 0 && o != sense)) return false;
+    sense = o;
+  }
+  return true;
+}
+
 void unite_in_strips(std::vector<ClipperLib::Path> paths, size_t strip_size, std::vector<ClipperLib::Path>& out) {
   // The library's sweep inserts each edge into a list of all edges crossing
   // its scan line, so its cost grows with the width of what one run covers:
-  // narrow strips keep that list short. Merging neighbours pairwise keeps the
-  // later runs narrow too, until only the last ones span everything.
+  // narrow strips keep that list short. Merging neighbours pairwise, each
+  // merge handing over only what lies near the seam, keeps the later runs
+  // small too.
   strip_size = std::max<size_t>(strip_size, 1);
   std::vector<std::pair<ClipperLib::cInt, uint32_t>> by_left;
   by_left.reserve(paths.size());
@@ -673,37 +818,33 @@ void unite_in_strips(std::vector<ClipperLib::Path> paths, size_t strip_size, std
   }
   std::sort(by_left.begin(), by_left.end());
 
-  std::vector<std::vector<ClipperLib::Path>> strips;
-  std::vector<ClipperLib::Path> batch;
+  // Strips and merges keep the library's plain loops, which bound their
+  // region under the even-odd rule; one nesting pass at the end lists them.
+  std::vector<Piece> pieces;
+  ClipperLib::Paths batch;
   for (size_t from = 0; from < by_left.size(); from += strip_size) {
     size_t to = std::min(by_left.size(), from + strip_size);
     batch.clear();
     for (size_t n = from; n < to; ++n) batch.push_back(std::move(paths[by_left[n].second]));
-    strips.emplace_back();
-    unite(batch, strips.back());
+    pieces.emplace_back();
+    for (ClipperLib::Path& p :
+         run_plain(std::move(batch), {}, ClipperLib::ctUnion, ClipperLib::pftNonZero, ClipperLib::pftNonZero)) {
+      const Box64 box = path_box(p);
+      pieces.back().add(std::move(p), box);
+    }
   }
   paths = {};
   by_left = {};
-  if (strips.empty()) return;
+  if (pieces.empty()) return;
 
-  while (strips.size() > 1) {
-    std::vector<std::vector<ClipperLib::Path>> merged;
-    merged.reserve((strips.size() + 1) / 2);
-    for (size_t s = 0; s + 1 < strips.size(); s += 2) {
-      std::vector<ClipperLib::Path>& both = strips[s];
-      for (ClipperLib::Path& p : strips[s + 1]) both.push_back(std::move(p));
-      merged.emplace_back();
-      // The last merge writes straight into `out`.
-      unite(both, strips.size() == 2 ? out : merged.back());
-      both = {};
-      strips[s + 1] = {};
-    }
-    if (strips.size() % 2 == 1) merged.push_back(std::move(strips.back()));
-    if (strips.size() == 2) return;
-    strips = std::move(merged);
+  while (pieces.size() > 1) {
+    std::vector<Piece> merged;
+    merged.reserve((pieces.size() + 1) / 2);
+    for (size_t s = 0; s + 1 < pieces.size(); s += 2) merged.push_back(merge(std::move(pieces[s]), std::move(pieces[s + 1])));
+    if (pieces.size() % 2 == 1) merged.push_back(std::move(pieces.back()));
+    pieces = std::move(merged);
   }
-  // A single strip: its result is final.
-  for (ClipperLib::Path& p : strips.front()) out.push_back(std::move(p));
+  flatten_paths(std::move(pieces.front().contours), out);
 }
 
 void library_failed(std::string_view what) {

@@ -92,14 +92,35 @@ bool turn_both_ways(const ClipperLib::Paths& a, const ClipperLib::Paths& b = {})
 // `out`, renested when the contours turn both ways.
 void unite(const std::vector<ClipperLib::Path>& paths, std::vector<ClipperLib::Path>& out);
 
-// The same region, for contours without self-intersections, with only
-// horizontal and vertical edges and all turning the same way (where these fail,
-// so does the result), from runs over vertical strips of `strip_size` contours
-// (by left edge) whose results are then united pairwise, neighbour with
-// neighbour. Contours come back in another order and from other start points
-// than unite's, and pieces that only share an edge, which one run of the
-// library sometimes leaves apart, may come back joined, or the other way round.
+// The same region as unite's, from runs over vertical strips of `strip_size`
+// contours (by left edge) whose results are then united pairwise, neighbour
+// with neighbour; each merge hands the library only the loops whose boxes
+// touch the other side's box. O(n log n) plus the seams. Only for contours
+// that are simple and turn one way (simple_and_one_way: the region is then
+// the union of their insides, whichever strips they fall in) and whose edges
+// cross only on the grid (on_grid_crossings: elsewhere a seam would see
+// rounded points as vertices and could round otherwise than one run);
+// otherwise the result is wrong. Contours come back in another order and
+// from other start points than unite's, and pieces that only share an edge,
+// which one run of the library sometimes leaves apart, may come back joined,
+// or the other way round.
 void unite_in_strips(std::vector<ClipperLib::Path> paths, size_t strip_size, std::vector<ClipperLib::Path>& out);
+
+// Whether every contour has at most 32 points, meets itself nowhere but at
+// its corners (no crossing, touching or doubling back) and all turn the same
+// way, with area: a contour that crosses itself or turns the other way can
+// cancel another's area, which strips run apart would miss.
+bool simple_and_one_way(const std::vector<ClipperLib::Path>& paths);
+
+// Largest coordinate magnitude for on_grid_crossings (2^50): below it the
+// library's float arithmetic on 45° edges is exact.
+inline constexpr ClipperLib::cInt kMaxExactCrossing = ClipperLib::cInt{1} << 50;
+
+// Whether any two edges of the contours can only cross at integer points:
+// every edge horizontal, vertical or at 45°, the 45° ones all on lines whose
+// points have x + y of one parity, and no coordinate beyond
+// ±kMaxExactCrossing. Then every overlay of them is exact.
+bool on_grid_crossings(const std::vector<ClipperLib::Path>& paths);
 
 // Stops the operation with the library's failure text.
 [[noreturn]] void library_failed(std::string_view what);

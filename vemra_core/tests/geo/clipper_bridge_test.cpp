@@ -110,6 +110,147 @@ TEST(UniteInStrips, covers_the_region_of_a_single_run_holes_and_pinches_included
   EXPECT_GT(holes, 100u);  // the inputs do exercise holes
 }
 
+// Octagons, diamonds, 45° triangles and boxes, all corners on even
+// coordinates so that their edges cross on the grid, some turning clockwise.
+std::vector<ClipperLib::Path> random_45(size_t count, int64_t span, int clockwise, uint64_t seed) {
+  uint64_t state = seed;
+  auto below = [&](int64_t bound) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int64_t>((state >> 33) % static_cast<uint64_t>(bound));
+  };
+  std::vector<ClipperLib::Path> out;
+  for (size_t n = 0; n < count; ++n) {
+    const int64_t x = 10 * below(span / 10), y = 10 * below(span / 10);
+    const int64_t a = 2 * (1 + below(8)), b = 2 * (1 + below(8));
+    ClipperLib::Path p;
+    switch (below(4)) {
+      case 0:
+        p = {{x - a, y - a - b}, {x + a, y - a - b}, {x + a + b, y - a}, {x + a + b, y + a},
+             {x + a, y + a + b}, {x - a, y + a + b}, {x - a - b, y + a}, {x - a - b, y - a}};
+        break;
+      case 1:
+        p = {{x, y - a - b}, {x + a + b, y}, {x, y + a + b}, {x - a - b, y}};
+        break;
+      case 2:
+        p = {{x, y}, {x + 2 * a, y}, {x, y + 2 * a}};
+        break;
+      default:
+        p = {{x, y}, {x + a + b, y}, {x + a + b, y + 2 * a}, {x, y + 2 * a}};
+    }
+    if (below(100) < clockwise) std::reverse(p.begin(), p.end());
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+// Whether both sets cover the same region once (the library's exclusive or
+// of them is empty: exact for contours crossing on the grid), with no
+// repeated points or collinear vertices left in `got`'s contours. Contour
+// for contour they can differ where one run of the library leaves pieces
+// that share an edge apart.
+::testing::AssertionResult same_area(const std::vector<ClipperLib::Path>& got,
+                                     const std::vector<ClipperLib::Path>& want) {
+  ClipperLib::Clipper clipper;
+  clipper.AddPaths(got, ClipperLib::ptSubject, true);
+  clipper.AddPaths(want, ClipperLib::ptClip, true);
+  ClipperLib::Paths apart;
+  clipper.Execute(ClipperLib::ctXor, apart, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  if (!apart.empty()) {
+    const ClipperLib::IntPoint& p = apart.front().front();
+    return ::testing::AssertionFailure() << apart.size() << " pieces differ, one at (" << p.X << ", " << p.Y << ")";
+  }
+  for (const ClipperLib::Path& p : got) {
+    for (size_t i = 0; i < p.size(); ++i) {
+      const ClipperLib::IntPoint& a = p[i == 0 ? p.size() - 1 : i - 1];
+      const ClipperLib::IntPoint& b = p[i];
+      const ClipperLib::IntPoint& c = p[(i + 1) % p.size()];
+      if ((b.X - a.X) * (c.Y - a.Y) == (b.Y - a.Y) * (c.X - a.X))
+        return ::testing::AssertionFailure() << "collinear vertex (" << b.X << ", " << b.Y << ")";
+    }
+    ClipperLib::Path sorted = p;
+    std::sort(sorted.begin(), sorted.end(), [](const auto& u, const auto& v) { return u.X != v.X ? u.X < v.X : u.Y < v.Y; });
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+      return ::testing::AssertionFailure() << "a contour passes through a point twice";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(UniteInStrips, contours_crossing_on_the_grid_give_the_region_of_a_single_run) {
+  size_t holes = 0;
+  for (int clockwise : {0, 100, 30})
+    for (uint64_t seed = 1; seed <= 3; ++seed) {
+      std::vector<ClipperLib::Path> input = random_45(3000, 1000, clockwise, seed);
+      ASSERT_TRUE(cb::on_grid_crossings(input));
+      std::vector<ClipperLib::Path> once;
+      cb::unite(input, once);
+      for (const ClipperLib::Path& p : once) holes += cb::orientation(p) < 0;
+      // Contours turning both ways can cancel each other's area across
+      // strips: the overlay runs those in one piece.
+      ASSERT_EQ(cb::simple_and_one_way(input), clockwise != 30);
+      if (clockwise != 30)
+        for (size_t strip : {1u, 7u, 64u, 700u, 100000u}) {
+          std::vector<ClipperLib::Path> banded;
+          cb::unite_in_strips(input, strip, banded);
+          EXPECT_TRUE(same_area(banded, once)) << clockwise << "% clockwise, seed " << seed << ", strip " << strip;
+        }
+      // Through the overlay: one cluster, large enough for strips.
+      std::vector<ContourInt> contours;
+      for (const ClipperLib::Path& p : input) contours.push_back(cb::from_int_path(p));
+      std::vector<ClipperLib::Path> got;
+      for (const Polygon& p : run_int(std::move(contours), {}, BooleanRule::SubjectUnion))
+        got.push_back(cb::to_int_path(p.vertices()));
+      EXPECT_TRUE(same_area(got, once)) << clockwise << "% clockwise, seed " << seed;
+    }
+  EXPECT_GT(holes, 100u);
+}
+
+TEST(UniteInStrips, contours_fit_for_strips_are_simple_and_turn_one_way) {
+  using Paths = std::vector<ClipperLib::Path>;
+  const ClipperLib::Path octagon = {{-5, -12}, {5, -12}, {12, -5}, {12, 5}, {5, 12}, {-5, 12}, {-12, 5}, {-12, -5}};
+  ClipperLib::Path clockwise_octagon(octagon.rbegin(), octagon.rend());
+  ClipperLib::Path big;
+  for (int64_t k = 0; k < 40; ++k) big.push_back({k, k * k});
+  big.push_back({0, 1600});
+  struct Case {
+    const char* what;
+    Paths input;
+    bool fit;
+  };
+  const Case cases[] = {
+      {"octagons turning one way", {octagon, {{0, 0}, {4, 0}, {0, 4}}}, true},
+      {"all clockwise", {clockwise_octagon}, true},
+      {"straight-on points along an edge", {{{0, 0}, {2, 0}, {4, 0}, {4, 4}}}, true},
+      {"turning both ways", {octagon, clockwise_octagon}, false},
+      {"a bow tie", {{{0, 0}, {4, 4}, {4, 0}, {0, 4}}}, false},
+      {"a contour touching itself", {{{0, 0}, {8, 0}, {8, 8}, {4, 0}, {0, 8}}}, false},
+      {"a spike", {{{0, 0}, {4, 0}, {8, 0}, {2, 0}, {0, 4}}}, false},
+      {"a repeated point", {{{0, 0}, {4, 0}, {4, 0}, {0, 4}}}, false},
+      {"no area", {{{0, 0}, {4, 0}, {8, 0}}}, false},
+      {"more than 32 points", {big}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cb::simple_and_one_way(c.input), c.fit) << c.what;
+}
+
+TEST(UniteInStrips, crossings_on_the_grid_are_told_from_others) {
+  using Paths = std::vector<ClipperLib::Path>;
+  const int64_t far = cb::kMaxExactCrossing;
+  struct Case {
+    const char* what;
+    Paths input;
+    bool on_grid;
+  };
+  const Case cases[] = {
+      {"boxes", {{{0, 0}, {3, 0}, {3, 7}, {0, 7}}}, true},
+      {"diamonds on lines of one parity", {{{0, 0}, {2, 2}, {0, 4}, {-2, 2}}, {{1, 1}, {4, 4}, {1, 7}, {-2, 4}}}, true},
+      {"diamonds on lines of either parity", {{{0, 0}, {2, 2}, {0, 4}, {-2, 2}}, {{1, 0}, {3, 2}, {1, 4}, {-1, 2}}}, false},
+      {"a 45° triangle beside an odd box", {{{0, 0}, {4, 0}, {0, 4}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}}, true},
+      {"an edge at another angle", {{{0, 0}, {4, 0}, {0, 3}}}, false},
+      {"a box at the edge of the exact range", {{{far - 1, 0}, {far, 0}, {far, 1}, {far - 1, 1}}}, true},
+      {"a box beyond it", {{{far, 0}, {far + 1, 0}, {far + 1, 1}, {far, 1}}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cb::on_grid_crossings(c.input), c.on_grid) << c.what;
+}
+
 TEST(UniteInStrips, empty_input_and_contours_without_area_give_nothing) {
   std::vector<ClipperLib::Path> out;
   cb::unite_in_strips({}, 4, out);
