@@ -176,20 +176,7 @@ PyObject* cell_get_auto_check(PyObject* self, void*) {
 }
 
 int cell_set_auto_check(PyObject* self, PyObject* value, void*) {
-  return guarded<int>(-1, [&] {
-    if (!value) raise(PyExc_AttributeError, "can't delete attribute");
-    auto* obj = as_object<PyCellValue>(self);
-    ExclusiveBorrow borrow(obj);
-    bool on = false;
-    try {
-      on = from_py<bool>(value);
-    } catch (const ErrorAlreadySet&) {
-      prefix_argument_error("on");
-      throw;
-    }
-    obj->value.auto_check = on;
-    return 0;
-  });
+  return converted_setter<PyCellValue, bool>(self, value, "on", [](PyCellValue& c, bool on) { c.auto_check = on; });
 }
 
 PyObject* cell_has_tech(PyObject* self, void*) {

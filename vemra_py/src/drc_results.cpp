@@ -28,10 +28,8 @@ PyObject* source_context_new(PyTypeObject* type, PyObject* args, PyObject* kwarg
 }
 
 PyObject* source_context_repr(PyObject* self) {
-  return guarded<PyObject*>(nullptr, [&] {
-    return to_py(with_shared<SourceContext>(self, [](const SourceContext& c) {
-      return fmt::format("SourceContext({}:{}, {})", c.filename, c.line, quoted(c.source_line));
-    }));
+  return text_slot<SourceContext>(self, [](const SourceContext& c) {
+    return fmt::format("SourceContext({}:{}, {})", c.filename, c.line, quoted(c.source_line));
   });
 }
 
@@ -59,11 +57,6 @@ PyObject* colour_method(const char* full_name, PyObject* self, PyObject* const* 
     bool colour = a.get_or<bool>(0, true);
     return to_py(render(v, colour));
   });
-}
-
-template <class T, class F>
-PyObject* text_slot(PyObject* self, F&& text) {
-  return guarded<PyObject*>(nullptr, [&] { return to_py(with_shared<T>(self, text)); });
 }
 
 PyObject* violation_object(const Violation& v, const std::optional<SourceContext>& creation) {

@@ -9,14 +9,6 @@
 namespace vemra::py {
 namespace {
 
-template <class T, class F>
-PyObject* shared_text(PyObject* self, F&& f) {
-  return guarded<PyObject*>(nullptr, [&] {
-    std::string text = with_shared<T>(self, f);
-    return to_py(text);
-  });
-}
-
 // ---- LayerStyle ----
 
 PyObject* layer_style_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
@@ -61,14 +53,14 @@ PyObject* layer_def_abbrev(PyObject* self, void*) {
 }
 
 PyObject* layer_def_repr(PyObject* self) {
-  return shared_text<PyLayerDefValue>(self, [](const PyLayerDefValue& d) {
+  return text_slot<PyLayerDefValue>(self, [](const PyLayerDefValue& d) {
     return fmt::format("LayerDef(layer={}, datatype={}, name={}, abbrev={})", d.layer, d.datatype, quoted(d.name),
                        quoted(d.abbrev));
   });
 }
 
 PyObject* layer_def_str(PyObject* self) {
-  return shared_text<PyLayerDefValue>(self, [](const PyLayerDefValue& d) {
+  return text_slot<PyLayerDefValue>(self, [](const PyLayerDefValue& d) {
     return fmt::format("{} ({}:{}, abbrev={})", d.name, d.layer, d.datatype, d.abbrev);
   });
 }
@@ -98,7 +90,7 @@ PyObject* via_layer_top(PyObject* self, void*) {
 }
 
 PyObject* via_layer_repr(PyObject* self) {
-  return shared_text<PyViaLayerValue>(self, [](const PyViaLayerValue& v) {
+  return text_slot<PyViaLayerValue>(self, [](const PyViaLayerValue& v) {
     return fmt::format("ViaLayer(bottom={}, cut={}, top={})", v.bottom, v.cut, v.top);
   });
 }
@@ -130,7 +122,7 @@ PyObject* electrical_value(PyObject* self, void*) {
 }
 
 PyObject* electrical_repr(PyObject* self) {
-  return shared_text<PyElectricalParameterValue>(self, [](const PyElectricalParameterValue& p) {
+  return text_slot<PyElectricalParameterValue>(self, [](const PyElectricalParameterValue& p) {
     return fmt::format("ElectricalParameter({}, layer={}, value={})", name_of(p.kind), p.layer,
                        format_float(p.value));
   });

@@ -137,8 +137,8 @@ PyObject* gap_from_drc(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
 }
 
 PyObject* gap_repr(PyObject* self) {
-  return shared_getter<Gap>(self, [](const Gap& g) {
-    return to_py(fmt::format("Gap.{}({})", g.kind == Gap::Kind::FromDrc ? "from_drc" : "from_aabb", g.value));
+  return text_slot<Gap>(self, [](const Gap& g) {
+    return fmt::format("Gap.{}({})", g.kind == Gap::Kind::FromDrc ? "from_drc" : "from_aabb", g.value);
   });
 }
 

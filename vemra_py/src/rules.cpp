@@ -105,13 +105,10 @@ PyObject* rule_severity(PyObject* self, void*) {
 }
 
 PyObject* rule_repr(PyObject* self) {
-  return guarded<PyObject*>(nullptr, [&] {
-    std::string text = with_shared<DRCRule>(self, [](const DRCRule& r) {
-      LayerId layer = r.scope.layer();
-      return fmt::format("DrcRule({}, kind={}, layer={}:{})", quoted(r.name), variant_name(r.kind.tag()), layer.layer,
-                         layer.datatype);
-    });
-    return to_py(text);
+  return text_slot<DRCRule>(self, [](const DRCRule& r) {
+    LayerId layer = r.scope.layer();
+    return fmt::format("DrcRule({}, kind={}, layer={}:{})", quoted(r.name), variant_name(r.kind.tag()), layer.layer,
+                       layer.datatype);
   });
 }
 
@@ -177,20 +174,15 @@ PyObject* rule_list_iter(PyObject* self) {
 }
 
 PyObject* rule_list_repr(PyObject* self) {
-  return guarded<PyObject*>(nullptr, [&] {
-    size_t n = with_shared<PyRuleListValue>(self, [](const PyRuleListValue& l) { return l.rules.size(); });
-    return to_py(fmt::format("RuleList({} rules)", n));
-  });
+  return text_slot<PyRuleListValue>(
+      self, [](const PyRuleListValue& l) { return fmt::format("RuleList({} rules)", l.rules.size()); });
 }
 
 PyObject* rule_list_str(PyObject* self) {
-  return guarded<PyObject*>(nullptr, [&] {
-    std::string text = with_shared<PyRuleListValue>(self, [](const PyRuleListValue& l) {
-      if (l.rules.empty()) return std::string("RuleList(0 rules)");
-      // Printed for a person: fitted to the terminal when there is one.
-      return format_rules_table(l.rules, l.layer_names, true, stdout_terminal_width());
-    });
-    return to_py(text);
+  return text_slot<PyRuleListValue>(self, [](const PyRuleListValue& l) {
+    if (l.rules.empty()) return std::string("RuleList(0 rules)");
+    // Printed for a person: fitted to the terminal when there is one.
+    return format_rules_table(l.rules, l.layer_names, true, stdout_terminal_width());
   });
 }
 

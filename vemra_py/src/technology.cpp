@@ -129,21 +129,9 @@ PyObject* technology_get_dbu_per_um(PyObject* self, void*) {
   return shared_getter<Technology>(self, [](const Technology& t) { return to_py(t.dbu_per_um); });
 }
 
-// The value is converted before the receiver is borrowed, so a refused value
-// leaves the field as it was.
 int technology_set_dbu_per_um(PyObject* self, PyObject* value, void*) {
-  return guarded<int>(-1, [&] {
-    if (!value) raise(PyExc_AttributeError, "can't delete attribute");
-    uint32_t dbu = 0;
-    try {
-      dbu = from_py<uint32_t>(value);
-    } catch (const ErrorAlreadySet&) {
-      prefix_argument_error("value");
-      throw;
-    }
-    with_exclusive<Technology>(self, [&](Technology& t) { t.dbu_per_um = dbu; });
-    return 0;
-  });
+  return converted_setter<Technology, uint32_t>(self, value, "value",
+                                                [](Technology& t, uint32_t dbu) { t.dbu_per_um = dbu; });
 }
 
 PyObject* technology_drc_grid_dbu(PyObject* self, void*) {
@@ -199,11 +187,11 @@ PyObject* technology_active_rules(PyObject* self, void*) {
 // ---- slots ----
 
 PyObject* technology_repr(PyObject* self) {
-  return shared_getter<Technology>(self, [](const Technology& t) { return to_py(fmt::format("Technology({})", quoted(t.name))); });
+  return text_slot<Technology>(self, [](const Technology& t) { return fmt::format("Technology({})", quoted(t.name)); });
 }
 
 PyObject* technology_str(PyObject* self) {
-  return shared_getter<Technology>(self, [](const Technology& t) { return to_py(t.report(true)); });
+  return text_slot<Technology>(self, [](const Technology& t) { return t.report(true); });
 }
 
 PyTypeObject* make_technology() {

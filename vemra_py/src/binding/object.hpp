@@ -156,6 +156,33 @@ PyObject* shared_getter(PyObject* self, F&& f) {
   return guarded<PyObject*>(nullptr, [&] { return with_shared<T>(self, f); });
 }
 
+// A text slot body (repr, str): the std::string `f(value)` makes under a
+// shared borrow, as a str.
+template <class T, class F>
+PyObject* text_slot(PyObject* self, F&& f) {
+  return shared_getter<T>(self, [&](const T& v) { return to_py(f(v)); });
+}
+
+// A property setter body: deleting the property raises AttributeError;
+// `value` is converted to V (a TypeError names it `arg`) before the receiver
+// is borrowed, and only then `assign(receiver, converted)` runs under an
+// exclusive borrow, so a refused value leaves the field as it was.
+template <class T, class V, class F>
+int converted_setter(PyObject* self, PyObject* value, const char* arg, F&& assign) {
+  return guarded<int>(-1, [&] {
+    if (!value) raise(PyExc_AttributeError, "can't delete attribute");
+    V converted{};
+    try {
+      converted = from_py<V>(value);
+    } catch (const ErrorAlreadySet&) {
+      prefix_argument_error(arg);
+      throw;
+    }
+    with_exclusive<T>(self, [&](T& v) { assign(v, std::move(converted)); });
+    return 0;
+  });
+}
+
 enum class Borrow { Shared, Exclusive };
 
 // A method body in the host's fast-call form: match the arguments, borrow
