@@ -101,6 +101,47 @@ Cell random_mesh(std::mt19937& rng, int side) {
   return cell;
 }
 
+// A mesh big enough to be opened tile by tile: random_mesh with tabs
+// sticking out of some bars into the holes (narrow or wide, some reaching
+// across a hole) and now and then a square island in a hole, so that narrow
+// parts, notches and separate regions fall on and beside the cuts.
+Cell random_big_mesh(std::mt19937& rng, int side) {
+  Cell cell = random_mesh(rng, side);
+  std::vector<Rectangle> bars;
+  for (const Shape& s : cell.layers.begin()->second.shapes) bars.push_back(s.rectangle());
+  std::uniform_int_distribution<int32_t> tab(10, 120), length(20, 420), pick(0, 9);
+  for (const Rectangle& bar : bars) {
+    const int kind = pick(rng);
+    const Vertex a = bar.lower_left, b = bar.upper_right;
+    if (kind == 0) {
+      const int32_t x = a.x + (b.x - a.x) / 3;
+      cell.add_shape_unchecked({1, 0}, Rectangle::make({x, b.y}, {x + tab(rng), b.y + length(rng)}));
+    } else if (kind == 1) {
+      const int32_t y = a.y + (b.y - a.y) / 2;
+      cell.add_shape_unchecked({1, 0}, Rectangle::make({b.x, y}, {b.x + length(rng), y + tab(rng)}));
+    } else if (kind == 2) {
+      cell.add_shape_unchecked({1, 0}, Rectangle::make({b.x + 40, b.y + 40}, {b.x + 40 + tab(rng), b.y + 100}));
+    }
+  }
+  return cell;
+}
+
+// Big meshes are opened tile by tile; the whole-layer check opens them whole.
+TEST(MinWidthShortcuts, big_meshes_opened_by_tiles_give_the_findings_of_the_whole_region) {
+  std::mt19937 rng(1213);
+  size_t findings = 0;
+  for (int round = 0; round < 3; ++round) {
+    Cell cell = random_big_mesh(rng, 44 + 4 * round);
+    for (uint32_t w : {35u, 50u, 75u}) {
+      std::vector<Violation> fast = check_min_width(cell, {1, 0}, width_rule(w), w);
+      std::vector<Violation> plain = check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w);
+      ASSERT_EQ(test::sorted_region_keys(fast), test::sorted_region_keys(plain)) << "round " << round << " w " << w;
+      findings += plain.size();
+    }
+  }
+  EXPECT_GT(findings, 300u);
+}
+
 TEST(MinWidthShortcuts, random_meshes_with_narrow_bars_give_the_findings_of_the_whole_layer_check) {
   std::mt19937 rng(99);
   size_t findings = 0;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "drc/checks/layer_geometry.hpp"
+#include "drc/checks/opening_tiles.hpp"
 #include "drc/checks/wide_rectilinear.hpp"
 #include "drc/checks/width_probes.hpp"
 #include "drc/layer_shapes.hpp"
@@ -65,27 +66,37 @@ void append(std::vector<PolygonF64>& out, std::vector<PolygonF64> more) {
   for (PolygonF64& p : more) out.push_back(std::move(p));
 }
 
-// The opening of oriented rings.
-std::vector<PolygonF64> opening_of(const Rings& rings, const WidthThresholds& th) {
+// The opening of oriented rings; a big rectilinear region tile by tile
+// unless `whole_region`.
+std::vector<PolygonF64> opening_of(const Rings& rings, const WidthThresholds& th, bool whole_region = false) {
   double area = net_area(rings);
   auto whole = [&]() { return area > th.a_min ? rings : Rings{}; };
-  std::vector<PolygonF64> eroded = offset_rings_f64(rings, -th.r);
-  if (eroded.empty()) return whole();
-  if (net_area(eroded) >= area) return whole();
-  std::vector<Rings> eroded_pieces = regions_of(std::move(eroded));
-  std::vector<PolygonF64> opened;
-  for (const Rings& piece : eroded_pieces) append(opened, offset_rings_f64(piece, th.r));
-  if (opened.empty()) return whole();
-  // What the opening removes has at least the area that it lacks, and at
-  // most that plus what the offsets' rounding adds outside the rings. When
-  // even that stays below the area bound, no piece of the remainder can pass
-  // it: the difference is not needed. (One eroded piece: its opening does not
-  // overlap itself, so its area is not counted twice.)
-  if (eroded_pieces.size() == 1) {
-    double rounding = perimeter(rings) * kRoundingBand;
-    if (rounding < 0.25 * th.a_min && area - net_area(opened) <= 0.25 * th.a_min) return {};
+  std::vector<PolygonF64> remainder;
+  std::optional<TiledOpening> tiled;
+  if (!whole_region) tiled = opening_by_tiles(rings, th.r, th.wf);
+  if (tiled) {
+    // Such a region shrinks exactly, so its shrunk area always stays below
+    // its own; the rounding shortcut below only spares work.
+    if (tiled->nothing_eroded) return whole();
+    remainder = std::move(tiled->remainder);
+  } else {
+    std::vector<PolygonF64> eroded = offset_rings_f64(rings, -th.r);
+    if (eroded.empty()) return whole();
+    if (net_area(eroded) >= area) return whole();
+    std::vector<Rings> eroded_pieces = regions_of(std::move(eroded));
+    std::vector<PolygonF64> opened = grown_back(eroded_pieces, th.r);
+    if (opened.empty()) return whole();
+    // What the opening removes has at least the area that it lacks, and at
+    // most that plus what the offsets' rounding adds outside the rings. When
+    // even that stays below the area bound, no piece of the remainder can
+    // pass it: the difference is not needed. (One eroded piece: its opening
+    // does not overlap itself, so its area is not counted twice.)
+    if (eroded_pieces.size() == 1) {
+      double rounding = perimeter(rings) * kRoundingBand;
+      if (rounding < 0.25 * th.a_min && area - net_area(opened) <= 0.25 * th.a_min) return {};
+    }
+    remainder = or_panic(difference_f64(rings, opened));
   }
-  std::vector<PolygonF64> remainder = or_panic(difference_f64(rings, opened));
   std::vector<PolygonF64> out;
   for (const Rings& piece : regions_of(std::move(remainder))) {
     if (!(net_area(piece) > th.a_min)) continue;
@@ -120,9 +131,9 @@ std::vector<PolygonF64> kept_and_united(std::vector<PolygonF64> raw, double a_mi
 
 // The narrow regions of one region of a layer (oriented rings). With
 // `shortcuts`, a rectilinear region that is a union of rectangles at least w
-// wide is passed when the probes find nothing: the opening then removes
+// wide is passed when the probes find nothing (the opening then removes
 // only the overlay's rounding, slivers that its clean-up and area bound
-// drop.
+// drop), and a big one is opened tile by tile.
 std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th, bool shortcuts) {
   if (std::optional<double> side = rectangle_width(rings)) {
     // Both detectors find an axis-parallel rectangle whole when it is
@@ -131,7 +142,7 @@ std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th,
     return {};
   }
   if (shortcuts && covered_by_wide_rectangles(rings, th.wf) && probes_find_no_strip(rings, th.wf)) return {};
-  std::vector<PolygonF64> raw = opening_of(rings, th);
+  std::vector<PolygonF64> raw = opening_of(rings, th, !shortcuts);
   append(raw, edge_perp_violations_rings(rings, th.wf, true, 1.0));
   std::vector<Rings> out;
   for (Rings& region : regions_of(kept_and_united(std::move(raw), th.a_min)))

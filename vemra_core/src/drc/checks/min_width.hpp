@@ -53,7 +53,8 @@ std::vector<Violation> check_min_width(LayerGeometry& geometry, LayerId layer, c
 
 // The same findings by the plain way, kept as the reference the check above
 // is tested against: one union of every shape that touches another, and
-// every region through both detectors; what touches nothing is told by the
+// every region through both detectors, each opened whole (never tile by
+// tile); what touches nothing is told by the
 // same piece boxes. Rectangles first, then polygons that touch nothing, then
 // the union's regions in the overlay's order.
 std::vector<Violation> check_min_width_whole_layer(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w);

@@ -1,0 +1,38 @@
+// What the morphological opening removes from a large rectilinear region,
+// found tile by tile. One overlay over a region with many holes sweeps a
+// scan line that crosses every column of the region at once, so its cost
+// grows faster than the region; tiles of bounded size keep it linear.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "geo/polygon_f64.hpp"
+
+namespace vemra {
+
+// The opening's grown-back part: each shrunk piece (an outer ring followed
+// by its holes, as regions_of gives them) grown by r on its own, in order.
+std::vector<PolygonF64> grown_back(const std::vector<std::vector<PolygonF64>>& eroded, double r);
+
+struct TiledOpening {
+  // Whether shrinking by r left nothing of the region.
+  bool nothing_eroded = false;
+  // The region less its opening (shrunk by r, each shrunk piece grown back
+  // by r), united: outer contours counter-clockwise, holes clockwise.
+  std::vector<PolygonF64> remainder;
+};
+
+// For `rings` (an outer ring counter-clockwise followed by its holes
+// clockwise) whose every edge is horizontal or vertical and which is big
+// enough to be worth cutting (thousands of vertices spread over several
+// tiles): the opening of radius r (0 < r < w/2) by tiles. Each tile is cut
+// out of the region with a margin of 2w + 2 DBU around it. On such a region
+// shrinking and growing with mitred corners are exact square erosion and
+// dilation on the overlay's lattice, so the opening at a point depends on
+// the region within 2r of it only, and the tiles' own parts join into the
+// remainder of the whole region exactly. Nothing when the region does not
+// qualify: the caller then works on the region whole.
+std::optional<TiledOpening> opening_by_tiles(const std::vector<PolygonF64>& rings, double r, double w);
+
+}  // namespace vemra
