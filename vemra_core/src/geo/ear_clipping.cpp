@@ -198,7 +198,7 @@ class LivePoints {
  private:
   // Leaves this small keep the tree shallow for the short rings that make up
   // most files; a ring of at most this many points is one flat scan.
-  static constexpr uint32_t kLeafSize = 16;
+  static constexpr uint32_t kLeafSize = 32;
 
   struct Node {
     int32_t min_x, min_y, max_x, max_y;
@@ -226,7 +226,10 @@ class LivePoints {
 // their turn, and a vertex that was blocked by a point inside its triangle can
 // only become an ear when that point goes; so each vertex remembers its
 // blocker (and each blocker the vertices it blocks, in a list threaded
-// through them), and exactly those vertices are looked at again.
+// through them), and exactly those vertices are looked at again. Ears are
+// searched for only from the front, when one is wanted: a vertex whose
+// neighbours change many times before it comes first (the apex of a fan)
+// costs no search in between.
 //
 // Its arrays outlive a call (one set per thread) so that the many short
 // rings of a file cost no allocations.
@@ -268,7 +271,7 @@ class EarClipper {
     first_blocked_.assign(n, kNone);
     blocked_next_.resize(n);
     blocked_prev_.resize(n);
-    ears_.clear(n);
+    candidates_.clear(n);
     repeats_.clear(n);
     points_.build(v_);
     for (uint32_t i = 0; i < n; ++i) {
@@ -276,13 +279,12 @@ class EarClipper {
       next_[i] = i + 1 == n ? 0 : i + 1;
       if (v_[i] == v_[next_[i]]) repeats_.insert(i);
     }
-    for (uint32_t i = 0; i < n; ++i) classify<W>(i);
+    for (uint32_t i = 0; i < n; ++i) turn<W>(i);
     out.reserve(out.size() + n - 2);
     uint32_t head = 0;  // the working list's first vertex
     for (uint32_t m = n; m > 3; --m) {
-      uint32_t j;
-      if (!ears_.empty()) {
-        j = static_cast<uint32_t>(ears_.lowest());
+      uint32_t j = lowest_ear<W>();
+      if (j != kNone) {
         out.push_back({v_[prev_[j]], v_[j], v_[next_[j]]});
       } else if (!repeats_.empty()) {
         j = static_cast<uint32_t>(repeats_.lowest());
@@ -296,12 +298,30 @@ class EarClipper {
     out.push_back({v_[head], v_[next_[head]], v_[next_[next_[head]]]});
   }
 
+  // The lowest-indexed ear, or kNone. Every candidate below it is found
+  // blocked on the way and leaves the candidates until its blocker goes.
+  template <class W>
+  uint32_t lowest_ear() {
+    while (!candidates_.empty()) {
+      const auto j = static_cast<uint32_t>(candidates_.lowest());
+      const uint32_t p = points_.in_triangle<W>(v_[prev_[j]], v_[j], v_[next_[j]]);
+      if (p == kNone) return j;
+      candidates_.erase(j);
+      blocker_[j] = p;
+      blocked_prev_[j] = kNone;
+      blocked_next_[j] = first_blocked_[p];
+      if (first_blocked_[p] != kNone) blocked_prev_[first_blocked_[p]] = j;
+      first_blocked_[p] = j;
+    }
+    return kNone;
+  }
+
   // Takes j out of the working list and looks again at whoever that can change.
   template <class W>
   void unlink(uint32_t j) {
     const uint32_t a = prev_[j];
     const uint32_t c = next_[j];
-    ears_.erase(j);
+    candidates_.erase(j);
     repeats_.erase(j);
     unblock(j);
     points_.remove(j);
@@ -312,46 +332,26 @@ class EarClipper {
     } else {
       repeats_.erase(a);
     }
-    // Those j blocked are free of it; its neighbours are looked at anyway.
-    uint32_t k = first_blocked_[j];
-    first_blocked_[j] = kNone;
-    again_.clear();
-    while (k != kNone) {
-      const uint32_t after = blocked_next_[k];
+    // Those j blocked are candidates again: their turns have not changed.
+    for (uint32_t k = first_blocked_[j]; k != kNone; k = blocked_next_[k]) {
       blocker_[k] = kNone;
-      if (k != a && k != c) again_.push_back(k);
-      k = after;
+      candidates_.insert(k);
     }
-    reclassify<W>(a);
-    reclassify<W>(c);
-    for (uint32_t d : again_) reclassify<W>(d);
+    first_blocked_[j] = kNone;
+    unblock(a);
+    turn<W>(a);
+    unblock(c);
+    turn<W>(c);
   }
 
+  // Only a strict left turn can be an ear; collinear and reflex vertices never are.
   template <class W>
-  void reclassify(uint32_t j) {
-    ears_.erase(j);
-    unblock(j);
-    classify<W>(j);
-  }
-
-  // j is an ear, or it is blocked by a point in its triangle, or it does not turn left.
-  template <class W>
-  void classify(uint32_t j) {
-    const Vertex& a = v_[prev_[j]];
-    const Vertex& b = v_[j];
-    const Vertex& c = v_[next_[j]];
-    // Only a strict left turn can be an ear; collinear and reflex vertices never are.
-    if (!strictly_left<W>(a, b, c)) return;
-    const uint32_t p = points_.in_triangle<W>(a, b, c);
-    if (p == kNone) {
-      ears_.insert(j);
-      return;
+  void turn(uint32_t j) {
+    if (strictly_left<W>(v_[prev_[j]], v_[j], v_[next_[j]])) {
+      candidates_.insert(j);
+    } else {
+      candidates_.erase(j);
     }
-    blocker_[j] = p;
-    blocked_prev_[j] = kNone;
-    blocked_next_[j] = first_blocked_[p];
-    if (first_blocked_[p] != kNone) blocked_prev_[first_blocked_[p]] = j;
-    first_blocked_[p] = j;
   }
 
   // Takes j off the list of the point that blocks it, if any.
@@ -373,10 +373,9 @@ class EarClipper {
   std::vector<uint32_t> blocker_;        // point inside j's triangle, or kNone
   std::vector<uint32_t> first_blocked_;  // of the vertices p blocks, the list's head
   std::vector<uint32_t> blocked_next_, blocked_prev_;
-  LowestSet ears_;
-  LowestSet repeats_;  // j whose next point equals it
+  LowestSet candidates_;  // turning left and not known to be blocked
+  LowestSet repeats_;     // j whose next point equals it
   LivePoints points_;
-  std::vector<uint32_t> again_;  // scratch of unlink
 };
 
 }  // namespace
