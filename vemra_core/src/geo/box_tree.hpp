@@ -33,6 +33,43 @@ class BoxTree {
   // joint boxes stay apart are never compared member by member.
   std::vector<uint8_t> touching_others() const;
 
+  // Calls visit(a, b) once for every pair of distinct held members whose
+  // boxes touch, in no set order and with either member first. Cheaper than
+  // a query per member: two groups are compared only when their joint boxes
+  // touch, and then only their children that reach the other group, so no
+  // walk starts again at the root. visit must not remove members.
+  template <class Visit>
+  void for_each_touching_pair(Visit&& visit) const {
+    if (levels_.empty()) return;
+    // Node pairs of one level still to compare; a == b compares a node's
+    // children with each other.
+    struct Pending {
+      size_t level, a, b;
+    };
+    std::vector<Pending> pending{{levels_.size() - 1, 0, 0}};
+    size_t xs[kFanout], ys[kFanout];
+    while (!pending.empty()) {
+      const Pending p = pending.back();
+      pending.pop_back();
+      const Level& l = levels_[p.level];
+      if (l.live[p.a] == 0 || l.live[p.b] == 0) continue;
+      const bool same = p.a == p.b;
+      const size_t nx = children_reaching(p.level, p.a, l.box[p.b], xs);
+      const size_t ny = same ? nx : children_reaching(p.level, p.b, l.box[p.a], ys);
+      const size_t* others = same ? xs : ys;
+      for (size_t i = 0; i < nx; ++i) {
+        for (size_t j = same ? i : 0; j < ny; ++j) {
+          const size_t x = xs[i], y = others[j];
+          if (p.level == 0) {
+            if (x != y && boxes_touch(entry_box_[x], entry_box_[y])) visit(entry_member_[x], entry_member_[y]);
+          } else if (x == y || boxes_touch(levels_[p.level - 1].box[x], levels_[p.level - 1].box[y])) {
+            pending.push_back({p.level - 1, x, y});
+          }
+        }
+      }
+    }
+  }
+
   // Calls visit(member) for every held member whose box touches `query`.
   // The query is read again before every test, so visit may widen it (then
   // members touching only the widened part may or may not be reported) and
@@ -52,6 +89,20 @@ class BoxTree {
     std::vector<AABB> box;
     std::vector<uint32_t> live;  // held members below each node
   };
+
+  // The held children of a node (entries at level 0) whose boxes touch
+  // `other`, into out; their number. A child that misses its parent's box
+  // touches nothing below that parent either.
+  size_t children_reaching(size_t level, size_t node, const AABB& other, size_t* out) const {
+    const std::vector<AABB>& box = level == 0 ? entry_box_ : levels_[level - 1].box;
+    const size_t first = node * kFanout, end = std::min(first + kFanout, box.size());
+    size_t n = 0;
+    for (size_t c = first; c < end; ++c) {
+      const bool held = level == 0 ? live_[c] != 0 : levels_[level - 1].live[c] != 0;
+      if (held && boxes_touch(box[c], other)) out[n++] = c;
+    }
+    return n;
+  }
 
   template <class Visit>
   void visit_node(size_t level, size_t node, const AABB& query, Visit& visit) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 
 #include "geo/boolean.hpp"
@@ -97,6 +98,54 @@ TEST(SpacingPieces, same_hulls_as_the_union_on_random_layouts) {
       }
     }
     EXPECT_EQ(hulls(spacing_pieces(polygons)), hulls(united_outer_rings(polygons))) << "round " << round;
+  }
+}
+
+// Large groups of rectangles on a grid, where most corners lie inside a
+// group's hull and the neighbour search spans several tree levels: the
+// pieces of comparing every pair of rectangles (sharing an edge or area
+// joins, a corner alone does not).
+TEST(SpacingPieces, large_rectangle_groups_match_comparing_every_pair) {
+  std::mt19937 rng(12);
+  std::uniform_int_distribution<int> cell(0, 150), size(1, 4);
+  for (int round = 0; round < 4; ++round) {
+    std::vector<PolygonF64> polygons;
+    std::vector<std::array<double, 4>> boxes;
+    for (int i = 0; i < 2000; ++i) {
+      const double x = cell(rng) * 10.0, y = cell(rng) * 10.0;
+      boxes.push_back({x, y, x + size(rng) * 10.0, y + size(rng) * 10.0});
+      polygons.push_back(rect(boxes.back()[0], boxes.back()[1], boxes.back()[2], boxes.back()[3]));
+    }
+    std::vector<size_t> group(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) group[i] = i;
+    auto find = [&](size_t i) {
+      while (group[i] != i) i = group[i];
+      return i;
+    };
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      for (size_t j = i + 1; j < boxes.size(); ++j) {
+        const auto& a = boxes[i];
+        const auto& b = boxes[j];
+        const double ox = std::min(a[2], b[2]) - std::max(a[0], b[0]), oy = std::min(a[3], b[3]) - std::max(a[1], b[1]);
+        if ((ox > 0 && oy >= 0) || (ox >= 0 && oy > 0)) {
+          const size_t ri = find(i), rj = find(j);
+          group[std::max(ri, rj)] = std::min(ri, rj);
+        }
+      }
+    }
+    std::vector<std::vector<Vector2>> corners(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      const auto& b = boxes[i];
+      corners[find(i)].insert(corners[find(i)].end(), {{b[0], b[1]}, {b[2], b[1]}, {b[2], b[3]}, {b[0], b[3]}});
+    }
+    std::vector<Hull> expected, got;
+    for (const std::vector<Vector2>& c : corners)
+      if (!c.empty()) expected.push_back(hull(c));
+    for (const PolygonF64& p : spacing_pieces(polygons)) got.push_back(hull(p.vertices()));
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    ASSERT_GT(expected.size(), 50u);
+    EXPECT_EQ(got, expected) << "round " << round;
   }
 }
 

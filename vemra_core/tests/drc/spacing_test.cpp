@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <random>
 
+#include <fmt/format.h>
+
 #include "drc/checks/spacing.hpp"
 #include "drc/layer_shapes.hpp"
 #include "drc_fixtures.hpp"
@@ -157,6 +159,56 @@ TEST(CrossSpacingCheck, two_datatypes_of_one_layer_number_never_measure_a_shape_
 
 // The box-tree candidates against the plain double loop over every pair, on
 // random rectangles: same violations in the same order.
+// Everything a finding carries, numbers exactly: twins must agree on all of
+// it, in order.
+std::string record(const Violation& v) {
+  const ViolationGeometry& g = v.location().geometry;
+  const std::string where = g.as_edge() ? debug_text(g.as_edge()->start) + "->" + debug_text(g.as_edge()->end)
+                                        : debug_text(*g.as_vertex());
+  return fmt::format("{} at {} actual {:a} required {} deficit {:a} other {}", display_text(v), where, v.actual_dbu(),
+                     v.required_dbu(), v.deficit_dbu(), v.location().other_layer ? v.location().other_layer->layer : 0);
+}
+
+// Random boxes (often touching, overlapping or chained into larger pieces)
+// and a few triangles and U-shapes: the pairs found through the boxes give
+// the findings that testing every pair of pieces gives, in the same order.
+TEST(SpacingCheck, candidate_pairs_match_every_pair_of_pieces_in_order) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 8; ++round) {
+    std::uniform_int_distribution<int32_t> pos(0, round < 4 ? 1500 : 4000), size(5, 90), kind(0, 19);
+    Cell cell("top");
+    for (int i = 0; i < 400; ++i) {
+      const int32_t x = pos(rng), y = pos(rng), w = size(rng), h = size(rng);
+      switch (kind(rng)) {
+        case 0:
+          cell.add_shape_unchecked({1, 0}, poly({{x, y}, {x + w, y}, {x, y + h}}));
+          break;
+        case 1:
+          cell.add_shape_unchecked({1, 0}, poly({{x, y}, {x + 3 * w, y}, {x + 3 * w, y + 25 + h}, {x + 2 * w, y + 25 + h},
+                                                 {x + 2 * w, y + 20}, {x + w, y + 20}, {x + w, y + 25 + h},
+                                                 {x, y + 25 + h}}));
+          break;
+        default:
+          cell.add_shape_unchecked({1, 0}, box(x, y, x + w, y + h));
+      }
+    }
+    const Technology tech = test::named_layers_tech();
+    const uint32_t min = 10 + 7 * static_cast<uint32_t>(round);
+    const DRCRule rule = drc_rule("s", RuleKind::min_spacing(min), RuleScope::intra({1, 0}));
+    LayerGeometry geometry(cell);
+    const std::vector<PolygonF64>& pieces = geometry.spacing_pieces(1);
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < pieces.size(); ++i)
+      for (size_t j = i + 1; j < pieces.size(); ++j)
+        if (auto v = spacing_violation(cell, tech, {1, 0}, std::nullopt, rule, pieces[i], pieces[j], min))
+          expected.push_back(record(*v));
+    std::vector<std::string> got;
+    for (const Violation& v : check_min_spacing(geometry, tech, {1, 0}, rule, min)) got.push_back(record(v));
+    ASSERT_GT(expected.size(), 20u) << "round " << round;
+    EXPECT_EQ(got, expected) << "round " << round;
+  }
+}
+
 TEST(CrossSpacingCheck, candidate_pairs_match_every_pair_in_order) {
   std::mt19937 rng(7);
   std::uniform_int_distribution<int32_t> pos(0, 2000), size(5, 60);
@@ -175,13 +227,9 @@ TEST(CrossSpacingCheck, candidate_pairs_match_every_pair_in_order) {
     for (const PolygonF64& p : a)
       for (const PolygonF64& q : b)
         if (auto v = spacing_violation(cell, tech, {1, 0}, LayerId{2, 0}, rule, p, q, 25))
-          expected.push_back(display_text(*v) + debug_text(v->location().geometry.as_edge()
-                                                               ? v->location().geometry.as_edge()->start
-                                                               : *v->location().geometry.as_vertex()));
+          expected.push_back(record(*v));
     std::vector<std::string> got;
-    for (const Violation& v : check_min_spacing_cross(cell, tech, {1, 0}, {2, 0}, rule, 25))
-      got.push_back(display_text(v) + debug_text(v.location().geometry.as_edge() ? v.location().geometry.as_edge()->start
-                                                                                 : *v.location().geometry.as_vertex()));
+    for (const Violation& v : check_min_spacing_cross(cell, tech, {1, 0}, {2, 0}, rule, 25)) got.push_back(record(v));
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(got, expected);
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "geo/printers.hpp"
@@ -47,7 +48,7 @@ std::vector<uint32_t> touching(BoxTree& tree, const AABB& query) {
   return found;
 }
 
-TEST(BoxTree, queries_and_touch_flags_agree_with_comparing_every_pair) {
+TEST(BoxTree, queries_touch_flags_and_touching_pairs_agree_with_comparing_every_pair) {
   // Enough boxes for several levels; every fifth index is left out.
   const std::vector<AABB> boxes = random_boxes(3000, 7);
   std::vector<uint32_t> members;
@@ -71,6 +72,15 @@ TEST(BoxTree, queries_and_touch_flags_agree_with_comparing_every_pair) {
         expected = o != m && held[o] != 0 && boxes_touch(boxes[m], boxes[o]);
       ASSERT_EQ(flags[m] != 0, expected) << "member " << m;
     }
+    // Every touching pair once: a pair reported twice or either way round
+    // twice shows up as a duplicate here.
+    std::vector<std::pair<uint32_t, uint32_t>> pairs, expected_pairs;
+    tree.for_each_touching_pair([&](uint32_t a, uint32_t b) { pairs.emplace_back(std::min(a, b), std::max(a, b)); });
+    std::sort(pairs.begin(), pairs.end());
+    for (uint32_t m = 0; m < boxes.size(); ++m)
+      for (uint32_t o = m + 1; o < boxes.size(); ++o)
+        if (held[m] != 0 && held[o] != 0 && boxes_touch(boxes[m], boxes[o])) expected_pairs.emplace_back(m, o);
+    ASSERT_EQ(pairs, expected_pairs);
   };
   check();
   // Removing members, a held one twice and one never held, keeps both in step.
@@ -115,6 +125,9 @@ TEST(BoxTree, empty_tree_reports_nothing) {
   BoxTree tree({}, {});
   EXPECT_TRUE(touching(tree, AABB{{0, 0}, {1, 1}}).empty());
   EXPECT_TRUE(tree.touching_others().empty());
+  size_t pairs = 0;
+  tree.for_each_touching_pair([&](uint32_t, uint32_t) { ++pairs; });
+  EXPECT_EQ(pairs, 0u);
   EXPECT_FALSE(tree.contains(0));
 }
 

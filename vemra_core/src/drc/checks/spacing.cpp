@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -59,8 +63,112 @@ void for_each_near_pair(const std::vector<const PolygonF64*>& from, const std::v
   }
 }
 
-void append(std::optional<Violation> v, std::vector<Violation>& out) {
-  if (v) out.push_back(std::move(*v));
+// The same pairs i < j of one list, in the same order, for less: the boxes
+// grown by half of min (rounded up) are joined in one tree, where touching
+// groups are compared with each other rather than every box queried from the
+// root, and the pairs found are then put in order, bucketed by i. Pairs a
+// little farther than min apart may come too.
+template <class Test>
+void for_each_near_pair_among(const std::vector<const PolygonF64*>& polygons, uint32_t min, Test&& test) {
+  const size_t n = polygons.size();
+  const uint32_t half = min / 2 + min % 2;
+  std::vector<AABB> boxes(n);
+  std::vector<uint32_t> members(n);
+  for (size_t k = 0; k < n; ++k) {
+    boxes[k] = grown_by(polygons[k]->aabb(), half);
+    members[k] = static_cast<uint32_t>(k);
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  std::vector<uint32_t> begin(n + 1, 0);
+  BoxTree(boxes, members).for_each_touching_pair([&](uint32_t a, uint32_t b) {
+    if (b < a) std::swap(a, b);
+    pairs.emplace_back(a, b);
+    ++begin[a + 1];
+  });
+  for (size_t k = 0; k < n; ++k) begin[k + 1] += begin[k];
+  std::vector<uint32_t> partners(pairs.size());
+  std::vector<uint32_t> next(begin.begin(), begin.end() - 1);
+  for (const auto& [a, b] : pairs) partners[next[a]++] = b;
+  pairs = {};
+  for (size_t i = 0; i < n; ++i) {
+    const auto first = partners.begin() + begin[i], last = partners.begin() + begin[i + 1];
+    std::sort(first, last);
+    for (auto j = first; j != last; ++j) test(i, static_cast<size_t>(*j));
+  }
+}
+
+// How a pair closer than the rule lies: apart by `offset` (from the first
+// towards the second) when separated, else touching or overlapping.
+struct Gap {
+  bool separated = false;
+  Vector2 offset;
+  double distance = 0.0;
+};
+
+// Nothing when the pair keeps `min` apart.
+std::optional<Gap> gap_below(const PolygonF64& a, const PolygonF64& b, uint32_t min) {
+  const double min_f = static_cast<double>(min);
+  if (box_gap(a.aabb(), b.aabb()) >= min_f) return std::nullopt;
+  const Proximity p = convex_distance(a, b);
+  if (p.is_separated() && p.distance >= min_f) return std::nullopt;
+  return Gap{p.is_separated(), p.offset, p.distance};
+}
+
+// "on layer metal1", or "between layer metal1 and layer metal2": the same
+// for every finding of a check, so looked up once.
+std::string layers_phrase(const Technology& tech, LayerId layer, std::optional<LayerId> other) {
+  return other ? fmt::format("between layer {} and layer {}", tech.layer_label(layer), tech.layer_label(*other))
+               : fmt::format("on layer {}", tech.layer_label(layer));
+}
+
+Violation gap_violation(const Cell& cell, std::string_view layers, LayerId layer, std::optional<LayerId> other,
+                        const DRCRule& rule, const PolygonF64& a, const Gap& gap, uint32_t min) {
+  const std::vector<Vector2>& va = a.vertices();
+  double actual = 0.0;
+  ViolationGeometry geometry = ViolationGeometry::vertex(va.empty() ? Vertex{0, 0} : rounded(va.front()));
+  if (gap.separated) {
+    actual = gap.distance;
+    Vector2 s{0.0, 0.0};
+    double best = -INFINITY;
+    for (const Vector2& v : va) {
+      const double along = v.x * gap.offset.x + v.y * gap.offset.y;
+      if (along >= best) {
+        best = along;
+        s = v;
+      }
+    }
+    geometry = ViolationGeometry::edge(rounded(s), rounded({s.x + gap.offset.x, s.y + gap.offset.y}));
+  }
+  return make_violation(cell.name, layer, other, rule, std::move(geometry), actual, min,
+                        static_cast<double>(min) - actual,
+                        fmt::format("spacing {} DBU {} (min {})", format_fixed(actual, 2), layers, min));
+}
+
+// A pair found closer than min, by the index of its first polygon. All pairs
+// are measured before any finding is made, so that the list of findings is
+// allocated once at its size rather than regrown record by record.
+struct Close {
+  uint32_t first;
+  Gap gap;
+};
+
+std::vector<Violation> violations_of(const std::vector<Close>& close, const Cell& cell, const Technology& tech,
+                                     LayerId layer, std::optional<LayerId> other, const DRCRule& rule,
+                                     const std::vector<const PolygonF64*>& first, uint32_t min) {
+  std::vector<Violation> out;
+  if (close.empty()) return out;
+  const std::string layers = layers_phrase(tech, layer, other);
+  out.reserve(close.size());
+  for (const Close& c : close)
+    out.push_back(gap_violation(cell, layers, layer, other, rule, *first[c.first], c.gap, min));
+  return out;
+}
+
+std::vector<const PolygonF64*> pointers(const std::vector<PolygonF64>& polygons) {
+  std::vector<const PolygonF64*> out;
+  out.reserve(polygons.size());
+  for (const PolygonF64& p : polygons) out.push_back(&p);
+  return out;
 }
 
 }  // namespace
@@ -68,35 +176,9 @@ void append(std::optional<Violation> v, std::vector<Violation>& out) {
 std::optional<Violation> spacing_violation(const Cell& cell, const Technology& tech, LayerId layer,
                                            std::optional<LayerId> other, const DRCRule& rule, const PolygonF64& a,
                                            const PolygonF64& b, uint32_t min) {
-  const double min_f = static_cast<double>(min);
-  if (box_gap(a.aabb(), b.aabb()) >= min_f) return std::nullopt;
-
-  const Proximity p = convex_distance(a, b);
-  if (p.is_separated() && p.distance >= min_f) return std::nullopt;
-
-  const std::vector<Vector2>& va = a.vertices();
-  double actual = 0.0;
-  ViolationGeometry geometry = ViolationGeometry::vertex(va.empty() ? Vertex{0, 0} : rounded(va.front()));
-  if (p.is_separated()) {
-    actual = p.distance;
-    Vector2 s{0.0, 0.0};
-    double best = -INFINITY;
-    for (const Vector2& v : va) {
-      const double along = v.x * p.offset.x + v.y * p.offset.y;
-      if (along >= best) {
-        best = along;
-        s = v;
-      }
-    }
-    geometry = ViolationGeometry::edge(rounded(s), rounded({s.x + p.offset.x, s.y + p.offset.y}));
-  }
-
-  std::string message =
-      other ? fmt::format("spacing {} DBU between layer {} and layer {} (min {})", format_fixed(actual, 2),
-                          tech.layer_label(layer), tech.layer_label(*other), min)
-            : fmt::format("spacing {} DBU on layer {} (min {})", format_fixed(actual, 2), tech.layer_label(layer), min);
-  return make_violation(cell.name, layer, other, rule, std::move(geometry), actual, min, min_f - actual,
-                        std::move(message));
+  const std::optional<Gap> gap = gap_below(a, b, min);
+  if (!gap) return std::nullopt;
+  return gap_violation(cell, layers_phrase(tech, layer, other), layer, other, rule, a, *gap, min);
 }
 
 std::vector<Violation> check_min_spacing(const Cell& cell, const Technology& tech, LayerId layer,
@@ -107,17 +189,16 @@ std::vector<Violation> check_min_spacing(const Cell& cell, const Technology& tec
 
 std::vector<Violation> check_min_spacing(LayerGeometry& geometry, const Technology& tech, LayerId layer,
                                          const DRCRule& rule, uint32_t min) {
-  std::vector<Violation> out;
-  if (geometry.polygons(layer.layer).size() < 2) return out;
+  if (geometry.polygons(layer.layer).size() < 2) return {};
   // Hole rings are not partners: measured against its own outer ring, a
   // hole would flag every frame and guard ring.
-  std::vector<const PolygonF64*> pieces;
-  for (const PolygonF64& p : geometry.spacing_pieces(layer.layer)) pieces.push_back(&p);
-  for_each_near_pair(pieces, pieces, min, [&](size_t i, size_t j) {
-    if (j <= i) return;
-    append(spacing_violation(geometry.cell(), tech, layer, std::nullopt, rule, *pieces[i], *pieces[j], min), out);
+  const std::vector<const PolygonF64*> pieces = pointers(geometry.spacing_pieces(layer.layer));
+  std::vector<Close> close;
+  for_each_near_pair_among(pieces, min, [&](size_t i, size_t j) {
+    if (std::optional<Gap> gap = gap_below(*pieces[i], *pieces[j], min))
+      close.push_back({static_cast<uint32_t>(i), *gap});
   });
-  return out;
+  return violations_of(close, geometry.cell(), tech, layer, std::nullopt, rule, pieces, min);
 }
 
 std::vector<Violation> check_min_spacing_cross(const Cell& cell, const Technology& tech, LayerId layer,
@@ -128,23 +209,18 @@ std::vector<Violation> check_min_spacing_cross(const Cell& cell, const Technolog
 
 std::vector<Violation> check_min_spacing_cross(LayerGeometry& geometry, const Technology& tech, LayerId layer,
                                                LayerId other, const DRCRule& rule, uint32_t min) {
-  std::vector<Violation> out;
-  auto pointers = [](const std::vector<PolygonF64>& polygons) {
-    std::vector<const PolygonF64*> out;
-    out.reserve(polygons.size());
-    for (const PolygonF64& p : polygons) out.push_back(&p);
-    return out;
-  };
   const std::vector<const PolygonF64*> a = pointers(geometry.polygons(layer.layer));
   const std::vector<const PolygonF64*> b = pointers(geometry.polygons(other.layer));
   // One layer number on both sides gathers the same shapes twice over: a
   // shape is not its own neighbour, and each pair is measured once.
   const bool same_shapes = layer.layer == other.layer;
+  std::vector<Close> close;
   for_each_near_pair(a, b, min, [&](size_t i, size_t j) {
     if (same_shapes && j <= i) return;
-    append(spacing_violation(geometry.cell(), tech, layer, other, rule, *a[i], *b[j], min), out);
+    if (std::optional<Gap> gap = gap_below(*a[i], *b[j], min))
+      close.push_back({static_cast<uint32_t>(i), *gap});
   });
-  return out;
+  return violations_of(close, geometry.cell(), tech, layer, other, rule, a, min);
 }
 
 }  // namespace vemra

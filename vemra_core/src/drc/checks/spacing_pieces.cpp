@@ -1,6 +1,7 @@
 #include "drc/checks/spacing_pieces.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -54,9 +55,49 @@ __int128 cross(const Point2& o, const Point2& a, const Point2& b) {
   return static_cast<__int128>(a.x - o.x) * (b.y - o.y) - static_cast<__int128>(a.y - o.y) * (b.x - o.x);
 }
 
+// The polygon of a point set's extreme points in eight directions (−90°,
+// −45°, 0°, … 225°, counter-clockwise, repeats dropped). It lies inside the
+// set's hull, so no point strictly inside it is a hull vertex: a large group
+// such as a mesh is left with little more than its rim to sort.
+class ExtremeOctagon {
+ public:
+  explicit ExtremeOctagon(const Point2& first) { ring_.fill(first); }
+
+  void add(const Point2& p) {
+    if (p.y < ring_[0].y) ring_[0] = p;
+    if (p.x - p.y > ring_[1].x - ring_[1].y) ring_[1] = p;
+    if (p.x > ring_[2].x) ring_[2] = p;
+    if (p.x + p.y > ring_[3].x + ring_[3].y) ring_[3] = p;
+    if (p.y > ring_[4].y) ring_[4] = p;
+    if (p.y - p.x > ring_[5].y - ring_[5].x) ring_[5] = p;
+    if (p.x < ring_[6].x) ring_[6] = p;
+    if (p.x + p.y < ring_[7].x + ring_[7].y) ring_[7] = p;
+  }
+
+  // After the last add. Fewer than three distinct corners hold nothing inside.
+  void close() {
+    for (size_t k = 0; k < 8; ++k)
+      if (!(ring_[k] == ring_[(k + 1) % 8])) corner_[edges_++] = ring_[k];
+    corner_[edges_] = corner_[0];
+    if (edges_ < 3) edges_ = 0;
+  }
+
+  bool strictly_inside(const Point2& p) const {
+    if (edges_ == 0) return false;
+    for (size_t k = 0; k < edges_; ++k)
+      if (cross(corner_[k], corner_[k + 1], p) <= 0) return false;
+    return true;
+  }
+
+ private:
+  std::array<Point2, 8> ring_;
+  std::array<Point2, 9> corner_{};  // the distinct corners, the first again at the end
+  size_t edges_ = 0;
+};
+
 // Counter-clockwise hull without collinear points (monotone chain), back in
 // single units.
-PolygonF64 hull_of(std::vector<Point2> pts) {
+PolygonF64 hull_of(std::vector<Point2>& pts) {
   std::sort(pts.begin(), pts.end());
   pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
   std::vector<Point2> h(2 * pts.size());
@@ -76,13 +117,20 @@ PolygonF64 hull_of(std::vector<Point2> pts) {
   return PolygonF64::make(std::move(out));
 }
 
+// The four corners of a rectangle.
+std::array<Point2, 4> corners_of(const Rect2& r) {
+  return {Point2{r.x0, r.y0}, Point2{r.x1, r.y0}, Point2{r.x1, r.y1}, Point2{r.x0, r.y1}};
+}
+
 // The connected pieces of a group of rectangles, each as its hull, in the
 // order of their first members.
 void rectangle_pieces(const std::vector<Rect2>& rects, std::vector<PolygonF64>& out) {
   const size_t n = rects.size();
+  std::vector<Point2> pts;
   if (n == 1) {
-    const Rect2& r = rects[0];
-    out.push_back(hull_of({{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}}));
+    const std::array<Point2, 4> c = corners_of(rects[0]);
+    pts.assign(c.begin(), c.end());
+    out.push_back(hull_of(pts));
     return;
   }
   // Candidate neighbours by box (in doubled units, saturated: only a superset matters).
@@ -93,21 +141,27 @@ void rectangle_pieces(const std::vector<Rect2>& rects, std::vector<PolygonF64>& 
     boxes[i] = AABB{{sat(rects[i].x0), sat(rects[i].y0)}, {sat(rects[i].x1), sat(rects[i].y1)}};
     members[i] = static_cast<uint32_t>(i);
   }
-  BoxTree tree(boxes, members);
   UnionFind groups(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    tree.for_each_touching(boxes[i], [&](uint32_t j) {
-      if (j > i && joined(rects[i], rects[j])) groups.unite(i, j);
-    });
+  BoxTree(boxes, members).for_each_touching_pair([&](uint32_t a, uint32_t b) {
+    if (joined(rects[a], rects[b])) groups.unite(a, b);
+  });
+  for (uint32_t i = 0; i < n; ++i) members[i] = groups.find(i);
+  const ClusterLists pieces = cluster_lists(members, static_cast<uint32_t>(n));
+  for (size_t p = 0; p < pieces.count(); ++p) {
+    const uint32_t* first = pieces.first(p);
+    const size_t size = pieces.size(p);
+    ExtremeOctagon octagon(corners_of(rects[first[0]])[0]);
+    if (size > 4) {
+      for (size_t m = 0; m < size; ++m)
+        for (const Point2& c : corners_of(rects[first[m]])) octagon.add(c);
+      octagon.close();
+    }
+    pts.clear();
+    for (size_t m = 0; m < size; ++m)
+      for (const Point2& c : corners_of(rects[first[m]]))
+        if (!octagon.strictly_inside(c)) pts.push_back(c);
+    out.push_back(hull_of(pts));
   }
-  std::vector<std::vector<Point2>> corners(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    const Rect2& r = rects[i];
-    std::vector<Point2>& c = corners[groups.find(i)];
-    c.insert(c.end(), {{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}});
-  }
-  for (uint32_t i = 0; i < n; ++i)
-    if (!corners[i].empty()) out.push_back(hull_of(std::move(corners[i])));
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ namespace vemra {
 // such as a mesh would take the overlay quadratic time in its holes, and
 // only the hull is measured. Any other piece comes as the outer ring of the
 // overlay's union of its box-touching group. Rectangle pieces come first,
-// ordered by their first polygon in the list, then the overlay's rings in
-// the overlay's order.
+// box-touching group by group in the order of each group's first polygon,
+// and within a group in the order of their first polygons; then the
+// overlay's rings in the overlay's order.
 std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons);
 
 }  // namespace vemra
