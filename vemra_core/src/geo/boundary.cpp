@@ -1,6 +1,7 @@
 #include "geo/boundary.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -128,8 +129,6 @@ int orientation(const Shape& s) {
   return (twice > 0) - (twice < 0);
 }
 
-size_t polygon_size(const Shape& s) { return s.is_rectangle() ? 4 : s.polygon().vertices().size(); }
-
 // A set of positions in [0, n) with "first member at or after k": one bit per
 // position, and above every level one bit per non-zero word of the level below.
 class PositionSet {
@@ -203,7 +202,6 @@ class Compactor {
         list_(shapes.size()),
         pos_(shapes.size()),
         boxes_(shapes.size()),
-        polygon_boxes_(shapes.size()),
         hits_(shapes.size(), 0),
         candidates_(shapes.size()),
         tree_(boxes_for(shapes), members_) {
@@ -227,14 +225,15 @@ class Compactor {
   }
 
  private:
-  const std::vector<AABB>& boxes_for(const std::vector<Shape>& shapes) {
+  std::vector<AABB> boxes_for(const std::vector<Shape>& shapes) {
+    std::vector<AABB> own(shapes.size());
     for (uint32_t m = 0; m < shapes.size(); ++m) {
-      boxes_[m] = shapes[m].aabb();
+      own[m] = boxes_[m].own = shapes[m].aabb();
       if (shapes[m].is_path()) continue;
       members_.push_back(m);
-      polygon_boxes_[m] = polygon_box(shapes[m]);
+      boxes_[m].polygon = polygon_box(shapes[m]);
     }
-    return boxes_;
+    return own;
   }
 
   // The first position of the list that has a partner before it, and the
@@ -271,7 +270,7 @@ class Compactor {
     uint32_t m = list_[p];
     if (p == 0 || !may_touch(m) || !tree_.contains(m)) return SIZE_MAX;
     size_t best = SIZE_MAX;
-    tree_.for_each_touching(boxes_[m], [&](uint32_t other) {
+    tree_.for_each_touching(boxes_[m].own, [&](uint32_t other) {
       if (other != m) best = std::min<size_t>(best, pos_[other]);
     });
     return best;
@@ -313,7 +312,7 @@ class Compactor {
       // Few members: testing each waiting one is cheaper than side lists.
       size_t kept = 0;
       for (uint32_t m : waiting_) {
-        if (boxes_touch(boxes_[m], box)) {
+        if (boxes_touch(boxes_[m].own, box)) {
           hits_[m] = 4;
           candidates_.insert(pos_[m]);
         } else {
@@ -323,39 +322,45 @@ class Compactor {
       waiting_.resize(kept);
       return;
     }
-    auto hit = [&](uint32_t m) {
-      if (++hits_[m] == 4) candidates_.insert(pos_[m]);
-    };
-    while (side_at_[0] < by_max_x_.size() && boxes_[by_max_x_[side_at_[0]]].max.x >= box.min.x)
-      hit(by_max_x_[side_at_[0]++]);
-    while (side_at_[1] < by_min_x_.size() && boxes_[by_min_x_[side_at_[1]]].min.x <= box.max.x)
-      hit(by_min_x_[side_at_[1]++]);
-    while (side_at_[2] < by_max_y_.size() && boxes_[by_max_y_[side_at_[2]]].max.y >= box.min.y)
-      hit(by_max_y_[side_at_[2]++]);
-    while (side_at_[3] < by_min_y_.size() && boxes_[by_min_y_[side_at_[3]]].min.y <= box.max.y)
-      hit(by_min_y_[side_at_[3]++]);
+    // Each side list holds its sort keys, so that walking it reads memory in
+    // order; only the members reached are looked up.
+    const uint64_t reached[4] = {descending_key(box.min.x), ascending_key(box.max.x), descending_key(box.min.y),
+                                 ascending_key(box.max.y)};
+    for (size_t side = 0; side < 4; ++side) {
+      const std::vector<KeyedMember>& list = sides_[side];
+      size_t& at = side_at_[side];
+      while (at < list.size() && list[at].key <= reached[side]) {
+        const uint32_t m = list[at++].member;
+        if (++hits_[m] == 4) {
+          candidates_.insert(pos_[m]);
+          // Taken soon, most likely next: fetch what taking it reads.
+          __builtin_prefetch(&boxes_[m]);
+          __builtin_prefetch(&list_[pos_[m]]);
+        }
+      }
+    }
   }
 
-  void sort_sides(const std::vector<uint32_t>& joining) {
+  // `joining` with each member's own box.
+  void sort_sides(const std::vector<uint32_t>& joining, const std::vector<AABB>& joining_boxes) {
     side_at_[0] = side_at_[1] = side_at_[2] = side_at_[3] = 0;
     few_joining_ = joining.size() <= kFewJoining;
     if (few_joining_) {
       waiting_ = joining;
-      by_max_x_.clear(), by_min_x_.clear(), by_max_y_.clear(), by_min_y_.clear();
+      for (std::vector<KeyedMember>& side : sides_) side.clear();
       return;
     }
     waiting_.clear();
-    std::vector<KeyedMember> keyed(joining.size());
-    auto sort_by = [&](std::vector<uint32_t>& out, auto key) {
-      for (size_t k = 0; k < joining.size(); ++k) keyed[k] = {key(boxes_[joining[k]]), joining[k]};
-      sort_by_key(keyed, 32);
-      out.resize(joining.size());
-      for (size_t k = 0; k < joining.size(); ++k) out[k] = keyed[k].member;
-    };
-    sort_by(by_max_x_, [](const AABB& b) { return descending_key(b.max.x); });
-    sort_by(by_min_x_, [](const AABB& b) { return ascending_key(b.min.x); });
-    sort_by(by_max_y_, [](const AABB& b) { return descending_key(b.max.y); });
-    sort_by(by_min_y_, [](const AABB& b) { return ascending_key(b.min.y); });
+    for (std::vector<KeyedMember>& side : sides_) side.resize(joining.size());
+    for (size_t k = 0; k < joining.size(); ++k) {
+      const uint32_t m = joining[k];
+      const AABB& b = joining_boxes[k];
+      sides_[0][k] = {descending_key(b.max.x), m};
+      sides_[1][k] = {ascending_key(b.min.x), m};
+      sides_[2][k] = {descending_key(b.max.y), m};
+      sides_[3][k] = {ascending_key(b.min.y), m};
+    }
+    for (std::vector<KeyedMember>& side : sides_) sort_by_key(side, 32);
   }
 
   void form_cluster(size_t i, size_t j) {
@@ -367,16 +372,23 @@ class Compactor {
     // Who joins: every member reached, directly or through others, by the
     // growing cluster box. That set does not depend on the order of the passes.
     std::vector<uint32_t> joining;
-    AABB box = AABB::union_of(polygon_boxes_[first], polygon_boxes_[second]);
+    std::vector<AABB> joining_boxes;  // read now, while in the cache, rather than later
+    AABB box = AABB::union_of(boxes_[first].polygon, boxes_[second].polygon);
     bool grew = true;
-    while (grew) {
+    auto take = [&](uint32_t m) {
+      tree_.remove(m);
+      joining.push_back(m);
+      joining_boxes.push_back(boxes_[m].own);
+      box = AABB::union_of(box, boxes_[m].polygon);
+      grew = true;
+    };
+    for (bool reversed = false; grew; reversed = !reversed) {
       grew = false;
-      tree_.for_each_touching(box, [&](uint32_t m) {
-        tree_.remove(m);
-        joining.push_back(m);
-        box = AABB::union_of(box, polygon_boxes_[m]);
-        grew = true;
-      });
+      if (reversed) {
+        tree_.for_each_touching_reversed(box, take);
+      } else {
+        tree_.for_each_touching(box, take);
+      }
     }
 
     // In which order: the passes over the list, where each pass takes, from
@@ -386,8 +398,8 @@ class Compactor {
     cluster.reserve(joining.size() + 2);
     remove_from_list(i);
     remove_from_list(j);
-    sort_sides(joining);
-    box = AABB::union_of(polygon_boxes_[first], polygon_boxes_[second]);
+    sort_sides(joining, joining_boxes);
+    box = AABB::union_of(boxes_[first].polygon, boxes_[second].polygon);
     reach(box);
     size_t k = 0;
     while (true) {
@@ -402,19 +414,23 @@ class Compactor {
       hits_[m] = 5;
       cluster.push_back(m);
       remove_from_list(p);
-      box = AABB::union_of(box, polygon_boxes_[m]);
+      box = AABB::union_of(box, boxes_[m].polygon);
       reach(box);
       k = p;  // p now holds the member moved in: look at it again
     }
     if (cluster.size() != joining.size() + 2) stop_unreachable("compaction left members of a cluster behind");
 
-    for (size_t c = 0; c < cluster.size(); ++c) {
-      size_t n = polygon_size(shapes_[cluster[c]]);
-      if (n < 3) panic_with(BooleanError::degenerate_polygon(c, n));
-    }
     std::vector<ContourInt> contours;
     contours.reserve(cluster.size());
-    for (uint32_t m : cluster) contours.push_back(polygon_contour(shapes_[m]));
+    // The cluster lists members in no order of memory: ask for each a few
+    // steps ahead of its turn.
+    constexpr size_t kAhead = 16;
+    for (size_t c = 0; c < cluster.size(); ++c) {
+      if (c + kAhead < cluster.size()) __builtin_prefetch(&shapes_[cluster[c + kAhead]]);
+      contours.push_back(polygon_contour(shapes_[cluster[c]]));
+      const size_t n = contours.back().size();
+      if (n < 3) panic_with(BooleanError::degenerate_polygon(c, n));
+    }
     for (Polygon& p : run_int(std::move(contours), {}, BooleanRule::SubjectUnion)) united_.emplace_back(std::move(p));
 
     // Members that moved down may now come before a partner that used to come
@@ -425,7 +441,7 @@ class Compactor {
       // At or beyond the frontier, it and everything after it get scanned anyway.
       if (p >= frontier_ || !may_touch(m) || !tree_.contains(m)) continue;
       queue_recheck(p);
-      tree_.for_each_touching(boxes_[m], [&](uint32_t other) {
+      tree_.for_each_touching(boxes_[m].own, [&](uint32_t other) {
         if (pos_[other] > p) queue_recheck(pos_[other]);
       });
     }
@@ -440,8 +456,14 @@ class Compactor {
   const std::vector<Shape>& shapes_;
   std::vector<uint32_t> list_;       // the working list, as member numbers
   std::vector<uint32_t> pos_;        // position of each member in list_
-  std::vector<AABB> boxes_;          // Shape::aabb of each member
-  std::vector<AABB> polygon_boxes_;  // box of each member's polygon; paths: unset
+  // Shape::aabb of a member and the box of its polygon (paths: unset), side
+  // by side: members are visited in no order of memory, and most visits
+  // read both.
+  struct alignas(32) MemberBoxes {
+    AABB own;
+    AABB polygon;
+  };
+  std::vector<MemberBoxes> boxes_;
   std::vector<uint32_t> members_;    // all but the paths
   std::vector<uint8_t> hits_;        // sides reached; 4: candidate, 5: taken
   PositionSet candidates_;
@@ -454,9 +476,10 @@ class Compactor {
   std::vector<size_t> recheck_;  // min-heap of positions below frontier_
   std::vector<uint32_t> moved_;
   // Members of the cluster not yet reached by its box: in lists sorted by each
-  // side, or, for a few, in one list.
+  // side (maximum x descending, minimum x ascending, then the same in y), or,
+  // for a few, in one list.
   static constexpr size_t kFewJoining = 32;
-  std::vector<uint32_t> by_max_x_, by_min_x_, by_max_y_, by_min_y_;
+  std::array<std::vector<KeyedMember>, 4> sides_;
   std::vector<uint32_t> waiting_;
   bool few_joining_ = false;
   size_t side_at_[4] = {0, 0, 0, 0};

@@ -76,7 +76,15 @@ class BoxTree {
   // may remove members, the reported one included.
   template <class Visit>
   void for_each_touching(const AABB& query, Visit&& visit) {
-    if (!levels_.empty()) visit_node(levels_.size() - 1, 0, query, visit);
+    if (!levels_.empty()) visit_node<false>(levels_.size() - 1, 0, query, visit);
+  }
+  // The same walk in the reverse order of the packing. A walk that widens the
+  // query reaches in one go the chain of members that lies against the order
+  // of the walk: alternating the two takes a row in two walks, not one per
+  // member.
+  template <class Visit>
+  void for_each_touching_reversed(const AABB& query, Visit&& visit) {
+    if (!levels_.empty()) visit_node<true>(levels_.size() - 1, 0, query, visit);
   }
 
  private:
@@ -104,19 +112,22 @@ class BoxTree {
     return n;
   }
 
-  template <class Visit>
+  template <bool kReversed, class Visit>
   void visit_node(size_t level, size_t node, const AABB& query, Visit& visit) {
     const Level& l = levels_[level];
     if (l.live[node] == 0 || !boxes_touch(l.box[node], query)) return;
     size_t first = node * kFanout;
     if (level == 0) {
       size_t end = std::min(first + kFanout, entry_member_.size());
-      for (size_t e = first; e < end; ++e)
+      for (size_t k = first; k < end; ++k) {
+        const size_t e = kReversed ? end - 1 - (k - first) : k;
         if (live_[e] != 0 && boxes_touch(entry_box_[e], query)) visit(entry_member_[e]);
+      }
       return;
     }
     size_t end = std::min(first + kFanout, levels_[level - 1].box.size());
-    for (size_t c = first; c < end; ++c) visit_node(level - 1, c, query, visit);
+    for (size_t k = first; k < end; ++k)
+      visit_node<kReversed>(level - 1, kReversed ? end - 1 - (k - first) : k, query, visit);
   }
 
   std::vector<AABB> entry_box_;

@@ -41,9 +41,13 @@ std::vector<AABB> random_boxes(size_t n, uint64_t seed) {
   return out;
 }
 
+// What a query reports, the same in either order of the walk.
 std::vector<uint32_t> touching(BoxTree& tree, const AABB& query) {
-  std::vector<uint32_t> found;
+  std::vector<uint32_t> found, reversed;
   tree.for_each_touching(query, [&](uint32_t m) { found.push_back(m); });
+  tree.for_each_touching_reversed(query, [&](uint32_t m) { reversed.push_back(m); });
+  std::reverse(reversed.begin(), reversed.end());
+  EXPECT_EQ(found, reversed);
   std::sort(found.begin(), found.end());
   return found;
 }
@@ -103,22 +107,36 @@ TEST(BoxTree, a_visitor_may_widen_the_query_and_remove_what_it_is_given) {
   boxes.push_back(AABB{{6000, 0}, {6010, 10}});  // apart from the staircase
   std::vector<uint32_t> members(boxes.size());
   for (uint32_t m = 0; m < members.size(); ++m) members[m] = m;
-  BoxTree tree(boxes, members);
 
-  AABB query = boxes[250];
-  size_t reached = 0;
-  for (bool grew = true; grew;) {
-    grew = false;
-    tree.for_each_touching(query, [&](uint32_t m) {
+  // Walking one way only, each walk takes one more step against its order;
+  // alternating the ways takes each side of the staircase in one walk.
+  for (bool alternate : {false, true}) {
+    SCOPED_TRACE(alternate ? "alternating" : "one way");
+    BoxTree tree(boxes, members);
+    AABB query = boxes[250];
+    size_t reached = 0, walks = 0;
+    auto take = [&](uint32_t m) {
       tree.remove(m);
       query = AABB::union_of(query, boxes[m]);
       ++reached;
-      grew = true;
-    });
+    };
+    for (size_t before = SIZE_MAX; before != reached; ++walks) {
+      before = reached;
+      if (alternate && walks % 2 == 1) {
+        tree.for_each_touching_reversed(query, take);
+      } else {
+        tree.for_each_touching(query, take);
+      }
+    }
+    EXPECT_EQ(reached, 500u);
+    EXPECT_EQ(query, (AABB{{0, 0}, {5000, 5000}}));
+    EXPECT_TRUE(tree.contains(500));
+    if (alternate) {
+      EXPECT_EQ(walks, 3u);
+    } else {
+      EXPECT_GT(walks, 200u);
+    }
   }
-  EXPECT_EQ(reached, 500u);
-  EXPECT_EQ(query, (AABB{{0, 0}, {5000, 5000}}));
-  EXPECT_TRUE(tree.contains(500));
 }
 
 TEST(BoxTree, empty_tree_reports_nothing) {
