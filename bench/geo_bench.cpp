@@ -230,6 +230,25 @@ void BM_scale_octagon_grid_union(benchmark::State& state) {
   union_int(state, octagon_grid(static_cast<size_t>(state.range(0))));
 }
 
+// The same grid of hexagons 24 wide and 20 high: their slanted edges cross
+// off the grid, so the union is one run of the overlay library.
+std::vector<ContourInt> hexagon_grid(size_t n) {
+  const auto side = static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(n))));
+  std::vector<ContourInt> out;
+  for (int32_t i = 0; i < side; ++i)
+    for (int32_t j = 0; j < side; ++j) {
+      const bool inner = i > 0 && j > 0 && i + 1 < side && j + 1 < side;
+      if (inner && (i * 7 + j * 13) % 11 == 0) continue;
+      const int32_t x = i * 20, y = j * 20;
+      out.push_back({{x - 6, y - 10}, {x + 6, y - 10}, {x + 12, y}, {x + 6, y + 10}, {x - 6, y + 10}, {x - 12, y}});
+    }
+  return out;
+}
+
+void BM_scale_hexagon_grid_union(benchmark::State& state) {
+  union_int(state, hexagon_grid(static_cast<size_t>(state.range(0))));
+}
+
 // A comb of n vertices (teeth of random height), offset by 3.
 void BM_scale_comb_offset(benchmark::State& state) {
   const auto teeth = static_cast<int32_t>((state.range(0) - 4) / 4);
@@ -340,6 +359,7 @@ BENCHMARK(BM_scale_rail_union)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisec
 BENCHMARK(BM_scale_holed_grid_union)->Arg(3025)->Arg(32041)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_holed_grid_mixed_union)->Arg(3025)->Arg(32041)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_octagon_grid_union)->Arg(3025)->Arg(32041)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_scale_hexagon_grid_union)->Arg(3025)->Arg(32041)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_comb_offset)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_star_offset)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_compact_random_order)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

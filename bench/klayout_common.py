@@ -95,6 +95,21 @@ def octagon_grid(n):
     return out
 
 
+def hexagon_grid(n):
+    """The octagon grid's cells as hexagons 24 wide and 20 high."""
+    side = round(math.sqrt(n))
+    out = []
+    for i in range(side):
+        for j in range(side):
+            inner = 0 < i < side - 1 and 0 < j < side - 1
+            if inner and (i * 7 + j * 13) % 11 == 0:
+                continue
+            x, y = i * 20, j * 20
+            pts = [(x - 6, y - 10), (x + 6, y - 10), (x + 12, y), (x + 6, y + 10), (x - 6, y + 10), (x - 12, y)]
+            out.append(pya.Polygon([pya.Point(a, b) for a, b in pts]))
+    return out
+
+
 def comb(teeth):
     """The rectilinear comb of bench_data.hpp as a list of pya.Point."""
     rng = Lcg(SEED)

@@ -73,8 +73,9 @@ void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& 
 // large cluster grows with the edges crossing its scan line and with the
 // square of the pieces it joins (a grid with holes). Other clusters of simple
 // contours turning one way whose edges cross only on the grid (45° ones) are
-// united in strips, exactly.
+// united in tiles of kTile contours, exactly.
 constexpr size_t kRectilinearCluster = 512;
+constexpr size_t kTile = 1024;
 
 template <class BoxOf, class Append>
 std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&& box, Append&& append,
@@ -145,11 +146,7 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
       for (size_t m = 0; m < cluster_size; ++m) append(members[m], paths[m]);
       if (unite_rectilinear(paths, out)) continue;
       if (cb::simple_and_one_way(paths) && cb::on_grid_crossings(paths)) {
-        // About 16 √n contours a strip: a square cluster gives √n / 16
-        // strips a few shapes wide. Narrower strips make more seams, each
-        // handing over the whole outer contour; wider ones widen each run.
-        const auto width = static_cast<size_t>(16.0 * std::sqrt(static_cast<double>(cluster_size)));
-        cb::unite_in_strips(std::move(paths), std::max(kRectilinearCluster, width), out);
+        cb::unite_in_tiles(std::move(paths), kTile, out);
         continue;
       }
       paths = {};

@@ -742,7 +742,7 @@ bool boxes_touch(const Box64& a, const Box64& b) {
   return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
 }
 
-// The united region of a group of strips: loops that bound it under the
+// The united region of a group of tiles: loops that bound it under the
 // even-odd rule, with the box of each loop and of the whole.
 struct Piece {
   std::vector<ClipperLib::Path> contours;
@@ -802,49 +802,66 @@ bool simple_and_one_way(const std::vector<ClipperLib::Path>& paths) {
   return true;
 }
 
-void unite_in_strips(std::vector<ClipperLib::Path> paths, size_t strip_size, std::vector<ClipperLib::Path>& out) {
-  // The library's sweep inserts each edge into a list of all edges crossing
-  // its scan line, so its cost grows with the width of what one run covers:
-  // narrow strips keep that list short. Merging neighbours pairwise, each
-  // merge handing over only what lies near the seam, keeps the later runs
-  // small too.
-  strip_size = std::max<size_t>(strip_size, 1);
-  std::vector<std::pair<ClipperLib::cInt, uint32_t>> by_left;
-  by_left.reserve(paths.size());
-  for (uint32_t k = 0; k < paths.size(); ++k) {
-    ClipperLib::cInt left = std::numeric_limits<ClipperLib::cInt>::max();
-    for (const ClipperLib::IntPoint& p : paths[k]) left = std::min(left, p.X);
-    by_left.emplace_back(left, k);
-  }
-  std::sort(by_left.begin(), by_left.end());
+namespace {
 
-  // Strips and merges keep the library's plain loops, which bound their
-  // region under the even-odd rule; one nesting pass at the end lists them.
-  std::vector<Piece> pieces;
-  ClipperLib::Paths batch;
-  for (size_t from = 0; from < by_left.size(); from += strip_size) {
-    size_t to = std::min(by_left.size(), from + strip_size);
-    batch.clear();
-    for (size_t n = from; n < to; ++n) batch.push_back(std::move(paths[by_left[n].second]));
-    pieces.emplace_back();
+// The union of paths[*first .. *last) (contour numbers): runs of the library
+// over tiles of at most `tile_size` contours, cut at the median of the box
+// centres across the longer side, merged back up. Each merge's seam and the
+// outer loops it hands over grow with the side of what it covers, so every
+// level of halving costs about the same: O(n log n) in all. Recursion depth:
+// log2 of the contour count.
+Piece unite_block(std::vector<ClipperLib::Path>& paths, const std::vector<Box64>& boxes, uint32_t* first,
+                  uint32_t* last, size_t tile_size) {
+  const auto count = static_cast<size_t>(last - first);
+  if (count <= tile_size) {
+    ClipperLib::Paths batch;
+    batch.reserve(count);
+    for (const uint32_t* k = first; k != last; ++k) batch.push_back(std::move(paths[*k]));
+    Piece piece;
     for (ClipperLib::Path& p :
          run_plain(std::move(batch), {}, ClipperLib::ctUnion, ClipperLib::pftNonZero, ClipperLib::pftNonZero)) {
       const Box64 box = path_box(p);
-      pieces.back().add(std::move(p), box);
+      piece.add(std::move(p), box);
     }
+    return piece;
   }
-  paths = {};
-  by_left = {};
-  if (pieces.empty()) return;
+  // Centres doubled, so that they stay integers.
+  auto cx = [&](uint32_t k) { return static_cast<__int128>(boxes[k].x0) + boxes[k].x1; };
+  auto cy = [&](uint32_t k) { return static_cast<__int128>(boxes[k].y0) + boxes[k].y1; };
+  __int128 x0 = cx(*first), x1 = x0, y0 = cy(*first), y1 = y0;
+  for (const uint32_t* k = first; k != last; ++k) {
+    x0 = std::min(x0, cx(*k)), x1 = std::max(x1, cx(*k));
+    y0 = std::min(y0, cy(*k)), y1 = std::max(y1, cy(*k));
+  }
+  const bool across_x = x1 - x0 >= y1 - y0;
+  uint32_t* mid = first + count / 2;
+  std::nth_element(first, mid, last, [&](uint32_t i, uint32_t j) {
+    const __int128 a = across_x ? cx(i) : cy(i), b = across_x ? cx(j) : cy(j);
+    return a != b ? a < b : i < j;
+  });
+  Piece low = unite_block(paths, boxes, first, mid, tile_size);
+  Piece high = unite_block(paths, boxes, mid, last, tile_size);
+  return merge(std::move(low), std::move(high));
+}
 
-  while (pieces.size() > 1) {
-    std::vector<Piece> merged;
-    merged.reserve((pieces.size() + 1) / 2);
-    for (size_t s = 0; s + 1 < pieces.size(); s += 2) merged.push_back(merge(std::move(pieces[s]), std::move(pieces[s + 1])));
-    if (pieces.size() % 2 == 1) merged.push_back(std::move(pieces.back()));
-    pieces = std::move(merged);
-  }
-  flatten_paths(std::move(pieces.front().contours), out);
+}  // namespace
+
+void unite_in_tiles(std::vector<ClipperLib::Path> paths, size_t tile_size, std::vector<ClipperLib::Path>& out) {
+  // The library's sweep keeps a list of the edges crossing its scan line and
+  // walks whole output loops where it closes a hole, so its cost grows with
+  // the width and the outline of what one run covers: small tiles keep both
+  // short. Tiles and merges keep the library's plain loops, which bound
+  // their region under the even-odd rule; one nesting pass at the end lists
+  // them.
+  if (paths.empty()) return;
+  std::vector<Box64> boxes;
+  boxes.reserve(paths.size());
+  for (const ClipperLib::Path& p : paths) boxes.push_back(path_box(p));
+  std::vector<uint32_t> order(paths.size());
+  for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+  Piece all = unite_block(paths, boxes, order.data(), order.data() + order.size(), std::max<size_t>(tile_size, 1));
+  paths = {};
+  flatten_paths(std::move(all.contours), out);
 }
 
 void library_failed(std::string_view what) {

@@ -92,24 +92,25 @@ bool turn_both_ways(const ClipperLib::Paths& a, const ClipperLib::Paths& b = {})
 // `out`, renested when the contours turn both ways.
 void unite(const std::vector<ClipperLib::Path>& paths, std::vector<ClipperLib::Path>& out);
 
-// The same region as unite's, from runs over vertical strips of `strip_size`
-// contours (by left edge) whose results are then united pairwise, neighbour
-// with neighbour; each merge hands the library only the loops whose boxes
-// touch the other side's box. O(n log n) plus the seams. Only for contours
-// that are simple and turn one way (simple_and_one_way: the region is then
-// the union of their insides, whichever strips they fall in) and whose edges
-// cross only on the grid (on_grid_crossings: elsewhere a seam would see
+// The same region as unite's, from runs over tiles of at most `tile_size`
+// contours (halved at the median box centre across the longer side until
+// small enough) whose results are then united back up, neighbour with
+// neighbour; each merge hands the library only the loops whose boxes touch
+// the other side's box. O(n log n) for contours of similar size. Only for
+// contours that are simple and turn one way (simple_and_one_way: the region
+// is then the union of their insides, whichever tiles they fall in) and whose
+// edges cross only on the grid (on_grid_crossings: elsewhere a seam would see
 // rounded points as vertices and could round otherwise than one run);
 // otherwise the result is wrong. Contours come back in another order and
 // from other start points than unite's, and pieces that only share an edge,
 // which one run of the library sometimes leaves apart, may come back joined,
 // or the other way round.
-void unite_in_strips(std::vector<ClipperLib::Path> paths, size_t strip_size, std::vector<ClipperLib::Path>& out);
+void unite_in_tiles(std::vector<ClipperLib::Path> paths, size_t tile_size, std::vector<ClipperLib::Path>& out);
 
 // Whether every contour has at most 32 points, meets itself nowhere but at
 // its corners (no crossing, touching or doubling back) and all turn the same
 // way, with area: a contour that crosses itself or turns the other way can
-// cancel another's area, which strips run apart would miss.
+// cancel another's area, which tiles run apart would miss.
 bool simple_and_one_way(const std::vector<ClipperLib::Path>& paths);
 
 // Largest coordinate magnitude for on_grid_crossings (2^50): below it the

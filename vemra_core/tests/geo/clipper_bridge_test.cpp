@@ -83,12 +83,12 @@ std::vector<ClipperLib::Path> random_contours(const Dense& d, uint64_t seed) {
   return out;
 }
 
-TEST(UniteInStrips, covers_the_region_of_a_single_run_holes_and_pinches_included) {
+TEST(UniteInTiles, covers_the_region_of_a_single_run_holes_and_pinches_included) {
   const Dense cases[] = {
       {3000, 2000, 10, 60, 0, 20, 0},    // dense: one cluster riddled with holes
       {3000, 4000, 20, 100, 100, 30, 0},  // all clockwise
       {2000, 600, 5, 20, 0, 0, 0},       // small boxes on a fine grid: many corner and edge touches
-      {1500, 5000, 50, 300, 0, 10, 0},   // long boxes spanning many strips
+      {1500, 5000, 50, 300, 0, 10, 0},   // long boxes spanning many tiles
   };
   size_t holes = 0;
   for (const Dense& d : cases) {
@@ -97,13 +97,13 @@ TEST(UniteInStrips, covers_the_region_of_a_single_run_holes_and_pinches_included
       std::vector<ClipperLib::Path> once;
       cb::unite(input, once);
       for (const ClipperLib::Path& p : once) holes += test::doubled_area(p) < 0;
-      for (size_t strip : {1u, 7u, 64u, 700u, 100000u}) {
-        std::vector<ClipperLib::Path> banded;
-        cb::unite_in_strips(input, strip, banded);
-        EXPECT_TRUE(same_region(banded, once)) << "count " << d.count << " seed " << seed << " strip " << strip;
+      for (size_t tile : {1u, 7u, 64u, 700u, 100000u}) {
+        std::vector<ClipperLib::Path> tiled;
+        cb::unite_in_tiles(input, tile, tiled);
+        EXPECT_TRUE(same_region(tiled, once)) << "count " << d.count << " seed " << seed << " tile " << tile;
         std::vector<ClipperLib::Path> again;
-        cb::unite_in_strips(input, strip, again);
-        EXPECT_TRUE(again == banded) << "not deterministic, strip " << strip;
+        cb::unite_in_tiles(input, tile, again);
+        EXPECT_TRUE(again == tiled) << "not deterministic, tile " << tile;
       }
     }
   }
@@ -175,7 +175,7 @@ std::vector<ClipperLib::Path> random_45(size_t count, int64_t span, int clockwis
   return ::testing::AssertionSuccess();
 }
 
-TEST(UniteInStrips, contours_crossing_on_the_grid_give_the_region_of_a_single_run) {
+TEST(UniteInTiles, contours_crossing_on_the_grid_give_the_region_of_a_single_run) {
   size_t holes = 0;
   for (int clockwise : {0, 100, 30})
     for (uint64_t seed = 1; seed <= 3; ++seed) {
@@ -185,15 +185,15 @@ TEST(UniteInStrips, contours_crossing_on_the_grid_give_the_region_of_a_single_ru
       cb::unite(input, once);
       for (const ClipperLib::Path& p : once) holes += cb::orientation(p) < 0;
       // Contours turning both ways can cancel each other's area across
-      // strips: the overlay runs those in one piece.
+      // tiles: the overlay runs those in one piece.
       ASSERT_EQ(cb::simple_and_one_way(input), clockwise != 30);
       if (clockwise != 30)
-        for (size_t strip : {1u, 7u, 64u, 700u, 100000u}) {
-          std::vector<ClipperLib::Path> banded;
-          cb::unite_in_strips(input, strip, banded);
-          EXPECT_TRUE(same_area(banded, once)) << clockwise << "% clockwise, seed " << seed << ", strip " << strip;
+        for (size_t tile : {1u, 7u, 64u, 700u, 100000u}) {
+          std::vector<ClipperLib::Path> tiled;
+          cb::unite_in_tiles(input, tile, tiled);
+          EXPECT_TRUE(same_area(tiled, once)) << clockwise << "% clockwise, seed " << seed << ", tile " << tile;
         }
-      // Through the overlay: one cluster, large enough for strips.
+      // Through the overlay: one cluster, large enough for tiles.
       std::vector<ContourInt> contours;
       for (const ClipperLib::Path& p : input) contours.push_back(cb::from_int_path(p));
       std::vector<ClipperLib::Path> got;
@@ -204,7 +204,7 @@ TEST(UniteInStrips, contours_crossing_on_the_grid_give_the_region_of_a_single_ru
   EXPECT_GT(holes, 100u);
 }
 
-TEST(UniteInStrips, contours_fit_for_strips_are_simple_and_turn_one_way) {
+TEST(UniteInTiles, contours_fit_for_tiles_are_simple_and_turn_one_way) {
   using Paths = std::vector<ClipperLib::Path>;
   const ClipperLib::Path octagon = {{-5, -12}, {5, -12}, {12, -5}, {12, 5}, {5, 12}, {-5, 12}, {-12, 5}, {-12, -5}};
   ClipperLib::Path clockwise_octagon(octagon.rbegin(), octagon.rend());
@@ -231,7 +231,7 @@ TEST(UniteInStrips, contours_fit_for_strips_are_simple_and_turn_one_way) {
   for (const Case& c : cases) EXPECT_EQ(cb::simple_and_one_way(c.input), c.fit) << c.what;
 }
 
-TEST(UniteInStrips, crossings_on_the_grid_are_told_from_others) {
+TEST(UniteInTiles, crossings_on_the_grid_are_told_from_others) {
   using Paths = std::vector<ClipperLib::Path>;
   const int64_t far = cb::kMaxExactCrossing;
   struct Case {
@@ -251,15 +251,15 @@ TEST(UniteInStrips, crossings_on_the_grid_are_told_from_others) {
   for (const Case& c : cases) EXPECT_EQ(cb::on_grid_crossings(c.input), c.on_grid) << c.what;
 }
 
-TEST(UniteInStrips, empty_input_and_contours_without_area_give_nothing) {
+TEST(UniteInTiles, empty_input_and_contours_without_area_give_nothing) {
   std::vector<ClipperLib::Path> out;
-  cb::unite_in_strips({}, 4, out);
+  cb::unite_in_tiles({}, 4, out);
   EXPECT_TRUE(out.empty());
-  cb::unite_in_strips({{{0, 0}, {5, 0}, {9, 0}}, {{1, 1}, {1, 1}, {1, 1}}}, 1, out);
+  cb::unite_in_tiles({{{0, 0}, {5, 0}, {9, 0}}, {{1, 1}, {1, 1}, {1, 1}}}, 1, out);
   EXPECT_TRUE(out.empty());
 }
 
-TEST(UniteInStrips, large_union_clusters_cover_the_region_of_a_single_run_whatever_their_contours) {
+TEST(UniteInTiles, large_union_clusters_cover_the_region_of_a_single_run_whatever_their_contours) {
   // Clusters of thousands of rectilinear contours, turning one way or both,
   // go through the rectilinear sweep.
   const Dense cases[] = {
@@ -288,7 +288,7 @@ TEST(UniteInStrips, large_union_clusters_cover_the_region_of_a_single_run_whatev
   }
 }
 
-TEST(UniteInStrips, box_orientation_tells_boxes_from_other_contours) {
+TEST(UniteInTiles, box_orientation_tells_boxes_from_other_contours) {
   EXPECT_EQ(cb::box_orientation({{0, 0}, {4, 0}, {4, 3}, {0, 3}}), 1);
   EXPECT_EQ(cb::box_orientation({{0, 3}, {4, 3}, {4, 0}, {0, 0}}), -1);
   EXPECT_EQ(cb::box_orientation({{0, 0}, {4, 0}, {0, 0}, {4, 0}}), 0);
