@@ -101,6 +101,16 @@ Cell random_mesh(std::mt19937& rng, int side) {
   return cell;
 }
 
+// The check's findings at width w compared with the whole-layer check's;
+// how many there are.
+size_t findings_as_whole_layer(const Cell& cell, uint32_t w, int round) {
+  const std::vector<std::string> fast = test::sorted_region_keys(check_min_width(cell, {1, 0}, width_rule(w), w));
+  const std::vector<std::string> plain =
+      test::sorted_region_keys(check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w));
+  EXPECT_EQ(fast, plain) << "round " << round << " w " << w;
+  return plain.size();
+}
+
 // A mesh big enough to be opened tile by tile: random_mesh with tabs
 // sticking out of some bars into the holes (narrow or wide, some reaching
 // across a hole) and now and then a square island in a hole, so that narrow
@@ -133,10 +143,8 @@ TEST(MinWidthShortcuts, big_meshes_opened_by_tiles_give_the_findings_of_the_whol
   for (int round = 0; round < 3; ++round) {
     Cell cell = random_big_mesh(rng, 44 + 4 * round);
     for (uint32_t w : {35u, 50u, 75u}) {
-      std::vector<Violation> fast = check_min_width(cell, {1, 0}, width_rule(w), w);
-      std::vector<Violation> plain = check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w);
-      ASSERT_EQ(test::sorted_region_keys(fast), test::sorted_region_keys(plain)) << "round " << round << " w " << w;
-      findings += plain.size();
+      findings += findings_as_whole_layer(cell, w, round);
+      if (HasFailure()) return;
     }
   }
   EXPECT_GT(findings, 300u);
@@ -148,10 +156,8 @@ TEST(MinWidthShortcuts, random_meshes_with_narrow_bars_give_the_findings_of_the_
   for (int round = 0; round < 40; ++round) {
     Cell cell = random_mesh(rng, 5 + round % 6);
     for (uint32_t w : {35u, 50u, 75u}) {
-      std::vector<Violation> fast = check_min_width(cell, {1, 0}, width_rule(w), w);
-      std::vector<Violation> plain = check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w);
-      ASSERT_EQ(test::sorted_region_keys(fast), test::sorted_region_keys(plain)) << "round " << round << " w " << w;
-      findings += plain.size();
+      findings += findings_as_whole_layer(cell, w, round);
+      if (HasFailure()) return;
     }
   }
   EXPECT_GT(findings, 200u);
@@ -163,10 +169,8 @@ TEST(MinWidthShortcuts, random_layouts_give_the_findings_of_the_whole_layer_chec
   for (int round = 0; round < 300; ++round) {
     Cell cell = round % 2 == 0 ? random_layout(rng, 4 + round % 40) : random_bars(rng, 4 + round % 30);
     for (uint32_t w : {40u, 50u, 75u}) {
-      std::vector<Violation> fast = check_min_width(cell, {1, 0}, width_rule(w), w);
-      std::vector<Violation> plain = check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w);
-      ASSERT_EQ(test::sorted_region_keys(fast), test::sorted_region_keys(plain)) << "round " << round << " w " << w;
-      findings += plain.size();
+      findings += findings_as_whole_layer(cell, w, round);
+      if (HasFailure()) return;
       ++layouts;
     }
   }
