@@ -81,7 +81,13 @@ const LayerGroups& LayerGeometry::groups(uint16_t layer_number) {
   // fewer than 3 vertices fails the check that united makes: every other
   // piece has 4 finite corners.
   LayerGroups g;
+  size_t count = 0;
+  for (const auto& [id, cell_layer] : cell_.layers)
+    if (id.layer == layer_number) count += cell_layer.shapes.size();
   std::vector<Box64> boxes;
+  boxes.reserve(count);
+  g.source.reserve(count);
+  g.segment.reserve(count);
   for (const auto& [id, cell_layer] : cell_.layers) {
     if (id.layer != layer_number) continue;
     for (const Shape& s : cell_layer.shapes) {

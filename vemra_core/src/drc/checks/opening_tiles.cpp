@@ -17,7 +17,7 @@ namespace {
 constexpr size_t kTileFrom = 8192;
 // About this many vertices of the region per tile: small enough that an
 // overlay over a tile stays cheap, big enough that the margins add little.
-constexpr double kTileVertices = 1024.0;
+constexpr double kTileVertices = 2048.0;
 
 bool rectilinear(const std::vector<PolygonF64>& rings) {
   for (const PolygonF64& ring : rings) {
