@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "bench_data.hpp"
@@ -176,17 +177,23 @@ std::vector<Box> rail_boxes(size_t n) {
   return out;
 }
 
-// A side × side grid of abutting 10 × 10 boxes with isolated cells left out
-// (each a hole of the union).
-std::vector<Box> holed_grid_boxes(size_t n) {
+// The cells (i, j) of a side × side grid, side = round(√n), with isolated
+// inner cells left out (each a hole of a union over the grid).
+std::vector<std::pair<int32_t, int32_t>> kept_cells(size_t n) {
   const auto side = static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(n))));
-  std::vector<Box> out;
+  std::vector<std::pair<int32_t, int32_t>> out;
   for (int32_t i = 0; i < side; ++i)
     for (int32_t j = 0; j < side; ++j) {
       const bool inner = i > 0 && j > 0 && i + 1 < side && j + 1 < side;
-      if (inner && (i * 7 + j * 13) % 11 == 0) continue;
-      out.push_back({i * 10, j * 10, i * 10 + 10, j * 10 + 10});
+      if (!inner || (i * 7 + j * 13) % 11 != 0) out.emplace_back(i, j);
     }
+  return out;
+}
+
+// Abutting 10 × 10 boxes on the kept cells.
+std::vector<Box> holed_grid_boxes(size_t n) {
+  std::vector<Box> out;
+  for (auto [i, j] : kept_cells(n)) out.push_back({i * 10, j * 10, i * 10 + 10, j * 10 + 10});
   return out;
 }
 
@@ -209,40 +216,32 @@ void BM_scale_holed_grid_mixed_union(benchmark::State& state) {
   union_int(state, input);
 }
 
-// A side × side grid of octagons 24 wide at a pitch of 20: each overlaps its
-// four neighbours, and a small diamond stays open between every four; the
-// cells left out of the box grid above are left out here too (larger holes).
-std::vector<ContourInt> octagon_grid(size_t n) {
-  const auto side = static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(n))));
+// One shape (points around the cell's centre) on each kept cell at a pitch
+// of 20.
+std::vector<ContourInt> shape_grid(size_t n, const ContourInt& shape) {
   std::vector<ContourInt> out;
-  for (int32_t i = 0; i < side; ++i)
-    for (int32_t j = 0; j < side; ++j) {
-      const bool inner = i > 0 && j > 0 && i + 1 < side && j + 1 < side;
-      if (inner && (i * 7 + j * 13) % 11 == 0) continue;
-      const int32_t x = i * 20, y = j * 20;
-      out.push_back({{x - 5, y - 12}, {x + 5, y - 12}, {x + 12, y - 5}, {x + 12, y + 5},
-                     {x + 5, y + 12}, {x - 5, y + 12}, {x - 12, y + 5}, {x - 12, y - 5}});
-    }
+  for (auto [i, j] : kept_cells(n)) {
+    ContourInt c = shape;
+    for (Vertex& v : c) v.x += i * 20, v.y += j * 20;
+    out.push_back(std::move(c));
+  }
   return out;
+}
+
+// Octagons 24 wide: each overlaps its four neighbours, and a small diamond
+// stays open between every four.
+std::vector<ContourInt> octagon_grid(size_t n) {
+  return shape_grid(n, {{-5, -12}, {5, -12}, {12, -5}, {12, 5}, {5, 12}, {-5, 12}, {-12, 5}, {-12, -5}});
 }
 
 void BM_scale_octagon_grid_union(benchmark::State& state) {
   union_int(state, octagon_grid(static_cast<size_t>(state.range(0))));
 }
 
-// The same grid of hexagons 24 wide and 20 high: their slanted edges cross
-// off the grid, so the union is one run of the overlay library.
+// Hexagons 24 wide and 20 high: their slanted edges cross off the grid, so
+// the union is one run of the overlay library.
 std::vector<ContourInt> hexagon_grid(size_t n) {
-  const auto side = static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(n))));
-  std::vector<ContourInt> out;
-  for (int32_t i = 0; i < side; ++i)
-    for (int32_t j = 0; j < side; ++j) {
-      const bool inner = i > 0 && j > 0 && i + 1 < side && j + 1 < side;
-      if (inner && (i * 7 + j * 13) % 11 == 0) continue;
-      const int32_t x = i * 20, y = j * 20;
-      out.push_back({{x - 6, y - 10}, {x + 6, y - 10}, {x + 12, y}, {x + 6, y + 10}, {x - 6, y + 10}, {x - 12, y}});
-    }
-  return out;
+  return shape_grid(n, {{-6, -10}, {6, -10}, {12, 0}, {6, 10}, {-6, 10}, {-12, 0}});
 }
 
 void BM_scale_hexagon_grid_union(benchmark::State& state) {

@@ -59,17 +59,16 @@ def rail_boxes(n):
     return [pya.Box(10 * i, 0, 10 * i + 10, 20) for i in range(n)]
 
 
-def holed_grid_boxes(n):
-    """A side x side grid of abutting 10 x 10 boxes, isolated inner cells left out."""
+def kept_cells(n):
+    """The cells (i, j) of a side x side grid, side = round(sqrt n), isolated inner cells left out."""
     side = round(math.sqrt(n))
-    out = []
-    for i in range(side):
-        for j in range(side):
-            inner = 0 < i < side - 1 and 0 < j < side - 1
-            if inner and (i * 7 + j * 13) % 11 == 0:
-                continue
-            out.append(pya.Box(i * 10, j * 10, i * 10 + 10, j * 10 + 10))
-    return out
+    return [(i, j) for i in range(side) for j in range(side)
+            if not (0 < i < side - 1 and 0 < j < side - 1 and (i * 7 + j * 13) % 11 == 0)]
+
+
+def holed_grid_boxes(n):
+    """Abutting 10 x 10 boxes on the kept cells."""
+    return [pya.Box(i * 10, j * 10, i * 10 + 10, j * 10 + 10) for i, j in kept_cells(n)]
 
 
 def holed_grid_mixed_boxes(n):
@@ -79,35 +78,19 @@ def holed_grid_mixed_boxes(n):
     return holed_grid_boxes(n) + [pya.Box(10, 20, 20, 30)]
 
 
+def shape_grid(n, shape):
+    """shape (points around the cell's centre) on each kept cell at a pitch of 20."""
+    return [pya.Polygon([pya.Point(i * 20 + a, j * 20 + b) for a, b in shape]) for i, j in kept_cells(n)]
+
+
 def octagon_grid(n):
-    """side x side octagons 24 wide at a pitch of 20, the holed grid's cells left out."""
-    side = round(math.sqrt(n))
-    out = []
-    for i in range(side):
-        for j in range(side):
-            inner = 0 < i < side - 1 and 0 < j < side - 1
-            if inner and (i * 7 + j * 13) % 11 == 0:
-                continue
-            x, y = i * 20, j * 20
-            pts = [(x - 5, y - 12), (x + 5, y - 12), (x + 12, y - 5), (x + 12, y + 5),
-                   (x + 5, y + 12), (x - 5, y + 12), (x - 12, y + 5), (x - 12, y - 5)]
-            out.append(pya.Polygon([pya.Point(a, b) for a, b in pts]))
-    return out
+    """Overlapping octagons 24 wide (geo_bench.cpp)."""
+    return shape_grid(n, [(-5, -12), (5, -12), (12, -5), (12, 5), (5, 12), (-5, 12), (-12, 5), (-12, -5)])
 
 
 def hexagon_grid(n):
-    """The octagon grid's cells as hexagons 24 wide and 20 high."""
-    side = round(math.sqrt(n))
-    out = []
-    for i in range(side):
-        for j in range(side):
-            inner = 0 < i < side - 1 and 0 < j < side - 1
-            if inner and (i * 7 + j * 13) % 11 == 0:
-                continue
-            x, y = i * 20, j * 20
-            pts = [(x - 6, y - 10), (x + 6, y - 10), (x + 12, y), (x + 6, y + 10), (x - 6, y + 10), (x - 12, y)]
-            out.append(pya.Polygon([pya.Point(a, b) for a, b in pts]))
-    return out
+    """Hexagons 24 wide and 20 high (geo_bench.cpp)."""
+    return shape_grid(n, [(-6, -10), (6, -10), (12, 0), (6, 10), (-6, 10), (-12, 0)])
 
 
 def comb(teeth):

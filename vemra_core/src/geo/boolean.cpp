@@ -160,15 +160,6 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
   return out;
 }
 
-Box64 box_of(const ClipperLib::Path& p) {
-  Box64 b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
-  for (const ClipperLib::IntPoint& q : p) {
-    b.x0 = std::min<int64_t>(b.x0, q.X), b.y0 = std::min<int64_t>(b.y0, q.Y);
-    b.x1 = std::max<int64_t>(b.x1, q.X), b.y1 = std::max<int64_t>(b.y1, q.Y);
-  }
-  return b;
-}
-
 Box64 box_of(const ContourInt& c) {
   Box64 b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
   for (const Vertex& v : c) {
@@ -256,7 +247,7 @@ std::vector<PolygonF64> run_f64(std::vector<ContourF64> subject, std::vector<Con
   subject = {};
   clip = {};
   std::vector<ClipperLib::Path> result = overlay(
-      subject_count, paths.size(), [&](size_t k) { return box_of(paths[k]); },
+      subject_count, paths.size(), [&](size_t k) { return cb::path_box(paths[k]); },
       [&](size_t k, ClipperLib::Path& points) { points.insert(points.end(), paths[k].begin(), paths[k].end()); },
       rule);
   paths = {};

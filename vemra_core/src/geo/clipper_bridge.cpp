@@ -10,7 +10,6 @@
 #include <unordered_map>
 
 #include "errors/stop.hpp"
-#include "geo/box_clusters.hpp"
 
 namespace vemra::clipper_bridge {
 
@@ -729,15 +728,6 @@ bool simple_small(const ClipperLib::Path& p) {
   return n > 3 || turn(p[0], p[1], p[2]) != 0;
 }
 
-Box64 path_box(const ClipperLib::Path& p) {
-  Box64 b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
-  for (const ClipperLib::IntPoint& q : p) {
-    b.x0 = std::min<int64_t>(b.x0, q.X), b.y0 = std::min<int64_t>(b.y0, q.Y);
-    b.x1 = std::max<int64_t>(b.x1, q.X), b.y1 = std::max<int64_t>(b.y1, q.Y);
-  }
-  return b;
-}
-
 bool boxes_touch(const Box64& a, const Box64& b) {
   return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
 }
@@ -790,6 +780,15 @@ Piece merge(Piece a, Piece b) {
 }
 
 }  // namespace
+
+Box64 path_box(const ClipperLib::Path& p) {
+  Box64 b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+  for (const ClipperLib::IntPoint& q : p) {
+    b.x0 = std::min<int64_t>(b.x0, q.X), b.y0 = std::min<int64_t>(b.y0, q.Y);
+    b.x1 = std::max<int64_t>(b.x1, q.X), b.y1 = std::max<int64_t>(b.y1, q.Y);
+  }
+  return b;
+}
 
 bool simple_and_one_way(const std::vector<ClipperLib::Path>& paths) {
   int sense = 0;

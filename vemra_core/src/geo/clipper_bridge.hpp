@@ -7,6 +7,7 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include "geo/box_clusters.hpp"
 #include "geo/vertex.hpp"
 
 namespace vemra::clipper_bridge {
@@ -122,6 +123,9 @@ inline constexpr ClipperLib::cInt kMaxExactCrossing = ClipperLib::cInt{1} << 50;
 // points have x + y of one parity, and no coordinate beyond
 // ±kMaxExactCrossing. Then every overlay of them is exact.
 bool on_grid_crossings(const std::vector<ClipperLib::Path>& paths);
+
+// The box of the contour's points; empty (x1 < x0) for none.
+Box64 path_box(const ClipperLib::Path& p);
 
 // Stops the operation with the library's failure text.
 [[noreturn]] void library_failed(std::string_view what);

@@ -17,6 +17,24 @@ namespace cb = clipper_bridge;
 
 using test::winding_grid;
 
+// No contour passes through a point twice or keeps a collinear vertex.
+::testing::AssertionResult well_formed(const std::vector<ClipperLib::Path>& got) {
+  for (const ClipperLib::Path& p : got) {
+    for (size_t i = 0; i < p.size(); ++i) {
+      const ClipperLib::IntPoint& a = p[i == 0 ? p.size() - 1 : i - 1];
+      const ClipperLib::IntPoint& b = p[i];
+      const ClipperLib::IntPoint& c = p[(i + 1) % p.size()];
+      if ((b.X - a.X) * (c.Y - a.Y) == (b.Y - a.Y) * (c.X - a.X))
+        return ::testing::AssertionFailure() << "collinear vertex (" << b.X << ", " << b.Y << ")";
+    }
+    ClipperLib::Path sorted = p;
+    std::sort(sorted.begin(), sorted.end(), [](const auto& u, const auto& v) { return u.X != v.X ? u.X < v.X : u.Y < v.Y; });
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+      return ::testing::AssertionFailure() << "a contour passes through a point twice";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Whether both contour sets cover the same region, each once, with no
 // repeated points or collinear vertices left in any contour.
 ::testing::AssertionResult same_region(const std::vector<ClipperLib::Path>& got,
@@ -31,20 +49,7 @@ using test::winding_grid;
                                            << xs[c % xs.size()] << ", " << ys[c / xs.size()] << ")";
     if (g[c] != 0 && g[c] != 1) return ::testing::AssertionFailure() << "winding " << g[c] << " in a result";
   }
-  for (const ClipperLib::Path& p : got) {
-    for (size_t i = 0; i < p.size(); ++i) {
-      const ClipperLib::IntPoint& a = p[i == 0 ? p.size() - 1 : i - 1];
-      const ClipperLib::IntPoint& b = p[i];
-      const ClipperLib::IntPoint& c = p[(i + 1) % p.size()];
-      if ((a.X == b.X && b.X == c.X) || (a.Y == b.Y && b.Y == c.Y))
-        return ::testing::AssertionFailure() << "collinear vertex (" << b.X << ", " << b.Y << ")";
-    }
-    ClipperLib::Path sorted = p;
-    std::sort(sorted.begin(), sorted.end(), [](const auto& u, const auto& v) { return u.X != v.X ? u.X < v.X : u.Y < v.Y; });
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
-      return ::testing::AssertionFailure() << "a contour passes through a point twice";
-  }
-  return ::testing::AssertionSuccess();
+  return well_formed(got);
 }
 
 
@@ -159,20 +164,7 @@ std::vector<ClipperLib::Path> random_45(size_t count, int64_t span, int clockwis
     const ClipperLib::IntPoint& p = apart.front().front();
     return ::testing::AssertionFailure() << apart.size() << " pieces differ, one at (" << p.X << ", " << p.Y << ")";
   }
-  for (const ClipperLib::Path& p : got) {
-    for (size_t i = 0; i < p.size(); ++i) {
-      const ClipperLib::IntPoint& a = p[i == 0 ? p.size() - 1 : i - 1];
-      const ClipperLib::IntPoint& b = p[i];
-      const ClipperLib::IntPoint& c = p[(i + 1) % p.size()];
-      if ((b.X - a.X) * (c.Y - a.Y) == (b.Y - a.Y) * (c.X - a.X))
-        return ::testing::AssertionFailure() << "collinear vertex (" << b.X << ", " << b.Y << ")";
-    }
-    ClipperLib::Path sorted = p;
-    std::sort(sorted.begin(), sorted.end(), [](const auto& u, const auto& v) { return u.X != v.X ? u.X < v.X : u.Y < v.Y; });
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
-      return ::testing::AssertionFailure() << "a contour passes through a point twice";
-  }
-  return ::testing::AssertionSuccess();
+  return well_formed(got);
 }
 
 TEST(UniteInTiles, contours_crossing_on_the_grid_give_the_region_of_a_single_run) {
