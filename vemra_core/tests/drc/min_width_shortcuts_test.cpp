@@ -12,6 +12,8 @@
 #include "drc/checks/enclosure.hpp"
 #include "drc/checks/layer_geometry.hpp"
 #include "drc/checks/min_width.hpp"
+#include "drc/checks/spacing_pieces.hpp"
+#include "drc/layer_shapes.hpp"
 #include "drc/checks/wide_rectilinear.hpp"
 #include "drc_fixtures.hpp"
 #include "geo/boolean.hpp"
@@ -182,8 +184,9 @@ TEST(MinWidthShortcuts, random_layouts_give_the_findings_of_the_whole_layer_chec
 // Width takes every piece counter-clockwise while enclosure takes them as
 // stored (a clockwise square over a counter-clockwise one cuts a hole), so a
 // group with a clockwise piece is united both ways; either check, first or
-// second, finds what it finds on a layer of its own.
-TEST(MinWidthShortcuts, width_and_enclosure_on_shared_geometry_find_what_each_finds_alone) {
+// second, finds what the plain way finds. The grouping, read from the stored
+// shapes, groups the pieces as their own boxes do.
+TEST(MinWidthShortcuts, checks_on_shared_geometry_find_what_each_finds_alone) {
   std::mt19937 rng(4242);
   std::uniform_int_distribution<int32_t> pos(0, 1200), via(10, 60);
   const LayerId m1{1, 0}, v1{3, 0};
@@ -217,6 +220,20 @@ TEST(MinWidthShortcuts, width_and_enclosure_on_shared_geometry_find_what_each_fi
     }
     width_findings += width_alone.size();
     enclosure_findings += enclosure_alone.size();
+
+    // Odd-width diagonal paths (half-unit corners) and rectangles stored
+    // corner over corner: spacing's pieces from the shared grouping are the
+    // pieces it makes from the gathered polygons alone.
+    for (int i = 0; i < 3; ++i) {
+      const int32_t x = pos(rng), y = pos(rng), s = via(rng);
+      cell.add_shape_unchecked(m1, Rectangle::make({x + s, y + s}, {x, y}));
+      cell.add_shape_unchecked(m1, Path::make({{x, y}, {x + 5 * s, y + 3 * s}, {x + 9 * s, y}}, 25, EndStyle::Butt));
+    }
+    LayerGeometry geometry(cell);
+    const std::vector<PolygonF64>& shared = geometry.spacing_pieces(m1.layer);
+    const std::vector<PolygonF64> alone = spacing_pieces(layer_polygon_f64s(cell, m1.layer));
+    ASSERT_EQ(shared.size(), alone.size()) << "round " << round;
+    for (size_t k = 0; k < shared.size(); ++k) EXPECT_EQ(shared[k].vertices(), alone[k].vertices()) << round;
   }
   EXPECT_GT(width_findings, 60u);
   EXPECT_GT(enclosure_findings, 60u);

@@ -90,7 +90,8 @@ class LayerGeometry {
   // The same region as united, found group by group: the regions of every
   // group as stored, groups in order. Pointers into the group regions.
   const std::vector<const Rings*>& regions(uint16_t layer_number);
-  // spacing_pieces of the validated polygons (the same stops as united).
+  // spacing_pieces of the validated polygons in the groups of `groups` (the
+  // same stops as united).
   const std::vector<PolygonF64>& spacing_pieces(uint16_t layer_number);
 
  private:

@@ -167,7 +167,6 @@ void rectangle_pieces(const std::vector<Rect2>& rects, std::vector<PolygonF64>& 
 }  // namespace
 
 std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons) {
-  std::vector<PolygonF64> out;
   const size_t n = polygons.size();
   std::vector<Box64> boxes(n);
   for (size_t i = 0; i < n; ++i) {
@@ -176,8 +175,11 @@ std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons) 
   }
   // Groups whose boxes touch cannot share a piece with another group.
   const BoxClusters clusters = cluster_boxes(boxes);
-  const ClusterLists lists = cluster_lists(clusters.cluster_of, clusters.count);
+  return spacing_pieces(polygons, cluster_lists(clusters.cluster_of, clusters.count));
+}
 
+std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons, const ClusterLists& lists) {
+  std::vector<PolygonF64> out;
   std::vector<Rect2> rects;
   std::vector<ContourF64> others;  // the groups that are not all rectangles, for one overlay run
   for (size_t c = 0; c < lists.count(); ++c) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "drc/checks/layer_geometry.hpp"
 #include "geo/polygon_f64.hpp"
 
 namespace vemra {
@@ -21,5 +22,8 @@ namespace vemra {
 // and within a group in the order of their first polygons; then the
 // overlay's rings in the overlay's order.
 std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons);
+// The same with the polygons' groups already made: cluster_lists of the
+// clusters of their boxes (as LayerGeometry::groups holds them).
+std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons, const ClusterLists& lists);
 
 }  // namespace vemra
