@@ -228,6 +228,28 @@ std::vector<ContourInt> shape_grid(size_t n, const ContourInt& shape) {
   return out;
 }
 
+// The holed grid less a 4 × 4 box in the middle of every thirteenth cell
+// (a hole each), and less a rail across the bottom row.
+void BM_scale_holed_grid_difference(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  const std::vector<ContourInt> subject = box_contours_int(holed_grid_boxes(n));
+  std::vector<Box> cuts = {{0, 2, static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(n)))) * 10, 6}};
+  for (auto [i, j] : kept_cells(n))
+    if ((i * 3 + j * 5) % 13 == 0) cuts.push_back({i * 10 + 3, j * 10 + 3, i * 10 + 7, j * 10 + 7});
+  const std::vector<ContourInt> clip = box_contours_int(cuts);
+  std::vector<Polygon> result;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<ContourInt> s = subject, c = clip;
+    result.clear();
+    state.ResumeTiming();
+    result = run_int(std::move(s), std::move(c), BooleanRule::Difference);
+    benchmark::DoNotOptimize(result.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * (subject.size() + clip.size())));
+  report_result(state, result);
+}
+
 // Octagons 24 wide: each overlaps its four neighbours, and a small diamond
 // stays open between every four.
 std::vector<ContourInt> octagon_grid(size_t n) {
@@ -357,6 +379,7 @@ BENCHMARK(BM_offset_shape)->Arg(3)->Arg(-3)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_scale_rail_union)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_holed_grid_union)->Arg(3025)->Arg(32041)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_holed_grid_mixed_union)->Arg(3025)->Arg(32041)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_scale_holed_grid_difference)->Arg(3025)->Arg(32041)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_octagon_grid_union)->Arg(3025)->Arg(32041)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_hexagon_grid_union)->Arg(3025)->Arg(32041)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_comb_offset)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond)->UseRealTime();

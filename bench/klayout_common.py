@@ -78,6 +78,14 @@ def holed_grid_mixed_boxes(n):
     return holed_grid_boxes(n) + [pya.Box(10, 20, 20, 30)]
 
 
+def holed_grid_cuts(n):
+    """What geo_bench.cpp takes from the holed grid: a 4 x 4 box in every thirteenth
+    cell and a rail across the bottom row."""
+    side = round(math.sqrt(n))
+    return [pya.Box(0, 2, side * 10, 6)] + [pya.Box(i * 10 + 3, j * 10 + 3, i * 10 + 7, j * 10 + 7)
+                                          for i, j in kept_cells(n) if (i * 3 + j * 5) % 13 == 0]
+
+
 def shape_grid(n, shape):
     """shape (points around the cell's centre) on each kept cell at a pitch of 20."""
     return [pya.Polygon([pya.Point(i * 20 + a, j * 20 + b) for a, b in shape]) for i, j in kept_cells(n)]

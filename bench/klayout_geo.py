@@ -58,6 +58,13 @@ for kind, generate, sizes in (("rail", kc.rail_boxes, (5000, 50000)),
                      "area": merged.area(), "polygons": merged.count()})
         print("merge of %s, %d shapes: %.3f s" % (kind, n, seconds), flush=True)
 
+for n in (3025, 32041):
+    grid, cuts = kc.holed_grid_boxes(n), region_of(kc.holed_grid_cuts(n))
+    seconds, cpu, left = kc.timed(lambda r: r - cuts, 5, lambda: region_of(grid))
+    rows.append({"name": "scale_holed_grid_difference/%d" % n, "seconds": seconds, "cpu_seconds": cpu, "items": n,
+                 "area": left.area(), "polygons": left.count()})
+    print("holed grid of %d boxes less its cuts: %.3f s (CPU %.3f s)" % (n, seconds, cpu), flush=True)
+
 # Offsets by 3 as they grow: a comb (10k and 80k vertices) and a star traced
 # over and over (200 and 2000 vertices).
 for kind, make, sizes in (("comb_offset", lambda n: kc.comb((n - 4) // 4), (10000, 80000)),

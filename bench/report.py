@@ -262,6 +262,8 @@ SCALING = [
     ("union of a rail of abutting boxes", "BM_scale_rail_union", "scale_rail", 5000, 50000),
     ("union of a box grid with holes", "BM_scale_holed_grid_union", "scale_holed_grid", 3025, 32041),
     ("the same, one box turning clockwise", "BM_scale_holed_grid_mixed_union", "scale_holed_grid_mixed", 3025, 32041),
+    ("difference: the grid less boxes in its cells", "BM_scale_holed_grid_difference", "scale_holed_grid_difference",
+     3025, 32041),
     ("union of overlapping octagons, many holes", "BM_scale_octagon_grid_union", "scale_octagon_grid", 3025, 32041),
     ("the same with hexagons (edges off 45 degrees)", "BM_scale_hexagon_grid_union", "scale_hexagon_grid", 3025, 32041),
     ("offset by 3 of a comb (vertices)", "BM_scale_comb_offset", "scale_comb_offset", 10000, 80000),

@@ -68,12 +68,12 @@ void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& 
 // run over a million scattered boxes takes minutes where runs over small,
 // spatially compact batches take seconds. Groups that do not touch cannot
 // influence each other's result under any of the rules.
-// A union of a cluster of at least kRectilinearCluster contours with only
-// horizontal and vertical edges is our own sweep: the library's cost on one
-// large cluster grows with the edges crossing its scan line and with the
-// square of the pieces it joins (a grid with holes). Other clusters of simple
-// contours turning one way whose edges cross only on the grid (45° ones) are
-// united in tiles of kTile contours, exactly.
+// A union or difference of a cluster of at least kRectilinearCluster
+// contours with only horizontal and vertical edges is our own sweep: the
+// library's cost on one large cluster grows with the edges crossing its scan
+// line and with the square of the pieces it joins (a grid with holes). Other
+// union clusters of simple contours turning one way whose edges cross only
+// on the grid (45° ones) are united in tiles of kTile contours, exactly.
 constexpr size_t kRectilinearCluster = 512;
 constexpr size_t kTile = 1024;
 
@@ -129,6 +129,7 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
     batch_clip.clear();
   };
   size_t cluster_begin = 0;
+  size_t subject_mark = 0, clip_mark = 0;  // batch sizes where the cluster began
   for (size_t n = 0; n < total; ++n) {
     uint32_t k = order[n];
     (k < subject_count ? batch_subject : batch_clip).push_back(k);
@@ -136,25 +137,37 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
     if (!cluster_ends) continue;
     size_t cluster_size = n + 1 - cluster_begin;
     cluster_begin = n + 1;
-    if (rule == BooleanRule::SubjectUnion && cluster_size >= kRectilinearCluster) {
-      // A union has no clip contours: the cluster is the tail of the batch.
-      std::vector<uint32_t> members(batch_subject.end() - static_cast<std::ptrdiff_t>(cluster_size),
-                                    batch_subject.end());
-      batch_subject.resize(batch_subject.size() - cluster_size);
+    if (rule != BooleanRule::Intersection && cluster_size >= kRectilinearCluster) {
+      // The cluster is the tail of the batch.
+      std::vector<uint32_t> subject_members(batch_subject.begin() + static_cast<std::ptrdiff_t>(subject_mark),
+                                            batch_subject.end());
+      std::vector<uint32_t> clip_members(batch_clip.begin() + static_cast<std::ptrdiff_t>(clip_mark), batch_clip.end());
+      batch_subject.resize(subject_mark);
+      batch_clip.resize(clip_mark);
       flush();
-      std::vector<ClipperLib::Path> paths(cluster_size);
-      for (size_t m = 0; m < cluster_size; ++m) append(members[m], paths[m]);
-      if (unite_rectilinear(paths, out)) continue;
-      if (cb::simple_and_one_way(paths) && cb::on_grid_crossings(paths)) {
-        cb::unite_in_tiles(std::move(paths), kTile, out);
-        continue;
+      subject_mark = clip_mark = 0;
+      std::vector<ClipperLib::Path> paths(subject_members.size()), clip_paths(clip_members.size());
+      for (size_t m = 0; m < subject_members.size(); ++m) append(subject_members[m], paths[m]);
+      for (size_t m = 0; m < clip_members.size(); ++m) append(clip_members[m], clip_paths[m]);
+      if (rule == BooleanRule::Difference) {
+        if (subtract_rectilinear(paths, clip_paths, out)) continue;
+      } else {
+        if (unite_rectilinear(paths, out)) continue;
+        if (cb::simple_and_one_way(paths) && cb::on_grid_crossings(paths)) {
+          cb::unite_in_tiles(std::move(paths), kTile, out);
+          continue;
+        }
       }
       paths = {};
-      batch_subject = std::move(members);
+      clip_paths = {};
+      batch_subject = std::move(subject_members);
+      batch_clip = std::move(clip_members);
       flush();
       continue;
     }
     if (batch_subject.size() + batch_clip.size() >= kBatch) flush();
+    subject_mark = batch_subject.size();
+    clip_mark = batch_clip.size();
   }
   flush();
   return out;

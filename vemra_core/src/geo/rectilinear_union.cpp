@@ -30,9 +30,10 @@ class Coverage {
     if (r.first < r.second) add(1, 0, leaves_, r, d);
   }
 
-  // The covered runs within r, appended to `runs` (adjacent runs merged).
-  void list(Run r, std::vector<Run>& runs) const {
-    if (r.first < r.second) list(1, 0, leaves_, r, 0, runs);
+  // The covered runs within r (winding non-zero, or above zero when
+  // `positive`), appended to `runs` (adjacent runs merged).
+  void list(Run r, bool positive, std::vector<Run>& runs) const {
+    if (r.first < r.second) list(1, 0, leaves_, r, 0, positive, runs);
   }
 
  private:
@@ -52,9 +53,11 @@ class Coverage {
   }
 
   // `above` is the sum of the additions on the node's ancestors.
-  void list(size_t node, uint32_t lo, uint32_t hi, Run r, int64_t above, std::vector<Run>& runs) const {
-    if (r.second <= lo || hi <= r.first || (above + least_[node] == 0 && above + most_[node] == 0)) return;
-    if (above + least_[node] > 0 || above + most_[node] < 0) {
+  void list(size_t node, uint32_t lo, uint32_t hi, Run r, int64_t above, bool positive,
+            std::vector<Run>& runs) const {
+    const int64_t least = above + least_[node], most = above + most_[node];
+    if (r.second <= lo || hi <= r.first || (positive ? most <= 0 : least == 0 && most == 0)) return;
+    if (least > 0 || (!positive && most < 0)) {
       const uint32_t a = std::max(lo, r.first), b = std::min(hi, r.second);
       if (!runs.empty() && runs.back().second == a) {
         runs.back().second = b;
@@ -64,8 +67,8 @@ class Coverage {
       return;
     }
     const uint32_t mid = lo + (hi - lo) / 2;
-    list(2 * node, lo, mid, r, above + add_[node], runs);
-    list(2 * node + 1, mid, hi, r, above + add_[node], runs);
+    list(2 * node, lo, mid, r, above + add_[node], positive, runs);
+    list(2 * node + 1, mid, hi, r, above + add_[node], positive, runs);
   }
 
   uint32_t leaves_;
@@ -89,17 +92,22 @@ struct Edge {
   uint32_t from, to;
 };
 
-}  // namespace
-
-bool unite_rectilinear(const std::vector<ClipperLib::Path>& contours, std::vector<ClipperLib::Path>& out) {
-  std::vector<cInt> ys;
+bool rectilinear(const std::vector<ClipperLib::Path>& contours) {
   for (const ClipperLib::Path& p : contours)
     for (size_t i = 0; i < p.size(); ++i) {
       const ClipperLib::IntPoint& u = p[i];
       const ClipperLib::IntPoint& w = p[(i + 1) % p.size()];
       if (u.X != w.X && u.Y != w.Y) return false;
-      ys.push_back(u.Y);
     }
+  return true;
+}
+
+// The region where the contours wind non-zero (or above zero, when
+// `positive`), listed into `out`; all edges horizontal or vertical.
+void sweep(const std::vector<ClipperLib::Path>& contours, bool positive, std::vector<ClipperLib::Path>& out) {
+  std::vector<cInt> ys;
+  for (const ClipperLib::Path& p : contours)
+    for (const ClipperLib::IntPoint& u : p) ys.push_back(u.Y);
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
   auto index = [&](cInt y) { return static_cast<uint32_t>(std::lower_bound(ys.begin(), ys.end(), y) - ys.begin()); };
@@ -115,7 +123,7 @@ bool unite_rectilinear(const std::vector<ClipperLib::Path>& contours, std::vecto
       const bool down = w.Y < u.Y;
       steps.push_back({u.X, index(std::min(u.Y, w.Y)), index(std::max(u.Y, w.Y)), down ? 1 : -1});
     }
-  if (steps.empty()) return true;  // nothing encloses any area
+  if (steps.empty()) return;  // nothing encloses any area
   std::sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.x < b.x; });
 
   // Sweep over x: at each x where contours have vertical edges, the
@@ -141,9 +149,9 @@ bool unite_rectilinear(const std::vector<ClipperLib::Path>& contours, std::vecto
     ranges.resize(merged);
     before.clear();
     after.clear();
-    for (const Run& r : ranges) coverage.list(r, before);
+    for (const Run& r : ranges) coverage.list(r, positive, before);
     for (size_t k = from; k < s; ++k) coverage.add({steps[k].y0, steps[k].y1}, steps[k].delta);
-    for (const Run& r : ranges) coverage.list(r, after);
+    for (const Run& r : ranges) coverage.list(r, positive, after);
 
     // Walk each range through the runs covered before and after x: covered
     // only before is an upward edge (region on the left), covered only
@@ -214,6 +222,31 @@ bool unite_rectilinear(const std::vector<ClipperLib::Path>& contours, std::vecto
     loops.push_back(std::move(loop));
   }
   clipper_bridge::flatten_paths(std::move(loops), out);
+}
+
+}  // namespace
+
+bool unite_rectilinear(const std::vector<ClipperLib::Path>& contours, std::vector<ClipperLib::Path>& out) {
+  if (!rectilinear(contours)) return false;
+  sweep(contours, false, out);
+  return true;
+}
+
+bool subtract_rectilinear(const std::vector<ClipperLib::Path>& subject, const std::vector<ClipperLib::Path>& clip,
+                          std::vector<ClipperLib::Path>& out) {
+  if (!rectilinear(subject) || !rectilinear(clip)) return false;
+  // Each side united winds 1 inside and 0 outside; the clip's loops
+  // reversed, the difference is where the two together wind above zero.
+  std::vector<ClipperLib::Path> both, cut;
+  sweep(subject, false, both);
+  if (both.empty()) return true;
+  sweep(clip, false, cut);
+  for (ClipperLib::Path& p : cut) {
+    std::reverse(p.begin(), p.end());
+    both.push_back(std::move(p));
+  }
+  cut = {};
+  sweep(both, true, out);
   return true;
 }
 

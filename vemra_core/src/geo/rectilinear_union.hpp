@@ -1,6 +1,6 @@
-// Union of contours with only horizontal and vertical edges by a sweep of
-// our own, for the overlay's large clusters of such contours. Internal to the
-// geometry kernel.
+// Union and difference of contours with only horizontal and vertical edges
+// by a sweep of our own, for the overlay's large clusters of such contours.
+// Internal to the geometry kernel.
 #pragma once
 
 #include <vector>
@@ -19,5 +19,12 @@ namespace vemra {
 // untouched, for a contour with any other edge, which the library's run must
 // take.
 bool unite_rectilinear(const std::vector<ClipperLib::Path>& contours, std::vector<ClipperLib::Path>& out);
+
+// subject − clip, each under the non-zero rule, listed the same way, from
+// three such sweeps (each side united, then the two together). False, with
+// `out` untouched, for a contour of either side with an edge neither
+// horizontal nor vertical.
+bool subtract_rectilinear(const std::vector<ClipperLib::Path>& subject, const std::vector<ClipperLib::Path>& clip,
+                          std::vector<ClipperLib::Path>& out);
 
 }  // namespace vemra

@@ -444,3 +444,101 @@ TEST(UniteRectilinear, pieces_meeting_along_an_edge_are_one_contour_and_corner_t
 
 }  // namespace
 }  // namespace vemra
+
+namespace vemra {
+namespace {
+
+using Paths = std::vector<ClipperLib::Path>;
+
+// The library's difference, renested where the contours turn both ways, as
+// the overlay runs small batches: the straightforward twin.
+Paths library_difference(const Paths& subject, const Paths& clip) {
+  Paths once;
+  cb::run(subject, clip, ClipperLib::ctDifference, ClipperLib::pftNonZero, once);
+  if (cb::turn_both_ways(subject, clip)) cb::renest(once, 0);
+  return once;
+}
+
+// `got` winds 1 where the subject winds non-zero and the clip zero, cell by
+// cell, and 0 elsewhere.
+::testing::AssertionResult covers_the_difference(const Paths& got, const Paths& subject, const Paths& clip) {
+  const test::Grid grid = test::grid_of({&got, &subject, &clip});
+  std::vector<int> g = winding_grid(got, grid.xs, grid.ys), s = winding_grid(subject, grid.xs, grid.ys),
+                   c = winding_grid(clip, grid.xs, grid.ys);
+  for (size_t n = 0; n < g.size(); ++n)
+    if (g[n] != (s[n] != 0 && c[n] == 0 ? 1 : 0))
+      return ::testing::AssertionFailure() << "winding " << g[n] << " where the subject winds " << s[n]
+                                           << " and the clip " << c[n] << ", at cell (" << grid.xs[n % grid.xs.size()]
+                                           << ", " << grid.ys[n / grid.xs.size()] << ")";
+  return ::testing::AssertionSuccess();
+}
+
+TEST(SubtractRectilinear, gives_the_non_zero_difference_of_the_library_run_with_each_hole_after_its_outer_contour) {
+  for (int clockwise : {0, 30})
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+      const Paths subject = random_contours({600, 800, 10, 60, clockwise, 20, 0}, seed);
+      const Paths clip = random_contours({300, 800, 10, 40, clockwise, 20, 0}, seed + 100);
+      Paths got;
+      ASSERT_TRUE(subtract_rectilinear(subject, clip, got)) << clockwise << "% clockwise, seed " << seed;
+      EXPECT_TRUE(covers_the_difference(got, subject, clip)) << clockwise << "% clockwise, seed " << seed;
+      EXPECT_TRUE(same_region(got, library_difference(subject, clip))) << clockwise << "% clockwise, seed " << seed;
+      EXPECT_TRUE(holes_follow_their_outer_contour(got)) << clockwise << "% clockwise, seed " << seed;
+    }
+
+  auto box = [](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    return ClipperLib::Path{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  };
+  struct Case {
+    const char* what;
+    Paths subject, clip;
+    size_t outer, holes;
+  };
+  const Case cases[] = {
+      {"no clip: the subject united", {box(0, 0, 20, 20), box(10, 0, 30, 20)}, {}, 1, 0},
+      {"no subject", {}, {box(0, 0, 20, 20)}, 0, 0},
+      {"a clip over all of the subject", {box(0, 0, 20, 20)}, {box(-5, -5, 25, 25)}, 0, 0},
+      {"a clip inside: a hole", {box(0, 0, 30, 30)}, {box(10, 10, 20, 20)}, 1, 1},
+      {"a clip across: two pieces", {box(0, 0, 30, 10)}, {box(10, -5, 20, 15)}, 2, 0},
+      {"clip boxes cancelling each other: nothing cut", {box(0, 0, 30, 30)}, {box(10, 10, 20, 20), {{10, 10}, {10, 20}, {20, 20}, {20, 10}}}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    Paths got;
+    ASSERT_TRUE(subtract_rectilinear(c.subject, c.clip, got)) << c.what;
+    EXPECT_TRUE(covers_the_difference(got, c.subject, c.clip)) << c.what;
+    size_t outer = 0, holes = 0;
+    for (const ClipperLib::Path& p : got) (test::doubled_area(p) > 0 ? outer : holes) += 1;
+    EXPECT_EQ(outer, c.outer) << c.what;
+    EXPECT_EQ(holes, c.holes) << c.what;
+  }
+
+  // Any other edge, on either side, leaves the run to the library.
+  Paths got = {box(0, 0, 1, 1)};
+  EXPECT_FALSE(subtract_rectilinear({box(0, 0, 30, 30)}, {{{0, 0}, {10, 0}, {0, 10}}}, got));
+  EXPECT_FALSE(subtract_rectilinear({{{0, 0}, {10, 0}, {0, 10}}}, {box(0, 0, 30, 30)}, got));
+  EXPECT_EQ(got.size(), 1u);
+}
+
+TEST(SubtractRectilinear, large_difference_clusters_give_the_non_zero_difference) {
+  // Held against the input's windings rather than the library's run: one run
+  // of the library over thousands of these contours leaves cells wound -1
+  // (a hole with no outer contour), with or without contours turning both
+  // ways.
+  for (int clockwise : {0, 30}) {
+    const Paths subject = random_contours({5000, 2400, 10, 60, clockwise, 10, 0}, 21);
+    const Paths clip = random_contours({2000, 2400, 10, 30, clockwise, 10, 0}, 22);
+    std::vector<ContourInt> s, c;
+    for (const ClipperLib::Path& p : subject) s.push_back(cb::from_int_path(p));
+    for (const ClipperLib::Path& p : clip) c.push_back(cb::from_int_path(p));
+    Paths got;
+    for (const Polygon& p : run_int(std::move(s), std::move(c), BooleanRule::Difference))
+      got.push_back(cb::to_int_path(p.vertices()));
+    size_t holes = 0;
+    for (const ClipperLib::Path& p : got) holes += test::doubled_area(p) < 0;
+    EXPECT_GT(holes, 20u);
+    EXPECT_TRUE(covers_the_difference(got, subject, clip)) << clockwise << "% clockwise";
+    EXPECT_TRUE(holes_follow_their_outer_contour(got)) << clockwise << "% clockwise";
+  }
+}
+
+}  // namespace
+}  // namespace vemra
