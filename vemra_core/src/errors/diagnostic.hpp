@@ -84,6 +84,23 @@ inline Diagnostic error_diagnostic(std::string message, std::string code, std::o
   return d;
 }
 
+// An error type with a code and advice of its own: free functions
+// `display_text`, `diagnostic_code` and `help_text` found by
+// argument-dependent lookup.
+template <class E>
+concept CodedError = requires(const E& e) {
+  { display_text(e) } -> std::convertible_to<std::string>;
+  { diagnostic_code(e) } -> std::convertible_to<std::string>;
+  { help_text(e) } -> std::convertible_to<std::string>;
+};
+
+// Its diagnostic: code, display text as message, help; no severity, source
+// or labels. A type with a `to_diagnostic` of its own keeps that one.
+template <CodedError E>
+Diagnostic to_diagnostic(const E& e) {
+  return error_diagnostic(display_text(e), diagnostic_code(e), help_text(e));
+}
+
 // An error type that answers the diagnostic interface: a free function
 // `Diagnostic to_diagnostic(const E&)` found by argument-dependent lookup.
 template <class E>

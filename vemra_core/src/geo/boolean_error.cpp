@@ -58,10 +58,6 @@ std::string help_text(const BooleanError& e) {
   return {};
 }
 
-Diagnostic to_diagnostic(const BooleanError& e) {
-  return error_diagnostic(display_text(e), diagnostic_code(e), help_text(e));
-}
-
 std::string display_text(const Vector2Error&) { return "cannot normalize a zero-length vector"; }
 
 std::string debug_text(const Vector2Error&) { return "ZeroLength"; }

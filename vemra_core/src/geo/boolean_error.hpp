@@ -34,10 +34,9 @@ std::string display_text(const BooleanError& e);
 std::string debug_text(const BooleanError& e);
 // "geo::boolean::invalid_float", "geo::boolean::degenerate_polygon"
 const char* diagnostic_code(const BooleanError& e);
-// Two paragraphs separated by a blank line.
+// Two paragraphs separated by a blank line. With the two above it makes the
+// error's diagnostic (to_diagnostic in errors/diagnostic.hpp).
 std::string help_text(const BooleanError& e);
-// Code, display text as message, help; no severity, source or labels.
-Diagnostic to_diagnostic(const BooleanError& e);
 
 struct Vector2Error {
   enum class Kind : uint8_t { ZeroLength };

@@ -53,8 +53,4 @@ std::string help_text(const GjkError& e) {
   return {};
 }
 
-Diagnostic to_diagnostic(const GjkError& e) {
-  return error_diagnostic(display_text(e), diagnostic_code(e), help_text(e));
-}
-
 }  // namespace vemra

@@ -33,9 +33,8 @@ std::string display_text(const GjkError& e);
 std::string debug_text(const GjkError& e);
 // "geo::gjk::empty_simplex", "geo::gjk::unexpected_proximity"
 const char* diagnostic_code(const GjkError& e);
-// Two paragraphs separated by a blank line.
+// Two paragraphs separated by a blank line. With the two above it makes the
+// error's diagnostic (to_diagnostic in errors/diagnostic.hpp).
 std::string help_text(const GjkError& e);
-// Code, display text as message, help; no severity, source or labels.
-Diagnostic to_diagnostic(const GjkError& e);
 
 }  // namespace vemra
