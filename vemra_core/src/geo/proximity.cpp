@@ -502,62 +502,34 @@ Vector2 simplex_closest_point(Simplex& simplex, Vector2& direction) {
   return closest;
 }
 
-bool convex_intersects(const Rectangle& first, const Polygon& second) {
-  return intersects_impl(first, second);
-}
-bool convex_intersects(const Rectangle& first, const PolygonF64& second) {
-  return intersects_impl(first, second);
-}
-bool convex_intersects(const Polygon& first, const Polygon& second) {
-  return intersects_impl(first, second);
-}
-bool convex_intersects(const Polygon& first, const PolygonF64& second) {
-  return intersects_impl(first, second);
-}
-bool convex_intersects(const PolygonF64& first, const PolygonF64& second) {
-  return intersects_impl(first, second);
-}
+// Each operand pair the header lists runs the same three templates.
+#define VEMRA_CONVEX_PAIR(First, Second)                                    \
+  bool convex_intersects(const First& first, const Second& second) {        \
+    return intersects_impl(first, second);                                  \
+  }                                                                         \
+  Proximity convex_distance(const First& first, const Second& second) {     \
+    return distance_impl(first, second);                                    \
+  }                                                                         \
+  double cast_axis(const First& first, const Second& second, Vector2 dir) { \
+    return cast_axis_impl(first, second, dir);                              \
+  }
+VEMRA_CONVEX_PAIR(Rectangle, Polygon)
+VEMRA_CONVEX_PAIR(Rectangle, PolygonF64)
+VEMRA_CONVEX_PAIR(Polygon, Polygon)
+VEMRA_CONVEX_PAIR(Polygon, PolygonF64)
+VEMRA_CONVEX_PAIR(PolygonF64, PolygonF64)
+#undef VEMRA_CONVEX_PAIR
 
+// Two rectangles have a distance and a travel, but no convex_intersects.
 Proximity convex_distance(const Rectangle& first, const Rectangle& second) {
   return distance_impl(first, second);
 }
-Proximity convex_distance(const Rectangle& first, const Polygon& second) {
-  return distance_impl(first, second);
-}
-Proximity convex_distance(const Rectangle& first, const PolygonF64& second) {
-  return distance_impl(first, second);
-}
-Proximity convex_distance(const Polygon& first, const Polygon& second) {
-  return distance_impl(first, second);
-}
-Proximity convex_distance(const Polygon& first, const PolygonF64& second) {
-  return distance_impl(first, second);
-}
-Proximity convex_distance(const PolygonF64& first, const PolygonF64& second) {
-  return distance_impl(first, second);
-}
-
 double cast_axis(const Rectangle& first, const Rectangle& second, Vector2 dir) {
   return cast_axis_impl(first, second, dir);
 }
-double cast_axis(const Rectangle& first, const Polygon& second, Vector2 dir) {
-  return cast_axis_impl(first, second, dir);
-}
-double cast_axis(const Rectangle& first, const PolygonF64& second, Vector2 dir) {
-  return cast_axis_impl(first, second, dir);
-}
-double cast_axis(const Polygon& first, const Polygon& second, Vector2 dir) {
-  return cast_axis_impl(first, second, dir);
-}
-double cast_axis(const Polygon& first, const PolygonF64& second, Vector2 dir) {
-  return cast_axis_impl(first, second, dir);
-}
+
 double cast_axis_by_all_projections(const PolygonF64& first, const PolygonF64& second, Vector2 dir) {
   return cast_in_window(window_of(hull_of(first), hull_of(second), dir, false));
-}
-
-double cast_axis(const PolygonF64& first, const PolygonF64& second, Vector2 dir) {
-  return cast_axis_impl(first, second, dir);
 }
 
 }  // namespace vemra
