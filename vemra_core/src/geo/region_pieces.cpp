@@ -7,16 +7,13 @@
 
 #include "geo/boolean.hpp"
 #include "geo/clipper_bridge.hpp"
+#include "geo/ring.hpp"
 
 namespace vemra {
 
 namespace {
 
 namespace cb = clipper_bridge;
-
-bool boxes_meet(const AABB& a, const AABB& b) {
-  return !(a.max.x < b.min.x || a.min.x > b.max.x || a.max.y < b.min.y || a.min.y > b.max.y);
-}
 
 // Beyond this many clockwise members every member is taken, rather than
 // searching for the ones around each.
@@ -88,16 +85,7 @@ void cut_into_pieces(ClipperLib::Paths united, std::vector<Shape>& out) {
 }  // namespace
 
 bool is_clockwise(const Polygon& polygon) {
-  const VertexList& v = polygon.vertices();
-  const size_t n = v.size();
-  if (n < 3) return false;
-  __int128 sum = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const Vertex& a = v[i];
-    const Vertex& b = v[(i + 1) % n];
-    sum += static_cast<__int128>(int64_t{a.x} * b.y) - static_cast<__int128>(int64_t{b.x} * a.y);
-  }
-  return sum < 0;
+  return ring_orientation(polygon.vertices()) < 0;
 }
 
 std::vector<char> members_around_holes(const Boundary& boundary) {
@@ -110,8 +98,9 @@ std::vector<char> members_around_holes(const Boundary& boundary) {
   if (holes.empty()) return around;
   for (size_t k = 0; k < shapes.size(); ++k) {
     if (shapes[k].is_path()) continue;
-    around[k] = holes.size() > kFewHoles ||
-                std::any_of(holes.begin(), holes.end(), [&](const AABB& h) { return boxes_meet(shapes[k].aabb(), h); });
+    around[k] = holes.size() > kFewHoles || std::any_of(holes.begin(), holes.end(), [&](const AABB& h) {
+                  return boxes_touch(shapes[k].aabb(), h);
+                });
   }
   return around;
 }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "geo/aabb.hpp"
+
 namespace vemra {
 
 namespace {
@@ -28,11 +30,6 @@ bool any_piece(const Polygon& p, Fn&& hits) {
     if (hits(piece)) return true;
   }
   return false;
-}
-
-// Closed boxes: sharing an edge or a corner is not apart.
-bool boxes_apart(const AABB& a, const AABB& b) {
-  return a.max.x < b.min.x || a.min.x > b.max.x || a.max.y < b.min.y || a.min.y > b.max.y;
 }
 
 // The GJK operands go rectangle first, then integer polygon, then float
@@ -115,7 +112,7 @@ bool poly_vs_poly_intersect(const Polygon& a, const Polygon& b) {
 }
 
 bool rect_vs_poly_intersect(const Rectangle& r, const Polygon& p) {
-  if (boxes_apart(r.aabb, p.aabb())) return false;
+  if (!boxes_touch(r.aabb, p.aabb())) return false;
   return any_piece(p, [&](const Polygon& piece) { return convex_intersects(r, piece); });
 }
 
@@ -137,7 +134,7 @@ Proximity shape_distance(const Shape& a, const Shape& b) {
 }
 
 bool shapes_intersect(const Shape& a, const Shape& b) {
-  if (boxes_apart(a.aabb(), b.aabb())) return false;
+  if (!boxes_touch(a.aabb(), b.aabb())) return false;
   if (a.is_rectangle() && b.is_rectangle()) return true;
   if (a.is_rectangle() && b.is_polygon()) return rect_vs_poly_intersect(a.rectangle(), b.polygon());
   if (a.is_polygon() && b.is_rectangle()) return rect_vs_poly_intersect(b.rectangle(), a.polygon());
@@ -150,7 +147,7 @@ bool shapes_intersect(const Shape& a, const Shape& b) {
   SegmentHitTest test(other);
   for (size_t i = 0; i + 1 < v.size(); ++i) {
     const PolygonF64 q = path.create_segment_polygon(v[i], v[i + 1]);
-    if (boxes_apart(q.aabb(), other.aabb())) continue;
+    if (!boxes_touch(q.aabb(), other.aabb())) continue;
     if (test.hits(q)) return true;
   }
   return false;
