@@ -16,47 +16,67 @@ namespace vemra {
 
 namespace {
 
-void append(std::vector<Violation> found, std::vector<Violation>& out) {
-  out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-}
+// The findings check by check, joined once at the end: the joined list is
+// allocated once at its size, and when one check found everything its list
+// is taken as it is, not moved record by record.
+class Findings {
+ public:
+  void add(std::vector<Violation> found) {
+    if (!found.empty()) parts_.push_back(std::move(found));
+  }
+
+  std::vector<Violation> joined() && {
+    if (parts_.size() == 1) return std::move(parts_.front());
+    size_t total = 0;
+    for (const std::vector<Violation>& part : parts_) total += part.size();
+    std::vector<Violation> out;
+    out.reserve(total);
+    for (std::vector<Violation>& part : parts_)
+      out.insert(out.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    return out;
+  }
+
+ private:
+  std::vector<std::vector<Violation>> parts_;
+};
 
 DRCRule implicit_rule(const char* prefix, RuleKind kind, LayerId layer) {
   return DRCRule{fmt::format("{}.{}", prefix, layer.layer), "", kind, RuleScope::intra(layer), Severity::Error};
 }
 
 // One enabled rule of the table, by kind and scope.
-void dispatch(LayerGeometry& geometry, const Technology& tech, const DRCRule& rule, DrcResult& result) {
+void dispatch(LayerGeometry& geometry, const Technology& tech, const DRCRule& rule, Findings& found,
+              std::vector<SkippedRule>& skipped) {
   const Cell& cell = geometry.cell();
   const LayerId layer = rule.scope.layer();
   const std::optional<LayerId> other = rule.scope.other();
   const uint32_t threshold = static_cast<uint32_t>(rule.kind.value());
   switch (rule.kind.tag()) {
     case RuleKind::Tag::MinWidth:
-      if (!other) append(check_min_width(geometry, layer, rule, threshold), result.violations);
+      if (!other) found.add(check_min_width(geometry, layer, rule, threshold));
       break;
     case RuleKind::Tag::MinSpacing:
-      append(other ? check_min_spacing_cross(geometry, tech, layer, *other, rule, threshold)
-                   : check_min_spacing(geometry, tech, layer, rule, threshold),
-             result.violations);
+      found.add(other ? check_min_spacing_cross(geometry, tech, layer, *other, rule, threshold)
+                      : check_min_spacing(geometry, tech, layer, rule, threshold));
       break;
     case RuleKind::Tag::MinEnclosure:
       if (other) {
-        append(check_min_enclosure(geometry, tech, layer, *other, rule, threshold), result.violations);
+        found.add(check_min_enclosure(geometry, tech, layer, *other, rule, threshold));
       } else {
-        result.skipped.push_back({rule, "MinEnclosure requires InterLayer scope"});
+        skipped.push_back({rule, "MinEnclosure requires InterLayer scope"});
       }
       break;
     case RuleKind::Tag::GridAlignment:
-      if (!other) append(check_grid_alignment(cell, layer, rule, threshold), result.violations);
+      if (!other) found.add(check_grid_alignment(cell, layer, rule, threshold));
       break;
     case RuleKind::Tag::Angle:
-      if (!other) append(check_angles(cell, layer, rule), result.violations);
+      if (!other) found.add(check_angles(cell, layer, rule));
       break;
     case RuleKind::Tag::MinNotch:
-      result.skipped.push_back({rule, "MinNotch check not yet implemented"});
+      skipped.push_back({rule, "MinNotch check not yet implemented"});
       break;
     case RuleKind::Tag::MinArea:
-      result.skipped.push_back({rule, "MinArea check not yet implemented"});
+      skipped.push_back({rule, "MinArea check not yet implemented"});
       break;
   }
 }
@@ -65,6 +85,7 @@ void dispatch(LayerGeometry& geometry, const Technology& tech, const DRCRule& ru
 
 DrcResult run_drc(const Cell& cell, const Technology& tech) {
   DrcResult result;
+  Findings found;
   LayerGeometry geometry(cell);
   std::vector<LayerId> layers;
   layers.reserve(cell.layers.size());
@@ -73,7 +94,7 @@ DrcResult run_drc(const Cell& cell, const Technology& tech) {
   if (tech.drc_grid_dbu != 0) {
     for (LayerId layer : layers) {
       const DRCRule rule = implicit_rule("grid", RuleKind::grid_alignment(tech.drc_grid_dbu), layer);
-      append(check_grid_alignment(cell, layer, rule, tech.drc_grid_dbu), result.violations);
+      found.add(check_grid_alignment(cell, layer, rule, tech.drc_grid_dbu));
     }
   }
 
@@ -83,11 +104,12 @@ DrcResult run_drc(const Cell& cell, const Technology& tech) {
       angle_ruled.insert(e.rule.scope.layer().layer);
   for (LayerId layer : layers) {
     if (angle_ruled.contains(layer.layer)) continue;
-    append(check_angles(cell, layer, implicit_rule("angle", RuleKind::angle(45), layer)), result.violations);
+    found.add(check_angles(cell, layer, implicit_rule("angle", RuleKind::angle(45), layer)));
   }
 
   for (const RuleEntry& e : tech.rules())
-    if (e.enabled) dispatch(geometry, tech, e.rule, result);
+    if (e.enabled) dispatch(geometry, tech, e.rule, found, result.skipped);
+  result.violations = std::move(found).joined();
   return result;
 }
 

@@ -7,8 +7,15 @@ namespace vemra {
 Violation make_violation(std::string_view cell_name, LayerId layer, std::optional<LayerId> other_layer,
                          const DRCRule& rule, ViolationGeometry geometry, double actual, uint32_t required,
                          double deficit, std::string message) {
+  return make_violation(cell_name, layer, other_layer, std::make_shared<const DRCRule>(rule), std::move(geometry),
+                        actual, required, deficit, std::move(message));
+}
+
+Violation make_violation(std::string_view cell_name, LayerId layer, std::optional<LayerId> other_layer,
+                         std::shared_ptr<const DRCRule> rule, ViolationGeometry geometry, double actual,
+                         uint32_t required, double deficit, std::string message) {
   ViolationLocation location{std::string(cell_name), std::move(geometry), layer, other_layer};
-  return Violation(rule, std::move(location), std::move(message), actual, required, deficit);
+  return Violation(std::move(rule), std::move(location), std::move(message), actual, required, deficit);
 }
 
 std::string display_text(const Violation& v) {

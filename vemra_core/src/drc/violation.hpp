@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,15 +24,20 @@ struct ViolationGeometry {
     Vertex start;
     Vertex end;
   };
-  std::variant<Vertex, Edge, PolygonF64> value;
+  // A region is never changed once made, so copies of a finding share it,
+  // and a finding of a point or an edge stays small.
+  std::variant<Vertex, Edge, std::shared_ptr<const PolygonF64>> value;
 
   static ViolationGeometry vertex(Vertex v) { return {v}; }
   static ViolationGeometry edge(Vertex start, Vertex end) { return {Edge{start, end}}; }
-  static ViolationGeometry region(PolygonF64 p) { return {std::move(p)}; }
+  static ViolationGeometry region(PolygonF64 p) { return {std::make_shared<const PolygonF64>(std::move(p))}; }
 
   const Vertex* as_vertex() const { return std::get_if<Vertex>(&value); }
   const Edge* as_edge() const { return std::get_if<Edge>(&value); }
-  const PolygonF64* as_region() const { return std::get_if<PolygonF64>(&value); }
+  const PolygonF64* as_region() const {
+    const auto* region = std::get_if<std::shared_ptr<const PolygonF64>>(&value);
+    return region ? region->get() : nullptr;
+  }
 };
 
 struct ViolationLocation {
@@ -48,9 +54,9 @@ struct ViolationLocation {
 // deficit stays negative); what they mean is each check's choice.
 class Violation {
  public:
-  const DRCRule& rule() const { return rule_; }
+  const DRCRule& rule() const { return *rule_; }
   // The rule's severity; a violation has no severity of its own.
-  Severity severity() const { return rule_.severity; }
+  Severity severity() const { return rule_->severity; }
   const ViolationLocation& location() const { return location_; }
   const std::string& message() const { return message_; }
   double actual_dbu() const { return actual_dbu_; }
@@ -59,10 +65,10 @@ class Violation {
 
  private:
   friend Violation make_violation(std::string_view cell_name, LayerId layer, std::optional<LayerId> other_layer,
-                                  const DRCRule& rule, ViolationGeometry geometry, double actual, uint32_t required,
-                                  double deficit, std::string message);
-  Violation(DRCRule rule, ViolationLocation location, std::string message, double actual, uint32_t required,
-            double deficit)
+                                  std::shared_ptr<const DRCRule> rule, ViolationGeometry geometry, double actual,
+                                  uint32_t required, double deficit, std::string message);
+  Violation(std::shared_ptr<const DRCRule> rule, ViolationLocation location, std::string message, double actual,
+            uint32_t required, double deficit)
       : rule_(std::move(rule)),
         location_(std::move(location)),
         message_(std::move(message)),
@@ -70,7 +76,9 @@ class Violation {
         required_dbu_(required),
         deficit_dbu_(deficit) {}
 
-  DRCRule rule_;
+  // Shared by the findings of one check: the rule is never changed, and a
+  // copy in each of many findings would make them twice the size.
+  std::shared_ptr<const DRCRule> rule_;
   ViolationLocation location_;
   std::string message_;
   double actual_dbu_;
@@ -82,6 +90,10 @@ class Violation {
 Violation make_violation(std::string_view cell_name, LayerId layer, std::optional<LayerId> other_layer,
                          const DRCRule& rule, ViolationGeometry geometry, double actual, uint32_t required,
                          double deficit, std::string message);
+// The same with a rule that the findings of one check share (not null).
+Violation make_violation(std::string_view cell_name, LayerId layer, std::optional<LayerId> other_layer,
+                         std::shared_ptr<const DRCRule> rule, ViolationGeometry geometry, double actual,
+                         uint32_t required, double deficit, std::string message);
 
 // "[error] grid.1 — grid alignment (5 DBU) in cell 'top' on layer 1: {message}"
 // (only the layer number of the primary layer is shown).

@@ -312,9 +312,10 @@ double cast_axis_impl(const F& first, const S& second, Vector2 dir) {
   return cast_in_window(overlap_window(hull_of(first), hull_of(second), dir));
 }
 
+// Kind, offset and distance, without the axis travels.
 template <class F, class S>
-Proximity distance_impl(const F& first, const S& second) {
-  if (intersects_impl(first, second)) return Proximity::overlapping();
+ConvexGap gap_impl(const F& first, const S& second) {
+  if (intersects_impl(first, second)) return {Proximity::Kind::Overlapping, {}, 0.0};
   const MinkowskiSupport<F, S> s{first, second};
   Simplex simplex;
   const Vector2 p0 = s({1.0, 0.0});
@@ -328,14 +329,23 @@ Proximity distance_impl(const F& first, const S& second) {
     c = simplex_closest_point(simplex, d);
   }
   const double distance = std::sqrt(c.x * c.x + c.y * c.y);
-  if (distance < kTol) return Proximity::touching();
-  // Towards the second operand: against the sign of c; zero counts as positive.
+  if (distance < kTol) return {Proximity::Kind::Touching, {}, 0.0};
+  return {Proximity::Kind::Separated, -c, distance};
+}
+
+template <class F, class S>
+Proximity distance_impl(const F& first, const S& second) {
+  const ConvexGap gap = gap_impl(first, second);
+  if (gap.kind == Proximity::Kind::Overlapping) return Proximity::overlapping();
+  if (gap.kind == Proximity::Kind::Touching) return Proximity::touching();
+  // Towards the second operand: along the offset; zero counts as positive.
+  const Vector2 c = -gap.offset;
   const double sx = (c.x > 0 || std::isnan(c.x)) ? -1.0 : 1.0;
   const double sy = (c.y > 0 || std::isnan(c.y)) ? -1.0 : 1.0;
   const std::vector<Vector2> hull_first = hull_of(first), hull_second = hull_of(second);
   const double tx = cast_in_window(overlap_window(hull_first, hull_second, {sx, 0.0}));
   const double ty = cast_in_window(overlap_window(hull_first, hull_second, {0.0, sy}));
-  return Proximity::separated(-c, distance, {sx * tx, sy * ty});
+  return Proximity::separated(gap.offset, gap.distance, {sx * tx, sy * ty});
 }
 
 struct EdgeClosest {
@@ -524,6 +534,11 @@ VEMRA_CONVEX_PAIR(PolygonF64, PolygonF64)
 Proximity convex_distance(const Rectangle& first, const Rectangle& second) {
   return distance_impl(first, second);
 }
+
+ConvexGap convex_gap(const PolygonF64& first, const PolygonF64& second) {
+  return gap_impl(first, second);
+}
+
 double cast_axis(const Rectangle& first, const Rectangle& second, Vector2 dir) {
   return cast_axis_impl(first, second, dir);
 }

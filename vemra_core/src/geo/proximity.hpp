@@ -119,6 +119,16 @@ Proximity convex_distance(const Polygon& first, const Polygon& second);
 Proximity convex_distance(const Polygon& first, const PolygonF64& second);
 Proximity convex_distance(const PolygonF64& first, const PolygonF64& second);
 
+// What convex_distance finds of a pair without the axis travels, for
+// callers that need only the gap: the same kind, offset and distance (zero
+// unless Separated).
+struct ConvexGap {
+  Proximity::Kind kind = Proximity::Kind::Touching;
+  Vector2 offset;
+  double distance = 0.0;
+};
+ConvexGap convex_gap(const PolygonF64& first, const PolygonF64& second);
+
 // Factor t > 0 at which the first operand moved by t·dir first overlaps the
 // second with positive area, found by the doubling (0.5, 1, 2, … 524288) and
 // bisection bracket against the exact entry of the ray into the Minkowski

@@ -194,6 +194,11 @@ void check_pair(const std::vector<Vertex>& va, const std::vector<Vertex>& vb, Co
   const Proximity r = convex_distance(a, b);
   EXPECT_EQ(convex_distance(a, fb), r) << what;
   EXPECT_EQ(convex_distance(fa, fb), r) << what;
+  // The gap alone is what the full measure finds, travels aside.
+  const ConvexGap gap = convex_gap(fa, fb);
+  EXPECT_EQ(gap.kind, r.kind) << what;
+  EXPECT_EQ(gap.offset, r.offset) << what;
+  EXPECT_EQ(gap.distance, r.distance) << what;
   EXPECT_EQ(convex_intersects(a, b), overlap) << what;
   EXPECT_EQ(convex_intersects(fa, fb), overlap) << what;
 

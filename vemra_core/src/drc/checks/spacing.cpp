@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,21 +98,13 @@ void for_each_near_pair_among(const std::vector<const PolygonF64*>& polygons, ui
   }
 }
 
-// How a pair closer than the rule lies: apart by `offset` (from the first
-// towards the second) when separated, else touching or overlapping.
-struct Gap {
-  bool separated = false;
-  Vector2 offset;
-  double distance = 0.0;
-};
-
-// Nothing when the pair keeps `min` apart.
-std::optional<Gap> gap_below(const PolygonF64& a, const PolygonF64& b, uint32_t min) {
+// How a pair closer than the rule lies; nothing when it keeps `min` apart.
+std::optional<ConvexGap> gap_below(const PolygonF64& a, const PolygonF64& b, uint32_t min) {
   const double min_f = static_cast<double>(min);
   if (box_gap(a.aabb(), b.aabb()) >= min_f) return std::nullopt;
-  const Proximity p = convex_distance(a, b);
-  if (p.is_separated() && p.distance >= min_f) return std::nullopt;
-  return Gap{p.is_separated(), p.offset, p.distance};
+  const ConvexGap gap = convex_gap(a, b);
+  if (gap.kind == Proximity::Kind::Separated && gap.distance >= min_f) return std::nullopt;
+  return gap;
 }
 
 // "on layer metal1", or "between layer metal1 and layer metal2": the same
@@ -122,11 +115,12 @@ std::string layers_phrase(const Technology& tech, LayerId layer, std::optional<L
 }
 
 Violation gap_violation(const Cell& cell, std::string_view layers, LayerId layer, std::optional<LayerId> other,
-                        const DRCRule& rule, const PolygonF64& a, const Gap& gap, uint32_t min) {
+                        std::shared_ptr<const DRCRule> rule, const PolygonF64& a, const ConvexGap& gap,
+                        uint32_t min) {
   const std::vector<Vector2>& va = a.vertices();
   double actual = 0.0;
   ViolationGeometry geometry = ViolationGeometry::vertex(va.empty() ? Vertex{0, 0} : rounded(va.front()));
-  if (gap.separated) {
+  if (gap.kind == Proximity::Kind::Separated) {
     actual = gap.distance;
     Vector2 s{0.0, 0.0};
     double best = -INFINITY;
@@ -139,7 +133,7 @@ Violation gap_violation(const Cell& cell, std::string_view layers, LayerId layer
     }
     geometry = ViolationGeometry::edge(rounded(s), rounded({s.x + gap.offset.x, s.y + gap.offset.y}));
   }
-  return make_violation(cell.name, layer, other, rule, std::move(geometry), actual, min,
+  return make_violation(cell.name, layer, other, std::move(rule), std::move(geometry), actual, min,
                         static_cast<double>(min) - actual,
                         fmt::format("spacing {} DBU {} (min {})", format_fixed(actual, 2), layers, min));
 }
@@ -149,7 +143,7 @@ Violation gap_violation(const Cell& cell, std::string_view layers, LayerId layer
 // allocated once at its size rather than regrown record by record.
 struct Close {
   uint32_t first;
-  Gap gap;
+  ConvexGap gap;
 };
 
 std::vector<Violation> violations_of(const std::vector<Close>& close, const Cell& cell, const Technology& tech,
@@ -158,9 +152,10 @@ std::vector<Violation> violations_of(const std::vector<Close>& close, const Cell
   std::vector<Violation> out;
   if (close.empty()) return out;
   const std::string layers = layers_phrase(tech, layer, other);
+  const auto shared = std::make_shared<const DRCRule>(rule);
   out.reserve(close.size());
   for (const Close& c : close)
-    out.push_back(gap_violation(cell, layers, layer, other, rule, *first[c.first], c.gap, min));
+    out.push_back(gap_violation(cell, layers, layer, other, shared, *first[c.first], c.gap, min));
   return out;
 }
 
@@ -176,9 +171,10 @@ std::vector<const PolygonF64*> pointers(const std::vector<PolygonF64>& polygons)
 std::optional<Violation> spacing_violation(const Cell& cell, const Technology& tech, LayerId layer,
                                            std::optional<LayerId> other, const DRCRule& rule, const PolygonF64& a,
                                            const PolygonF64& b, uint32_t min) {
-  const std::optional<Gap> gap = gap_below(a, b, min);
+  const std::optional<ConvexGap> gap = gap_below(a, b, min);
   if (!gap) return std::nullopt;
-  return gap_violation(cell, layers_phrase(tech, layer, other), layer, other, rule, a, *gap, min);
+  return gap_violation(cell, layers_phrase(tech, layer, other), layer, other, std::make_shared<const DRCRule>(rule),
+                       a, *gap, min);
 }
 
 std::vector<Violation> check_min_spacing(const Cell& cell, const Technology& tech, LayerId layer,
@@ -195,7 +191,7 @@ std::vector<Violation> check_min_spacing(LayerGeometry& geometry, const Technolo
   const std::vector<const PolygonF64*> pieces = pointers(geometry.spacing_pieces(layer.layer));
   std::vector<Close> close;
   for_each_near_pair_among(pieces, min, [&](size_t i, size_t j) {
-    if (std::optional<Gap> gap = gap_below(*pieces[i], *pieces[j], min))
+    if (std::optional<ConvexGap> gap = gap_below(*pieces[i], *pieces[j], min))
       close.push_back({static_cast<uint32_t>(i), *gap});
   });
   return violations_of(close, geometry.cell(), tech, layer, std::nullopt, rule, pieces, min);
@@ -217,7 +213,7 @@ std::vector<Violation> check_min_spacing_cross(LayerGeometry& geometry, const Te
   std::vector<Close> close;
   for_each_near_pair(a, b, min, [&](size_t i, size_t j) {
     if (same_shapes && j <= i) return;
-    if (std::optional<Gap> gap = gap_below(*a[i], *b[j], min))
+    if (std::optional<ConvexGap> gap = gap_below(*a[i], *b[j], min))
       close.push_back({static_cast<uint32_t>(i), *gap});
   });
   return violations_of(close, geometry.cell(), tech, layer, other, rule, a, min);

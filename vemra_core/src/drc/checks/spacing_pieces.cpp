@@ -126,13 +126,15 @@ std::array<Point2, 4> corners_of(const Rect2& r) {
 // order of their first members.
 void rectangle_pieces(const std::vector<Rect2>& rects, std::vector<PolygonF64>& out) {
   const size_t n = rects.size();
-  std::vector<Point2> pts;
   if (n == 1) {
-    const std::array<Point2, 4> c = corners_of(rects[0]);
-    pts.assign(c.begin(), c.end());
-    out.push_back(hull_of(pts));
+    // Its own hull, as hull_of lists it: counter-clockwise from the lowest corner.
+    const Rect2& r = rects[0];
+    const double x0 = static_cast<double>(r.x0) * 0.5, y0 = static_cast<double>(r.y0) * 0.5;
+    const double x1 = static_cast<double>(r.x1) * 0.5, y1 = static_cast<double>(r.y1) * 0.5;
+    out.push_back(PolygonF64::make({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}));
     return;
   }
+  std::vector<Point2> pts;
   // Candidate neighbours by box (in doubled units, saturated: only a superset matters).
   auto sat = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
   std::vector<AABB> boxes(n);
