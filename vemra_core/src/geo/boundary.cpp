@@ -201,12 +201,11 @@ class Compactor {
       : shapes_(shapes),
         list_(shapes.size()),
         pos_(shapes.size()),
+        index_(shapes.size()),
         boxes_(shapes.size()),
         hits_(shapes.size(), 0),
         candidates_(shapes.size()),
-        tree_(boxes_for(shapes), members_) {
-    for (uint32_t m = 0; m < shapes.size(); ++m) list_[m] = pos_[m] = m;
-  }
+        tree_(number_by_place(shapes), members_) {}
 
   // Forms every cluster and unites it; stops like compact_small.
   void run() {
@@ -219,19 +218,59 @@ class Compactor {
     if (!formed_any_) return;
     std::vector<Shape> out;
     out.reserve(list_.size() + united_.size());
-    for (uint32_t m : list_) out.push_back(std::move(shapes[m]));
+    for (uint32_t m : list_) out.push_back(std::move(shapes[index_[m]]));
     for (Shape& s : united_) out.push_back(std::move(s));
     shapes = std::move(out);
   }
 
  private:
-  std::vector<AABB> boxes_for(const std::vector<Shape>& shapes) {
-    std::vector<AABB> own(shapes.size());
-    for (uint32_t m = 0; m < shapes.size(); ++m) {
-      own[m] = boxes_[m].own = shapes[m].aabb();
-      if (shapes[m].is_path()) continue;
-      members_.push_back(m);
-      boxes_[m].polygon = polygon_box(shapes[m]);
+  // Numbers the members in the order of their places in the layout (a
+  // z-order of box centres), not of the list: walks over a cluster then
+  // read the members' data almost in order, however the list is ordered.
+  // Sets up the list, the positions and the member boxes; returns the
+  // members' own boxes by number, for the tree.
+  std::vector<AABB> number_by_place(const std::vector<Shape>& shapes) {
+    const size_t n = shapes.size();
+    std::vector<MemberBoxes> by_index(n);
+    std::vector<uint8_t> is_path(n);
+    int64_t lo_x = INT64_MAX, lo_y = INT64_MAX, hi_x = INT64_MIN, hi_y = INT64_MIN;
+    for (size_t k = 0; k < n; ++k) {
+      const AABB& own = shapes[k].aabb();
+      by_index[k].own = own;
+      is_path[k] = shapes[k].is_path();
+      if (!is_path[k]) by_index[k].polygon = polygon_box(shapes[k]);
+      const int64_t cx = int64_t{own.min.x} + own.max.x, cy = int64_t{own.min.y} + own.max.y;  // twice the centre
+      lo_x = std::min(lo_x, cx), hi_x = std::max(hi_x, cx);
+      lo_y = std::min(lo_y, cy), hi_y = std::max(hi_y, cy);
+    }
+    // 16 bits per axis, interleaved.
+    auto spread = [](uint64_t v) {
+      v = (v | (v << 8)) & 0x00FF00FFu;
+      v = (v | (v << 4)) & 0x0F0F0F0Fu;
+      v = (v | (v << 2)) & 0x33333333u;
+      return (v | (v << 1)) & 0x55555555u;
+    };
+    auto scaled = [](int64_t v, int64_t lo, int64_t hi) {
+      return static_cast<uint64_t>((v - lo) * 0xFFFF / std::max<int64_t>(hi - lo, 1));
+    };
+    std::vector<KeyedMember> order(n);
+    for (size_t k = 0; k < n; ++k) {
+      const AABB& own = by_index[k].own;
+      const int64_t cx = int64_t{own.min.x} + own.max.x, cy = int64_t{own.min.y} + own.max.y;
+      order[k] = {spread(scaled(cx, lo_x, hi_x)) | (spread(scaled(cy, lo_y, hi_y)) << 1), static_cast<uint32_t>(k)};
+    }
+    sort_by_key(order, 32);
+
+    std::vector<AABB> own(n);
+    constexpr size_t kAhead = 16;
+    for (uint32_t m = 0; m < n; ++m) {
+      if (m + kAhead < n) __builtin_prefetch(&by_index[order[m + kAhead].member]);
+      const uint32_t k = order[m].member;
+      index_[m] = pos_[m] = k;
+      list_[k] = m;
+      boxes_[m] = by_index[k];
+      own[m] = by_index[k].own;
+      if (!is_path[k]) members_.push_back(m);
     }
     return own;
   }
@@ -426,8 +465,8 @@ class Compactor {
     // steps ahead of its turn.
     constexpr size_t kAhead = 16;
     for (size_t c = 0; c < cluster.size(); ++c) {
-      if (c + kAhead < cluster.size()) __builtin_prefetch(&shapes_[cluster[c + kAhead]]);
-      contours.push_back(polygon_contour(shapes_[cluster[c]]));
+      if (c + kAhead < cluster.size()) __builtin_prefetch(&shapes_[index_[cluster[c + kAhead]]]);
+      contours.push_back(polygon_contour(shapes_[index_[cluster[c]]]));
       const size_t n = contours.back().size();
       if (n < 3) panic_with(BooleanError::degenerate_polygon(c, n));
     }
@@ -456,6 +495,7 @@ class Compactor {
   const std::vector<Shape>& shapes_;
   std::vector<uint32_t> list_;       // the working list, as member numbers
   std::vector<uint32_t> pos_;        // position of each member in list_
+  std::vector<uint32_t> index_;      // index of each member in shapes_
   // Shape::aabb of a member and the box of its polygon (paths: unset), side
   // by side: members are visited in no order of memory, and most visits
   // read both.
@@ -557,8 +597,7 @@ TouchSurvey survey_touching(const std::vector<Shape>& shapes) {
     std::vector<uint32_t> members(x.boxes.size());
     for (uint32_t m = 0; m < members.size(); ++m) members[m] = m;
     x.tree.emplace(x.boxes, members);
-    std::vector<uint8_t> t = x.tree->touching_others();
-    x.touching = std::any_of(t.begin(), t.end(), [](uint8_t v) { return v != 0; });
+    x.touching = x.tree->has_touching_pair();
   });
 
   TouchSurvey out;
@@ -571,8 +610,7 @@ TouchSurvey survey_touching(const std::vector<Shape>& shapes) {
     }
     std::vector<uint32_t> members(boxes.size());
     for (uint32_t m = 0; m < members.size(); ++m) members[m] = m;
-    std::vector<uint8_t> t = BoxTree(boxes, members).touching_others();
-    out.none_touch = std::none_of(t.begin(), t.end(), [](uint8_t v) { return v != 0; });
+    out.none_touch = !BoxTree(boxes, members).has_touching_pair();
     return out;
   }
   if (std::any_of(run.begin(), run.end(), [](const Run& x) { return x.touching; })) return out;

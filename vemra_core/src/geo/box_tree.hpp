@@ -40,34 +40,15 @@ class BoxTree {
   // walk starts again at the root. visit must not remove members.
   template <class Visit>
   void for_each_touching_pair(Visit&& visit) const {
-    if (levels_.empty()) return;
-    // Node pairs of one level still to compare; a == b compares a node's
-    // children with each other.
-    struct Pending {
-      size_t level, a, b;
-    };
-    std::vector<Pending> pending{{levels_.size() - 1, 0, 0}};
-    size_t xs[kFanout], ys[kFanout];
-    while (!pending.empty()) {
-      const Pending p = pending.back();
-      pending.pop_back();
-      const Level& l = levels_[p.level];
-      if (l.live[p.a] == 0 || l.live[p.b] == 0) continue;
-      const bool same = p.a == p.b;
-      const size_t nx = children_reaching(p.level, p.a, l.box[p.b], xs);
-      const size_t ny = same ? nx : children_reaching(p.level, p.b, l.box[p.a], ys);
-      const size_t* others = same ? xs : ys;
-      for (size_t i = 0; i < nx; ++i) {
-        for (size_t j = same ? i : 0; j < ny; ++j) {
-          const size_t x = xs[i], y = others[j];
-          if (p.level == 0) {
-            if (x != y && boxes_touch(entry_box_[x], entry_box_[y])) visit(entry_member_[x], entry_member_[y]);
-          } else if (x == y || boxes_touch(levels_[p.level - 1].box[x], levels_[p.level - 1].box[y])) {
-            pending.push_back({p.level - 1, x, y});
-          }
-        }
-      }
-    }
+    touching_pairs_until([&](uint32_t a, uint32_t b) {
+      visit(a, b);
+      return false;
+    });
+  }
+  // Whether two held members touch; stops at the first such pair, so it costs
+  // little when many do.
+  bool has_touching_pair() const {
+    return touching_pairs_until([](uint32_t, uint32_t) { return true; });
   }
 
   // Calls visit(member) for every held member whose box touches `query`.
@@ -97,6 +78,43 @@ class BoxTree {
     std::vector<AABB> box;
     std::vector<uint32_t> live;  // held members below each node
   };
+
+  // The walk of for_each_touching_pair, until `visit` returns true; whether
+  // it did.
+  template <class Visit>
+  bool touching_pairs_until(Visit&& visit) const {
+    if (levels_.empty()) return false;
+    // Node pairs of one level still to compare; a == b compares a node's
+    // children with each other.
+    struct Pending {
+      size_t level, a, b;
+    };
+    std::vector<Pending> pending{{levels_.size() - 1, 0, 0}};
+    size_t xs[kFanout], ys[kFanout];
+    while (!pending.empty()) {
+      const Pending p = pending.back();
+      pending.pop_back();
+      const Level& l = levels_[p.level];
+      if (l.live[p.a] == 0 || l.live[p.b] == 0) continue;
+      const bool same = p.a == p.b;
+      const size_t nx = children_reaching(p.level, p.a, l.box[p.b], xs);
+      const size_t ny = same ? nx : children_reaching(p.level, p.b, l.box[p.a], ys);
+      const size_t* others = same ? xs : ys;
+      for (size_t i = 0; i < nx; ++i) {
+        for (size_t j = same ? i : 0; j < ny; ++j) {
+          const size_t x = xs[i], y = others[j];
+          if (p.level == 0) {
+            if (x != y && boxes_touch(entry_box_[x], entry_box_[y]) && visit(entry_member_[x], entry_member_[y])) {
+              return true;
+            }
+          } else if (x == y || boxes_touch(levels_[p.level - 1].box[x], levels_[p.level - 1].box[y])) {
+            pending.push_back({p.level - 1, x, y});
+          }
+        }
+      }
+    }
+    return false;
+  }
 
   // The held children of a node (entries at level 0) whose boxes touch
   // `other`, into out; their number. A child that misses its parent's box

@@ -139,6 +139,27 @@ TEST(BoxTree, a_visitor_may_widen_the_query_and_remove_what_it_is_given) {
   }
 }
 
+TEST(BoxTree, tells_whether_any_two_held_members_touch) {
+  // A grid of boxes one apart, where nothing touches until a bridge is held,
+  // and again once either end of the bridge is removed.
+  std::vector<AABB> boxes;
+  for (int32_t k = 0; k < 4000; ++k)
+    boxes.push_back(AABB{{(k % 60) * 12, (k / 60) * 12}, {(k % 60) * 12 + 10, (k / 60) * 12 + 10}});
+  std::vector<uint32_t> grid(boxes.size());
+  for (uint32_t m = 0; m < grid.size(); ++m) grid[m] = m;
+  EXPECT_FALSE(BoxTree(boxes, grid).has_touching_pair());
+
+  boxes.push_back(AABB{{10, 0}, {12, 5}});  // between the first two boxes of the bottom row, touching both
+  std::vector<uint32_t> bridged = grid;
+  bridged.push_back(static_cast<uint32_t>(boxes.size() - 1));
+  BoxTree tree(boxes, bridged);
+  EXPECT_TRUE(tree.has_touching_pair());
+  tree.remove(0);
+  EXPECT_TRUE(tree.has_touching_pair());
+  tree.remove(1);
+  EXPECT_FALSE(tree.has_touching_pair());
+}
+
 TEST(BoxTree, empty_tree_reports_nothing) {
   BoxTree tree({}, {});
   EXPECT_TRUE(touching(tree, AABB{{0, 0}, {1, 1}}).empty());
