@@ -42,9 +42,8 @@ PyObject* library_object(PyObject* library) {
 namespace {
 
 PyObject* cell_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"Cell.__new__()", {"name", "tech"}, 1};
-    Args a(sig, args, kwargs);
+  static const Signature sig{"Cell.__new__()", {"name", "tech"}, 1};
+  return function_call(sig, args, kwargs, [&](Args& a) {
     auto name = a.get<std::string>(0);
     auto tech = a.get_optional<Technology>(1);
     return new_object(type, PyCellValue{Cell(std::move(name)), std::move(tech), true});

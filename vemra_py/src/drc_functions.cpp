@@ -12,9 +12,8 @@ namespace vemra::py {
 namespace {
 
 PyObject* py_run_drc(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"run_drc()", {"cell", "tech"}, 2};
-    Args a(sig, args, nargs, kwnames);
+  static const Signature sig{"run_drc()", {"cell", "tech"}, 2};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     BorrowedArg<PyCellValue> cell(a, 0);
     BorrowedArg<Technology> tech(a, 1);
     // Only `tech` counts; a technology bound to the cell plays no part.
@@ -23,12 +22,10 @@ PyObject* py_run_drc(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 }
 
 PyObject* py_check_min_width_cell(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{
-        "check_min_width_cell()",
-        {"cell", "layer_id", "min_width_dbu", "rule_name", "check_ctx", "creation_contexts"},
-        3};
-    Args a(sig, args, nargs, kwnames);
+  static const Signature sig{"check_min_width_cell()",
+                             {"cell", "layer_id", "min_width_dbu", "rule_name", "check_ctx", "creation_contexts"},
+                             3};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     BorrowedArg<PyCellValue> cell(a, 0);
     auto layer = a.get<LayerId>(1);
     auto width = a.get<uint32_t>(2);
@@ -52,9 +49,8 @@ PyObject* py_check_min_width_cell(PyObject*, PyObject* const* args, Py_ssize_t n
 }
 
 PyObject* py_check_min_width_morphological(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"check_min_width_morphological()", {"vertices", "min_width_dbu"}, 2};
-    Args a(sig, args, nargs, kwnames);
+  static const Signature sig{"check_min_width_morphological()", {"vertices", "min_width_dbu"}, 2};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto vertices = a.get<std::vector<Vertex>>(0);
     auto width = a.get<uint32_t>(1);
     // The ring as given: not closed, not reordered.

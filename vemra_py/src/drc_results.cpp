@@ -15,9 +15,8 @@ namespace {
 // ---- SourceContext ----
 
 PyObject* source_context_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"SourceContext.__new__()", {"filename", "line", "column", "source_line"}, 4};
-    Args a(sig, args, kwargs);
+  static const Signature sig{"SourceContext.__new__()", {"filename", "line", "column", "source_line"}, 4};
+  return function_call(sig, args, kwargs, [&](Args& a) {
     SourceContext ctx;
     ctx.filename = a.get<std::string>(0);
     ctx.line = a.get<uint64_t>(1);

@@ -19,9 +19,8 @@ std::string file_path(Args& a, size_t index) {
 }
 
 PyObject* read_gds_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"read_gds_file()", {"path"}, 1};
-    Args a(sig, args, nargs, kwnames);
+  static const Signature sig{"read_gds_file()", {"path"}, 1};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto path = file_path(a, 0);
     auto result = GdsReader::read_file(path);
     if (!result) raise_io(result.error());
@@ -33,9 +32,8 @@ PyObject* read_gds_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
 }
 
 PyObject* write_gds_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"write_gds_file()", {"design", "path"}, 2};
-    Args a(sig, args, nargs, kwnames);
+  static const Signature sig{"write_gds_file()", {"design", "path"}, 2};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     // Read in place: writing never changes the design.
     BorrowedArg<Design> design(a, 0);
     auto path = file_path(a, 1);
@@ -46,9 +44,8 @@ PyObject* write_gds_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
 }
 
 PyObject* load_tech_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"load_tech_file()", {"path"}, 1};
-    Args a(sig, args, nargs, kwnames);
+  static const Signature sig{"load_tech_file()", {"path"}, 1};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto path = file_path(a, 0);
     auto result = TechFileReader::read_file(path);
     if (!result) raise_io(result.error());

@@ -19,9 +19,8 @@ LegalizeConfig checked(Result<LegalizeConfig, LegalizeConfigError> r) {
 }
 
 PyObject* legalize_config_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"LegalizeConfig.__new__()", {"step_size", "grid_size", "min_width", "outward"}, 2};
-    Args a(sig, args, kwargs);
+  static const Signature sig{"LegalizeConfig.__new__()", {"step_size", "grid_size", "min_width", "outward"}, 2};
+  return function_call(sig, args, kwargs, [&](Args& a) {
     const auto step = a.get<uint32_t>(0);
     const auto grid = a.get<uint32_t>(1);
     const auto min_width = a.get_optional<uint32_t>(2);
@@ -56,9 +55,8 @@ PyObject* legalize_config_with_min_explode_size(PyObject* self, PyObject* const*
 }
 
 PyObject* legalize_config_from_technology(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"LegalizeConfig.from_technology()", {"tech", "layer_id"}, 2};
-    Args a(sig, args, nargs, kwnames);
+  static const Signature sig{"LegalizeConfig.from_technology()", {"tech", "layer_id"}, 2};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     const Technology tech = a.get<Technology>(0);
     const LayerId layer = a.get<LayerId>(1);
     return wrap(LegalizeConfig::from_technology(tech, layer));
@@ -108,9 +106,8 @@ PyTypeObject* make_legalize_config() {
 }
 
 PyObject* legalize_polygon_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
-    static const Signature sig{"legalize_polygon()", {"vertices", "config"}, 2};
-    Args a(sig, args, nargs, kwnames);
+  static const Signature sig{"legalize_polygon()", {"vertices", "config"}, 2};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) -> PyObject* {
     const auto vertices = a.get<std::vector<Vertex>>(0);
     const LegalizeConfig config = a.get<LegalizeConfig>(1);
     const std::optional<std::vector<PolygonF64>> result =
@@ -124,9 +121,8 @@ PyObject* legalize_polygon_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs
 }
 
 PyObject* legalize_cell_layer_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"legalize_cell_layer()", {"cell", "layer_id", "tech", "config"}, 3};
-    Args a(sig, args, nargs, kwnames);
+  static const Signature sig{"legalize_cell_layer()", {"cell", "layer_id", "tech", "config"}, 3};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     BorrowedArg<PyCellValue> cell(a, 0);
     const LayerArg layer_arg = a.get<LayerArg>(1);
     BorrowedArg<Technology> tech(a, 2);

@@ -15,17 +15,13 @@ namespace vemra::py {
 namespace {
 
 PyObject* library_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"Library.__new__()", {"name"}, 1};
-    Args a(sig, args, kwargs);
-    return new_object(type, Library(a.get<std::string>(0)));
-  });
+  static const Signature sig{"Library.__new__()", {"name"}, 1};
+  return function_call(sig, args, kwargs, [&](Args& a) { return new_object(type, Library(a.get<std::string>(0))); });
 }
 
 PyObject* library_with_technology(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"Library.with_technology()", {"name", "tech"}, 2};
-    Args a(sig, args, nargs, kwnames);
+  static const Signature sig{"Library.with_technology()", {"name", "tech"}, 2};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto name = a.get<std::string>(0);
     auto tech = a.get<Technology>(1);
     return wrap(Library::with_technology(std::move(name), std::move(tech)));
@@ -250,9 +246,8 @@ PyTypeObject* make_library() {
 // ---- Design ----
 
 PyObject* design_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"Design.__new__()", {"tech", "lib"}, 2};
-    Args a(sig, args, kwargs);
+  static const Signature sig{"Design.__new__()", {"tech", "lib"}, 2};
+  return function_call(sig, args, kwargs, [&](Args& a) {
     auto tech = a.get<Technology>(0);
     auto lib = a.get<Library>(1);
     return new_object(type, Design(std::move(tech), std::move(lib)));

@@ -36,9 +36,8 @@ namespace {
 // ---- region queries ----
 
 PyObject* rebuild_interaction_cache_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"rebuild_interaction_cache()", {"cell", "tech"}, 2};
-    Args a(sig, args, nargs, kwnames);
+  static const Signature sig{"rebuild_interaction_cache()", {"cell", "tech"}, 2};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto* cell = a.converting(0, [](PyObject* o) {
       if (!is_instance<PyCellValue>(o)) raise_cannot_convert(o, "Cell");
       return as_object<PyCellValue>(o);
@@ -74,9 +73,8 @@ Object<PyCellValue>* cell_arg(const Args& a, size_t index) {
 }
 
 PyObject* is_legal_placement_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"is_legal_placement()", {"footprint", "position", "cell", "layer_id"}, 4};
-    Args a(sig, args, nargs, kwnames);
+  static const Signature sig{"is_legal_placement()", {"footprint", "position", "cell", "layer_id"}, 4};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     PlacedQuery q = placed(a, 0, 1);
     auto* cell = cell_arg(a, 2);
     SharedBorrow cell_borrow(cell);
@@ -102,10 +100,8 @@ int32_t travel_limit(const Proximity& p, double dx, double dy) {
 }
 
 PyObject* max_legal_translation_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{
-        "max_legal_translation()", {"footprint", "start", "dx", "dy", "cell", "layer_id"}, 6};
-    Args a(sig, args, nargs, kwnames);
+  static const Signature sig{"max_legal_translation()", {"footprint", "start", "dx", "dy", "cell", "layer_id"}, 6};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     PlacedQuery q = placed(a, 0, 1);
     const double dx = a.get<double>(2);
     const double dy = a.get<double>(3);
@@ -121,19 +117,13 @@ PyObject* max_legal_translation_fn(PyObject*, PyObject* const* args, Py_ssize_t 
 // ---- Gap ----
 
 PyObject* gap_from_aabb(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"Gap.from_aabb()", {"g"}, 1};
-    Args a(sig, args, nargs, kwnames);
-    return wrap(Gap::from_aabb(a.get<int32_t>(0)));
-  });
+  static const Signature sig{"Gap.from_aabb()", {"g"}, 1};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) { return wrap(Gap::from_aabb(a.get<int32_t>(0))); });
 }
 
 PyObject* gap_from_drc(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"Gap.from_drc()", {"g"}, 1};
-    Args a(sig, args, nargs, kwnames);
-    return wrap(Gap::from_drc(a.get<int32_t>(0)));
-  });
+  static const Signature sig{"Gap.from_drc()", {"g"}, 1};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) { return wrap(Gap::from_drc(a.get<int32_t>(0))); });
 }
 
 PyObject* gap_repr(PyObject* self) {

@@ -31,8 +31,7 @@ DRCRule make_rule(std::string name, RuleKind kind, RuleScope scope) {
 // the amount that `kind` turns into the rule's kind.
 template <class Kind>
 PyObject* intra_rule(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Kind kind) {
-  return guarded<PyObject*>(nullptr, [&] {
-    Args a(sig, args, nargs, kwnames);
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto name = a.get<std::string>(0);
     auto layer = a.get<LayerId>(1);
     auto amount = a.get<uint32_t>(2);
@@ -42,8 +41,7 @@ PyObject* intra_rule(const Signature& sig, PyObject* const* args, Py_ssize_t nar
 
 template <class Kind>
 PyObject* inter_rule(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Kind kind) {
-  return guarded<PyObject*>(nullptr, [&] {
-    Args a(sig, args, nargs, kwnames);
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto name = a.get<std::string>(0);
     auto layer = a.get<LayerId>(1);
     auto other = a.get<LayerId>(2);

@@ -26,17 +26,14 @@ PyTypeObject* make_rectangle() {
 // ---- Polygon ----
 
 PyObject* polygon_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"Polygon.__new__()", {"vertices"}, 1};
-    Args a(sig, args, kwargs);
-    return new_object(type, Polygon::make(a.get<std::vector<Vertex>>(0)));
-  });
+  static const Signature sig{"Polygon.__new__()", {"vertices"}, 1};
+  return function_call(sig, args, kwargs,
+                       [&](Args& a) { return new_object(type, Polygon::make(a.get<std::vector<Vertex>>(0))); });
 }
 
 PyObject* polygon_rect(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"Polygon.rect()", {"w", "h"}, 2};
-    Args a(sig, args, nargs, kwnames);
+  static const Signature sig{"Polygon.rect()", {"w", "h"}, 2};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto w = a.get<int32_t>(0);
     auto h = a.get<int32_t>(1);
     return wrap(Polygon::make({{0, 0}, {w, 0}, {w, h}, {0, h}}));
@@ -87,9 +84,8 @@ PyTypeObject* make_path() {
 // ---- Shape ----
 
 PyObject* shape_rect(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"Shape.rect()", {"x1", "y1", "x2", "y2"}, 4};
-    Args a(sig, args, nargs, kwnames);
+  static const Signature sig{"Shape.rect()", {"x1", "y1", "x2", "y2"}, 4};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto x1 = a.get<int32_t>(0);
     auto y1 = a.get<int32_t>(1);
     auto x2 = a.get<int32_t>(2);
@@ -99,9 +95,8 @@ PyObject* shape_rect(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 }
 
 PyObject* shape_rectangle(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"Shape.rectangle()", {"p1", "p2"}, 2};
-    Args a(sig, args, nargs, kwnames);
+  static const Signature sig{"Shape.rectangle()", {"p1", "p2"}, 2};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto p1 = a.get<Vertex>(0);
     auto p2 = a.get<Vertex>(1);
     return wrap(Shape(Rectangle::make(p1, p2)));
@@ -109,17 +104,14 @@ PyObject* shape_rectangle(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
 }
 
 PyObject* shape_polygon(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"Shape.polygon()", {"points"}, 1};
-    Args a(sig, args, nargs, kwnames);
-    return wrap(Shape(Polygon::make(a.get<std::vector<Vertex>>(0))));
-  });
+  static const Signature sig{"Shape.polygon()", {"points"}, 1};
+  return function_call(sig, args, nargs, kwnames,
+                       [&](Args& a) { return wrap(Shape(Polygon::make(a.get<std::vector<Vertex>>(0)))); });
 }
 
 PyObject* shape_path(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"Shape.path()", {"points", "width", "end_style"}, 3};
-    Args a(sig, args, nargs, kwnames);
+  static const Signature sig{"Shape.path()", {"points", "width", "end_style"}, 3};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto points = a.get<std::vector<Vertex>>(0);
     auto width = a.get<int32_t>(1);
     auto end_style = a.get<EndStyle>(2);
@@ -175,13 +167,10 @@ PyObject* shape_get_path(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 }
 
 PyObject* shape_offset(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"Shape.offset()", {"amount"}, 1};
-    Args a(sig, args, nargs, kwnames);
-    auto* obj = as_object<Shape>(self);
-    SharedBorrow borrow(obj);
+  static const Signature sig{"Shape.offset()", {"amount"}, 1};
+  return method_call<Shape, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args& a, const Shape& s) {
     auto amount = a.get<int32_t>(0);
-    return to_py(offset_shape(obj->value, amount));
+    return to_py(offset_shape(s, amount));
   });
 }
 

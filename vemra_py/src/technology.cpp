@@ -19,11 +19,8 @@ void raise_drc_error(const Status<DrcError>& status) {
 // ---- constructor ----
 
 PyObject* technology_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"Technology.__new__()", {}, 0};
-    Args a(sig, args, kwargs);
-    return new_object(type, Technology());
-  });
+  static const Signature sig{"Technology.__new__()", {}, 0};
+  return function_call(sig, args, kwargs, [&](Args&) { return new_object(type, Technology()); });
 }
 
 // ---- methods ----

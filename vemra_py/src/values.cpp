@@ -11,9 +11,8 @@ namespace {
 // ---- Vertex ----
 
 PyObject* vertex_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"Vertex.__new__()", {"x", "y"}, 2};
-    Args a(sig, args, kwargs);
+  static const Signature sig{"Vertex.__new__()", {"x", "y"}, 2};
+  return function_call(sig, args, kwargs, [&](Args& a) {
     auto x = a.get<int32_t>(0);
     auto y = a.get<int32_t>(1);
     return new_object(type, Vertex{x, y});
@@ -42,9 +41,8 @@ PyTypeObject* make_vertex() {
 // ---- LayerId ----
 
 PyObject* layer_id_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"LayerId.__new__()", {"layer", "datatype"}, 1};
-    Args a(sig, args, kwargs);
+  static const Signature sig{"LayerId.__new__()", {"layer", "datatype"}, 1};
+  return function_call(sig, args, kwargs, [&](Args& a) {
     auto layer = a.get<uint16_t>(0);
     auto datatype = a.get_or<uint16_t>(1, 0);
     return new_object(type, LayerId{layer, datatype});
@@ -52,11 +50,8 @@ PyObject* layer_id_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* layer_id_drawing(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"LayerId.drawing()", {"layer"}, 1};
-    Args a(sig, args, nargs, kwnames);
-    return wrap(LayerId{a.get<uint16_t>(0), 0});
-  });
+  static const Signature sig{"LayerId.drawing()", {"layer"}, 1};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) { return wrap(LayerId{a.get<uint16_t>(0), 0}); });
 }
 
 PyObject* layer_id_layer(PyObject* self, void*) {
@@ -82,9 +77,8 @@ PyTypeObject* make_layer_id() {
 // ---- CellId ----
 
 PyObject* cell_id_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"CellId.__new__()", {"id"}, 1};
-    Args a(sig, args, kwargs);
+  static const Signature sig{"CellId.__new__()", {"id"}, 1};
+  return function_call(sig, args, kwargs, [&](Args& a) {
     auto n = a.get<uint64_t>(0);
     if (n > 0xFFFFFFFFull) {
       vemra::stop(fmt::format("CellId number {} does not fit in an unsigned 32-bit handle", n));
@@ -104,9 +98,8 @@ PyTypeObject* make_cell_id() {
 // ---- Instance ----
 
 PyObject* instance_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"Instance.__new__()", {"name", "cell_id", "x", "y", "orientation"}, 5};
-    Args a(sig, args, kwargs);
+  static const Signature sig{"Instance.__new__()", {"name", "cell_id", "x", "y", "orientation"}, 5};
+  return function_call(sig, args, kwargs, [&](Args& a) {
     auto name = a.get<std::string>(0);
     auto cell_id = a.get<CellId>(1);
     auto x = a.get<int32_t>(2);

@@ -17,9 +17,8 @@ void say(const char* line) {
 }
 
 PyObject* launch_viewer(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded<PyObject*>(nullptr, [&] {
-    static const Signature sig{"launch_viewer()", {"design"}, 1};
-    Args a(sig, args, nargs, kwnames);
+  static const Signature sig{"launch_viewer()", {"design"}, 1};
+  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     // The window works on its own copy; the script's object is never touched.
     auto design = std::make_shared<Design>(a.get<Design>(0));
 

@@ -203,6 +203,25 @@ PyObject* method_call(const Signature& sig, PyObject* self, PyObject* const* arg
   });
 }
 
+// A module function or static method body in the host's fast-call form:
+// match the arguments, then `f(args)` converts them and does the work.
+template <class F>
+PyObject* function_call(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, F&& f) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    Args a(sig, args, nargs, kwnames);
+    return f(a);
+  });
+}
+
+// A constructor body: the same over the classic argument tuple and dict.
+template <class F>
+PyObject* function_call(const Signature& sig, PyObject* args, PyObject* kwargs, F&& f) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    Args a(sig, args, kwargs);
+    return f(a);
+  });
+}
+
 using FastFunction = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
 
 // Keeps a text alive for the rest of the process (type slots point at it).
