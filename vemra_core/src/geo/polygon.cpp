@@ -73,6 +73,8 @@ bool operator==(const Polygon& a, const Polygon& b) {
 
 Polygon::Polygon() : aabb_(AABB::EMPTY) {}
 
+Polygon::Polygon(std::span<const Vertex, 3> triangle) : vertices_(std::span<const Vertex>(triangle)), aabb_(aabb_of(triangle)) {}
+
 Polygon Polygon::make(std::vector<Vertex> vertices) { return classified(VertexList(std::move(vertices))); }
 
 Polygon Polygon::make_from(std::span<const Vertex> vertices) { return classified(VertexList(vertices)); }
@@ -81,15 +83,11 @@ Polygon Polygon::classified(VertexList vertices) {
   Polygon p;
   p.aabb_ = aabb_of(vertices);
   if (!is_convex_ring(vertices, p.aabb_)) {
-    // The pieces are what Polygon::make makes of each triangle, built
-    // straight away: three points are always convex.
     std::vector<Triangle> triangles;
     clip_ears(vertices, triangles);
-    std::vector<Polygon> pieces(triangles.size());
-    for (size_t k = 0; k < triangles.size(); ++k) {
-      pieces[k].vertices_ = VertexList(std::span<const Vertex>(triangles[k]));
-      pieces[k].aabb_ = aabb_of(triangles[k]);
-    }
+    std::vector<Polygon> pieces;
+    pieces.reserve(triangles.size());
+    for (const Triangle& t : triangles) pieces.push_back(Polygon(std::span<const Vertex, 3>(t)));
     p.type_ = PolygonType::concave(std::move(pieces));
   }
   p.vertices_ = std::move(vertices);

@@ -89,6 +89,9 @@ class Polygon {
 
  private:
   static Polygon classified(VertexList vertices);
+  // A triangle as Polygon::make makes it (three points are always convex),
+  // without the turn tests.
+  explicit Polygon(std::span<const Vertex, 3> triangle);
 
   VertexList vertices_;
   PolygonType type_;
