@@ -7,6 +7,8 @@
 #include <limits>
 #include <memory>
 
+#include "geo/ring.hpp"
+
 namespace vemra {
 
 namespace {
@@ -32,16 +34,6 @@ bool left_or_on(const Vertex& a, const Vertex& b, int32_t px, int32_t py) {
 template <class W>
 bool strictly_left(const Vertex& a, const Vertex& b, const Vertex& c) {
   return diff<W>(c.y, a.y) * diff<W>(b.x, a.x) > diff<W>(c.x, a.x) * diff<W>(b.y, a.y);
-}
-
-__int128 shoelace_sum(std::span<const Vertex> v) {
-  __int128 sum = 0;
-  for (size_t i = 0, n = v.size(); i < n; ++i) {
-    const Vertex& p = v[i];
-    const Vertex& q = v[i + 1 == n ? 0 : i + 1];
-    sum += __int128{p.x} * q.y - __int128{q.x} * p.y;
-  }
-  return sum;
 }
 
 // A set of indices below a bound that hands out its lowest member in a few
@@ -237,7 +229,7 @@ class EarClipper {
  public:
   void run(std::span<const Vertex> ring, std::vector<Triangle>& out) {
     v_.assign(ring.begin(), ring.end());
-    if (shoelace_sum(v_) < 0) std::reverse(v_.begin(), v_.end());
+    if (ring_orientation(v_) < 0) std::reverse(v_.begin(), v_.end());
     if (v_.size() == 3) {
       out.push_back({v_[0], v_[1], v_[2]});
       return;
