@@ -1,5 +1,7 @@
 // DrcRule (one rule record), RuleList (a snapshot of a technology's enabled
 // rules) and the RuleList iterator, which walks its own copy.
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "binding/sequence.hpp"
@@ -27,47 +29,41 @@ DRCRule make_rule(std::string name, RuleKind kind, RuleScope scope) {
   return DRCRule{std::move(name), std::string(), kind, scope, Severity::Error};
 }
 
-// The static constructors: a name, one layer (intra) or two (inter), and
-// the amount that `kind` turns into the rule's kind.
+// The static constructors: a name, one layer (intra, three parameters) or
+// two (inter, four), and the amount that `kind` turns into the rule's kind,
+// converted in that order.
 template <class Kind>
-PyObject* intra_rule(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Kind kind) {
+PyObject* static_rule(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Kind kind) {
   return function_call(sig, args, nargs, kwnames, [&](Args& a) {
+    const bool inter = sig.params.size() == 4;
     auto name = a.get<std::string>(0);
     auto layer = a.get<LayerId>(1);
-    auto amount = a.get<uint32_t>(2);
-    return wrap(make_rule(std::move(name), kind(amount), RuleScope::intra(layer)));
-  });
-}
-
-template <class Kind>
-PyObject* inter_rule(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Kind kind) {
-  return function_call(sig, args, nargs, kwnames, [&](Args& a) {
-    auto name = a.get<std::string>(0);
-    auto layer = a.get<LayerId>(1);
-    auto other = a.get<LayerId>(2);
-    auto amount = a.get<uint32_t>(3);
-    return wrap(make_rule(std::move(name), kind(amount), RuleScope::inter(layer, other)));
+    std::optional<LayerId> other;
+    if (inter) other = a.get<LayerId>(2);
+    auto amount = a.get<uint32_t>(inter ? 3 : 2);
+    RuleScope scope = other ? RuleScope::inter(layer, *other) : RuleScope::intra(layer);
+    return wrap(make_rule(std::move(name), kind(amount), scope));
   });
 }
 
 PyObject* rule_min_width(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"DrcRule.min_width()", {"name", "layer", "threshold_dbu"}, 3};
-  return intra_rule(sig, args, nargs, kwnames, RuleKind::min_width);
+  return static_rule(sig, args, nargs, kwnames, RuleKind::min_width);
 }
 
 PyObject* rule_min_spacing_intra(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"DrcRule.min_spacing_intra()", {"name", "layer", "threshold_dbu"}, 3};
-  return intra_rule(sig, args, nargs, kwnames, RuleKind::min_spacing);
+  return static_rule(sig, args, nargs, kwnames, RuleKind::min_spacing);
 }
 
 PyObject* rule_min_spacing_inter(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"DrcRule.min_spacing_inter()", {"name", "layer", "other", "threshold_dbu"}, 4};
-  return inter_rule(sig, args, nargs, kwnames, RuleKind::min_spacing);
+  return static_rule(sig, args, nargs, kwnames, RuleKind::min_spacing);
 }
 
 PyObject* rule_min_enclosure(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const Signature sig{"DrcRule.min_enclosure()", {"name", "outer", "inner", "amount_dbu"}, 4};
-  return inter_rule(sig, args, nargs, kwnames, RuleKind::min_enclosure);
+  return static_rule(sig, args, nargs, kwnames, RuleKind::min_enclosure);
 }
 
 PyObject* rule_name(PyObject* self, void*) {
