@@ -13,6 +13,7 @@
 #include "geo/boolean_error.hpp"
 #include "geo/box_tree.hpp"
 #include "geo/key_sort.hpp"
+#include "geo/ring.hpp"
 #include "util/parallel.hpp"
 
 namespace vemra {
@@ -118,15 +119,7 @@ int orientation(const Shape& s) {
     const AABB& b = r->aabb;
     return b.min.x <= b.max.x && b.min.y <= b.max.y ? 1 : 0;
   }
-  const VertexList& v = s.polygon().vertices();
-  if (v.size() < 3) return 0;
-  __int128 twice = 0;
-  for (size_t i = 0; i < v.size(); ++i) {
-    const Vertex& p = v[i];
-    const Vertex& q = v[i + 1 == v.size() ? 0 : i + 1];
-    twice += __int128{p.x} * q.y - __int128{q.x} * p.y;
-  }
-  return (twice > 0) - (twice < 0);
+  return ring_orientation(s.polygon().vertices());
 }
 
 // A set of positions in [0, n) with "first member at or after k": one bit per

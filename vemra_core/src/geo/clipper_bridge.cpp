@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "errors/stop.hpp"
+#include "geo/ring.hpp"
 
 namespace vemra::clipper_bridge {
 
@@ -631,13 +632,7 @@ int box_orientation(const ClipperLib::Path& path) {
     if (a.X != b.X && a.Y != b.Y) return 2;
   }
   // Exactly: scaled coordinates reach 2^60.
-  __int128 area = 0;
-  for (size_t i = 0; i < 4; ++i) {
-    const ClipperLib::IntPoint& u = path[i];
-    const ClipperLib::IntPoint& w = path[(i + 1) % 4];
-    area += static_cast<__int128>(u.X) * w.Y - static_cast<__int128>(w.X) * u.Y;
-  }
-  return area > 0 ? 1 : area < 0 ? -1 : 0;
+  return ring_area_sign<ClipperLib::IntPoint, &ClipperLib::IntPoint::X, &ClipperLib::IntPoint::Y>(path);
 }
 
 int orientation(const ClipperLib::Path& path) {

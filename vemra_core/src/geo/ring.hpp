@@ -3,15 +3,34 @@
 // end changes nothing).
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "geo/vertex.hpp"
 
 namespace vemra {
 
-// The sign of the ring's signed area: 1 counter-clockwise, -1 clockwise,
-// 0 for fewer than 3 vertices or no area. Exact for any coordinates
-// (128-bit sum of 64-bit cross products).
-int ring_orientation(std::span<const Vertex> ring);
+// The sign of the signed area of a ring of any integer point type, its
+// coordinates read through the members X and Y: 1 counter-clockwise,
+// -1 clockwise, 0 for fewer than 3 points or no area. Sums 128-bit cross
+// products, so it is exact while that sum fits: always for 32-bit points,
+// for 64-bit points below 2^60 on rings of a few points.
+template <class P, auto X, auto Y>
+int ring_area_sign(std::span<const P> ring) {
+  const size_t n = ring.size();
+  if (n < 3) return 0;
+  __int128 twice = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const P& a = ring[i];
+    const P& b = ring[i + 1 == n ? 0 : i + 1];
+    twice += static_cast<__int128>(a.*X) * (b.*Y) - static_cast<__int128>(b.*X) * (a.*Y);
+  }
+  return (twice > 0) - (twice < 0);
+}
+
+// ring_area_sign over DBU vertices: exact for any coordinates.
+inline int ring_orientation(std::span<const Vertex> ring) {
+  return ring_area_sign<Vertex, &Vertex::x, &Vertex::y>(ring);
+}
 
 }  // namespace vemra
