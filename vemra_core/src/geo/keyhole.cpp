@@ -4,28 +4,19 @@
 #include <numeric>
 
 #include "errors/stop.hpp"
+#include "geo/ring.hpp"
 
 namespace vemra {
 
 namespace {
 
-using Wide = __int128;
-
-// Twice the signed area of a, b, c: positive when c lies left of a→b. Exact:
-// 33-bit differences multiplied in 128 bits.
-Wide orient(Vertex a, Vertex b, Vertex c) {
-  const int64_t abx = int64_t{b.x} - a.x, aby = int64_t{b.y} - a.y;
-  const int64_t acx = int64_t{c.x} - a.x, acy = int64_t{c.y} - a.y;
-  return Wide{abx} * acy - Wide{aby} * acx;
-}
-
 bool on_segment(Vertex a, Vertex b, Vertex p) {
-  return orient(a, b, p) == 0 && std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
-         p.y <= std::max(a.y, b.y);
+  return turn_sign(a, b, p) == 0 && std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) &&
+         std::min(a.y, b.y) <= p.y && p.y <= std::max(a.y, b.y);
 }
 
 bool segments_meet(Vertex a, Vertex b, Vertex c, Vertex d) {
-  const Wide o1 = orient(a, b, c), o2 = orient(a, b, d), o3 = orient(c, d, a), o4 = orient(c, d, b);
+  const int o1 = turn_sign(a, b, c), o2 = turn_sign(a, b, d), o3 = turn_sign(c, d, a), o4 = turn_sign(c, d, b);
   if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0))) return true;
   return on_segment(a, b, c) || on_segment(a, b, d) || on_segment(c, d, a) || on_segment(c, d, b);
 }
@@ -35,7 +26,7 @@ bool segments_meet(Vertex a, Vertex b, Vertex c, Vertex d) {
 bool blocks_cut(Vertex a, Vertex b, Vertex m, Vertex v) {
   if (!segments_meet(a, b, m, v)) return false;
   const bool shares_end = a == m || a == v || b == m || b == v;
-  const bool collinear = orient(m, v, a) == 0 && orient(m, v, b) == 0;
+  const bool collinear = turn_sign(m, v, a) == 0 && turn_sign(m, v, b) == 0;
   return !shares_end || collinear;
 }
 
@@ -43,9 +34,9 @@ bool blocks_cut(Vertex a, Vertex b, Vertex m, Vertex v) {
 // vertex v (material left of the ring's edges: inside a counter-clockwise
 // outer ring, outside a clockwise hole), strictly.
 bool into_material(Vertex prev, Vertex v, Vertex next, Vertex q) {
-  const bool left_in = orient(prev, v, q) > 0;
-  const bool left_out = orient(v, next, q) > 0;
-  if (orient(prev, v, next) > 0) return left_in && left_out;
+  const bool left_in = turn_sign(prev, v, q) > 0;
+  const bool left_out = turn_sign(v, next, q) > 0;
+  if (turn_sign(prev, v, next) > 0) return left_in && left_out;
   return left_in || left_out;
 }
 

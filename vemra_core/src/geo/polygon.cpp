@@ -1,6 +1,7 @@
 #include "geo/polygon.hpp"
 
 #include "geo/ear_clipping.hpp"
+#include "geo/ring.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,15 +10,6 @@
 namespace vemra {
 
 namespace {
-
-// Turn of a -> b -> c, positive for a left (counter-clockwise) turn: exact,
-// in 64 bits when the polygon's box spans less than 2^31 on both axes (every
-// difference fits 31 bits, every product 62), else in 128.
-template <class W>
-int turn_sign(const Vertex& a, const Vertex& b, const Vertex& c) {
-  const W t = (W{c.y} - b.y) * (W{b.x} - a.x) - (W{c.x} - b.x) * (W{b.y} - a.y);
-  return (t > 0) - (t < 0);
-}
 
 // Four corners with edges alternately horizontal and vertical, optionally
 // closed by a repeat of the first: always a (maybe flat) rectangle, so
@@ -29,6 +21,8 @@ bool is_axis_rectangle_ring(std::span<const Vertex> v) {
          (v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[0].y);
 }
 
+// W: int64_t when the polygon's box spans less than 2^31 on both axes, else
+// __int128 (see turn_sign).
 template <class W>
 bool turns_one_way(std::span<const Vertex> v) {
   const size_t n = v.size();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "geo/vertex.hpp"
@@ -26,6 +27,18 @@ int ring_area_sign(std::span<const P> ring) {
     twice += static_cast<__int128>(a.*X) * (b.*Y) - static_cast<__int128>(b.*X) * (a.*Y);
   }
   return (twice > 0) - (twice < 0);
+}
+
+// Turn of a -> b -> c: 1 left (counter-clockwise), -1 right, 0 for collinear
+// or repeated points. Exact in the default 128 bits; W = int64_t is exact,
+// and quicker, when every coordinate difference fits 31 bits.
+template <class W = __int128>
+int turn_sign(const Vertex& a, const Vertex& b, const Vertex& c) {
+  // Differences fit 33 bits; only the products need the wide type.
+  const int64_t ux = int64_t{b.x} - a.x, uy = int64_t{b.y} - a.y;
+  const int64_t vx = int64_t{c.x} - b.x, vy = int64_t{c.y} - b.y;
+  const W t = W{vy} * ux - W{vx} * uy;
+  return (t > 0) - (t < 0);
 }
 
 // ring_area_sign over DBU vertices: exact for any coordinates.
