@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,11 +13,13 @@
 #include "drc/checks/enclosure.hpp"
 #include "drc/checks/layer_geometry.hpp"
 #include "drc/checks/min_width.hpp"
+#include "drc/checks/opening_tiles.hpp"
 #include "drc/checks/spacing_pieces.hpp"
 #include "drc/layer_shapes.hpp"
 #include "drc/checks/wide_rectilinear.hpp"
 #include "drc_fixtures.hpp"
 #include "geo/boolean.hpp"
+#include "geo/offset.hpp"
 #include "library/cell.hpp"
 
 namespace vemra {
@@ -138,14 +141,51 @@ Cell random_big_mesh(std::mt19937& rng, int side) {
   return cell;
 }
 
+// The region of the layer with the most vertices: outer contour
+// counter-clockwise, holes clockwise, as the union gives them.
+std::vector<PolygonF64> largest_region(const Cell& cell) {
+  std::vector<ContourF64> contours;
+  for (const PolygonF64& p : layer_polygon_f64s(cell, 1)) contours.push_back(p.to_ccw());
+  std::vector<PolygonF64> largest;
+  size_t most = 0;
+  for (std::vector<PolygonF64>& region : regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion))) {
+    size_t n = 0;
+    for (const PolygonF64& ring : region) n += ring.vertices().size();
+    if (n > most) most = n, largest = std::move(region);
+  }
+  return largest;
+}
+
+double total_area(const std::vector<PolygonF64>& rings) {
+  double a = 0.0;
+  for (const PolygonF64& r : rings) a += signed_area(r.vertices());
+  return a;
+}
+
 // Big meshes are opened tile by tile; the whole-layer check opens them whole.
+// The largest region of each mesh must take the tiled way, and what the tiles
+// leave must be what opening the region whole leaves, before any clean-up.
 TEST(MinWidthShortcuts, big_meshes_opened_by_tiles_give_the_findings_of_the_whole_region) {
   std::mt19937 rng(1213);
   size_t findings = 0;
   for (int round = 0; round < 3; ++round) {
     Cell cell = random_big_mesh(rng, 44 + 4 * round);
+    const std::vector<PolygonF64> region = largest_region(cell);
     for (uint32_t w : {35u, 50u, 75u}) {
       findings += findings_as_whole_layer(cell, w, round);
+      const WidthThresholds th = WidthThresholds::of(w);
+      const std::optional<TiledOpening> tiled = opening_by_tiles(region, th.r, th.wf);
+      ASSERT_TRUE(tiled.has_value()) << "round " << round << " w " << w;
+      ASSERT_FALSE(tiled->nothing_eroded) << "round " << round << " w " << w;
+      const std::vector<PolygonF64> whole =
+          or_panic(difference_f64(region, grown_back(regions_of(offset_rings_f64(region, -th.r)), th.r)));
+      EXPECT_GT(total_area(whole), 0.0) << "round " << round << " w " << w;
+      // The two remainders cover the same ground: nothing of either lies
+      // outside the other.
+      const double missing = total_area(or_panic(difference_f64(whole, tiled->remainder)));
+      const double extra = total_area(or_panic(difference_f64(tiled->remainder, whole)));
+      EXPECT_LT(missing, 1e-6) << "round " << round << " w " << w;
+      EXPECT_LT(extra, 1e-6) << "round " << round << " w " << w;
       if (HasFailure()) return;
     }
   }
