@@ -190,6 +190,17 @@ TEST(MinWidthShortcuts, big_meshes_opened_by_tiles_give_the_findings_of_the_whol
     }
   }
   EXPECT_GT(findings, 300u);
+
+  // A comb of 2400 teeth and no holes: cutting its one long contour once per
+  // column would cost more than opening it whole.
+  std::vector<Vector2> comb = {{0, 0}};
+  for (int t = 0; t < 2400; ++t) {
+    const double x = 100.0 * t;
+    comb.insert(comb.end(), {{x + 60, 0}, {x + 60, -1000}, {x + 100, -1000}, {x + 100, 0}});
+  }
+  comb.insert(comb.end(), {{240000, 0}, {240000, 200}, {0, 200}});
+  const WidthThresholds th = WidthThresholds::of(50);
+  EXPECT_FALSE(opening_by_tiles({PolygonF64::make(std::move(comb))}, th.r, th.wf).has_value());
 }
 
 TEST(MinWidthShortcuts, random_meshes_with_narrow_bars_give_the_findings_of_the_whole_layer_check) {

@@ -117,7 +117,11 @@ std::optional<TiledOpening> opening_by_tiles(const std::vector<PolygonF64>& ring
   const double side = std::max(4.0 * margin, std::sqrt(width * height * kTileVertices / static_cast<double>(vertices)));
   const auto nx = static_cast<size_t>(std::ceil(width / side));
   const auto ny = static_cast<size_t>(std::ceil(height / side));
-  if (nx * ny < 2) return std::nullopt;
+  // The outer contour goes through the overlay once per column, and its part
+  // in a column once per tile of that column: tiles pay only where the holes
+  // carry most of the vertices. A long comb without holes is opened whole.
+  const double outer = static_cast<double>(rings.front().vertices().size());
+  if (nx * ny < 2 || outer * static_cast<double>(nx + ny) > 4.0 * static_cast<double>(vertices)) return std::nullopt;
   const std::vector<double> xs = cuts(box.min.x, box.max.x, nx), ys = cuts(box.min.y, box.max.y, ny);
 
   // Columns first, then the tiles of each column: every cut then meets only

@@ -26,7 +26,7 @@ struct TiledOpening {
 // For `rings` (an outer ring counter-clockwise followed by its holes
 // clockwise) whose every edge is horizontal or vertical and which is big
 // enough to be worth cutting (thousands of vertices spread over several
-// tiles): the opening of radius r (0 < r < w/2) by tiles. Each tile is cut
+// tiles, most of them on holes): the opening of radius r (0 < r < w/2) by tiles. Each tile is cut
 // out of the region with a margin of 2w + 2 DBU around it. On such a region
 // shrinking and growing with mitred corners are exact square erosion and
 // dilation on the overlay's lattice, so the opening at a point depends on
