@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -265,13 +266,18 @@ Result<std::string, std::string> read_string(const Record& r) {
 
 namespace {
 
+// The file is big-endian whatever the host: a plain store on a big-endian
+// host, a byte swap before the store on a little-endian one.
+static_assert(std::endian::native == std::endian::big || std::endian::native == std::endian::little,
+              "mixed-endian hosts are not supported");
+
 uint8_t* store16(uint8_t* p, uint16_t v) {
-  v = __builtin_bswap16(v);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap16(v);
   std::memcpy(p, &v, 2);
   return p + 2;
 }
 uint8_t* store32(uint8_t* p, uint32_t v) {
-  v = __builtin_bswap32(v);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
   std::memcpy(p, &v, 4);
   return p + 4;
 }
