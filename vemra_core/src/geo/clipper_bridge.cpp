@@ -197,14 +197,21 @@ std::vector<ClipperLib::Path> split_at_repeats(ClipperLib::Path contour, bool re
   return loops;
 }
 
-double doubled_area(const ClipperLib::Path& p) {
-  double a = 0.0;
-  for (size_t i = 0; i < p.size(); ++i) {
-    const ClipperLib::IntPoint& u = p[i];
-    const ClipperLib::IntPoint& w = p[(i + 1) % p.size()];
-    a += static_cast<double>(u.X) * static_cast<double>(w.Y) - static_cast<double>(w.X) * static_cast<double>(u.Y);
+// Exact. Coordinates stay inside the library's ±2^62, so differences from
+// the first point fit 64 bits and each product 126 bits. The sum may wrap
+// (unsigned) on the way but lands exact while the true value is within
+// ±2^127, which holds for our contours (within ±2^61.3: 2^60 plus offset
+// mitres) unless they wind round a point more than twice.
+__int128 doubled_area(const ClipperLib::Path& p) {
+  if (p.empty()) return 0;
+  const ClipperLib::IntPoint& o = p[0];
+  unsigned __int128 a = 0;
+  for (size_t i = 1; i + 1 < p.size(); ++i) {
+    const int64_t ux = p[i].X - o.X, uy = p[i].Y - o.Y, wx = p[i + 1].X - o.X, wy = p[i + 1].Y - o.Y;
+    a += static_cast<unsigned __int128>(static_cast<__int128>(ux) * wy);
+    a -= static_cast<unsigned __int128>(static_cast<__int128>(wx) * uy);
   }
-  return a;
+  return static_cast<__int128>(a);
 }
 
 // The contour cut at every point where it touches itself, each loop without
@@ -238,7 +245,7 @@ void flatten_outer(const ClipperLib::PolyNode& outer, std::vector<ClipperLib::Pa
     cut_loops(n.Contour, loops);
     bool outer_side = !n.IsHole();
     std::stable_partition(loops.begin(), loops.end(),
-                          [&](const ClipperLib::Path& p) { return (doubled_area(p) > 0.0) == outer_side; });
+                          [&](const ClipperLib::Path& p) { return (doubled_area(p) > 0) == outer_side; });
     for (ClipperLib::Path& p : loops) out.push_back(std::move(p));
   };
   keep(outer);
@@ -358,7 +365,7 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
   std::vector<size_t> lowest(count);  // vertex v of each loop
   std::vector<uint32_t> lower(count);  // the lower edge at v
   ccw.assign(count, 0);
-  std::vector<double> size(count);  // |area|, to order loops that share v
+  std::vector<__int128> size(count);  // |area|, to order loops that share v
   size_t total = 0;
   for (const ClipperLib::Path& p : loops) total += p.size();
   edges.reserve(total);
@@ -372,9 +379,9 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
     // The sign of the area; where rounding has left a sliver of the loop
     // crossing itself, the turn at v can disagree, and the area is what the
     // region keeps. Without area, the turn at v (a convex corner) decides.
-    const double area = doubled_area(p);
-    ccw[k] = area != 0.0 ? area > 0.0 : turn(prev, p[m], next) > 0;
-    size[k] = std::fabs(area);
+    const __int128 area = doubled_area(p);
+    ccw[k] = area != 0 ? area > 0 : turn(prev, p[m], next) > 0;
+    size[k] = area < 0 ? -area : area;
     size_t from_prev = 0, to_next = 0;
     for (size_t i = 0; i < n; ++i) {
       const ClipperLib::IntPoint& a = p[i];
@@ -636,8 +643,8 @@ int box_orientation(const ClipperLib::Path& path) {
 }
 
 int orientation(const ClipperLib::Path& path) {
-  double a = doubled_area(path);
-  return a > 0.0 ? 1 : a < 0.0 ? -1 : 0;
+  const __int128 a = doubled_area(path);
+  return a > 0 ? 1 : a < 0 ? -1 : 0;
 }
 
 void renest(std::vector<ClipperLib::Path>& out, size_t from) {

@@ -203,6 +203,9 @@ TEST(UniteInTiles, contours_fit_for_tiles_are_simple_and_turn_one_way) {
   ClipperLib::Path big;
   for (int64_t k = 0; k < 40; ++k) big.push_back({k, k * k});
   big.push_back({0, 1600});
+  // Clockwise, but an area summed in doubles comes out positive.
+  const ClipperLib::Path far_clockwise = {
+      {2147478098, 2147476322}, {2147478102, 2147476318}, {2147478098, 2147476318}};
   struct Case {
     const char* what;
     Paths input;
@@ -219,6 +222,9 @@ TEST(UniteInTiles, contours_fit_for_tiles_are_simple_and_turn_one_way) {
       {"a repeated point", {{{0, 0}, {4, 0}, {4, 0}, {0, 4}}}, false},
       {"no area", {{{0, 0}, {4, 0}, {8, 0}}}, false},
       {"more than 32 points", {big}, false},
+      {"a clockwise triangle far out beside a counter-clockwise box",
+       {far_clockwise, {{0, 0}, {4, 0}, {4, 4}, {0, 4}}},
+       false},
   };
   for (const Case& c : cases) EXPECT_EQ(cb::simple_and_one_way(c.input), c.fit) << c.what;
 }
@@ -289,6 +295,35 @@ TEST(UniteInTiles, box_orientation_tells_boxes_from_other_contours) {
   // Exact at the far end of the scaled range, where a rounded area would vanish.
   const int64_t far = int64_t{1} << 60;
   EXPECT_EQ(cb::box_orientation({{far - 1, far - 1}, {far, far - 1}, {far, far}, {far - 1, far}}), 1);
+}
+
+TEST(UniteInTiles, contours_far_out_are_taken_the_way_they_turn) {
+  // Near 2^31 an area summed in doubles is off by hundreds and can take the
+  // wrong sign; each contour here is one such case.
+  struct Case {
+    const char* what;
+    ClipperLib::Path contour;
+    int orientation;
+  };
+  const Case cases[] = {
+      {"clockwise 45° triangle", {{2147478098, 2147476322}, {2147478102, 2147476318}, {2147478098, 2147476318}}, -1},
+      {"counter-clockwise 45° triangle",
+       {{2147478098, 2147476318}, {2147478102, 2147476318}, {2147478098, 2147476322}},
+       1},
+  };
+  const ClipperLib::Path ccw_box = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(cb::orientation(c.contour), c.orientation) << c.what;
+    EXPECT_EQ(cb::turn_both_ways({c.contour}, {ccw_box}), c.orientation < 0) << c.what;
+    // Listed alone, the contour is an outer one and comes back counter-clockwise.
+    std::vector<ClipperLib::Path> out;
+    cb::flatten_paths({c.contour}, out);
+    ASSERT_EQ(out.size(), 1u) << c.what;
+    ASSERT_EQ(out[0].size(), 3u) << c.what;
+    const ClipperLib::IntPoint &a = out[0][0], &b = out[0][1], &d = out[0][2];
+    EXPECT_GT(static_cast<__int128>(b.X - a.X) * (d.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (d.X - a.X), 0)
+        << c.what;
+  }
 }
 
 }  // namespace
