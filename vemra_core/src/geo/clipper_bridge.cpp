@@ -197,21 +197,10 @@ std::vector<ClipperLib::Path> split_at_repeats(ClipperLib::Path contour, bool re
   return loops;
 }
 
-// Exact. Coordinates stay inside the library's ±2^62, so differences from
-// the first point fit 64 bits and each product 126 bits. The sum may wrap
-// (unsigned) on the way but lands exact while the true value is within
-// ±2^127, which holds for our contours (within ±2^61.3: 2^60 plus offset
-// mitres) unless they wind round a point more than twice.
+// Exact for our contours: within ±2^61.3 (2^60 plus offset mitres), where
+// loops wind round no point more than twice.
 __int128 doubled_area(const ClipperLib::Path& p) {
-  if (p.empty()) return 0;
-  const ClipperLib::IntPoint& o = p[0];
-  unsigned __int128 a = 0;
-  for (size_t i = 1; i + 1 < p.size(); ++i) {
-    const int64_t ux = p[i].X - o.X, uy = p[i].Y - o.Y, wx = p[i + 1].X - o.X, wy = p[i + 1].Y - o.Y;
-    a += static_cast<unsigned __int128>(static_cast<__int128>(ux) * wy);
-    a -= static_cast<unsigned __int128>(static_cast<__int128>(wx) * uy);
-  }
-  return static_cast<__int128>(a);
+  return ring_twice_area<ClipperLib::IntPoint, &ClipperLib::IntPoint::X, &ClipperLib::IntPoint::Y>(p);
 }
 
 // The contour cut at every point where it touches itself, each loop without

@@ -11,21 +11,35 @@
 
 namespace vemra {
 
-// The sign of the signed area of a ring of any integer point type, its
-// coordinates read through the members X and Y: 1 counter-clockwise,
-// -1 clockwise, 0 for fewer than 3 points or no area. Sums 128-bit cross
-// products, so it is exact while that sum fits: always for 32-bit points,
-// for 64-bit points below 2^60 on rings of a few points.
+// Twice the signed area of a ring of any integer point type, its coordinates
+// read through the members X and Y: positive counter-clockwise, 0 for fewer
+// than 3 points. Exact while coordinates stay within ±2^62 (differences from
+// the first point then fit 64 bits, products 126) and the true value within
+// ±2^127: the sum may wrap on the way (unsigned) but lands exact. Always for
+// 32-bit points; for points within ±2^61.3 unless the ring winds round some
+// point more than twice.
 template <class P, auto X, auto Y>
-int ring_area_sign(std::span<const P> ring) {
+__int128 ring_twice_area(std::span<const P> ring) {
   const size_t n = ring.size();
   if (n < 3) return 0;
-  __int128 twice = 0;
-  for (size_t i = 0; i < n; ++i) {
+  const P& o = ring[0];
+  unsigned __int128 twice = 0;
+  for (size_t i = 1; i + 1 < n; ++i) {
     const P& a = ring[i];
-    const P& b = ring[i + 1 == n ? 0 : i + 1];
-    twice += static_cast<__int128>(a.*X) * (b.*Y) - static_cast<__int128>(b.*X) * (a.*Y);
+    const P& b = ring[i + 1];
+    const int64_t ax = int64_t{a.*X} - o.*X, ay = int64_t{a.*Y} - o.*Y;
+    const int64_t bx = int64_t{b.*X} - o.*X, by = int64_t{b.*Y} - o.*Y;
+    twice += static_cast<unsigned __int128>(static_cast<__int128>(ax) * by);
+    twice -= static_cast<unsigned __int128>(static_cast<__int128>(bx) * ay);
   }
+  return static_cast<__int128>(twice);
+}
+
+// The sign of ring_twice_area: 1 counter-clockwise, -1 clockwise, 0 for fewer
+// than 3 points or no area.
+template <class P, auto X, auto Y>
+int ring_area_sign(std::span<const P> ring) {
+  const __int128 twice = ring_twice_area<P, X, Y>(ring);
   return (twice > 0) - (twice < 0);
 }
 
