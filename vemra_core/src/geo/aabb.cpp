@@ -17,12 +17,16 @@ AABB AABB::transform(const AABB& box, const Translate& t) {
 }
 
 AABB AABB::grown(int64_t left, int64_t down, int64_t right, int64_t up) const {
+  // Any amount past 2^33 already carries every edge beyond the 32-bit range,
+  // so clamping it first keeps the 64-bit sums (and the negation) exact.
+  static constexpr int64_t kReach = int64_t{1} << 33;
+  auto reach = [](int64_t amount) { return std::clamp(amount, -kReach, kReach); };
   auto clamp32 = [](int64_t v) {
     return static_cast<int32_t>(
         std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
   };
-  return AABB{{clamp32(int64_t{min.x} - left), clamp32(int64_t{min.y} - down)},
-              {clamp32(int64_t{max.x} + right), clamp32(int64_t{max.y} + up)}};
+  return AABB{{clamp32(int64_t{min.x} - reach(left)), clamp32(int64_t{min.y} - reach(down))},
+              {clamp32(int64_t{max.x} + reach(right)), clamp32(int64_t{max.y} + reach(up))}};
 }
 
 std::string debug_text(const AABB& b) {

@@ -46,6 +46,31 @@ TEST(BoxUnion, takes_componentwise_extremes_and_empty_is_the_identity) {
   }
 }
 
+TEST(BoxGrowth, each_side_moves_by_its_amount_and_saturates_for_every_amount) {
+  struct Case {
+    AABB box;
+    int64_t left, down, right, up;
+    AABB expected;
+  };
+  constexpr int64_t kBig = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kSmall = std::numeric_limits<int64_t>::min();
+  const AABB box{{-5, 2}, {7, 9}};
+  const Case cases[] = {
+      {box, 1, 2, 3, 4, AABB{{-6, 0}, {10, 13}}},
+      {box, -1, -2, -3, -4, AABB{{-4, 4}, {4, 5}}},
+      {box, int64_t{1} << 40, -(int64_t{1} << 40), 0, 0, AABB{{kMin, kMax}, {7, 9}}},
+      {box, kBig, kBig, kBig, kBig, AABB{{kMin, kMin}, {kMax, kMax}}},
+      {box, kSmall, kSmall, kSmall, kSmall, AABB{{kMax, kMax}, {kMin, kMin}}},
+      {AABB{{kMax, kMax}, {kMin, kMin}}, kSmall, kBig, kBig, kSmall, AABB{{kMax, kMin}, {kMax, kMin}}},
+      {AABB{{kMin, kMin}, {kMax, kMax}}, kBig - 1, kSmall + 1, kSmall + 1, kBig - 1,
+       AABB{{kMin, kMax}, {kMin, kMax}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.box.grown(c.left, c.down, c.right, c.up), c.expected)
+        << debug_text(c.box) << " by " << c.left << ", " << c.down << ", " << c.right << ", " << c.up;
+  }
+}
+
 TEST(BoxTransform, boxes_empty_on_an_axis_come_back_unchanged) {
   const Translate far{100, -7, Orientation::R90};
   const AABB cases[] = {AABB::EMPTY, AABB{{0, 0}, {-1, 10}}, AABB{{0, 5}, {10, 4}}};
