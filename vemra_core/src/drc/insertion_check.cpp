@@ -32,15 +32,7 @@ AABB covered_box(const Shape& shape) {
 
 // `b` grown by `d` on every side, saturated to the 32-bit range; an empty box
 // stays empty.
-AABB grown(const AABB& b, uint32_t d) {
-  if (b == kEmptyAABB) return b;
-  auto clamp = [](int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-  };
-  return AABB{{clamp(int64_t{b.min.x} - d), clamp(int64_t{b.min.y} - d)},
-              {clamp(int64_t{b.max.x} + d), clamp(int64_t{b.max.y} + d)}};
-}
+AABB grown(const AABB& b, uint32_t d) { return b == kEmptyAABB ? b : b.grown(d, d, d, d); }
 
 // Cells wide enough for a typical member to reach only a few.
 int64_t cell_side(const std::vector<AABB>& boxes) {
