@@ -42,7 +42,7 @@ PyObject* library_object(PyObject* library) {
 namespace {
 
 PyObject* cell_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  static const Signature sig{"Cell.__new__()", {"name", "tech"}, 1};
+  static constexpr Signature sig{"Cell.__new__()", {"name", "tech"}, 1};
   return function_call(sig, args, kwargs, [&](Args& a) {
     auto name = a.get<std::string>(0);
     auto tech = a.get_optional<Technology>(1);
@@ -51,7 +51,7 @@ PyObject* cell_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* cell_attach_tech(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Cell.attach_tech()", {"tech"}, 1};
+  static constexpr Signature sig{"Cell.attach_tech()", {"tech"}, 1};
   return method_call<PyCellValue, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     c.tech = a.get<Technology>(0);
     Py_RETURN_NONE;
@@ -59,7 +59,7 @@ PyObject* cell_attach_tech(PyObject* self, PyObject* const* args, Py_ssize_t nar
 }
 
 PyObject* cell_detach_tech(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Cell.detach_tech()", {}, 0};
+  static constexpr Signature sig{"Cell.detach_tech()", {}, 0};
   return method_call<PyCellValue, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args&, PyCellValue& c) {
     c.tech.reset();
     Py_RETURN_NONE;
@@ -67,7 +67,7 @@ PyObject* cell_detach_tech(PyObject* self, PyObject* const* args, Py_ssize_t nar
 }
 
 PyObject* cell_add_shape(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Cell.add_shape()", {"layer_id", "shape", "check"}, 2};
+  static constexpr Signature sig{"Cell.add_shape()", {"layer_id", "shape", "check"}, 2};
   return method_call<PyCellValue, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     auto layer_arg = a.get<LayerArg>(0);
     auto shape = a.get<Shape>(1);
@@ -80,7 +80,7 @@ PyObject* cell_add_shape(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 
 PyObject* cell_add_shape_with_enclosure(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                         PyObject* kwnames) {
-  static const Signature sig{
+  static constexpr Signature sig{
       "Cell.add_shape_with_enclosure()", {"inner_layer", "inner_shape", "outer_layer", "enclosure"}, 4};
   return method_call<PyCellValue, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     auto inner_arg = a.get<LayerArg>(0);
@@ -105,7 +105,7 @@ const Technology& required_tech(const PyCellValue& c, const char* what) {
 }
 
 PyObject* cell_min_width(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Cell.min_width()", {"layer"}, 1};
+  static constexpr Signature sig{"Cell.min_width()", {"layer"}, 1};
   return method_call<PyCellValue, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     auto layer = a.get<LayerId>(0);
     return to_py(required_tech(c, "min_width").min_width(layer));
@@ -113,7 +113,7 @@ PyObject* cell_min_width(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 }
 
 PyObject* cell_min_spacing(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Cell.min_spacing()", {"a", "b"}, 2};
+  static constexpr Signature sig{"Cell.min_spacing()", {"a", "b"}, 2};
   return method_call<PyCellValue, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     auto la = a.get<LayerId>(0);
     auto lb = a.get<LayerId>(1);
@@ -122,7 +122,7 @@ PyObject* cell_min_spacing(PyObject* self, PyObject* const* args, Py_ssize_t nar
 }
 
 PyObject* cell_min_enclosure(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Cell.min_enclosure()", {"outer", "inner"}, 2};
+  static constexpr Signature sig{"Cell.min_enclosure()", {"outer", "inner"}, 2};
   return method_call<PyCellValue, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     auto outer = a.get<LayerId>(0);
     auto inner = a.get<LayerId>(1);
@@ -131,7 +131,7 @@ PyObject* cell_min_enclosure(PyObject* self, PyObject* const* args, Py_ssize_t n
 }
 
 PyObject* cell_ensure_layer(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Cell.ensure_layer()", {"layer_id"}, 1};
+  static constexpr Signature sig{"Cell.ensure_layer()", {"layer_id"}, 1};
   return method_call<PyCellValue, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     auto id = a.get<LayerId>(0);
     c.cell.layers.edit_or_create(id);
@@ -140,7 +140,7 @@ PyObject* cell_ensure_layer(PyObject* self, PyObject* const* args, Py_ssize_t na
 }
 
 PyObject* cell_add_instance(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Cell.add_instance()", {"instance", "library"}, 2};
+  static constexpr Signature sig{"Cell.add_instance()", {"instance", "library"}, 2};
   return method_call<PyCellValue, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     auto instance = a.get<Instance>(0);
     Ref lib(library_object(a.raw(1)));
@@ -152,7 +152,7 @@ PyObject* cell_add_instance(PyObject* self, PyObject* const* args, Py_ssize_t na
 }
 
 PyObject* cell_get_layers(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Cell.get_layers()", {}, 0};
+  static constexpr Signature sig{"Cell.get_layers()", {}, 0};
   return method_call<PyCellValue, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args&, PyCellValue& c) {
     std::vector<LayerId> ids;
     ids.reserve(c.cell.layers.size());
@@ -162,7 +162,7 @@ PyObject* cell_get_layers(PyObject* self, PyObject* const* args, Py_ssize_t narg
 }
 
 PyObject* cell_get_shapes_on_layer(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Cell.get_shapes_on_layer()", {"layer_id"}, 1};
+  static constexpr Signature sig{"Cell.get_shapes_on_layer()", {"layer_id"}, 1};
   return method_call<PyCellValue, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     auto id = a.get<LayerId>(0);
     const Layer* layer = c.cell.get_layer(id);

@@ -12,7 +12,7 @@ namespace vemra::py {
 namespace {
 
 PyObject* py_run_drc(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"run_drc()", {"cell", "tech"}, 2};
+  static constexpr Signature sig{"run_drc()", {"cell", "tech"}, 2};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     BorrowedArg<PyCellValue> cell(a, 0);
     BorrowedArg<Technology> tech(a, 1);
@@ -22,7 +22,7 @@ PyObject* py_run_drc(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 }
 
 PyObject* py_check_min_width_cell(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"check_min_width_cell()",
+  static constexpr Signature sig{"check_min_width_cell()",
                              {"cell", "layer_id", "min_width_dbu", "rule_name", "check_ctx", "creation_contexts"},
                              3};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) {
@@ -49,7 +49,7 @@ PyObject* py_check_min_width_cell(PyObject*, PyObject* const* args, Py_ssize_t n
 }
 
 PyObject* py_check_min_width_morphological(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"check_min_width_morphological()", {"vertices", "min_width_dbu"}, 2};
+  static constexpr Signature sig{"check_min_width_morphological()", {"vertices", "min_width_dbu"}, 2};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto vertices = a.get<std::vector<Vertex>>(0);
     auto width = a.get<uint32_t>(1);

@@ -15,7 +15,7 @@ namespace {
 // ---- SourceContext ----
 
 PyObject* source_context_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  static const Signature sig{"SourceContext.__new__()", {"filename", "line", "column", "source_line"}, 4};
+  static constexpr Signature sig{"SourceContext.__new__()", {"filename", "line", "column", "source_line"}, 4};
   return function_call(sig, args, kwargs, [&](Args& a) {
     SourceContext ctx;
     ctx.filename = a.get<std::string>(0);

@@ -19,7 +19,7 @@ std::string file_path(Args& a, size_t index) {
 }
 
 PyObject* read_gds_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"read_gds_file()", {"path"}, 1};
+  static constexpr Signature sig{"read_gds_file()", {"path"}, 1};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto path = file_path(a, 0);
     auto result = GdsReader::read_file(path);
@@ -32,7 +32,7 @@ PyObject* read_gds_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
 }
 
 PyObject* write_gds_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"write_gds_file()", {"design", "path"}, 2};
+  static constexpr Signature sig{"write_gds_file()", {"design", "path"}, 2};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     // Read in place: writing never changes the design.
     BorrowedArg<Design> design(a, 0);
@@ -44,7 +44,7 @@ PyObject* write_gds_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
 }
 
 PyObject* load_tech_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"load_tech_file()", {"path"}, 1};
+  static constexpr Signature sig{"load_tech_file()", {"path"}, 1};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto path = file_path(a, 0);
     auto result = TechFileReader::read_file(path);

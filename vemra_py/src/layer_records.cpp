@@ -12,7 +12,7 @@ namespace {
 // ---- LayerStyle ----
 
 PyObject* layer_style_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  static const Signature sig{"LayerStyle.__new__()", {"r", "g", "b", "visible", "fill", "name"}, 6};
+  static constexpr Signature sig{"LayerStyle.__new__()", {"r", "g", "b", "visible", "fill", "name"}, 6};
   return function_call(sig, args, kwargs, [&](Args& a) {
     auto r = a.get<uint8_t>(0);
     auto g = a.get<uint8_t>(1);

@@ -19,7 +19,7 @@ LegalizeConfig checked(Result<LegalizeConfig, LegalizeConfigError> r) {
 }
 
 PyObject* legalize_config_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  static const Signature sig{"LegalizeConfig.__new__()", {"step_size", "grid_size", "min_width", "outward"}, 2};
+  static constexpr Signature sig{"LegalizeConfig.__new__()", {"step_size", "grid_size", "min_width", "outward"}, 2};
   return function_call(sig, args, kwargs, [&](Args& a) {
     const auto step = a.get<uint32_t>(0);
     const auto grid = a.get<uint32_t>(1);
@@ -36,7 +36,7 @@ PyObject* legalize_config_new(PyTypeObject* type, PyObject* args, PyObject* kwar
 
 PyObject* legalize_config_with_step_size(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                          PyObject* kwnames) {
-  static const Signature sig{"LegalizeConfig.with_step_size()", {"step_size"}, 1};
+  static constexpr Signature sig{"LegalizeConfig.with_step_size()", {"step_size"}, 1};
   return method_call<LegalizeConfig, Borrow::Shared>(sig, self, args, nargs, kwnames,
                                                      [](Args& a, LegalizeConfig& c) {
                                                        const auto step = a.get<uint32_t>(0);
@@ -46,7 +46,7 @@ PyObject* legalize_config_with_step_size(PyObject* self, PyObject* const* args, 
 
 PyObject* legalize_config_with_min_explode_size(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                                 PyObject* kwnames) {
-  static const Signature sig{"LegalizeConfig.with_min_explode_size()", {"min_explode_size"}, 1};
+  static constexpr Signature sig{"LegalizeConfig.with_min_explode_size()", {"min_explode_size"}, 1};
   return method_call<LegalizeConfig, Borrow::Shared>(
       sig, self, args, nargs, kwnames, [](Args& a, LegalizeConfig& c) {
         const auto size = a.get<uint32_t>(0);
@@ -55,7 +55,7 @@ PyObject* legalize_config_with_min_explode_size(PyObject* self, PyObject* const*
 }
 
 PyObject* legalize_config_from_technology(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"LegalizeConfig.from_technology()", {"tech", "layer_id"}, 2};
+  static constexpr Signature sig{"LegalizeConfig.from_technology()", {"tech", "layer_id"}, 2};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     const Technology tech = a.get<Technology>(0);
     const LayerId layer = a.get<LayerId>(1);
@@ -106,7 +106,7 @@ PyTypeObject* make_legalize_config() {
 }
 
 PyObject* legalize_polygon_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"legalize_polygon()", {"vertices", "config"}, 2};
+  static constexpr Signature sig{"legalize_polygon()", {"vertices", "config"}, 2};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) -> PyObject* {
     const auto vertices = a.get<std::vector<Vertex>>(0);
     const LegalizeConfig config = a.get<LegalizeConfig>(1);
@@ -121,7 +121,7 @@ PyObject* legalize_polygon_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs
 }
 
 PyObject* legalize_cell_layer_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"legalize_cell_layer()", {"cell", "layer_id", "tech", "config"}, 3};
+  static constexpr Signature sig{"legalize_cell_layer()", {"cell", "layer_id", "tech", "config"}, 3};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     BorrowedArg<PyCellValue> cell(a, 0);
     const LayerArg layer_arg = a.get<LayerArg>(1);

@@ -15,12 +15,12 @@ namespace vemra::py {
 namespace {
 
 PyObject* library_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  static const Signature sig{"Library.__new__()", {"name"}, 1};
+  static constexpr Signature sig{"Library.__new__()", {"name"}, 1};
   return function_call(sig, args, kwargs, [&](Args& a) { return new_object(type, Library(a.get<std::string>(0))); });
 }
 
 PyObject* library_with_technology(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Library.with_technology()", {"name", "tech"}, 2};
+  static constexpr Signature sig{"Library.with_technology()", {"name", "tech"}, 2};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto name = a.get<std::string>(0);
     auto tech = a.get<Technology>(1);
@@ -29,7 +29,7 @@ PyObject* library_with_technology(PyObject*, PyObject* const* args, Py_ssize_t n
 }
 
 PyObject* library_set_technology(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Library.set_technology()", {"tech"}, 1};
+  static constexpr Signature sig{"Library.set_technology()", {"tech"}, 1};
   return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
     lib.set_technology(a.get<Technology>(0));
     Py_RETURN_NONE;
@@ -37,19 +37,19 @@ PyObject* library_set_technology(PyObject* self, PyObject* const* args, Py_ssize
 }
 
 PyObject* library_create_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Library.create_cell()", {"name"}, 1};
+  static constexpr Signature sig{"Library.create_cell()", {"name"}, 1};
   return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames,
                             [](Args& a, Library& lib) { return wrap(lib.create_cell(a.get<std::string>(0))); });
 }
 
 PyObject* library_layer_id_by_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Library.layer_id_by_name()", {"name"}, 1};
+  static constexpr Signature sig{"Library.layer_id_by_name()", {"name"}, 1};
   return method_call<Library, Borrow::Shared>(sig, self, args, nargs, kwnames,
                              [](Args& a, Library& lib) { return to_py(lib.layer_id_by_name(a.get<std::string>(0))); });
 }
 
 PyObject* library_add_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Library.add_cell()", {"cell"}, 1};
+  static constexpr Signature sig{"Library.add_cell()", {"cell"}, 1};
   return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
     // Only the core cell is copied (its layers are shared until either side
     // changes one); the Cell object's bound technology, checking flag and
@@ -73,18 +73,18 @@ PyObject* library_insert_shape(const Signature& sig, PyObject* self, PyObject* c
 }
 
 PyObject* library_add_shape_to_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Library.add_shape_to_cell()", {"cell_id", "layer_id", "shape"}, 3};
+  static constexpr Signature sig{"Library.add_shape_to_cell()", {"cell_id", "layer_id", "shape"}, 3};
   return library_insert_shape<&Library::add_shape_to_cell>(sig, self, args, nargs, kwnames);
 }
 
 PyObject* library_add_shape_to_cell_unchecked(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                               PyObject* kwnames) {
-  static const Signature sig{"Library.add_shape_to_cell_unchecked()", {"cell_id", "layer_id", "shape"}, 3};
+  static constexpr Signature sig{"Library.add_shape_to_cell_unchecked()", {"cell_id", "layer_id", "shape"}, 3};
   return library_insert_shape<&Library::add_shape_to_cell_unchecked>(sig, self, args, nargs, kwnames);
 }
 
 PyObject* library_add_instance_to_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Library.add_instance_to_cell()", {"parent_id", "child_id", "instance"}, 3};
+  static constexpr Signature sig{"Library.add_instance_to_cell()", {"parent_id", "child_id", "instance"}, 3};
   return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
     auto parent = a.get<CellId>(0);
     auto child = a.get<CellId>(1);
@@ -95,7 +95,7 @@ PyObject* library_add_instance_to_cell(PyObject* self, PyObject* const* args, Py
 
 PyObject* library_rebuild_cache_for_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                          PyObject* kwnames) {
-  static const Signature sig{"Library.rebuild_cache_for_cell()", {"cell_id"}, 1};
+  static constexpr Signature sig{"Library.rebuild_cache_for_cell()", {"cell_id"}, 1};
   return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
     lib.rebuild_cache_for_cell(a.get<CellId>(0));
     Py_RETURN_NONE;
@@ -103,13 +103,13 @@ PyObject* library_rebuild_cache_for_cell(PyObject* self, PyObject* const* args, 
 }
 
 PyObject* library_get_id_by_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Library.get_id_by_name()", {"name"}, 1};
+  static constexpr Signature sig{"Library.get_id_by_name()", {"name"}, 1};
   return method_call<Library, Borrow::Shared>(sig, self, args, nargs, kwnames,
                              [](Args& a, Library& lib) { return to_py(lib.get_id_by_name(a.get<std::string>(0))); });
 }
 
 PyObject* library_get_cell_by_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Library.get_cell_by_name()", {"name"}, 1};
+  static constexpr Signature sig{"Library.get_cell_by_name()", {"name"}, 1};
   return method_call<Library, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) -> PyObject* {
     const Cell* cell = lib.get_cell_by_name(a.get<std::string>(0));
     if (!cell) Py_RETURN_NONE;
@@ -177,7 +177,7 @@ CellId copy_cell(Library& target, const Library& source, CellId id) {
 }
 
 PyObject* library_copy_cell_from(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Library.copy_cell_from()", {"other", "cell_id"}, 2};
+  static constexpr Signature sig{"Library.copy_cell_from()", {"other", "cell_id"}, 2};
   return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
     PyObject* other = a.raw(0);
     // Borrowed, not copied: the source is only read.
@@ -246,7 +246,7 @@ PyTypeObject* make_library() {
 // ---- Design ----
 
 PyObject* design_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  static const Signature sig{"Design.__new__()", {"tech", "lib"}, 2};
+  static constexpr Signature sig{"Design.__new__()", {"tech", "lib"}, 2};
   return function_call(sig, args, kwargs, [&](Args& a) {
     auto tech = a.get<Technology>(0);
     auto lib = a.get<Library>(1);

@@ -36,7 +36,7 @@ namespace {
 // ---- region queries ----
 
 PyObject* rebuild_interaction_cache_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"rebuild_interaction_cache()", {"cell", "tech"}, 2};
+  static constexpr Signature sig{"rebuild_interaction_cache()", {"cell", "tech"}, 2};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto* cell = a.converting(0, [](PyObject* o) {
       if (!is_instance<PyCellValue>(o)) raise_cannot_convert(o, "Cell");
@@ -73,7 +73,7 @@ Object<PyCellValue>* cell_arg(const Args& a, size_t index) {
 }
 
 PyObject* is_legal_placement_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"is_legal_placement()", {"footprint", "position", "cell", "layer_id"}, 4};
+  static constexpr Signature sig{"is_legal_placement()", {"footprint", "position", "cell", "layer_id"}, 4};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     PlacedQuery q = placed(a, 0, 1);
     auto* cell = cell_arg(a, 2);
@@ -100,7 +100,7 @@ int32_t travel_limit(const Proximity& p, double dx, double dy) {
 }
 
 PyObject* max_legal_translation_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"max_legal_translation()", {"footprint", "start", "dx", "dy", "cell", "layer_id"}, 6};
+  static constexpr Signature sig{"max_legal_translation()", {"footprint", "start", "dx", "dy", "cell", "layer_id"}, 6};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     PlacedQuery q = placed(a, 0, 1);
     const double dx = a.get<double>(2);
@@ -117,12 +117,12 @@ PyObject* max_legal_translation_fn(PyObject*, PyObject* const* args, Py_ssize_t 
 // ---- Gap ----
 
 PyObject* gap_from_aabb(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Gap.from_aabb()", {"g"}, 1};
+  static constexpr Signature sig{"Gap.from_aabb()", {"g"}, 1};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) { return wrap(Gap::from_aabb(a.get<int32_t>(0))); });
 }
 
 PyObject* gap_from_drc(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Gap.from_drc()", {"g"}, 1};
+  static constexpr Signature sig{"Gap.from_drc()", {"g"}, 1};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) { return wrap(Gap::from_drc(a.get<int32_t>(0))); });
 }
 
@@ -248,7 +248,7 @@ struct LibraryArg {
 }
 
 PyObject* cell_place_relative(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{
+  static constexpr Signature sig{
       "Cell.place_relative()", {"anchor", "anchor_layer", "new_layer", "size", "side", "align", "gap", "lib"}, 5};
   return method_call<PyCellValue, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     PyObject* anchor = a.raw(0);
@@ -292,7 +292,7 @@ PyObject* cell_place_relative(PyObject* self, PyObject* const* args, Py_ssize_t 
 }
 
 PyObject* cell_place_instance_relative(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{
+  static constexpr Signature sig{
       "Cell.place_instance_relative()", {"anchor", "child_id", "name", "side", "align", "gap", "lib"}, 4};
   return method_call<PyCellValue, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {
     PyObject* anchor = a.raw(0);

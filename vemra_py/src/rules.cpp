@@ -47,22 +47,22 @@ PyObject* static_rule(const Signature& sig, PyObject* const* args, Py_ssize_t na
 }
 
 PyObject* rule_min_width(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"DrcRule.min_width()", {"name", "layer", "threshold_dbu"}, 3};
+  static constexpr Signature sig{"DrcRule.min_width()", {"name", "layer", "threshold_dbu"}, 3};
   return static_rule(sig, args, nargs, kwnames, RuleKind::min_width);
 }
 
 PyObject* rule_min_spacing_intra(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"DrcRule.min_spacing_intra()", {"name", "layer", "threshold_dbu"}, 3};
+  static constexpr Signature sig{"DrcRule.min_spacing_intra()", {"name", "layer", "threshold_dbu"}, 3};
   return static_rule(sig, args, nargs, kwnames, RuleKind::min_spacing);
 }
 
 PyObject* rule_min_spacing_inter(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"DrcRule.min_spacing_inter()", {"name", "layer", "other", "threshold_dbu"}, 4};
+  static constexpr Signature sig{"DrcRule.min_spacing_inter()", {"name", "layer", "other", "threshold_dbu"}, 4};
   return static_rule(sig, args, nargs, kwnames, RuleKind::min_spacing);
 }
 
 PyObject* rule_min_enclosure(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"DrcRule.min_enclosure()", {"name", "outer", "inner", "amount_dbu"}, 4};
+  static constexpr Signature sig{"DrcRule.min_enclosure()", {"name", "outer", "inner", "amount_dbu"}, 4};
   return static_rule(sig, args, nargs, kwnames, RuleKind::min_enclosure);
 }
 

@@ -26,13 +26,13 @@ PyTypeObject* make_rectangle() {
 // ---- Polygon ----
 
 PyObject* polygon_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  static const Signature sig{"Polygon.__new__()", {"vertices"}, 1};
+  static constexpr Signature sig{"Polygon.__new__()", {"vertices"}, 1};
   return function_call(sig, args, kwargs,
                        [&](Args& a) { return new_object(type, Polygon::make(a.get<std::vector<Vertex>>(0))); });
 }
 
 PyObject* polygon_rect(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Polygon.rect()", {"w", "h"}, 2};
+  static constexpr Signature sig{"Polygon.rect()", {"w", "h"}, 2};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto w = a.get<int32_t>(0);
     auto h = a.get<int32_t>(1);
@@ -84,7 +84,7 @@ PyTypeObject* make_path() {
 // ---- Shape ----
 
 PyObject* shape_rect(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Shape.rect()", {"x1", "y1", "x2", "y2"}, 4};
+  static constexpr Signature sig{"Shape.rect()", {"x1", "y1", "x2", "y2"}, 4};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto x1 = a.get<int32_t>(0);
     auto y1 = a.get<int32_t>(1);
@@ -95,7 +95,7 @@ PyObject* shape_rect(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 }
 
 PyObject* shape_rectangle(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Shape.rectangle()", {"p1", "p2"}, 2};
+  static constexpr Signature sig{"Shape.rectangle()", {"p1", "p2"}, 2};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto p1 = a.get<Vertex>(0);
     auto p2 = a.get<Vertex>(1);
@@ -104,13 +104,13 @@ PyObject* shape_rectangle(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
 }
 
 PyObject* shape_polygon(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Shape.polygon()", {"points"}, 1};
+  static constexpr Signature sig{"Shape.polygon()", {"points"}, 1};
   return function_call(sig, args, nargs, kwnames,
                        [&](Args& a) { return wrap(Shape(Polygon::make(a.get<std::vector<Vertex>>(0)))); });
 }
 
 PyObject* shape_path(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Shape.path()", {"points", "width", "end_style"}, 3};
+  static constexpr Signature sig{"Shape.path()", {"points", "width", "end_style"}, 3};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     auto points = a.get<std::vector<Vertex>>(0);
     auto width = a.get<int32_t>(1);
@@ -167,7 +167,7 @@ PyObject* shape_get_path(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 }
 
 PyObject* shape_offset(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Shape.offset()", {"amount"}, 1};
+  static constexpr Signature sig{"Shape.offset()", {"amount"}, 1};
   return method_call<Shape, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args& a, const Shape& s) {
     auto amount = a.get<int32_t>(0);
     return to_py(offset_shape(s, amount));

@@ -19,14 +19,14 @@ void raise_drc_error(const Status<DrcError>& status) {
 // ---- constructor ----
 
 PyObject* technology_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  static const Signature sig{"Technology.__new__()", {}, 0};
+  static constexpr Signature sig{"Technology.__new__()", {}, 0};
   return function_call(sig, args, kwargs, [&](Args&) { return new_object(type, Technology()); });
 }
 
 // ---- methods ----
 
 PyObject* technology_add_layer_def(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Technology.add_layer_def()", {"layer_id", "name", "style"}, 3};
+  static constexpr Signature sig{"Technology.add_layer_def()", {"layer_id", "name", "style"}, 3};
   return method_call<Technology, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](const Args& a, Technology& t) {
     auto layer_id = a.get<LayerId>(0);
     auto name = a.get<std::string>(1);
@@ -37,13 +37,13 @@ PyObject* technology_add_layer_def(PyObject* self, PyObject* const* args, Py_ssi
 }
 
 PyObject* technology_min_width(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Technology.min_width()", {"layer"}, 1};
+  static constexpr Signature sig{"Technology.min_width()", {"layer"}, 1};
   return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames,
                      [](const Args& a, const Technology& t) { return to_py(t.min_width(a.get<LayerId>(0))); });
 }
 
 PyObject* technology_min_spacing(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Technology.min_spacing()", {"a", "b"}, 2};
+  static constexpr Signature sig{"Technology.min_spacing()", {"a", "b"}, 2};
   return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames, [](const Args& a, const Technology& t) {
     auto first = a.get<LayerId>(0);
     auto second = a.get<LayerId>(1);
@@ -52,7 +52,7 @@ PyObject* technology_min_spacing(PyObject* self, PyObject* const* args, Py_ssize
 }
 
 PyObject* technology_min_enclosure(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Technology.min_enclosure()", {"outer", "inner"}, 2};
+  static constexpr Signature sig{"Technology.min_enclosure()", {"outer", "inner"}, 2};
   return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames, [](const Args& a, const Technology& t) {
     auto outer = a.get<LayerId>(0);
     auto inner = a.get<LayerId>(1);
@@ -61,7 +61,7 @@ PyObject* technology_min_enclosure(PyObject* self, PyObject* const* args, Py_ssi
 }
 
 PyObject* technology_layer_abbrev(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Technology.layer_abbrev()", {"layer_id"}, 1};
+  static constexpr Signature sig{"Technology.layer_abbrev()", {"layer_id"}, 1};
   return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames, [](const Args& a, const Technology& t) -> PyObject* {
     auto abbrev = t.layer_abbrev(a.get<LayerId>(0));
     if (!abbrev) Py_RETURN_NONE;
@@ -70,7 +70,7 @@ PyObject* technology_layer_abbrev(PyObject* self, PyObject* const* args, Py_ssiz
 }
 
 PyObject* technology_all_rules(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Technology.all_rules()", {}, 0};
+  static constexpr Signature sig{"Technology.all_rules()", {}, 0};
   return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames, [](const Args&, const Technology& t) {
     const std::vector<RuleEntry>& entries = t.rules();
     Ref list = Ref::check(PyList_New(static_cast<Py_ssize_t>(entries.size())));
@@ -85,7 +85,7 @@ PyObject* technology_all_rules(PyObject* self, PyObject* const* args, Py_ssize_t
 }
 
 PyObject* technology_add_rule(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Technology.add_rule()", {"rule"}, 1};
+  static constexpr Signature sig{"Technology.add_rule()", {"rule"}, 1};
   return method_call<Technology, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](const Args& a, Technology& t) {
     raise_drc_error(t.add_rule(a.get<DRCRule>(0)));
     Py_RETURN_NONE;
@@ -93,7 +93,7 @@ PyObject* technology_add_rule(PyObject* self, PyObject* const* args, Py_ssize_t 
 }
 
 PyObject* technology_disable_rule(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Technology.disable_rule()", {"name"}, 1};
+  static constexpr Signature sig{"Technology.disable_rule()", {"name"}, 1};
   return method_call<Technology, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](const Args& a, Technology& t) {
     raise_drc_error(t.disable_rule(a.get<std::string>(0)));
     Py_RETURN_NONE;
@@ -101,7 +101,7 @@ PyObject* technology_disable_rule(PyObject* self, PyObject* const* args, Py_ssiz
 }
 
 PyObject* technology_enable_rule(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Technology.enable_rule()", {"name"}, 1};
+  static constexpr Signature sig{"Technology.enable_rule()", {"name"}, 1};
   return method_call<Technology, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](const Args& a, Technology& t) {
     raise_drc_error(t.enable_rule(a.get<std::string>(0)));
     Py_RETURN_NONE;
@@ -109,13 +109,13 @@ PyObject* technology_enable_rule(PyObject* self, PyObject* const* args, Py_ssize
 }
 
 PyObject* technology_report(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Technology.report()", {"color"}, 0};
+  static constexpr Signature sig{"Technology.report()", {"color"}, 0};
   return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames,
                      [](const Args& a, const Technology& t) { return to_py(t.report(a.get_or<bool>(0, true))); });
 }
 
 PyObject* technology_summary(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"Technology.summary()", {}, 0};
+  static constexpr Signature sig{"Technology.summary()", {}, 0};
   return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames,
                      [](const Args&, const Technology& t) { return to_py(t.summary()); });
 }

@@ -11,7 +11,7 @@ namespace {
 // ---- Vertex ----
 
 PyObject* vertex_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  static const Signature sig{"Vertex.__new__()", {"x", "y"}, 2};
+  static constexpr Signature sig{"Vertex.__new__()", {"x", "y"}, 2};
   return function_call(sig, args, kwargs, [&](Args& a) {
     auto x = a.get<int32_t>(0);
     auto y = a.get<int32_t>(1);
@@ -41,7 +41,7 @@ PyTypeObject* make_vertex() {
 // ---- LayerId ----
 
 PyObject* layer_id_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  static const Signature sig{"LayerId.__new__()", {"layer", "datatype"}, 1};
+  static constexpr Signature sig{"LayerId.__new__()", {"layer", "datatype"}, 1};
   return function_call(sig, args, kwargs, [&](Args& a) {
     auto layer = a.get<uint16_t>(0);
     auto datatype = a.get_or<uint16_t>(1, 0);
@@ -50,7 +50,7 @@ PyObject* layer_id_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* layer_id_drawing(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"LayerId.drawing()", {"layer"}, 1};
+  static constexpr Signature sig{"LayerId.drawing()", {"layer"}, 1};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) { return wrap(LayerId{a.get<uint16_t>(0), 0}); });
 }
 
@@ -77,7 +77,7 @@ PyTypeObject* make_layer_id() {
 // ---- CellId ----
 
 PyObject* cell_id_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  static const Signature sig{"CellId.__new__()", {"id"}, 1};
+  static constexpr Signature sig{"CellId.__new__()", {"id"}, 1};
   return function_call(sig, args, kwargs, [&](Args& a) {
     auto n = a.get<uint64_t>(0);
     if (n > 0xFFFFFFFFull) {
@@ -98,7 +98,7 @@ PyTypeObject* make_cell_id() {
 // ---- Instance ----
 
 PyObject* instance_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  static const Signature sig{"Instance.__new__()", {"name", "cell_id", "x", "y", "orientation"}, 5};
+  static constexpr Signature sig{"Instance.__new__()", {"name", "cell_id", "x", "y", "orientation"}, 5};
   return function_call(sig, args, kwargs, [&](Args& a) {
     auto name = a.get<std::string>(0);
     auto cell_id = a.get<CellId>(1);

@@ -17,7 +17,7 @@ void say(const char* line) {
 }
 
 PyObject* launch_viewer(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const Signature sig{"launch_viewer()", {"design"}, 1};
+  static constexpr Signature sig{"launch_viewer()", {"design"}, 1};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     // The window works on its own copy; the script's object is never touched.
     auto design = std::make_shared<Design>(a.get<Design>(0));

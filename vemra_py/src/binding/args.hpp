@@ -2,7 +2,10 @@
 // parameter order with Python-style messages.
 #pragma once
 
+#include <array>
+#include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -15,10 +18,30 @@ namespace vemra::py {
 // "argument '{name}': {message}", keeping its cause; other kinds stay.
 void prefix_argument_error(const char* name);
 
+// The parameter names of one signature, held inline: a signature is a
+// constant, so building one never allocates and never throws outside the
+// error translation of the call that uses it.
+class ParamNames {
+ public:
+  static constexpr size_t kCapacity = 8;
+  constexpr ParamNames(std::initializer_list<const char*> names) : count_(names.size()) {
+    // In a constant signature (all of the static ones) this does not compile.
+    if (names.size() > kCapacity) throw std::length_error("too many parameters");
+    size_t i = 0;
+    for (const char* n : names) names_[i++] = n;
+  }
+  constexpr size_t size() const { return count_; }
+  constexpr const char* operator[](size_t i) const { return names_[i]; }
+
+ private:
+  std::array<const char*, kCapacity> names_{};
+  size_t count_;
+};
+
 struct Signature {
   // "Vertex.__new__()" or "run_drc()": the head of every matching message.
   const char* full_name;
-  std::vector<const char*> params;
+  ParamNames params;
   // The first `required` parameters have no default.
   size_t required;
 };
