@@ -18,6 +18,11 @@ Violation make_violation(std::string_view cell_name, LayerId layer, std::optiona
   return Violation(std::move(rule), std::move(location), std::move(message), actual, required, deficit);
 }
 
+const std::shared_ptr<const DRCRule>& SharedRule::get() {
+  if (!shared_) shared_ = std::make_shared<const DRCRule>(rule_);
+  return shared_;
+}
+
 std::string display_text(const Violation& v) {
   return fmt::format("[{}] {} — {} in cell '{}' on layer {}: {}", display_text(v.severity()), v.rule().name,
                      display_text(v.rule().kind), v.location().cell_name, v.location().layer.layer, v.message());

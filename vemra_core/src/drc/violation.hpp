@@ -95,6 +95,20 @@ Violation make_violation(std::string_view cell_name, LayerId layer, std::optiona
                          std::shared_ptr<const DRCRule> rule, ViolationGeometry geometry, double actual,
                          uint32_t required, double deficit, std::string message);
 
+// The rule of one check's findings, copied at the first finding and shared
+// by all of them: a check that finds nothing copies nothing. Refers to
+// `rule`, which must outlive it.
+class SharedRule {
+ public:
+  explicit SharedRule(const DRCRule& rule) : rule_(rule) {}
+  // The shared copy, made on the first call.
+  const std::shared_ptr<const DRCRule>& get();
+
+ private:
+  const DRCRule& rule_;
+  std::shared_ptr<const DRCRule> shared_;
+};
+
 // "[error] grid.1 — grid alignment (5 DBU) in cell 'top' on layer 1: {message}"
 // (only the layer number of the primary layer is shown).
 std::string display_text(const Violation& v);

@@ -1,7 +1,6 @@
 #include "drc/checks/angle.hpp"
 
 #include <cmath>
-#include <memory>
 
 #include <fmt/format.h>
 
@@ -15,9 +14,8 @@ namespace {
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kMaxDeviation = 0.01;
 
-// `shared` is made at the first finding, for all of them.
-void check_edge(const Cell& cell, LayerId layer, const DRCRule& rule, std::shared_ptr<const DRCRule>& shared,
-                double m, Vertex a, Vertex b, std::vector<Violation>& out) {
+void check_edge(const Cell& cell, LayerId layer, SharedRule& rule, double m, Vertex a, Vertex b,
+                std::vector<Violation>& out) {
   const double dx = static_cast<double>(b.x) - static_cast<double>(a.x);
   const double dy = static_cast<double>(b.y) - static_cast<double>(a.y);
   if (dx * dx + dy * dy < 1e-18) return;
@@ -26,12 +24,10 @@ void check_edge(const Cell& cell, LayerId layer, const DRCRule& rule, std::share
   const double r = std::fmod(angle, m);
   const double deviation = std::fmin(r, m - r);
   if (deviation > kMaxDeviation || std::isnan(deviation)) {
-    if (!shared) shared = std::make_shared<const DRCRule>(rule);
-    out.push_back(make_violation(cell.name, layer, std::nullopt, shared, ViolationGeometry::edge(a, b), angle, 0,
-                                 deviation,
-                                 fmt::format("Edge ({},{})→({},{}) has angle {}° (deviation {}° from {}° multiple)",
-                                             a.x, a.y, b.x, b.y, format_fixed(angle, 2), format_fixed(deviation, 4),
-                                             format_float(m))));
+    out.push_back(
+        make_violation(cell.name, layer, std::nullopt, rule.get(), ViolationGeometry::edge(a, b), angle, 0, deviation,
+                       fmt::format("Edge ({},{})→({},{}) has angle {}° (deviation {}° from {}° multiple)", a.x, a.y,
+                                   b.x, b.y, format_fixed(angle, 2), format_fixed(deviation, 4), format_float(m))));
   }
 }
 
@@ -42,13 +38,13 @@ std::vector<Violation> check_angles(const Cell& cell, LayerId layer, const DRCRu
   const std::optional<uint32_t> multiple = rule.kind.threshold_if(RuleKind::Tag::Angle);
   if (!multiple) return out;
   const double m = static_cast<double>(*multiple);
-  std::shared_ptr<const DRCRule> shared;
+  SharedRule shared(rule);
   for (const ShapeVertices& list : layer_vertex_lists(cell, layer.layer)) {
     const std::span<const Vertex> v = list.vertices();
     const size_t n = v.size();
     // An open centre line has no edge back from its end to its start.
     const size_t edges = list.closed() ? n : (n == 0 ? 0 : n - 1);
-    for (size_t i = 0; i < edges; ++i) check_edge(cell, layer, rule, shared, m, v[i], v[(i + 1) % n], out);
+    for (size_t i = 0; i < edges; ++i) check_edge(cell, layer, shared, m, v[i], v[(i + 1) % n], out);
   }
   return out;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <optional>
 
 #include <fmt/format.h>
@@ -196,13 +195,13 @@ std::vector<Violation> enclosure_check(LayerGeometry& geometry, const Technology
 
   const std::string inner_label = tech.layer_label(inner);
   const std::string outer_label = tech.layer_label(outer);
-  const auto shared = std::make_shared<const DRCRule>(rule);
+  SharedRule shared(rule);
   for (PolygonF64& piece : pieces) {
     const double area = std::fabs(signed_area(piece.vertices()));
     std::string message = fmt::format("inner layer {} not enclosed by {} DBU on outer layer {} (residual area {} DBU²)",
                                       inner_label, enclosure, outer_label, format_fixed(area, 0));
-    out.push_back(make_violation(geometry.cell().name, outer, inner, shared, ViolationGeometry::region(std::move(piece)),
-                                 area, enclosure, e, std::move(message)));
+    out.push_back(make_violation(geometry.cell().name, outer, inner, shared.get(),
+                                 ViolationGeometry::region(std::move(piece)), area, enclosure, e, std::move(message)));
   }
   return out;
 }

@@ -1,7 +1,5 @@
 #include "drc/checks/grid.hpp"
 
-#include <memory>
-
 #include <fmt/format.h>
 
 #include "drc/layer_shapes.hpp"
@@ -14,13 +12,12 @@ std::vector<Violation> check_grid_alignment(const Cell& cell, LayerId layer, con
   // 64-bit operands: no division by a negative reading of the grid and no
   // INT32_MIN % -1.
   const int64_t g = grid;
-  std::shared_ptr<const DRCRule> shared;
+  SharedRule shared(rule);
   for (const ShapeVertices& list : layer_vertex_lists(cell, layer.layer)) {
     for (const Vertex& v : list.vertices()) {
       if (int64_t{v.x} % g == 0 && int64_t{v.y} % g == 0) continue;
-      if (!shared) shared = std::make_shared<const DRCRule>(rule);
-      out.push_back(make_violation(cell.name, layer, std::nullopt, shared, ViolationGeometry::vertex(v), 0.0, grid, 1.0,
-                                   fmt::format("Vertex ({},{}) is not on grid {} DBU", v.x, v.y, grid)));
+      out.push_back(make_violation(cell.name, layer, std::nullopt, shared.get(), ViolationGeometry::vertex(v), 0.0,
+                                   grid, 1.0, fmt::format("Vertex ({},{}) is not on grid {} DBU", v.x, v.y, grid)));
     }
   }
   return out;

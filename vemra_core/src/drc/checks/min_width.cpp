@@ -199,8 +199,9 @@ class WidthReport {
   const WidthThresholds& thresholds() const { return th_; }
 
   void add(PolygonF64 region, double measured) {
-    out_.push_back(make_violation(cell_.name, layer_, std::nullopt, rule_, ViolationGeometry::region(std::move(region)),
-                                  measured, w_, th_.wf - measured, width_message(measured)));
+    out_.push_back(make_violation(cell_.name, layer_, std::nullopt, rule_.get(),
+                                  ViolationGeometry::region(std::move(region)), measured, w_, th_.wf - measured,
+                                  width_message(measured)));
   }
 
   void check_region(const Rings& region, bool shortcuts) {
@@ -215,7 +216,7 @@ class WidthReport {
  private:
   const Cell& cell_;
   LayerId layer_;
-  const DRCRule& rule_;
+  SharedRule rule_;
   uint32_t w_;
   WidthThresholds th_;
   std::vector<Violation> out_;
