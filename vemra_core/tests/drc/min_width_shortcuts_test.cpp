@@ -1,9 +1,11 @@
 // The width check's shortcuts (groups of touching shapes united apart,
 // rectilinear regions of wide rectangles passed without the opening) against
 // the plain check on random layouts: the same findings.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -14,6 +16,7 @@
 #include "drc/checks/layer_geometry.hpp"
 #include "drc/checks/min_width.hpp"
 #include "drc/checks/opening_tiles.hpp"
+#include "drc/checks/spacing.hpp"
 #include "drc/checks/spacing_pieces.hpp"
 #include "drc/layer_shapes.hpp"
 #include "drc/checks/wide_rectilinear.hpp"
@@ -235,16 +238,32 @@ TEST(MinWidthShortcuts, random_layouts_give_the_findings_of_the_whole_layer_chec
 // Width takes every piece counter-clockwise while enclosure takes them as
 // stored (a clockwise square over a counter-clockwise one cuts a hole), so a
 // group with a clockwise piece is united both ways; either check, first or
-// second, finds what the plain way finds. The grouping, read from the stored
-// shapes, groups the pieces as their own boxes do.
+// second, finds what the plain way finds; spacing, in any place among them,
+// finds from the shared group unions what it finds on its own. The grouping,
+// read from the stored shapes, groups the pieces as their own boxes do.
 TEST(MinWidthShortcuts, checks_on_shared_geometry_find_what_each_finds_alone) {
   std::mt19937 rng(4242);
   std::uniform_int_distribution<int32_t> pos(0, 1200), via(10, 60);
   const LayerId m1{1, 0}, v1{3, 0};
-  const uint32_t w = 50, e = 10;
+  const uint32_t w = 50, e = 10, s = 50;
   const DRCRule enclosure_rule = test::drc_rule("enc", RuleKind::min_enclosure(e), RuleScope::inter(m1, v1));
+  const DRCRule spacing_rule = test::drc_rule("s", RuleKind::min_spacing(s), RuleScope::intra(m1));
   const Technology tech = test::named_layers_tech();
-  size_t width_findings = 0, enclosure_findings = 0;
+  // Spacing findings as sorted texts: message, distance and place.
+  auto spacing_keys = [](const std::vector<Violation>& vs) {
+    std::vector<std::string> out;
+    for (const Violation& v : vs) {
+      std::string at = "neither point nor edge";
+      if (const ViolationGeometry::Edge* edge = v.location().geometry.as_edge())
+        at = fmt::format("{},{} {},{}", edge->start.x, edge->start.y, edge->end.x, edge->end.y);
+      else if (const Vertex* point = v.location().geometry.as_vertex())
+        at = fmt::format("{},{}", point->x, point->y);
+      out.push_back(fmt::format("{} {} {}", v.message(), v.actual_dbu(), at));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  size_t width_findings = 0, enclosure_findings = 0, spacing_findings = 0;
   for (int round = 0; round < 60; ++round) {
     Cell cell = random_layout(rng, 6 + round % 20);
     for (int i = 0; i < 3; ++i) {
@@ -260,17 +279,25 @@ TEST(MinWidthShortcuts, checks_on_shared_geometry_find_what_each_finds_alone) {
     const auto width_alone = test::sorted_region_keys(check_min_width_whole_layer(cell, m1, width_rule(w), w));
     const auto enclosure_alone =
         test::sorted_region_keys(check_min_enclosure_whole_layers(cell, tech, m1, v1, enclosure_rule, e));
-    for (bool width_first : {true, false}) {
+    const auto spacing_alone = spacing_keys(check_min_spacing(cell, tech, m1, spacing_rule, s));
+    // Every order of the three checks on one shared geometry.
+    std::array<int, 3> order{0, 1, 2};
+    do {
       LayerGeometry geometry(cell);
-      std::vector<Violation> width, enclosure;
-      if (width_first) width = check_min_width(geometry, m1, width_rule(w), w);
-      enclosure = check_min_enclosure(geometry, tech, m1, v1, enclosure_rule, e);
-      if (!width_first) width = check_min_width(geometry, m1, width_rule(w), w);
-      ASSERT_EQ(test::sorted_region_keys(width), width_alone) << "round " << round << " width first " << width_first;
-      ASSERT_EQ(test::sorted_region_keys(enclosure), enclosure_alone) << "round " << round;
-    }
+      std::vector<Violation> width, enclosure, spacing;
+      for (int check : order) {
+        if (check == 0) width = check_min_width(geometry, m1, width_rule(w), w);
+        if (check == 1) enclosure = check_min_enclosure(geometry, tech, m1, v1, enclosure_rule, e);
+        if (check == 2) spacing = check_min_spacing(geometry, tech, m1, spacing_rule, s);
+      }
+      const std::string at = fmt::format("round {} order {}{}{}", round, order[0], order[1], order[2]);
+      ASSERT_EQ(test::sorted_region_keys(width), width_alone) << at;
+      ASSERT_EQ(test::sorted_region_keys(enclosure), enclosure_alone) << at;
+      ASSERT_EQ(spacing_keys(spacing), spacing_alone) << at;
+    } while (std::next_permutation(order.begin(), order.end()));
     width_findings += width_alone.size();
     enclosure_findings += enclosure_alone.size();
+    spacing_findings += spacing_alone.size();
 
     // Odd-width diagonal paths (half-unit corners) and rectangles stored
     // corner over corner: spacing's pieces from the shared grouping are the
@@ -288,6 +315,7 @@ TEST(MinWidthShortcuts, checks_on_shared_geometry_find_what_each_finds_alone) {
   }
   EXPECT_GT(width_findings, 60u);
   EXPECT_GT(enclosure_findings, 60u);
+  EXPECT_GT(spacing_findings, 60u);
 }
 
 // Regions of rectangles at least w wide: the ones the check passes by.

@@ -56,6 +56,43 @@ std::vector<PolygonF64> united_outer_rings(const std::vector<PolygonF64>& polygo
   return out;
 }
 
+// The group of each of n items, named by its first member, where every pair
+// (i, j) that `joins` is in one group: every pair compared, the plain way.
+template <class Joins>
+std::vector<size_t> groups_of(size_t n, Joins joins) {
+  std::vector<size_t> group(n);
+  for (size_t i = 0; i < n; ++i) group[i] = i;
+  auto find = [&](size_t i) {
+    while (group[i] != i) i = group[i];
+    return i;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = i + 1; j < n; ++j) {
+      if (!joins(i, j)) continue;
+      const size_t ri = find(i), rj = find(j);
+      group[std::max(ri, rj)] = std::min(ri, rj);
+    }
+  }
+  for (size_t i = 0; i < n; ++i) group[i] = find(i);
+  return group;
+}
+
+// The same, each set of polygons whose boxes touch (compared pair by pair)
+// united on its own: one overlay run over everything may give two outer
+// rings that share a stretch of edge, which are one connected piece.
+std::vector<PolygonF64> outer_rings_by_touching_boxes(const std::vector<PolygonF64>& polygons) {
+  const std::vector<size_t> group = groups_of(polygons.size(), [&](size_t i, size_t j) {
+    const AABB a = polygons[i].aabb(), b = polygons[j].aabb();
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+  });
+  std::vector<std::vector<PolygonF64>> members(polygons.size());
+  for (size_t i = 0; i < polygons.size(); ++i) members[group[i]].push_back(polygons[i]);
+  std::vector<PolygonF64> out;
+  for (const std::vector<PolygonF64>& m : members)
+    for (PolygonF64& ring : united_outer_rings(m)) out.push_back(std::move(ring));
+  return out;
+}
+
 PolygonF64 rect(double x0, double y0, double x1, double y1) {
   return PolygonF64::make({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
 }
@@ -97,7 +134,7 @@ TEST(SpacingPieces, same_hulls_as_the_union_on_random_layouts) {
         polygons.push_back(rect(x, y, x + size(rng) * 10.0, y + size(rng) * 10.0));
       }
     }
-    EXPECT_EQ(hulls(spacing_pieces(polygons)), hulls(united_outer_rings(polygons))) << "round " << round;
+    EXPECT_EQ(hulls(spacing_pieces(polygons)), hulls(outer_rings_by_touching_boxes(polygons))) << "round " << round;
   }
 }
 
@@ -116,23 +153,13 @@ TEST(SpacingPieces, large_rectangle_groups_match_comparing_every_pair) {
       boxes.push_back({x, y, x + size(rng) * 10.0, y + size(rng) * 10.0});
       polygons.push_back(rect(boxes.back()[0], boxes.back()[1], boxes.back()[2], boxes.back()[3]));
     }
-    std::vector<size_t> group(boxes.size());
-    for (size_t i = 0; i < boxes.size(); ++i) group[i] = i;
-    auto find = [&](size_t i) {
-      while (group[i] != i) i = group[i];
-      return i;
-    };
-    for (size_t i = 0; i < boxes.size(); ++i) {
-      for (size_t j = i + 1; j < boxes.size(); ++j) {
-        const auto& a = boxes[i];
-        const auto& b = boxes[j];
-        const double ox = std::min(a[2], b[2]) - std::max(a[0], b[0]), oy = std::min(a[3], b[3]) - std::max(a[1], b[1]);
-        if ((ox > 0 && oy >= 0) || (ox >= 0 && oy > 0)) {
-          const size_t ri = find(i), rj = find(j);
-          group[std::max(ri, rj)] = std::min(ri, rj);
-        }
-      }
-    }
+    const std::vector<size_t> group = groups_of(boxes.size(), [&](size_t i, size_t j) {
+      const auto& a = boxes[i];
+      const auto& b = boxes[j];
+      const double ox = std::min(a[2], b[2]) - std::max(a[0], b[0]), oy = std::min(a[3], b[3]) - std::max(a[1], b[1]);
+      return (ox > 0 && oy >= 0) || (ox >= 0 && oy > 0);
+    });
+    auto find = [&](size_t i) { return group[i]; };
     std::vector<std::vector<Vector2>> corners(boxes.size());
     for (size_t i = 0; i < boxes.size(); ++i) {
       const auto& b = boxes[i];

@@ -177,7 +177,11 @@ const std::vector<const Rings*>& LayerGeometry::regions(uint16_t layer_number) {
 
 const std::vector<PolygonF64>& LayerGeometry::spacing_pieces(uint16_t layer_number) {
   Layer& l = validated(layer_number);
-  if (!l.pieces) l.pieces = vemra::spacing_pieces(*l.polygons, groups(layer_number).lists);
+  if (!l.pieces)
+    l.pieces = vemra::spacing_pieces(*l.polygons, groups(layer_number).lists,
+                                     [&](size_t group) -> const std::vector<Rings>& {
+                                       return group_regions(layer_number, group, Winding::AsStored);
+                                     });
   return *l.pieces;
 }
 

@@ -91,7 +91,8 @@ class LayerGeometry {
   // group as stored, groups in order. Pointers into the group regions.
   const std::vector<const Rings*>& regions(uint16_t layer_number);
   // spacing_pieces of the validated polygons in the groups of `groups` (the
-  // same stops as united).
+  // same stops as united), each group not all rectangles taken from its
+  // group_regions as stored: united once for every check that asks.
   const std::vector<PolygonF64>& spacing_pieces(uint16_t layer_number);
 
  private:

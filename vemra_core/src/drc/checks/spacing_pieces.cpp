@@ -177,13 +177,20 @@ std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons) 
   }
   // Groups whose boxes touch cannot share a piece with another group.
   const BoxClusters clusters = cluster_boxes(boxes);
-  return spacing_pieces(polygons, cluster_lists(clusters.cluster_of, clusters.count));
+  const ClusterLists lists = cluster_lists(clusters.cluster_of, clusters.count);
+  std::vector<Rings> regions;
+  return spacing_pieces(polygons, lists, [&](size_t group) -> const std::vector<Rings>& {
+    std::vector<ContourF64> contours;
+    for (size_t m = 0; m < lists.size(group); ++m) contours.push_back(polygons[lists.first(group)[m]].vertices());
+    regions = regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion));
+    return regions;
+  });
 }
 
-std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons, const ClusterLists& lists) {
+std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons, const ClusterLists& lists,
+                                       const GroupRegions& regions) {
   std::vector<PolygonF64> out;
   std::vector<Rect2> rects;
-  std::vector<ContourF64> others;  // the groups that are not all rectangles, for one overlay run
   for (size_t c = 0; c < lists.count(); ++c) {
     const uint32_t* members = lists.first(c);
     const size_t size = lists.size(c);
@@ -195,13 +202,10 @@ std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons, 
     }
     if (rects.size() == size) {
       rectangle_pieces(rects, out);
-    } else {
-      for (size_t m = 0; m < size; ++m) others.push_back(polygons[members[m]].vertices());
+      continue;
     }
-  }
-  if (!others.empty()) {
-    for (PolygonF64& ring : run_f64(std::move(others), {}, BooleanRule::SubjectUnion))
-      if (signed_area(ring.vertices()) > 0.0) out.push_back(std::move(ring));  // holes turn clockwise
+    for (const Rings& region : regions(c))
+      if (signed_area(region.front().vertices()) > 0.0) out.push_back(region.front());
   }
   return out;
 }

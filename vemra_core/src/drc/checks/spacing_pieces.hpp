@@ -2,6 +2,7 @@
 // the connected parts of the layer's united region.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "drc/checks/layer_geometry.hpp"
@@ -16,14 +17,20 @@ namespace vemra {
 // axis-parallel rectangles comes as the hull of their corners
 // (counter-clockwise, no collinear points): uniting a large connected group
 // such as a mesh would take the overlay quadratic time in its holes, and
-// only the hull is measured. Any other piece comes as the outer ring of the
-// overlay's union of its box-touching group. Rectangle pieces come first,
-// box-touching group by group in the order of each group's first polygon,
-// and within a group in the order of their first polygons; then the
-// overlay's rings in the overlay's order.
+// only the hull is measured. Any other piece comes as an outer ring of the
+// overlay's union of its box-touching group. Pieces come box-touching group
+// by group in the order of each group's first polygon; within a group of
+// rectangles in the order of their first polygons, within any other group
+// in the overlay's order.
 std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons);
-// The same with the polygons' groups already made: cluster_lists of the
-// clusters of their boxes (as LayerGeometry::groups holds them).
-std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons, const ClusterLists& lists);
+
+// The regions (outer ring counter-clockwise, then its holes) of the union of
+// group `group` of `lists`; asked only for groups not all rectangles.
+using GroupRegions = std::function<const std::vector<Rings>&(size_t group)>;
+// The same with the polygons' groups already made (cluster_lists of the
+// clusters of their boxes, as LayerGeometry::groups holds them) and their
+// unions taken from `regions`, so that one union per group serves every check.
+std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons, const ClusterLists& lists,
+                                       const GroupRegions& regions);
 
 }  // namespace vemra
