@@ -121,6 +121,18 @@ PolygonF64 float_copy(const Polygon& polygon) {
   return PolygonF64::with_type(std::move(points), std::move(type));
 }
 
+std::vector<PolygonF64> offset_integer(const Polygon& polygon, int32_t delta, ClipperLib::JoinType join,
+                                       double arc_step) {
+  if (polygon.vertices().size() < 3) return {};
+  PolygonF64 f = float_copy(polygon);
+  if (delta == 0) {
+    std::vector<PolygonF64> out;
+    out.push_back(std::move(f));
+    return out;
+  }
+  return run_offset(f, static_cast<double>(delta), join, arc_step);
+}
+
 }  // namespace
 
 std::vector<PolygonF64> offset_f64(const PolygonF64& polygon, double delta) {
@@ -148,25 +160,11 @@ std::vector<PolygonF64> offset_region_round(const std::vector<std::vector<Vertex
 }
 
 std::vector<PolygonF64> offset_polygon_round(const Polygon& polygon, int32_t delta, double arc_step) {
-  if (polygon.vertices().size() < 3) return {};
-  PolygonF64 f = float_copy(polygon);
-  if (delta == 0) {
-    std::vector<PolygonF64> out;
-    out.push_back(std::move(f));
-    return out;
-  }
-  return offset_round_f64(f, static_cast<double>(delta), arc_step);
+  return offset_integer(polygon, delta, ClipperLib::jtRound, arc_step);
 }
 
 std::vector<PolygonF64> offset_polygon(const Polygon& polygon, int32_t delta) {
-  if (polygon.vertices().size() < 3) return {};
-  PolygonF64 f = float_copy(polygon);
-  if (delta == 0) {
-    std::vector<PolygonF64> out;
-    out.push_back(std::move(f));
-    return out;
-  }
-  return offset_f64(f, static_cast<double>(delta));
+  return offset_integer(polygon, delta, ClipperLib::jtMiter, 0.0);
 }
 
 std::vector<Shape> offset_shape(const Shape& shape, int32_t delta) {
