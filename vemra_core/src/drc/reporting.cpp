@@ -12,28 +12,13 @@ namespace {
 
 std::string rounded(double v) { return format_fixed(v, 0); }
 
-// Smallest and largest x and y over a region's points, NaN coordinates
-// passed over; a region without points keeps the infinite start values.
-struct RegionBounds {
-  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-};
-
-RegionBounds bounds_of(const PolygonF64& region) {
-  RegionBounds b;
-  for (const Vector2& p : region.vertices()) {
-    b.x0 = std::fmin(b.x0, p.x), b.y0 = std::fmin(b.y0, p.y);
-    b.x1 = std::fmax(b.x1, p.x), b.y1 = std::fmax(b.y1, p.y);
-  }
-  return b;
-}
-
 std::string layout_text(const Violation& v) {
   const uint16_t layer = v.location().layer.layer;
   const ViolationGeometry& g = v.location().geometry;
   if (const Vertex* p = g.as_vertex()) return fmt::format("layer {} | vertex ({}, {})", layer, p->x, p->y);
   if (const ViolationGeometry::Edge* e = g.as_edge())
     return fmt::format("layer {} | edge ({},{}) -> ({},{})", layer, e->start.x, e->start.y, e->end.x, e->end.y);
-  const RegionBounds b = bounds_of(*g.as_region());
+  const BoundsF64 b = float_bounds(*g.as_region());
   return fmt::format("layer {} | region ({},{}) .. ({},{})", layer, rounded(b.x0), rounded(b.y0), rounded(b.x1),
                      rounded(b.y1));
 }
@@ -42,7 +27,7 @@ std::string summary_location(const ViolationGeometry& g) {
   if (const Vertex* p = g.as_vertex()) return fmt::format("at ({},{})", p->x, p->y);
   if (const ViolationGeometry::Edge* e = g.as_edge())
     return fmt::format("edge ({},{})→({},{})", e->start.x, e->start.y, e->end.x, e->end.y);
-  const RegionBounds b = bounds_of(*g.as_region());
+  const BoundsF64 b = float_bounds(*g.as_region());
   return fmt::format("region ({},{})..({},{})", rounded(b.x0), rounded(b.y0), rounded(b.x1), rounded(b.y1));
 }
 

@@ -141,4 +141,13 @@ std::vector<Vector2> PolygonF64::to_ccw() const {
   return out;
 }
 
+BoundsF64 float_bounds(const PolygonF64& polygon) {
+  BoundsF64 b;
+  for (const Vector2& p : polygon.vertices()) {
+    b.x0 = std::fmin(b.x0, p.x), b.y0 = std::fmin(b.y0, p.y);
+    b.x1 = std::fmax(b.x1, p.x), b.y1 = std::fmax(b.y1, p.y);
+  }
+  return b;
+}
+
 }  // namespace vemra

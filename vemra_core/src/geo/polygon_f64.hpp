@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -63,5 +64,14 @@ class PolygonF64 {
 // first, in DBU²: positive for counter-clockwise rings, 0 for fewer than 3
 // points, NaN when a coordinate is.
 double signed_area(const std::vector<Vector2>& points);
+
+// A float box in DBU, unrounded (aabb() widens to whole DBU).
+struct BoundsF64 {
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+};
+
+// Smallest and largest x and y over the points, NaN coordinates passed over;
+// a polygon without points keeps the infinite start values.
+BoundsF64 float_bounds(const PolygonF64& polygon);
 
 }  // namespace vemra

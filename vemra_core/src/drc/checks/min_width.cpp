@@ -150,30 +150,14 @@ std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th,
   return out;
 }
 
-struct FloatBox {
-  double x0 = std::numeric_limits<double>::infinity();
-  double y0 = std::numeric_limits<double>::infinity();
-  double x1 = -std::numeric_limits<double>::infinity();
-  double y1 = -std::numeric_limits<double>::infinity();
-};
-
-FloatBox box_of(const PolygonF64& p) {
-  FloatBox b;
-  for (const Vector2& v : p.vertices()) {
-    b.x0 = std::fmin(b.x0, v.x), b.x1 = std::fmax(b.x1, v.x);
-    b.y0 = std::fmin(b.y0, v.y), b.y1 = std::fmax(b.y1, v.y);
-  }
-  return b;
-}
-
 // The shorter side of the outer ring's box; a hole narrows that to the band
 // between the hole's box and the outer box (a frame of 10 wide bars is 10
 // wide, not as wide as its box).
 double measured_width(const Rings& region) {
-  FloatBox o = box_of(region.front());
+  BoundsF64 o = float_bounds(region.front());
   double m = std::fmin(o.x1 - o.x0, o.y1 - o.y0);
   for (size_t k = 1; k < region.size(); ++k) {
-    FloatBox h = box_of(region[k]);
+    BoundsF64 h = float_bounds(region[k]);
     m = std::fmin(m, std::fmin(std::fmin(h.x0 - o.x0, o.x1 - h.x1), std::fmin(h.y0 - o.y0, o.y1 - h.y1)));
   }
   return m;
