@@ -234,15 +234,7 @@ class EarClipper {
       out.push_back({v_[0], v_[1], v_[2]});
       return;
     }
-    int32_t x0 = v_[0].x, x1 = x0, y0 = v_[0].y, y1 = y0;
-    for (const Vertex& p : v_) {
-      x0 = std::min(x0, p.x);
-      x1 = std::max(x1, p.x);
-      y0 = std::min(y0, p.y);
-      y1 = std::max(y1, p.y);
-    }
-    constexpr int64_t kNarrow = int64_t{1} << 31;
-    if (int64_t{x1} - x0 < kNarrow && int64_t{y1} - y0 < kNarrow) {
+    if (differences_fit_31_bits(aabb_of(v_))) {
       clip<int64_t>(out);
     } else {
       clip<__int128>(out);

@@ -40,11 +40,7 @@ bool turns_one_way(std::span<const Vertex> v) {
 
 bool is_convex_ring(std::span<const Vertex> v, const AABB& box) {
   if (v.size() <= 3 || is_axis_rectangle_ring(v)) return true;
-  constexpr int64_t kNarrow = int64_t{1} << 31;
-  if (int64_t{box.max.x} - box.min.x < kNarrow && int64_t{box.max.y} - box.min.y < kNarrow) {
-    return turns_one_way<int64_t>(v);
-  }
-  return turns_one_way<__int128>(v);
+  return differences_fit_31_bits(box) ? turns_one_way<int64_t>(v) : turns_one_way<__int128>(v);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "geo/aabb.hpp"
 #include "geo/vertex.hpp"
 
 namespace vemra {
@@ -53,6 +54,13 @@ int turn_sign(const Vertex& a, const Vertex& b, const Vertex& c) {
   const int64_t vx = int64_t{c.x} - b.x, vy = int64_t{c.y} - b.y;
   const W t = W{vy} * ux - W{vx} * uy;
   return (t > 0) - (t < 0);
+}
+
+// True when every coordinate difference within the box fits 31 bits, so the
+// turn and in-triangle products of points inside it are exact in int64_t.
+inline bool differences_fit_31_bits(const AABB& box) {
+  constexpr int64_t kNarrow = int64_t{1} << 31;
+  return int64_t{box.max.x} - box.min.x < kNarrow && int64_t{box.max.y} - box.min.y < kNarrow;
 }
 
 // ring_area_sign over DBU vertices: exact for any coordinates.

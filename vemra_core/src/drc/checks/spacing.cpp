@@ -19,16 +19,6 @@ namespace vemra {
 
 namespace {
 
-int32_t clamp_i32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-// Every box that could be closer than `min` to this one lies in it.
-AABB grown_by(const AABB& box, uint32_t min) {
-  return AABB{{clamp_i32(int64_t{box.min.x} - min), clamp_i32(int64_t{box.min.y} - min)},
-              {clamp_i32(int64_t{box.max.x} + min), clamp_i32(int64_t{box.max.y} + min)}};
-}
-
 // The larger of the two axis gaps between the boxes; negative when they
 // overlap on both axes.
 double box_gap(const AABB& a, const AABB& b) {
@@ -58,7 +48,7 @@ void for_each_near_pair(const std::vector<const PolygonF64*>& from, const std::v
   std::vector<uint32_t> near;
   for (size_t i = 0; i < from.size(); ++i) {
     near.clear();
-    tree.for_each_touching(grown_by(from[i]->aabb(), min), [&](uint32_t j) { near.push_back(j); });
+    tree.for_each_touching(from[i]->aabb().grown(min, min, min, min), [&](uint32_t j) { near.push_back(j); });
     std::sort(near.begin(), near.end());
     for (uint32_t j : near) test(i, static_cast<size_t>(j));
   }
@@ -76,7 +66,7 @@ void for_each_near_pair_among(const std::vector<const PolygonF64*>& polygons, ui
   std::vector<AABB> boxes(n);
   std::vector<uint32_t> members(n);
   for (size_t k = 0; k < n; ++k) {
-    boxes[k] = grown_by(polygons[k]->aabb(), half);
+    boxes[k] = polygons[k]->aabb().grown(half, half, half, half);
     members[k] = static_cast<uint32_t>(k);
   }
   std::vector<std::pair<uint32_t, uint32_t>> pairs;
