@@ -55,9 +55,31 @@ class ShapeVertices {
   std::array<Vertex, 4> corners_{};
 };
 
-// One vertex list per shape, same order: a path's centre line and a
+// Calls fn(const ShapeVertices&) with the vertex list of every shape on cell
+// layers with this number, in gathering order: a path's centre line and a
 // polygon's vertices as stored; a rectangle's corners (x0,y0), (x1,y0),
-// (x1,y1), (x0,y1) from its lower_left and upper_right as stored.
+// (x1,y1), (x0,y1) from its lower_left and upper_right as stored. Each list
+// is valid during its call only; nothing is gathered, so a walk over a big
+// layer allocates nothing.
+template <class Fn>
+void for_each_vertex_list(const Cell& cell, uint16_t layer_number, Fn&& fn) {
+  for (const auto& [id, layer] : cell.layers) {
+    if (id.layer != layer_number) continue;
+    for (const Shape& s : layer.shapes) {
+      if (const Rectangle* r = s.as_rectangle()) {
+        const Vertex a = r->lower_left;
+        const Vertex b = r->upper_right;
+        fn(ShapeVertices::corners({{{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}}}));
+      } else if (const Path* p = s.as_path()) {
+        fn(ShapeVertices::lent(Shape::Kind::Path, {p->vertices().data(), p->vertices().size()}));
+      } else {
+        fn(ShapeVertices::lent(Shape::Kind::Polygon, {s.polygon().vertices().data(), s.polygon().vertices().size()}));
+      }
+    }
+  }
+}
+
+// The same vertex lists gathered, one per shape, same order.
 std::vector<ShapeVertices> layer_vertex_lists(const Cell& cell, uint16_t layer_number);
 
 }  // namespace vemra

@@ -14,8 +14,12 @@ namespace {
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kMaxDeviation = 0.01;
 
-void check_edge(const Cell& cell, LayerId layer, SharedRule& rule, double m, Vertex a, Vertex b,
+// `axis_passes`: m divides 90, so an axis-parallel edge passes. Its
+// computed angle is within 1e-13° of a multiple of 90°, far inside the
+// tolerance, so the arc tangent is spared for the common Manhattan edge.
+void check_edge(const Cell& cell, LayerId layer, SharedRule& rule, double m, bool axis_passes, Vertex a, Vertex b,
                 std::vector<Violation>& out) {
+  if (axis_passes && (a.x == b.x) != (a.y == b.y)) return;
   const double dx = static_cast<double>(b.x) - static_cast<double>(a.x);
   const double dy = static_cast<double>(b.y) - static_cast<double>(a.y);
   if (dx * dx + dy * dy < 1e-18) return;
@@ -38,14 +42,15 @@ std::vector<Violation> check_angles(const Cell& cell, LayerId layer, const DRCRu
   const std::optional<uint32_t> multiple = rule.kind.threshold_if(RuleKind::Tag::Angle);
   if (!multiple) return out;
   const double m = static_cast<double>(*multiple);
+  const bool axis_passes = *multiple != 0 && 90 % *multiple == 0;
   SharedRule shared(rule);
-  for (const ShapeVertices& list : layer_vertex_lists(cell, layer.layer)) {
+  for_each_vertex_list(cell, layer.layer, [&](const ShapeVertices& list) {
     const std::span<const Vertex> v = list.vertices();
     const size_t n = v.size();
     // An open centre line has no edge back from its end to its start.
     const size_t edges = list.closed() ? n : (n == 0 ? 0 : n - 1);
-    for (size_t i = 0; i < edges; ++i) check_edge(cell, layer, shared, m, v[i], v[(i + 1) % n], out);
-  }
+    for (size_t i = 0; i < edges; ++i) check_edge(cell, layer, shared, m, axis_passes, v[i], v[(i + 1) % n], out);
+  });
   return out;
 }
 

@@ -175,7 +175,7 @@ namespace {
 std::vector<Violation> enclosure_check(LayerGeometry& geometry, const Technology& tech, LayerId outer, LayerId inner,
                                        const DRCRule& rule, uint32_t enclosure, bool whole_layers) {
   std::vector<Violation> out;
-  if (geometry.polygons(inner.layer).empty()) return out;
+  if (geometry.empty(inner.layer)) return out;
   const double e = static_cast<double>(enclosure);
 
   std::vector<PolygonF64> pieces;
@@ -184,12 +184,12 @@ std::vector<Violation> enclosure_check(LayerGeometry& geometry, const Technology
   } else if (whole_layers) {
     static const std::vector<PolygonF64> kNothing;
     const std::vector<PolygonF64>& outer_rings =
-        geometry.polygons(outer.layer).empty() ? kNothing : geometry.united(outer.layer);
+        geometry.empty(outer.layer) ? kNothing : geometry.united(outer.layer);
     pieces = residue(geometry.united(inner.layer), outer_rings, e);
   } else {
     static const std::vector<const Rings*> kNoRegions;
     const std::vector<const Rings*>& outer_regions =
-        geometry.polygons(outer.layer).empty() ? kNoRegions : geometry.regions(outer.layer);
+        geometry.empty(outer.layer) ? kNoRegions : geometry.regions(outer.layer);
     pieces = residue_near(geometry.regions(inner.layer), outer_regions, e);
   }
 

@@ -22,6 +22,39 @@ std::optional<RectangleF64> axis_rectangle(const PolygonF64& ring) {
   return r;
 }
 
+namespace {
+
+// The corners of PolygonF64::from_rectangle, reversed when they run clockwise.
+std::vector<Vector2> counter_clockwise_corners(const Rectangle& r) {
+  const double x0 = r.lower_left.x, y0 = r.lower_left.y;
+  const double x1 = r.upper_right.x, y1 = r.upper_right.y;
+  std::vector<Vector2> out{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  if ((x1 < x0) != (y1 < y0)) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+bool LayerGeometry::empty(uint16_t layer_number) {
+  Layer& l = layers_[layer_number];
+  if (l.polygons) return l.polygons->empty();
+  bool empty = true;
+  for (const auto& [id, cell_layer] : cell_.layers) {
+    if (id.layer != layer_number) continue;
+    for (const Shape& s : cell_layer.shapes) {
+      const Path* path = s.as_path();
+      if (!path) {
+        empty = false;
+      } else if (path->vertices().size() >= 2) {
+        empty = false;
+        // Gathering stops at a path it cannot outline; so does this.
+        if (path->end_style() == EndStyle::Round) (void)segment_polygons(*path);
+      }
+    }
+  }
+  return empty;
+}
+
 const std::vector<PolygonF64>& LayerGeometry::polygons(uint16_t layer_number) {
   Layer& l = layers_[layer_number];
   if (!l.polygons) l.polygons = layer_polygon_f64s(cell_, layer_number);
@@ -127,6 +160,15 @@ const LayerGroups& LayerGeometry::groups(uint16_t layer_number) {
 const std::vector<Rings>& LayerGeometry::group_regions(uint16_t layer_number, size_t group, Winding winding) {
   const LayerGroups& g = groups(layer_number);
   Layer& l = layers_[layer_number];
+  if (const Rectangle* r = g.lone_rectangle[group]; r && r->lower_left.x != r->upper_right.x &&
+                                                     r->lower_left.y != r->upper_right.y) {
+    // A rectangle with area alone is its own region, counter-clockwise
+    // whichever way its corners were stored: the same for either winding.
+    if (l.group_regions.empty()) l.group_regions.resize(g.lists.count());
+    std::optional<std::vector<Rings>>& cached = l.group_regions[group];
+    if (!cached) cached = std::vector<Rings>{{PolygonF64::make(counter_clockwise_corners(*r))}};
+    return *cached;
+  }
   const uint32_t* members = g.lists.first(group);
   const size_t count = g.lists.size(group);
   std::vector<PolygonF64> pieces;

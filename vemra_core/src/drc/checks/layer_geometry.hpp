@@ -70,6 +70,9 @@ class LayerGeometry {
   const Cell& cell() const { return cell_; }
   // layer_polygon_f64s of the layer number (a round path stops here).
   const std::vector<PolygonF64>& polygons(uint16_t layer_number);
+  // Whether those polygons are none, with the same stop, found without
+  // gathering them.
+  bool empty(uint16_t layer_number);
   // Those polygons validated (a polygon of fewer than 3 vertices or with a
   // non-finite coordinate stops, indexed in the gathered list) and united
   // as stored: outer rings counter-clockwise, each followed by its holes
