@@ -92,6 +92,47 @@ TEST(EnclosureCheck, two_datatypes_of_one_layer_number_never_enclose_a_shape_by_
   EXPECT_EQ(sorted_areas(enclosure(cell, {1, 0}, {1, 5}, 10)), (std::vector<double>{6400.0, 19600.0}));
 }
 
+TEST(EnclosureCheck, a_rectangle_stored_corners_either_way_round_is_the_same_region) {
+  // A via half outside its metal, then the same via alone: each stored with
+  // its two corners in each of the four orders, as via and as metal.
+  const LayerId m1{1, 0}, v1{3, 0};
+  auto corners = [](int order, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const Vertex a[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    return Shape(Rectangle::make(a[order], a[(order + 2) % 4]));
+  };
+  const DRCRule rule = drc_rule("enc", RuleKind::min_enclosure(10), RuleScope::inter(m1, v1));
+  const Technology tech = test::named_layers_tech();
+  for (bool with_metal : {true, false}) {
+    Cell upright("top");
+    if (with_metal) upright.add_shape_unchecked(m1, box(0, 0, 100, 100));
+    upright.add_shape_unchecked(v1, box(70, 20, 130, 60));
+    const auto expected = test::sorted_region_keys(check_min_enclosure_whole_layers(upright, tech, m1, v1, rule, 10));
+    ASSERT_FALSE(expected.empty());
+    for (int order = 0; order < 4; ++order) {
+      Cell cell("top");
+      if (with_metal) cell.add_shape_unchecked(m1, corners(order, 0, 0, 100, 100));
+      cell.add_shape_unchecked(v1, corners(3 - order, 70, 20, 130, 60));
+      EXPECT_EQ(test::sorted_region_keys(check_min_enclosure(cell, tech, m1, v1, rule, 10)), expected)
+          << "order " << order << (with_metal ? " with metal" : " alone");
+    }
+  }
+}
+
+TEST(EnclosureCheck, a_round_path_on_either_layer_stops_the_check) {
+  const Shape round = Path::make({{0, 0}, {100, 0}}, 20, EndStyle::Round);
+  for (bool on_inner : {true, false}) {
+    Cell cell("top");
+    cell.add_shape_unchecked({1, 0}, on_inner ? box(0, 0, 100, 100) : round);
+    cell.add_shape_unchecked({3, 0}, on_inner ? round : box(10, 10, 20, 20));
+    EXPECT_NE(test::stop_message([&] { enclosure(cell, {1, 0}, {3, 0}, 2); }).find("Round"), std::string::npos)
+        << (on_inner ? "inner" : "outer");
+  }
+  // A path of one vertex outlines nothing: the inner layer is empty.
+  Cell lone_vertex("top");
+  lone_vertex.add_shape_unchecked({3, 0}, Path::make({{0, 0}}, 20, EndStyle::Round));
+  EXPECT_TRUE(enclosure(lone_vertex, {1, 0}, {3, 0}, 2).empty());
+}
+
 // Each via against the metal near it gives the pieces of the whole-layer
 // difference. Random metal of rectangles, L-polygons and frames with holes;
 // vias of rectangles and small polygons, inside, astride and outside the
