@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -167,6 +169,46 @@ std::string record(const Violation& v) {
                                         : debug_text(*g.as_vertex());
   return fmt::format("{} at {} actual {:a} required {} deficit {:a} other {}", display_text(v), where, v.actual_dbu(),
                      v.required_dbu(), v.deficit_dbu(), v.location().other_layer ? v.location().other_layer->layer : 0);
+}
+
+// A lone rectangle is measured as its hull lists it (counter-clockwise from
+// its lowest corner) however the layout lists its corners, and the gathered
+// polygon serves as the piece exactly when it already lists them so.
+TEST(SpacingCheck, a_lone_rectangle_is_measured_as_its_hull_lists_it) {
+  const std::vector<Vertex> corners = {{0, 0}, {30, 0}, {30, 20}, {0, 20}};
+  std::vector<std::pair<std::string, Shape>> listings;
+  for (size_t start = 0; start < 4; ++start) {
+    for (bool clockwise : {false, true}) {
+      std::vector<Vertex> v;
+      for (size_t k = 0; k < 4; ++k) v.push_back(corners[(clockwise ? start + 4 - k : start + k) % 4]);
+      listings.emplace_back(fmt::format("polygon from corner {}{}", start, clockwise ? ", clockwise" : ""), poly(v));
+    }
+  }
+  listings.emplace_back("rectangle", box(0, 0, 30, 20));
+  listings.emplace_back("rectangle stored corner over corner", box(30, 20, 0, 0));
+  const DRCRule rule = drc_rule("s", RuleKind::min_spacing(10), RuleScope::intra({1, 0}));
+  size_t in_place = 0;
+  for (const auto& [what, shape] : listings) {
+    Cell cell("top");
+    cell.add_shape_unchecked({1, 0}, shape);
+    cell.add_shape_unchecked({1, 0}, box(35, 0, 65, 20));
+    LayerGeometry geometry(cell);
+    const PolygonF64& gathered = geometry.polygons(1)[0];
+    const PolygonF64* piece = geometry.spacing_piece_refs(1)[0];
+    EXPECT_EQ(piece->vertices(), (std::vector<Vector2>{{0, 0}, {30, 0}, {30, 20}, {0, 20}})) << what;
+    const bool listed_as_hull = gathered.vertices() == piece->vertices();
+    EXPECT_EQ(piece == &gathered, listed_as_hull) << what;
+    in_place += listed_as_hull ? 1 : 0;
+    const auto found = check_min_spacing(geometry, test::named_layers_tech(), {1, 0}, rule, 10);
+    ASSERT_EQ(found.size(), 1u) << what;
+    const auto* edge = found[0].location().geometry.as_edge();
+    ASSERT_NE(edge, nullptr) << what;
+    // From the last of the corners nearest the partner, in the hull's listing.
+    EXPECT_EQ(edge->start, (Vertex{30, 20})) << what;
+    EXPECT_EQ(edge->end, (Vertex{35, 20})) << what;
+  }
+  EXPECT_GT(in_place, 0u);
+  EXPECT_LT(in_place, listings.size());
 }
 
 // Random boxes (often touching, overlapping or chained into larger pieces)

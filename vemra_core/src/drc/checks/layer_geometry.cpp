@@ -217,13 +217,28 @@ const std::vector<const Rings*>& LayerGeometry::regions(uint16_t layer_number) {
   return *l.regions;
 }
 
-const std::vector<PolygonF64>& LayerGeometry::spacing_pieces(uint16_t layer_number) {
+const std::vector<const PolygonF64*>& LayerGeometry::spacing_piece_refs(uint16_t layer_number) {
   Layer& l = validated(layer_number);
-  if (!l.pieces)
-    l.pieces = vemra::spacing_pieces(*l.polygons, groups(layer_number).lists,
-                                     [&](size_t group) -> const std::vector<Rings>& {
-                                       return group_regions(layer_number, group, Winding::AsStored);
-                                     });
+  if (!l.piece_refs) {
+    SpacingPieces refs = vemra::spacing_piece_refs(*l.polygons, groups(layer_number).lists,
+                                                   [&](size_t group) -> const std::vector<Rings>& {
+                                                     return group_regions(layer_number, group, Winding::AsStored);
+                                                   });
+    // Moving a deque leaves its elements in place.
+    l.made_pieces = std::move(refs.made);
+    l.piece_refs = std::move(refs.pieces);
+  }
+  return *l.piece_refs;
+}
+
+const std::vector<PolygonF64>& LayerGeometry::spacing_pieces(uint16_t layer_number) {
+  const std::vector<const PolygonF64*>& refs = spacing_piece_refs(layer_number);
+  Layer& l = layers_[layer_number];
+  if (!l.pieces) {
+    l.pieces.emplace();
+    l.pieces->reserve(refs.size());
+    for (const PolygonF64* piece : refs) l.pieces->push_back(*piece);
+  }
   return *l.pieces;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -93,9 +94,12 @@ class LayerGeometry {
   // The same region as united, found group by group: the regions of every
   // group as stored, groups in order. Pointers into the group regions.
   const std::vector<const Rings*>& regions(uint16_t layer_number);
-  // spacing_pieces of the validated polygons in the groups of `groups` (the
-  // same stops as united), each group not all rectangles taken from its
-  // group_regions as stored: united once for every check that asks.
+  // spacing_piece_refs of the validated polygons in the groups of `groups`
+  // (the same stops as united), each group not all rectangles taken from its
+  // group_regions as stored: united once for every check that asks. The
+  // pieces point into this object's lists.
+  const std::vector<const PolygonF64*>& spacing_piece_refs(uint16_t layer_number);
+  // The same pieces as copies.
   const std::vector<PolygonF64>& spacing_pieces(uint16_t layer_number);
 
  private:
@@ -103,6 +107,8 @@ class LayerGeometry {
     std::optional<std::vector<PolygonF64>> polygons;
     bool validated = false;
     std::optional<std::vector<PolygonF64>> united;
+    std::optional<std::vector<const PolygonF64*>> piece_refs;
+    std::deque<PolygonF64> made_pieces;  // the hulls piece_refs points to
     std::optional<std::vector<PolygonF64>> pieces;
     std::optional<LayerGroups> groups;
     std::vector<std::optional<std::vector<Rings>>> group_regions;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,10 +56,13 @@ void for_each_near_pair(const std::vector<const PolygonF64*>& from, const std::v
 // The same pairs i < j of one list, in the same order, for less: the boxes
 // grown by half of min (rounded up) are joined in one tree, where touching
 // groups are compared with each other rather than every box queried from the
-// root, and the pairs found are then put in order, bucketed by i. Pairs a
-// little farther than min apart may come too.
-template <class Test>
-void for_each_near_pair_among(const std::vector<const PolygonF64*>& polygons, uint32_t min, Test&& test) {
+// root, and the pairs found are then put in order, bucketed by i. The tree is
+// walked twice, counting the partners of each i and then placing them, so
+// that the pairs are never held twice over. Pairs a little farther than min
+// apart may come too. Calls reserve(count of candidate pairs) first.
+template <class Reserve, class Test>
+void for_each_near_pair_among(const std::vector<const PolygonF64*>& polygons, uint32_t min, Reserve&& reserve,
+                              Test&& test) {
   const size_t n = polygons.size();
   const uint32_t half = min / 2 + min % 2;
   std::vector<AABB> boxes(n);
@@ -69,18 +71,20 @@ void for_each_near_pair_among(const std::vector<const PolygonF64*>& polygons, ui
     boxes[k] = polygons[k]->aabb().grown(half, half, half, half);
     members[k] = static_cast<uint32_t>(k);
   }
-  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  const BoxTree tree(boxes, members);
+  boxes = {};
   std::vector<uint32_t> begin(n + 1, 0);
-  BoxTree(boxes, members).for_each_touching_pair([&](uint32_t a, uint32_t b) {
-    if (b < a) std::swap(a, b);
-    pairs.emplace_back(a, b);
-    ++begin[a + 1];
-  });
+  tree.for_each_touching_pair([&](uint32_t a, uint32_t b) { ++begin[std::min(a, b) + 1]; });
   for (size_t k = 0; k < n; ++k) begin[k + 1] += begin[k];
-  std::vector<uint32_t> partners(pairs.size());
-  std::vector<uint32_t> next(begin.begin(), begin.end() - 1);
-  for (const auto& [a, b] : pairs) partners[next[a]++] = b;
-  pairs = {};
+  std::vector<uint32_t> partners(begin[n]);
+  // The next free place of each i, in the members' storage, no longer needed.
+  std::vector<uint32_t>& next = members;
+  std::copy(begin.begin(), begin.end() - 1, next.begin());
+  tree.for_each_touching_pair([&](uint32_t a, uint32_t b) {
+    if (b < a) std::swap(a, b);
+    partners[next[a]++] = b;
+  });
+  reserve(partners.size());
   for (size_t i = 0; i < n; ++i) {
     const auto first = partners.begin() + begin[i], last = partners.begin() + begin[i + 1];
     std::sort(first, last);
@@ -105,8 +109,7 @@ std::string layers_phrase(const Technology& tech, LayerId layer, std::optional<L
 }
 
 Violation gap_violation(const Cell& cell, std::string_view layers, LayerId layer, std::optional<LayerId> other,
-                        std::shared_ptr<const DRCRule> rule, const PolygonF64& a, const ConvexGap& gap,
-                        uint32_t min) {
+                        SharedRule& rule, const PolygonF64& a, const ConvexGap& gap, uint32_t min) {
   const std::vector<Vector2>& va = a.vertices();
   double actual = 0.0;
   ViolationGeometry geometry = ViolationGeometry::vertex(va.empty() ? Vertex{0, 0} : rounded(va.front()));
@@ -123,7 +126,7 @@ Violation gap_violation(const Cell& cell, std::string_view layers, LayerId layer
     }
     geometry = ViolationGeometry::edge(rounded(s), rounded({s.x + gap.offset.x, s.y + gap.offset.y}));
   }
-  return make_violation(cell.name, layer, other, std::move(rule), std::move(geometry), actual, min,
+  return make_violation(cell.name, layer, other, rule.get(), std::move(geometry), actual, min,
                         static_cast<double>(min) - actual,
                         fmt::format("spacing {} DBU {} (min {})", format_fixed(actual, 2), layers, min));
 }
@@ -142,7 +145,7 @@ std::vector<Violation> violations_of(const std::vector<Close>& close, const Cell
   std::vector<Violation> out;
   if (close.empty()) return out;
   const std::string layers = layers_phrase(tech, layer, other);
-  const auto shared = std::make_shared<const DRCRule>(rule);
+  SharedRule shared(rule);
   out.reserve(close.size());
   for (const Close& c : close)
     out.push_back(gap_violation(cell, layers, layer, other, shared, *first[c.first], c.gap, min));
@@ -163,8 +166,8 @@ std::optional<Violation> spacing_violation(const Cell& cell, const Technology& t
                                            const PolygonF64& b, uint32_t min) {
   const std::optional<ConvexGap> gap = gap_below(a, b, min);
   if (!gap) return std::nullopt;
-  return gap_violation(cell, layers_phrase(tech, layer, other), layer, other, std::make_shared<const DRCRule>(rule),
-                       a, *gap, min);
+  SharedRule shared(rule);
+  return gap_violation(cell, layers_phrase(tech, layer, other), layer, other, shared, a, *gap, min);
 }
 
 std::vector<Violation> check_min_spacing(const Cell& cell, const Technology& tech, LayerId layer,
@@ -178,12 +181,15 @@ std::vector<Violation> check_min_spacing(LayerGeometry& geometry, const Technolo
   if (geometry.polygons(layer.layer).size() < 2) return {};
   // Hole rings are not partners: measured against its own outer ring, a
   // hole would flag every frame and guard ring.
-  const std::vector<const PolygonF64*> pieces = pointers(geometry.spacing_pieces(layer.layer));
+  const std::vector<const PolygonF64*>& pieces = geometry.spacing_piece_refs(layer.layer);
   std::vector<Close> close;
-  for_each_near_pair_among(pieces, min, [&](size_t i, size_t j) {
-    if (std::optional<ConvexGap> gap = gap_below(*pieces[i], *pieces[j], min))
-      close.push_back({static_cast<uint32_t>(i), *gap});
-  });
+  // Reserved for every candidate: pages that no close pair reaches are never touched.
+  for_each_near_pair_among(
+      pieces, min, [&](size_t candidates) { close.reserve(candidates); },
+      [&](size_t i, size_t j) {
+        if (std::optional<ConvexGap> gap = gap_below(*pieces[i], *pieces[j], min))
+          close.push_back({static_cast<uint32_t>(i), *gap});
+      });
   return violations_of(close, geometry.cell(), tech, layer, std::nullopt, rule, pieces, min);
 }
 

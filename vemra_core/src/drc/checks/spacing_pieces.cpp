@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -122,16 +123,29 @@ std::array<Point2, 4> corners_of(const Rect2& r) {
   return {Point2{r.x0, r.y0}, Point2{r.x1, r.y0}, Point2{r.x1, r.y1}, Point2{r.x0, r.y1}};
 }
 
+// The corners of a lone rectangle as its hull lists them: counter-clockwise
+// from the lowest corner, back in single units.
+std::array<Vector2, 4> hull_corners(const Rect2& r) {
+  const double x0 = static_cast<double>(r.x0) * 0.5, y0 = static_cast<double>(r.y0) * 0.5;
+  const double x1 = static_cast<double>(r.x1) * 0.5, y1 = static_cast<double>(r.y1) * 0.5;
+  return {Vector2{x0, y0}, Vector2{x1, y0}, Vector2{x1, y1}, Vector2{x0, y1}};
+}
+
+// Bit for bit: a −0 coordinate is not taken for the hull's +0.
+bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
 // The connected pieces of a group of rectangles, each as its hull, in the
-// order of their first members.
-void rectangle_pieces(const std::vector<Rect2>& rects, std::vector<PolygonF64>& out) {
+// order of their first members. `lone` is the gathered polygon of a group of
+// one rectangle, used as it is when it already lists the hull's corners.
+void rectangle_pieces(const std::vector<Rect2>& rects, const PolygonF64* lone, SpacingPieces& out) {
   const size_t n = rects.size();
   if (n == 1) {
-    // Its own hull, as hull_of lists it: counter-clockwise from the lowest corner.
-    const Rect2& r = rects[0];
-    const double x0 = static_cast<double>(r.x0) * 0.5, y0 = static_cast<double>(r.y0) * 0.5;
-    const double x1 = static_cast<double>(r.x1) * 0.5, y1 = static_cast<double>(r.y1) * 0.5;
-    out.push_back(PolygonF64::make({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}));
+    const std::array<Vector2, 4> corners = hull_corners(rects[0]);
+    const std::vector<Vector2>& v = lone->vertices();
+    bool same = true;
+    for (size_t k = 0; k < 4 && same; ++k) same = same_bits(v[k].x, corners[k].x) && same_bits(v[k].y, corners[k].y);
+    if (!same) lone = &out.made.emplace_back(PolygonF64::make({corners.begin(), corners.end()}));
+    out.pieces.push_back(lone);
     return;
   }
   std::vector<Point2> pts;
@@ -162,7 +176,7 @@ void rectangle_pieces(const std::vector<Rect2>& rects, std::vector<PolygonF64>& 
     for (size_t m = 0; m < size; ++m)
       for (const Point2& c : corners_of(rects[first[m]]))
         if (!octagon.strictly_inside(c)) pts.push_back(c);
-    out.push_back(hull_of(pts));
+    out.pieces.push_back(&out.made.emplace_back(hull_of(pts)));
   }
 }
 
@@ -178,18 +192,22 @@ std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons) 
   // Groups whose boxes touch cannot share a piece with another group.
   const BoxClusters clusters = cluster_boxes(boxes);
   const ClusterLists lists = cluster_lists(clusters.cluster_of, clusters.count);
-  std::vector<Rings> regions;
-  return spacing_pieces(polygons, lists, [&](size_t group) -> const std::vector<Rings>& {
+  std::deque<std::vector<Rings>> regions;
+  const SpacingPieces refs = spacing_piece_refs(polygons, lists, [&](size_t group) -> const std::vector<Rings>& {
     std::vector<ContourF64> contours;
     for (size_t m = 0; m < lists.size(group); ++m) contours.push_back(polygons[lists.first(group)[m]].vertices());
-    regions = regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion));
-    return regions;
+    return regions.emplace_back(regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion)));
   });
+  std::vector<PolygonF64> out;
+  out.reserve(refs.pieces.size());
+  for (const PolygonF64* piece : refs.pieces) out.push_back(*piece);
+  return out;
 }
 
-std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons, const ClusterLists& lists,
-                                       const GroupRegions& regions) {
-  std::vector<PolygonF64> out;
+SpacingPieces spacing_piece_refs(const std::vector<PolygonF64>& polygons, const ClusterLists& lists,
+                                 const GroupRegions& regions) {
+  SpacingPieces out;
+  out.pieces.reserve(lists.count());
   std::vector<Rect2> rects;
   for (size_t c = 0; c < lists.count(); ++c) {
     const uint32_t* members = lists.first(c);
@@ -201,11 +219,11 @@ std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons, 
       rects.push_back(*r);
     }
     if (rects.size() == size) {
-      rectangle_pieces(rects, out);
+      rectangle_pieces(rects, &polygons[members[0]], out);
       continue;
     }
     for (const Rings& region : regions(c))
-      if (signed_area(region.front().vertices()) > 0.0) out.push_back(region.front());
+      if (signed_area(region.front().vertices()) > 0.0) out.pieces.push_back(&region.front());
   }
   return out;
 }

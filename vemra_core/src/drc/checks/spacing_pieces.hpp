@@ -2,6 +2,7 @@
 // the connected parts of the layer's united region.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -25,12 +26,25 @@ namespace vemra {
 std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons);
 
 // The regions (outer ring counter-clockwise, then its holes) of the union of
-// group `group` of `lists`; asked only for groups not all rectangles.
+// group `group` of `lists`; asked only for groups not all rectangles, and
+// each list must stay in place as long as the pieces taken from it are used.
 using GroupRegions = std::function<const std::vector<Rings>&(size_t group)>;
-// The same with the polygons' groups already made (cluster_lists of the
-// clusters of their boxes, as LayerGeometry::groups holds them) and their
-// unions taken from `regions`, so that one union per group serves every check.
-std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons, const ClusterLists& lists,
-                                       const GroupRegions& regions);
+
+// The pieces in the same order, each where it already lies when it can: a
+// lone rectangle whose gathered corners come as its hull lists them is the
+// gathered polygon itself, an outer ring is the one in its group's regions;
+// only the other hulls are made (and held here), so that a large layer is
+// not copied once more.
+struct SpacingPieces {
+  std::vector<const PolygonF64*> pieces;
+  std::deque<PolygonF64> made;  // a deque, so that pieces may point into it as it grows
+};
+
+// The same pieces with the polygons' groups already made (cluster_lists of
+// the clusters of their boxes, as LayerGeometry::groups holds them) and their
+// unions taken from `regions`, so that one union per group serves every
+// check. Points into `polygons` and into the lists `regions` gives.
+SpacingPieces spacing_piece_refs(const std::vector<PolygonF64>& polygons, const ClusterLists& lists,
+                                 const GroupRegions& regions);
 
 }  // namespace vemra
