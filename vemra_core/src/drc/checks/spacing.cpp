@@ -101,14 +101,16 @@ std::optional<ConvexGap> gap_below(const PolygonF64& a, const PolygonF64& b, uin
   return gap;
 }
 
-// "on layer metal1", or "between layer metal1 and layer metal2": the same
-// for every finding of a check, so looked up once.
-std::string layers_phrase(const Technology& tech, LayerId layer, std::optional<LayerId> other) {
-  return other ? fmt::format("between layer {} and layer {}", tech.layer_label(layer), tech.layer_label(*other))
-               : fmt::format("on layer {}", tech.layer_label(layer));
+// What follows the distance in every finding of a check: " DBU on layer
+// metal1 (min 50)", or " DBU between layer metal1 and layer metal2 (min
+// 40)". The same for all of them, so made once.
+std::string message_tail(const Technology& tech, LayerId layer, std::optional<LayerId> other, uint32_t min) {
+  return other ? fmt::format(" DBU between layer {} and layer {} (min {})", tech.layer_label(layer),
+                             tech.layer_label(*other), min)
+               : fmt::format(" DBU on layer {} (min {})", tech.layer_label(layer), min);
 }
 
-Violation gap_violation(const Cell& cell, std::string_view layers, LayerId layer, std::optional<LayerId> other,
+Violation gap_violation(const Cell& cell, std::string_view tail, LayerId layer, std::optional<LayerId> other,
                         SharedRule& rule, const PolygonF64& a, const ConvexGap& gap, uint32_t min) {
   const std::vector<Vector2>& va = a.vertices();
   double actual = 0.0;
@@ -126,17 +128,28 @@ Violation gap_violation(const Cell& cell, std::string_view layers, LayerId layer
     }
     geometry = ViolationGeometry::edge(rounded(s), rounded({s.x + gap.offset.x, s.y + gap.offset.y}));
   }
+  // "spacing {:.2} DBU ...", made at its size in one allocation.
+  constexpr std::string_view kHead = "spacing ";
+  const std::string distance = format_fixed(actual, 2);
+  std::string message;
+  message.reserve(kHead.size() + distance.size() + tail.size());
+  message.append(kHead).append(distance).append(tail);
   return make_violation(cell.name, layer, other, rule.get(), std::move(geometry), actual, min,
-                        static_cast<double>(min) - actual,
-                        fmt::format("spacing {} DBU {} (min {})", format_fixed(actual, 2), layers, min));
+                        static_cast<double>(min) - actual, std::move(message));
 }
 
-// A pair found closer than min, by the index of its first polygon. All pairs
-// are measured before any finding is made, so that the list of findings is
-// allocated once at its size rather than regrown record by record.
+// A pair found closer than min, by the index of its first polygon: the gap
+// of convex_gap, in 32 bytes. All pairs are measured before any finding is
+// made, so that the list of findings is allocated once at its size rather
+// than regrown record by record.
 struct Close {
+  Vector2 offset;
+  double distance;
   uint32_t first;
-  ConvexGap gap;
+  Proximity::Kind kind;
+
+  Close(uint32_t i, const ConvexGap& gap) : offset(gap.offset), distance(gap.distance), first(i), kind(gap.kind) {}
+  ConvexGap gap() const { return {kind, offset, distance}; }
 };
 
 std::vector<Violation> violations_of(const std::vector<Close>& close, const Cell& cell, const Technology& tech,
@@ -144,11 +157,11 @@ std::vector<Violation> violations_of(const std::vector<Close>& close, const Cell
                                      const std::vector<const PolygonF64*>& first, uint32_t min) {
   std::vector<Violation> out;
   if (close.empty()) return out;
-  const std::string layers = layers_phrase(tech, layer, other);
+  const std::string tail = message_tail(tech, layer, other, min);
   SharedRule shared(rule);
   out.reserve(close.size());
   for (const Close& c : close)
-    out.push_back(gap_violation(cell, layers, layer, other, shared, *first[c.first], c.gap, min));
+    out.push_back(gap_violation(cell, tail, layer, other, shared, *first[c.first], c.gap(), min));
   return out;
 }
 
@@ -167,7 +180,7 @@ std::optional<Violation> spacing_violation(const Cell& cell, const Technology& t
   const std::optional<ConvexGap> gap = gap_below(a, b, min);
   if (!gap) return std::nullopt;
   SharedRule shared(rule);
-  return gap_violation(cell, layers_phrase(tech, layer, other), layer, other, shared, a, *gap, min);
+  return gap_violation(cell, message_tail(tech, layer, other, min), layer, other, shared, a, *gap, min);
 }
 
 std::vector<Violation> check_min_spacing(const Cell& cell, const Technology& tech, LayerId layer,
@@ -188,7 +201,7 @@ std::vector<Violation> check_min_spacing(LayerGeometry& geometry, const Technolo
       pieces, min, [&](size_t candidates) { close.reserve(candidates); },
       [&](size_t i, size_t j) {
         if (std::optional<ConvexGap> gap = gap_below(*pieces[i], *pieces[j], min))
-          close.push_back({static_cast<uint32_t>(i), *gap});
+          close.emplace_back(static_cast<uint32_t>(i), *gap);
       });
   return violations_of(close, geometry.cell(), tech, layer, std::nullopt, rule, pieces, min);
 }
@@ -210,7 +223,7 @@ std::vector<Violation> check_min_spacing_cross(LayerGeometry& geometry, const Te
   for_each_near_pair(a, b, min, [&](size_t i, size_t j) {
     if (same_shapes && j <= i) return;
     if (std::optional<ConvexGap> gap = gap_below(*a[i], *b[j], min))
-      close.push_back({static_cast<uint32_t>(i), *gap});
+      close.emplace_back(static_cast<uint32_t>(i), *gap);
   });
   return violations_of(close, geometry.cell(), tech, layer, other, rule, a, min);
 }
