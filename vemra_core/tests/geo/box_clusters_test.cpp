@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <vector>
 
@@ -56,6 +57,55 @@ TEST(BoxClusters, grid_buckets_agree_with_brute_force_on_many_boxes) {
   for (size_t i = 0; i < n; ++i)
     for (size_t j = 0; j < i; ++j) ASSERT_EQ(same_cluster(c, i, j), find(i) == find(j)) << i << " " << j;
   EXPECT_EQ(c.count, 8u);  // rows 0+1 joined, 6 other rows, the far box
+}
+
+// Random boxes of mixed sizes, enough for the grid buckets and some long
+// enough to be compared with every box: the partition is the brute-force
+// one, clusters are numbered in the order of their first box, and boxes of
+// 32-bit corners give the very same numbers.
+TEST(BoxClusters, random_boxes_of_either_width_match_brute_force_numbered_by_first_box) {
+  std::mt19937 rng(2024);
+  std::uniform_int_distribution<int32_t> pos(-5000, 5000), side(0, 120), pick(0, 19);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<Box64> boxes;
+    std::vector<AABB> narrow;
+    for (int i = 0, n = 70 + 40 * round; i < n; ++i) {
+      const int32_t x = pos(rng), y = pos(rng);
+      int32_t w = side(rng), h = side(rng);
+      if (pick(rng) == 0) w *= 40;  // a long bar across many cells
+      if (pick(rng) == 0) h = -1;   // empty
+      boxes.push_back({x, y, x + w, y + h});
+      narrow.push_back(AABB{{x, y}, {x + w, y + h}});
+    }
+    const BoxClusters c = cluster_boxes(boxes);
+    const BoxClusters c32 = cluster_boxes(narrow);
+    ASSERT_EQ(c32.cluster_of, c.cluster_of) << "round " << round;
+    ASSERT_EQ(c32.count, c.count);
+
+    const size_t n = boxes.size();
+    std::vector<size_t> ref(n);
+    for (size_t i = 0; i < n; ++i) ref[i] = i;
+    auto find = [&](size_t a) {
+      while (ref[a] != a) a = ref[a];
+      return a;
+    };
+    auto empty = [](const Box64& b) { return b.x1 < b.x0 || b.y1 < b.y0; };
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = 0; j < i; ++j) {
+        const Box64 &a = boxes[i], &b = boxes[j];
+        if (!empty(a) && !empty(b) && !(a.x1 < b.x0 || a.x0 > b.x1 || a.y1 < b.y0 || a.y0 > b.y1))
+          ref[find(i)] = find(j);
+      }
+    uint32_t next = 0;
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t j = 0; j < i; ++j)
+        ASSERT_EQ(same_cluster(c, i, j), find(i) == find(j)) << "round " << round << ": " << i << " " << j;
+      // A cluster's number is given at its first box, in turn.
+      if (c.cluster_of[i] == next) ++next;
+      ASSERT_LT(c.cluster_of[i], next) << "round " << round << ": box " << i;
+    }
+    EXPECT_EQ(next, c.count);
+  }
 }
 
 }  // namespace

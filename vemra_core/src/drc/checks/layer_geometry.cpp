@@ -79,25 +79,45 @@ const std::vector<PolygonF64>& LayerGeometry::united(uint16_t layer_number) {
 
 ClusterLists cluster_lists(const std::vector<uint32_t>& cluster_of, uint32_t count,
                            const std::vector<uint8_t>* left_out) {
-  // Counting sort by the rank of each cluster's first member.
-  constexpr uint32_t kUnranked = UINT32_MAX;
-  std::vector<uint32_t> rank(count, kUnranked);
+  auto taken = [&](uint32_t k) { return !(left_out && (*left_out)[k]); };
   ClusterLists out;
-  out.begin.push_back(0);
-  for (uint32_t k = 0; k < cluster_of.size(); ++k) {
-    if (left_out && (*left_out)[k]) continue;
-    uint32_t& r = rank[cluster_of[k]];
-    if (r == kUnranked) {
-      r = static_cast<uint32_t>(out.begin.size() - 1);
-      out.begin.push_back(0);
+  // Clusters numbered in the order of their first member (as box_clusters
+  // numbers them) are their own ranks: counted straight into place.
+  bool ranked = left_out == nullptr;
+  if (ranked) {
+    out.begin.assign(size_t{count} + 1, 0);
+    uint32_t seen = 0;
+    for (uint32_t k = 0; k < cluster_of.size() && ranked; ++k) {
+      const uint32_t c = cluster_of[k];
+      if (c == seen) ++seen;
+      ranked = c < seen;
+      if (ranked) ++out.begin[c + 1];
     }
-    ++out.begin[r + 1];
+    if (ranked) out.begin.resize(size_t{seen} + 1);
   }
-  for (size_t i = 1; i < out.begin.size(); ++i) out.begin[i] += out.begin[i - 1];
+  std::vector<uint32_t> rank;
+  if (!ranked) {
+    // Counting sort by the rank of each cluster's first member.
+    constexpr uint32_t kUnranked = UINT32_MAX;
+    rank.assign(count, kUnranked);
+    out.begin.assign(1, 0);
+    for (uint32_t k = 0; k < cluster_of.size(); ++k) {
+      if (!taken(k)) continue;
+      uint32_t& r = rank[cluster_of[k]];
+      if (r == kUnranked) {
+        r = static_cast<uint32_t>(out.begin.size() - 1);
+        out.begin.push_back(0);
+      }
+      ++out.begin[r + 1];
+    }
+  }
+  // begin[r + 1] counts cluster r: each cluster's start is taken as the
+  // fill cursor in begin[r + 1], which ends at the cluster's end.
+  for (size_t i = 2; i < out.begin.size(); ++i) out.begin[i] += out.begin[i - 1];
   out.members.resize(out.begin.back());
-  std::vector<uint32_t> next(out.begin.begin(), out.begin.end() - 1);
+  for (size_t i = out.begin.size() - 1; i > 0; --i) out.begin[i] = out.begin[i - 1];
   for (uint32_t k = 0; k < cluster_of.size(); ++k)
-    if (!(left_out && (*left_out)[k])) out.members[next[rank[cluster_of[k]]]++] = k;
+    if (taken(k)) out.members[out.begin[(ranked ? cluster_of[k] : rank[cluster_of[k]]) + 1]++] = k;
   return out;
 }
 
@@ -117,42 +137,37 @@ const LayerGroups& LayerGeometry::groups(uint16_t layer_number) {
   size_t count = 0;
   for (const auto& [id, cell_layer] : cell_.layers)
     if (id.layer == layer_number) count += cell_layer.shapes.size();
-  std::vector<Box64> boxes;
-  boxes.reserve(count);
   g.source.reserve(count);
   g.segment.reserve(count);
+  g.box.reserve(count);
+  g.is_rectangle.reserve(count);
+  auto add = [&](const Shape& s, uint32_t segment, const AABB& box, bool rectangle) {
+    g.source.push_back(&s);
+    g.segment.push_back(segment);
+    g.box.push_back(box);
+    g.is_rectangle.push_back(rectangle);
+  };
   for (const auto& [id, cell_layer] : cell_.layers) {
     if (id.layer != layer_number) continue;
     for (const Shape& s : cell_layer.shapes) {
       if (const Rectangle* r = s.as_rectangle()) {
         const Vertex a = r->lower_left, b = r->upper_right;
-        boxes.push_back({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
-        g.source.push_back(&s);
-        g.segment.push_back(0);
+        add(s, 0, AABB{{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}}, true);
       } else if (const Path* path = s.as_path()) {
         const std::vector<Vertex>& v = path->vertices();
-        for (uint32_t i = 0; i + 1 < v.size(); ++i) {
-          const AABB b = path->create_segment_polygon(v[i], v[i + 1]).aabb();
-          boxes.push_back({b.min.x, b.min.y, b.max.x, b.max.y});
-          g.source.push_back(&s);
-          g.segment.push_back(i);
-        }
+        for (uint32_t i = 0; i + 1 < v.size(); ++i) add(s, i, path->create_segment_polygon(v[i], v[i + 1]).aabb(), false);
       } else {
         const size_t n = s.polygon().vertices().size();
         if (n < 3) panic_with(BooleanError::degenerate_polygon(g.source.size(), n));
-        const AABB& b = s.aabb();
-        boxes.push_back({b.min.x, b.min.y, b.max.x, b.max.y});
-        g.source.push_back(&s);
-        g.segment.push_back(0);
+        add(s, 0, s.aabb(), false);
       }
     }
   }
-  const BoxClusters clusters = cluster_boxes(boxes);
-  boxes = {};
+  const BoxClusters clusters = cluster_boxes(g.box);
   g.lists = cluster_lists(clusters.cluster_of, clusters.count);
-  g.lone_rectangle.assign(g.lists.count(), nullptr);
+  g.lone_rectangle.assign(g.lists.count(), 0);
   for (size_t c = 0; c < g.lists.count(); ++c)
-    if (g.lists.size(c) == 1) g.lone_rectangle[c] = g.source[g.lists.first(c)[0]]->as_rectangle();
+    if (g.lists.size(c) == 1) g.lone_rectangle[c] = g.is_rectangle[g.lists.first(c)[0]];
   l.groups = std::move(g);
   return *l.groups;
 }
@@ -160,8 +175,8 @@ const LayerGroups& LayerGeometry::groups(uint16_t layer_number) {
 const std::vector<Rings>& LayerGeometry::group_regions(uint16_t layer_number, size_t group, Winding winding) {
   const LayerGroups& g = groups(layer_number);
   Layer& l = layers_[layer_number];
-  if (const Rectangle* r = g.lone_rectangle[group]; r && r->lower_left.x != r->upper_right.x &&
-                                                     r->lower_left.y != r->upper_right.y) {
+  if (g.lone_rectangle[group] && g.box[g.lists.first(group)[0]].has_area()) {
+    const Rectangle* r = g.rectangle(g.lists.first(group)[0]);
     // A rectangle with area alone is its own region, counter-clockwise
     // whichever way its corners were stored: the same for either winding.
     if (l.group_regions.empty()) l.group_regions.resize(g.lists.count());

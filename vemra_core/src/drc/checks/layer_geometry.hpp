@@ -52,14 +52,20 @@ struct LayerGroups {
   // The stored shape of each piece, and for a path's piece its segment.
   std::vector<const Shape*> source;
   std::vector<uint32_t> segment;
+  // The box of each piece, and whether its shape is a Rectangle: what the
+  // checks most often ask of a piece, kept here so that they need not go
+  // back to the shapes.
+  std::vector<AABB> box;
+  std::vector<uint8_t> is_rectangle;
   // Groups in the order of their first piece, pieces ascending.
   ClusterLists lists;
-  // Per group: the stored rectangle when the group is one Rectangle shape
-  // that touches nothing; null otherwise.
-  std::vector<const Rectangle*> lone_rectangle;
+  // Per group: whether it is one Rectangle shape that touches nothing.
+  std::vector<uint8_t> lone_rectangle;
 
   // Piece k as layer_polygon_f64s gives it.
   PolygonF64 piece(size_t k) const;
+  // The stored rectangle of piece k; null when its shape is no Rectangle.
+  const Rectangle* rectangle(size_t k) const { return is_rectangle[k] ? source[k]->as_rectangle() : nullptr; }
 };
 
 // Borrows the cell, which must outlive it and stay unchanged. Each piece of

@@ -175,6 +175,12 @@ double shorter_side(const Rectangle& r) {
   return static_cast<double>(std::min(dx, dy));
 }
 
+// The same of a rectangle's box (its corners sorted), read from the grouping
+// rather than from the stored shape.
+double shorter_side(const AABB& box) {
+  return static_cast<double>(std::min(int64_t{box.max.x} - box.min.x, int64_t{box.max.y} - box.min.y));
+}
+
 class WidthReport {
  public:
   WidthReport(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w)
@@ -216,7 +222,17 @@ bool wide_rectangles(const LayerGroups& groups, const uint32_t* members, size_t 
   constexpr double kMaxExtent = 1e8;
   double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
   for (size_t m = 0; m < count; ++m) {
-    std::optional<RectangleF64> r = axis_rectangle(groups.piece(members[m]));
+    // A Rectangle's piece is its box; only other pieces need making.
+    const uint32_t k = members[m];
+    std::optional<RectangleF64> r;
+    if (groups.is_rectangle[k]) {
+      const AABB& b = groups.box[k];
+      if (b.has_area())
+        r = RectangleF64{static_cast<double>(b.min.x), static_cast<double>(b.min.y), static_cast<double>(b.max.x),
+                         static_cast<double>(b.max.y)};
+    } else {
+      r = axis_rectangle(groups.piece(k));
+    }
     if (!r || !(std::fmin(r->x1 - r->x0, r->y1 - r->y0) >= w)) return false;
     x0 = std::fmin(x0, r->x0), x1 = std::fmax(x1, r->x1);
     y0 = std::fmin(y0, r->y0), y1 = std::fmax(y1, r->y1);
@@ -296,10 +312,11 @@ std::vector<Violation> check_min_width(LayerGeometry& geometry, LayerId layer, c
   const LayerGroups& groups = geometry.groups(layer.layer);
 
   // Lone rectangles measured directly, first; then the other groups.
-  for (const Rectangle* r : groups.lone_rectangle) {
-    if (!r) continue;
-    const double side = shorter_side(*r);
-    if (report.thresholds().wf > side) report.add(PolygonF64::from_rectangle(*r), side);
+  for (size_t g = 0; g < groups.lists.count(); ++g) {
+    if (!groups.lone_rectangle[g]) continue;
+    const uint32_t k = groups.lists.first(g)[0];
+    const double side = shorter_side(groups.box[k]);
+    if (report.thresholds().wf > side) report.add(PolygonF64::from_rectangle(*groups.rectangle(k)), side);
   }
   for (size_t g = 0; g < groups.lists.count(); ++g) {
     if (groups.lone_rectangle[g]) continue;
