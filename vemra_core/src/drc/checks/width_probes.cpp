@@ -8,10 +8,12 @@
 #include <optional>
 #include <utility>
 
+#include "drc/checks/layer_geometry.hpp"
 #include "errors/diagnostic.hpp"
 #include "geo/boolean.hpp"
 #include "geo/box_tree.hpp"
 #include "geo/containment.hpp"
+#include "geo/union_find.hpp"
 #include "util/numeric.hpp"
 
 namespace vemra {
@@ -261,64 +263,34 @@ std::vector<PolygonF64> united(std::vector<PolygonF64> polygons) {
   return run_f64(contours_f64(polygons), {}, BooleanRule::SubjectUnion);
 }
 
-struct StripBox {
-  double x0, y0, x1, y1;
-};
-
-StripBox box_of(const PolygonF64& p) {
-  StripBox b{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-             -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-  for (const Vector2& v : p.vertices()) {
-    b.x0 = std::fmin(b.x0, v.x), b.y0 = std::fmin(b.y0, v.y);
-    b.x1 = std::fmax(b.x1, v.x), b.y1 = std::fmax(b.y1, v.y);
-  }
-  return b;
-}
-
 // Groups of strips whose boxes touch, directly or through others; each
 // group's strips in order, groups ordered by their first strip.
-std::vector<std::vector<uint32_t>> touching_groups(const std::vector<PolygonF64>& strips) {
-  size_t count = strips.size();
-  std::vector<StripBox> boxes;
+ClusterLists touching_groups(const std::vector<PolygonF64>& strips) {
+  const size_t count = strips.size();
+  std::vector<BoundsF64> boxes;
   std::vector<AABB> covers;
   boxes.reserve(count);
   covers.reserve(count);
   for (const PolygonF64& s : strips) {
-    boxes.push_back(box_of(s));
-    const StripBox& b = boxes.back();
+    boxes.push_back(float_bounds(s));
+    const BoundsF64& b = boxes.back();
     covers.push_back(cover(b.x0, b.y0, b.x1, b.y1));
   }
-  std::vector<uint32_t> parent(count);
-  std::iota(parent.begin(), parent.end(), 0u);
-  auto find = [&](uint32_t x) {
-    while (parent[x] != x) x = parent[x] = parent[parent[x]];
-    return x;
-  };
+  UnionFind groups(count);
   std::vector<uint32_t> members(count);
   std::iota(members.begin(), members.end(), 0u);
   BoxTree tree(covers, members);
   for (uint32_t i = 0; i < count; ++i) {
-    const StripBox& bi = boxes[i];
+    const BoundsF64& bi = boxes[i];
     tree.for_each_touching(covers[i], [&](uint32_t j) {
       if (j <= i) return;
-      const StripBox& bj = boxes[j];
+      const BoundsF64& bj = boxes[j];
       if (bj.x1 < bi.x0 || bj.x0 > bi.x1 || bj.y1 < bi.y0 || bj.y0 > bi.y1) return;
-      uint32_t ri = find(i), rj = find(j);
-      if (ri != rj) parent[std::max(ri, rj)] = std::min(ri, rj);
+      groups.unite(i, j);
     });
   }
-  // Roots are the smallest member of their group.
-  std::vector<std::vector<uint32_t>> groups;
-  std::vector<uint32_t> group_of(count, UINT32_MAX);
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t r = find(i);
-    if (group_of[r] == UINT32_MAX) {
-      group_of[r] = static_cast<uint32_t>(groups.size());
-      groups.emplace_back();
-    }
-    groups[group_of[r]].push_back(i);
-  }
-  return groups;
+  for (uint32_t i = 0; i < count; ++i) members[i] = groups.find(i);
+  return cluster_lists(members, static_cast<uint32_t>(count));
 }
 
 template <class Inside>
@@ -327,14 +299,17 @@ std::vector<PolygonF64> merged(std::vector<PolygonF64> strips, Inside&& inside, 
   if (strips.size() == 1) {
     pieces = united(std::move(strips));
   } else {
-    for (const std::vector<uint32_t>& group : touching_groups(strips)) {
-      if (group.size() == 1) {
+    const ClusterLists groups = touching_groups(strips);
+    for (size_t g = 0; g < groups.count(); ++g) {
+      const uint32_t* group = groups.first(g);
+      const size_t size = groups.size(g);
+      if (size == 1) {
         pieces.push_back(std::move(strips[group[0]]));
         continue;
       }
       std::vector<PolygonF64> members;
-      members.reserve(group.size());
-      for (uint32_t k : group) members.push_back(std::move(strips[k]));
+      members.reserve(size);
+      for (size_t m = 0; m < size; ++m) members.push_back(std::move(strips[group[m]]));
       for (PolygonF64& p : united(std::move(members))) pieces.push_back(std::move(p));
     }
   }
