@@ -55,67 +55,74 @@ AABB grown_by(const AABB& b, double d) {
   return AABB{{clamp_i32(b.min.x - d), clamp_i32(b.min.y - d)}, {clamp_i32(b.max.x + d), clamp_i32(b.max.y + d)}};
 }
 
-void append_copies(const Rings& rings, std::vector<PolygonF64>& out) {
-  for (const PolygonF64& r : rings) out.push_back(r);
+using Region = LayerGeometry::Region;
+
+// The box of a region that is one axis-parallel rectangle.
+std::optional<RectangleF64> rectangle_of(const Region& region) {
+  if (region.rectangle)
+    return RectangleF64{static_cast<double>(region.box.min.x), static_cast<double>(region.box.min.y),
+                        static_cast<double>(region.box.max.x), static_cast<double>(region.box.max.y)};
+  if (region.rings->size() != 1) return std::nullopt;
+  return axis_rectangle(region.rings->front());
 }
 
 // Whether a rectangle region lies inside a rectangle region shrunk by e:
 // then nothing of it is left, whatever else is near.
-bool inside_shrunk_rectangle(const Rings& inner, const Rings& outer, double e) {
-  if (inner.size() != 1 || outer.size() != 1) return false;
-  std::optional<RectangleF64> a = axis_rectangle(inner[0]);
-  std::optional<RectangleF64> b = axis_rectangle(outer[0]);
-  return a && b && a->x0 >= b->x0 + e && a->x1 <= b->x1 - e && a->y0 >= b->y0 + e && a->y1 <= b->y1 - e;
+bool inside_shrunk_rectangle(const Region& inner, const Region& outer, double e) {
+  std::optional<RectangleF64> a = rectangle_of(inner);
+  if (!a) return false;
+  std::optional<RectangleF64> b = rectangle_of(outer);
+  return b && a->x0 >= b->x0 + e && a->x1 <= b->x1 - e && a->y0 >= b->y0 + e && a->y1 <= b->y1 - e;
 }
 
 // A region shrunk by e. A rectangle gives the rectangle inset by e, or
 // nothing once e reaches half a side: what the offsetter gives, since its
 // mitred corners move along the axes and its lattice holds the inset
 // corners exactly.
-std::vector<PolygonF64> shrunk_by(const Rings& region, double e) {
-  if (region.size() == 1) {
-    if (std::optional<RectangleF64> r = axis_rectangle(region[0])) {
-      if (!(r->x1 - r->x0 > 2.0 * e && r->y1 - r->y0 > 2.0 * e)) return {};
-      return {PolygonF64::make(
-          {{r->x0 + e, r->y0 + e}, {r->x1 - e, r->y0 + e}, {r->x1 - e, r->y1 - e}, {r->x0 + e, r->y1 - e}})};
-    }
+std::vector<PolygonF64> shrunk_by(const Region& region, double e) {
+  if (std::optional<RectangleF64> r = rectangle_of(region)) {
+    if (!(r->x1 - r->x0 > 2.0 * e && r->y1 - r->y0 > 2.0 * e)) return {};
+    return {PolygonF64::make(
+        {{r->x0 + e, r->y0 + e}, {r->x1 - e, r->y0 + e}, {r->x1 - e, r->y1 - e}, {r->x0 + e, r->y1 - e}})};
   }
-  return offset_rings_f64(region, -e);
+  return offset_rings_f64(*region.rings, -e);
 }
 
 // What of the inner regions lies outside the outer regions shrunk by e, one
 // inner region at a time against the outer regions whose boxes meet its
 // box: only those can cover any of it. An outer region is shrunk once, when
 // first needed.
-std::vector<PolygonF64> residue_near(const std::vector<const Rings*>& inner, const std::vector<const Rings*>& outer,
-                                     double e) {
+std::vector<PolygonF64> residue_near(const std::vector<Region>& inner, const std::vector<Region>& outer, double e) {
   std::vector<AABB> boxes;
   std::vector<uint32_t> members;
+  boxes.reserve(outer.size());
+  members.reserve(outer.size());
   for (size_t j = 0; j < outer.size(); ++j) {
-    boxes.push_back(outer[j]->front().aabb());
+    boxes.push_back(outer[j].box);
     members.push_back(static_cast<uint32_t>(j));
   }
   BoxTree tree(boxes, members);
   std::vector<std::optional<std::vector<PolygonF64>>> shrunk(outer.size());
   std::vector<PolygonF64> out, clip;
   std::vector<uint32_t> near;
-  for (const Rings* inner_region : inner) {
-    const Rings& region = *inner_region;
+  for (const Region& region : inner) {
     near.clear();
-    tree.for_each_touching(region.front().aabb(), [&](uint32_t j) { near.push_back(j); });
+    tree.for_each_touching(region.box, [&](uint32_t j) { near.push_back(j); });
     std::sort(near.begin(), near.end());
-    if (std::any_of(near.begin(), near.end(), [&](uint32_t j) { return inside_shrunk_rectangle(region, *outer[j], e); }))
+    if (std::any_of(near.begin(), near.end(), [&](uint32_t j) { return inside_shrunk_rectangle(region, outer[j], e); }))
       continue;
     clip.clear();
     for (uint32_t j : near) {
-      if (!shrunk[j]) shrunk[j] = shrunk_by(*outer[j], e);
+      if (!shrunk[j]) shrunk[j] = shrunk_by(outer[j], e);
       for (const PolygonF64& p : *shrunk[j]) clip.push_back(p);
     }
     if (clip.empty()) {
-      append_copies(region, out);
+      for (PolygonF64& ring : region.made()) out.push_back(std::move(ring));
       continue;
     }
-    for (PolygonF64& piece : or_panic(difference_f64(region, clip))) out.push_back(std::move(piece));
+    const Rings made = region.rectangle ? region.made() : Rings{};
+    const Rings& rings = region.rectangle ? made : *region.rings;
+    for (PolygonF64& piece : or_panic(difference_f64(rings, clip))) out.push_back(std::move(piece));
   }
   return out;
 }
@@ -187,8 +194,8 @@ std::vector<Violation> enclosure_check(LayerGeometry& geometry, const Technology
         geometry.empty(outer.layer) ? kNothing : geometry.united(outer.layer);
     pieces = residue(geometry.united(inner.layer), outer_rings, e);
   } else {
-    static const std::vector<const Rings*> kNoRegions;
-    const std::vector<const Rings*>& outer_regions =
+    static const std::vector<Region> kNoRegions;
+    const std::vector<Region>& outer_regions =
         geometry.empty(outer.layer) ? kNoRegions : geometry.regions(outer.layer);
     pieces = residue_near(geometry.regions(inner.layer), outer_regions, e);
   }

@@ -221,13 +221,27 @@ const std::vector<Rings>& LayerGeometry::group_regions(uint16_t layer_number, si
   return *cached;
 }
 
-const std::vector<const Rings*>& LayerGeometry::regions(uint16_t layer_number) {
+Rings LayerGeometry::Region::made() const {
+  if (rectangle) return {PolygonF64::make(counter_clockwise_corners(*rectangle))};
+  return *rings;
+}
+
+const std::vector<LayerGeometry::Region>& LayerGeometry::regions(uint16_t layer_number) {
   const LayerGroups& g = groups(layer_number);
   Layer& l = layers_[layer_number];
   if (l.regions) return *l.regions;
-  std::vector<const Rings*> out;
-  for (size_t c = 0; c < g.lists.count(); ++c)
-    for (const Rings& region : group_regions(layer_number, c, Winding::AsStored)) out.push_back(&region);
+  std::vector<Region> out;
+  out.reserve(g.lists.count());
+  for (size_t c = 0; c < g.lists.count(); ++c) {
+    const uint32_t k = g.lists.first(c)[0];
+    if (g.lone_rectangle[c] && g.box[k].has_area()) {
+      // Its ring's box is the rectangle's, whole numbers already.
+      out.push_back({g.box[k], g.rectangle(k), nullptr});
+      continue;
+    }
+    for (const Rings& region : group_regions(layer_number, c, Winding::AsStored))
+      out.push_back({region.front().aabb(), nullptr, &region});
+  }
   l.regions = std::move(out);
   return *l.regions;
 }

@@ -97,9 +97,20 @@ class LayerGeometry {
   // (clockwise), in the overlay's order. A group that is one axis-parallel
   // rectangle is taken as it is.
   const std::vector<Rings>& group_regions(uint16_t layer_number, size_t group, Winding winding);
+  // One region of the layer: a lone rectangle with area, read where it is
+  // stored and made into rings only when asked, or rings of a group's union.
+  struct Region {
+    // The outer ring's box (PolygonF64::aabb of it).
+    AABB box;
+    const Rectangle* rectangle = nullptr;
+    const Rings* rings = nullptr;  // when `rectangle` is null
+    // The rings: a rectangle's one ring counter-clockwise, as group_regions
+    // gives it.
+    Rings made() const;
+  };
   // The same region as united, found group by group: the regions of every
-  // group as stored, groups in order. Pointers into the group regions.
-  const std::vector<const Rings*>& regions(uint16_t layer_number);
+  // group as stored, groups in order. Rings point into the group regions.
+  const std::vector<Region>& regions(uint16_t layer_number);
   // spacing_piece_refs of the validated polygons in the groups of `groups`
   // (the same stops as united), each group not all rectangles taken from its
   // group_regions as stored: united once for every check that asks. The
@@ -122,7 +133,7 @@ class LayerGeometry {
     std::vector<std::optional<std::vector<Rings>>> ccw_group_regions;
     // Per group, once asked: whether it has a clockwise piece.
     std::vector<int8_t> clockwise;
-    std::optional<std::vector<const Rings*>> regions;
+    std::optional<std::vector<Region>> regions;
   };
   Layer& validated(uint16_t layer_number);
   static constexpr int8_t kUnknown = -1, kNo = 0, kYes = 1;
