@@ -175,15 +175,6 @@ const LayerGroups& LayerGeometry::groups(uint16_t layer_number) {
 const std::vector<Rings>& LayerGeometry::group_regions(uint16_t layer_number, size_t group, Winding winding) {
   const LayerGroups& g = groups(layer_number);
   Layer& l = layers_[layer_number];
-  if (g.lone_rectangle[group] && g.box[g.lists.first(group)[0]].has_area()) {
-    const Rectangle* r = g.rectangle(g.lists.first(group)[0]);
-    // A rectangle with area alone is its own region, counter-clockwise
-    // whichever way its corners were stored: the same for either winding.
-    if (l.group_regions.empty()) l.group_regions.resize(g.lists.count());
-    std::optional<std::vector<Rings>>& cached = l.group_regions[group];
-    if (!cached) cached = std::vector<Rings>{{PolygonF64::make(counter_clockwise_corners(*r))}};
-    return *cached;
-  }
   const uint32_t* members = g.lists.first(group);
   const size_t count = g.lists.size(group);
   std::vector<PolygonF64> pieces;
