@@ -10,8 +10,9 @@
 
 namespace vemra {
 
-std::optional<RectangleF64> axis_rectangle(const PolygonF64& ring) {
-  const std::vector<Vector2>& v = ring.vertices();
+std::optional<RectangleF64> axis_rectangle(const PolygonF64& ring) { return axis_rectangle(ring.vertices()); }
+
+std::optional<RectangleF64> axis_rectangle(const std::vector<Vector2>& v) {
   if (v.size() != 4) return std::nullopt;
   bool across = v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[0].y;
   bool along = v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x;
@@ -124,7 +125,22 @@ ClusterLists cluster_lists(const std::vector<uint32_t>& cluster_of, uint32_t cou
 PolygonF64 LayerGroups::piece(size_t k) const {
   const Shape& s = *source[k];
   if (const Path* path = s.as_path()) return path->create_segment_polygon(path->vertices()[segment[k]], path->vertices()[segment[k] + 1]);
+  if (const Rectangle* r = s.as_rectangle()) return PolygonF64::from_rectangle(*r);
   return std::move(s.to_polygon_f64s().front());
+}
+
+ContourF64 LayerGroups::contour(size_t k) const {
+  const Shape& s = *source[k];
+  if (s.as_path()) return piece(k).vertices();
+  if (const Rectangle* r = s.as_rectangle()) {
+    const double x0 = r->lower_left.x, y0 = r->lower_left.y, x1 = r->upper_right.x, y1 = r->upper_right.y;
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  }
+  const std::vector<Vertex>& v = s.polygon().vertices();
+  ContourF64 out;
+  out.reserve(v.size());
+  for (const Vertex& p : v) out.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
+  return out;
 }
 
 const LayerGroups& LayerGeometry::groups(uint16_t layer_number) {
@@ -177,11 +193,11 @@ const std::vector<Rings>& LayerGeometry::group_regions(uint16_t layer_number, si
   Layer& l = layers_[layer_number];
   const uint32_t* members = g.lists.first(group);
   const size_t count = g.lists.size(group);
-  std::vector<PolygonF64> pieces;
-  auto make_pieces = [&] {
-    if (!pieces.empty()) return;
-    pieces.reserve(count);
-    for (size_t m = 0; m < count; ++m) pieces.push_back(g.piece(members[m]));
+  std::vector<ContourF64> contours;
+  auto make_contours = [&] {
+    if (!contours.empty()) return;
+    contours.reserve(count);
+    for (size_t m = 0; m < count; ++m) contours.push_back(g.contour(members[m]));
   };
   // Taken counter-clockwise, a group without a clockwise piece is the group
   // as stored: one union serves both.
@@ -189,9 +205,9 @@ const std::vector<Rings>& LayerGeometry::group_regions(uint16_t layer_number, si
   if (winding == Winding::CounterClockwise) {
     if (l.clockwise.empty()) l.clockwise.resize(g.lists.count(), kUnknown);
     if (l.clockwise[group] == kUnknown) {
-      make_pieces();
+      make_contours();
       bool any = false;
-      for (size_t m = 0; m < count && !any; ++m) any = !(signed_area(pieces[m].vertices()) > 0.0);
+      for (size_t m = 0; m < count && !any; ++m) any = !(signed_area(contours[m]) > 0.0);
       l.clockwise[group] = any ? kYes : kNo;
     }
     turned = l.clockwise[group] == kYes;
@@ -200,14 +216,18 @@ const std::vector<Rings>& LayerGeometry::group_regions(uint16_t layer_number, si
   if (caches.empty()) caches.resize(g.lists.count());
   std::optional<std::vector<Rings>>& cached = caches[group];
   if (cached) return *cached;
-  make_pieces();
-  if (count == 1 && axis_rectangle(pieces[0])) {
-    cached = std::vector<Rings>{{PolygonF64::make(pieces[0].to_ccw())}};
+  make_contours();
+  // Each piece counter-clockwise when turned (a zero or NaN area keeps its order).
+  auto turn = [](ContourF64& contour) {
+    if (signed_area(contour) < 0.0) std::reverse(contour.begin(), contour.end());
+  };
+  if (count == 1 && axis_rectangle(contours[0])) {
+    turn(contours[0]);
+    cached = std::vector<Rings>{{PolygonF64::make(std::move(contours[0]))}};
     return *cached;
   }
-  std::vector<ContourF64> contours;
-  contours.reserve(count);
-  for (PolygonF64& piece : pieces) contours.push_back(turned ? piece.to_ccw() : piece.vertices());
+  if (turned)
+    for (ContourF64& contour : contours) turn(contour);
   cached = regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion));
   return *cached;
 }

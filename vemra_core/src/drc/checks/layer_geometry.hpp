@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "geo/boolean.hpp"
 #include "geo/box_clusters.hpp"
 #include "geo/polygon_f64.hpp"
 #include "library/cell.hpp"
@@ -26,6 +27,7 @@ struct RectangleF64 {
 // The box a ring of 4 vertices with only horizontal and vertical edges spans
 // (either orientation); nothing for any other ring or one without area.
 std::optional<RectangleF64> axis_rectangle(const PolygonF64& ring);
+std::optional<RectangleF64> axis_rectangle(const std::vector<Vector2>& ring);
 
 // The members of each cluster of box_clusters.hpp in one flat list:
 // clusters in the order of their first member, members ascending; cluster i
@@ -64,6 +66,8 @@ struct LayerGroups {
 
   // Piece k as layer_polygon_f64s gives it.
   PolygonF64 piece(size_t k) const;
+  // Its vertices alone, for an overlay that needs no more.
+  ContourF64 contour(size_t k) const;
   // The stored rectangle of piece k; null when its shape is no Rectangle.
   const Rectangle* rectangle(size_t k) const { return is_rectangle[k] ? source[k]->as_rectangle() : nullptr; }
 };
