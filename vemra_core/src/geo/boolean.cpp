@@ -10,6 +10,7 @@
 #include "geo/clipper_bridge.hpp"
 #include "geo/containment.hpp"
 #include "geo/key_sort.hpp"
+#include "util/scratch.hpp"
 
 namespace vemra {
 
@@ -61,8 +62,8 @@ void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& 
 }
 
 // The overlay of contours 0 .. total - 1, of which the first subject_count are
-// subject contours and the rest clip contours; box(k) is contour k's box and
-// append(k, points) appends its points.
+// subject contours and the rest clip contours; box(k) is contour k's box,
+// size(k) its number of points and append(k, points) appends its points.
 // It runs separately on groups of contours whose boxes touch. The library's
 // sweep slows down with the number of edges crossing its scan line, so one
 // run over a million scattered boxes takes minutes where runs over small,
@@ -76,10 +77,13 @@ void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& 
 // on the grid (45° ones) are united in tiles of kTile contours, exactly.
 constexpr size_t kRectilinearCluster = 512;
 constexpr size_t kTile = 1024;
+// The buffers that gather a large cluster's contours, kept between runs.
+struct PackedPoints;
+struct PackedEnds;
 
-template <class BoxOf, class Append>
-std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&& box, Append&& append,
-                                      BooleanRule rule) {
+template <class BoxOf, class SizeOf, class Append>
+std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&& box, SizeOf&& size,
+                                      Append&& append, BooleanRule rule) {
   std::vector<ClipperLib::Path> out;
   constexpr size_t kBatch = 512;
   std::vector<uint32_t> batch_subject, batch_clip;
@@ -146,17 +150,25 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
       batch_clip.resize(clip_mark);
       flush();
       subject_mark = clip_mark = 0;
+      if (rule == BooleanRule::SubjectUnion) {
+        // Back to back first: the sweep takes them so, without a path each.
+        Scratch<ClipperLib::IntPoint, PackedPoints> points;
+        Scratch<size_t, PackedEnds> ends;
+        ends->reserve(subject_members.size());
+        size_t all = 0;
+        for (uint32_t m : subject_members) all += size(m);
+        points->reserve(all);
+        for (uint32_t m : subject_members) append(m, *points), ends->push_back(points->size());
+        if (unite_rectilinear_packed(*points, *ends, out)) continue;
+      }
       std::vector<ClipperLib::Path> paths(subject_members.size()), clip_paths(clip_members.size());
       for (size_t m = 0; m < subject_members.size(); ++m) append(subject_members[m], paths[m]);
       for (size_t m = 0; m < clip_members.size(); ++m) append(clip_members[m], clip_paths[m]);
       if (rule == BooleanRule::Difference) {
         if (subtract_rectilinear(paths, clip_paths, out)) continue;
-      } else {
-        if (unite_rectilinear(paths, out)) continue;
-        if (cb::simple_and_one_way(paths) && cb::on_grid_crossings(paths)) {
-          cb::unite_in_tiles(std::move(paths), kTile, out);
-          continue;
-        }
+      } else if (cb::simple_and_one_way(paths) && cb::on_grid_crossings(paths)) {
+        cb::unite_in_tiles(std::move(paths), kTile, out);
+        continue;
       }
       paths = {};
       clip_paths = {};
@@ -173,13 +185,22 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
   return out;
 }
 
+void extend(Box64& b, const Vertex& v) {
+  b.x0 = std::min<int64_t>(b.x0, v.x), b.y0 = std::min<int64_t>(b.y0, v.y);
+  b.x1 = std::max<int64_t>(b.x1, v.x), b.y1 = std::max<int64_t>(b.y1, v.y);
+}
+
 Box64 box_of(const ContourInt& c) {
   Box64 b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
-  for (const Vertex& v : c) {
-    b.x0 = std::min<int64_t>(b.x0, v.x), b.y0 = std::min<int64_t>(b.y0, v.y);
-    b.x1 = std::max<int64_t>(b.x1, v.x), b.y1 = std::max<int64_t>(b.y1, v.y);
-  }
+  for (const Vertex& v : c) extend(b, v);
   return b;
+}
+
+std::vector<Polygon> polygons_int(const std::vector<ClipperLib::Path>& result) {
+  std::vector<Polygon> out;
+  out.reserve(result.size());
+  for (const ClipperLib::Path& p : result) out.push_back(Polygon::make(cb::from_int_path(p)));
+  return out;
 }
 
 std::optional<BooleanError> validate_int(const std::vector<Polygon>& polygons) {
@@ -261,6 +282,7 @@ std::vector<PolygonF64> run_f64(std::vector<ContourF64> subject, std::vector<Con
   clip = {};
   std::vector<ClipperLib::Path> result = overlay(
       subject_count, paths.size(), [&](size_t k) { return cb::path_box(paths[k]); },
+      [&](size_t k) { return paths[k].size(); },
       [&](size_t k, ClipperLib::Path& points) { points.insert(points.end(), paths[k].begin(), paths[k].end()); },
       rule);
   paths = {};
@@ -278,16 +300,31 @@ std::vector<Polygon> run_int(std::vector<ContourInt> subject, std::vector<Contou
   // Each contour is converted when its batch is handed over.
   std::vector<ClipperLib::Path> result = overlay(
       subject.size(), subject.size() + clip.size(), [&](size_t k) { return box_of(contour(k)); },
+      [&](size_t k) { return contour(k).size(); },
       [&](size_t k, ClipperLib::Path& points) {
         for (const Vertex& v : contour(k)) points.emplace_back(v.x, v.y);
       },
       rule);
   subject = {};
   clip = {};
-  std::vector<Polygon> out;
-  out.reserve(result.size());
-  for (const ClipperLib::Path& p : result) out.push_back(Polygon::make(cb::from_int_path(p)));
-  return out;
+  return polygons_int(result);
+}
+
+std::vector<Polygon> unite_packed_int(const ContourInt& points, const std::vector<size_t>& ends) {
+  auto begin = [&](size_t k) { return k == 0 ? size_t{0} : ends[k - 1]; };
+  std::vector<ClipperLib::Path> result = overlay(
+      ends.size(), ends.size(),
+      [&](size_t k) {
+        Box64 b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        for (size_t i = begin(k); i < ends[k]; ++i) extend(b, points[i]);
+        return b;
+      },
+      [&](size_t k) { return ends[k] - begin(k); },
+      [&](size_t k, ClipperLib::Path& out) {
+        for (size_t i = begin(k); i < ends[k]; ++i) out.emplace_back(points[i].x, points[i].y);
+      },
+      BooleanRule::SubjectUnion);
+  return polygons_int(result);
 }
 
 Result<std::vector<PolygonF64>, BooleanError> difference_f64(const std::vector<PolygonF64>& subject,

@@ -2,6 +2,7 @@
 // two sets, on float and integer polygons, with the non-zero fill rule.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,10 @@ std::vector<PolygonF64> run_f64(std::vector<ContourF64> subject, std::vector<Con
                                 BooleanRule rule);
 // Integer overlay on the 32-bit coordinates; new points land on the grid.
 std::vector<Polygon> run_int(std::vector<ContourInt> subject, std::vector<ContourInt> clip, BooleanRule rule);
+// run_int's union of contours stored back to back, with the same result but
+// no vector per contour: contour k is points[ends[k - 1], ends[k]), the
+// first from 0.
+std::vector<Polygon> unite_packed_int(const ContourInt& points, const std::vector<size_t>& ends);
 
 // What the float operations check before an overlay: the first polygon, by
 // position, of fewer than 3 vertices (DegeneratePolygon) or with a NaN or ±∞

@@ -15,6 +15,7 @@
 #include "geo/key_sort.hpp"
 #include "geo/ring.hpp"
 #include "util/parallel.hpp"
+#include "util/scratch.hpp"
 
 namespace vemra {
 
@@ -95,14 +96,23 @@ AABB polygon_box(const Shape& s) {
   return s.polygon().aabb();
 }
 
-// The vertices of Shape::to_polygon.
-ContourInt polygon_contour(const Shape& s) {
+// Appends the vertices of Shape::to_polygon.
+void append_contour(const Shape& s, ContourInt& points) {
   if (const Rectangle* r = s.as_rectangle()) {
     const Vertex& p0 = r->lower_left;
     const Vertex& p1 = r->upper_right;
-    return {{p0.x, p0.y}, {p1.x, p0.y}, {p1.x, p1.y}, {p0.x, p1.y}};
+    points.insert(points.end(), {{p0.x, p0.y}, {p1.x, p0.y}, {p1.x, p1.y}, {p0.x, p1.y}});
+    return;
   }
-  return s.polygon().vertices();
+  const VertexList& vs = s.polygon().vertices();
+  points.insert(points.end(), vs.begin(), vs.end());
+}
+
+// The vertices of Shape::to_polygon.
+ContourInt polygon_contour(const Shape& s) {
+  ContourInt out;
+  append_contour(s, out);
+  return out;
 }
 
 // Shape::aabb of a rectangle or polygon.
@@ -392,7 +402,8 @@ class Compactor {
       sides_[2][k] = {descending_key(b.max.y), m};
       sides_[3][k] = {ascending_key(b.min.y), m};
     }
-    for (std::vector<KeyedMember>& side : sides_) sort_by_key(side, 32);
+    for (std::vector<KeyedMember>& side : sides_)
+      radix_sort(side, [](const KeyedMember& k) { return k.key; }, sort_spare_);
   }
 
   void form_cluster(size_t i, size_t j) {
@@ -452,18 +463,24 @@ class Compactor {
     }
     if (cluster.size() != joining.size() + 2) stop_unreachable("compaction left members of a cluster behind");
 
-    std::vector<ContourInt> contours;
-    contours.reserve(cluster.size());
+    // Back to back in one buffer, reused from cluster to cluster.
+    ContourInt& points = *points_;
+    std::vector<size_t>& ends = *ends_;
+    points.clear();
+    ends.clear();
+    ends.reserve(cluster.size());
+    points.reserve(4 * cluster.size());  // rectangles need no more
     // The cluster lists members in no order of memory: ask for each a few
     // steps ahead of its turn.
     constexpr size_t kAhead = 16;
     for (size_t c = 0; c < cluster.size(); ++c) {
       if (c + kAhead < cluster.size()) __builtin_prefetch(&shapes_[index_[cluster[c + kAhead]]]);
-      contours.push_back(polygon_contour(shapes_[index_[cluster[c]]]));
-      const size_t n = contours.back().size();
+      append_contour(shapes_[index_[cluster[c]]], points);
+      const size_t n = points.size() - (ends.empty() ? 0 : ends.back());
       if (n < 3) panic_with(BooleanError::degenerate_polygon(c, n));
+      ends.push_back(points.size());
     }
-    for (Polygon& p : run_int(std::move(contours), {}, BooleanRule::SubjectUnion)) united_.emplace_back(std::move(p));
+for (Polygon& p : unite_packed_int(points, ends)) united_.emplace_back(std::move(p));
 
     // Members that moved down may now come before a partner that used to come
     // before them; the positions they landed on hold new members.
@@ -514,9 +531,15 @@ class Compactor {
   static constexpr size_t kFewJoining = 32;
   std::array<std::vector<KeyedMember>, 4> sides_;
   std::vector<uint32_t> waiting_;
+  std::vector<KeyedMember> sort_spare_;
   bool few_joining_ = false;
   size_t side_at_[4] = {0, 0, 0, 0};
   std::vector<Shape> united_;
+  // The contours of the cluster being united, back to back.
+  struct ClusterPoints;
+  struct ClusterEnds;
+  Scratch<Vertex, ClusterPoints> points_;
+  Scratch<size_t, ClusterEnds> ends_;
   bool formed_any_ = false;
 };
 

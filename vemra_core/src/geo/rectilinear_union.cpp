@@ -6,6 +6,8 @@
 
 #include "errors/stop.hpp"
 #include "geo/clipper_bridge.hpp"
+#include "geo/key_sort.hpp"
+#include "util/scratch.hpp"
 
 namespace vemra {
 
@@ -92,39 +94,97 @@ struct Edge {
   uint32_t from, to;
 };
 
-bool rectilinear(const std::vector<ClipperLib::Path>& contours) {
-  for (const ClipperLib::Path& p : contours)
-    for (size_t i = 0; i < p.size(); ++i) {
-      const ClipperLib::IntPoint& u = p[i];
-      const ClipperLib::IntPoint& w = p[(i + 1) % p.size()];
-      if (u.X != w.X && u.Y != w.Y) return false;
-    }
-  return true;
+// Contours stored back to back: contour k is points[ends[k - 1], ends[k])
+// (from 0 for the first).
+struct Packed {
+  const ClipperLib::Path& points;
+  const std::vector<size_t>& ends;
+};
+
+Packed packed(const std::vector<ClipperLib::Path>& contours, ClipperLib::Path& points, std::vector<size_t>& ends) {
+  for (const ClipperLib::Path& p : contours) {
+    points.insert(points.end(), p.begin(), p.end());
+    ends.push_back(points.size());
+  }
+  return {points, ends};
 }
+
+// Calls f(index of u, index of w) for every edge u -> w of every contour.
+template <class F>
+void for_each_edge(const Packed& c, F&& f) {
+  size_t begin = 0;
+  for (size_t end : c.ends) {
+    for (size_t i = begin; i < end; ++i) f(i, i + 1 == end ? begin : i + 1);
+    begin = end;
+  }
+}
+
+bool rectilinear(const Packed& c) {
+  bool all = true;
+  for_each_edge(c, [&](size_t i, size_t j) {
+    all = all && (c.points[i].X == c.points[j].X || c.points[i].Y == c.points[j].Y);
+  });
+  return all;
+}
+
+// The sweep's buffers, kept from one sweep to the next.
+struct ByY;
+struct ByYSpare;
+struct Ranks;
+struct Steps;
+struct StepsSpare;
 
 // The region where the contours wind non-zero (or above zero, when
 // `positive`), listed into `out`; all edges horizontal or vertical.
-void sweep(const std::vector<ClipperLib::Path>& contours, bool positive, std::vector<ClipperLib::Path>& out) {
+void sweep(const Packed& c, bool positive, std::vector<ClipperLib::Path>& out) {
+  const ClipperLib::Path& in = c.points;
+  // The distinct y values in order, and each point's place among them, by
+  // one radix sort: no comparison sort and no search per point.
   std::vector<cInt> ys;
-  for (const ClipperLib::Path& p : contours)
-    for (const ClipperLib::IntPoint& u : p) ys.push_back(u.Y);
-  std::sort(ys.begin(), ys.end());
-  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-  auto index = [&](cInt y) { return static_cast<uint32_t>(std::lower_bound(ys.begin(), ys.end(), y) - ys.begin()); };
+  Scratch<uint32_t, Ranks> rank_buffer;
+  std::vector<uint32_t>& rank = *rank_buffer;
+  rank.resize(in.size());
+  cInt lo = INT64_MAX, hi = INT64_MIN;
+  for (const ClipperLib::IntPoint& u : in) lo = std::min(lo, u.Y), hi = std::max(hi, u.Y);
+  auto add_y = [&](cInt y, size_t i) {
+    if (ys.empty() || ys.back() != y) ys.push_back(y);
+    rank[i] = static_cast<uint32_t>(ys.size() - 1);
+  };
+  if (!in.empty() && static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo) < (uint64_t{1} << 32)) {
+    // Offset and point number in one word: half the memory of a key and a
+    // number side by side.
+    Scratch<uint64_t, ByY> by_y;
+    Scratch<uint64_t, ByYSpare> spare;
+    by_y->resize(in.size());
+    for (size_t i = 0; i < in.size(); ++i) (*by_y)[i] = (static_cast<uint64_t>(in[i].Y - lo) << 32) | i;
+    radix_sort(*by_y, [](uint64_t k) { return k >> 32; }, *spare);
+    for (uint64_t k : *by_y) add_y(lo + static_cast<cInt>(k >> 32), k & 0xFFFFFFFFu);
+  } else {
+    Scratch<KeyedMember, ByY> by_y;
+    Scratch<KeyedMember, ByYSpare> spare;
+    by_y->resize(in.size());
+    for (size_t i = 0; i < in.size(); ++i) (*by_y)[i] = {ascending_key64(in[i].Y), static_cast<uint32_t>(i)};
+    radix_sort(*by_y, [](const KeyedMember& k) { return k.key; }, *spare);
+    for (const KeyedMember& k : *by_y) add_y(in[k.member].Y, k.member);
+  }
   // A counter-clockwise contour has its region left of each edge: a
   // downward edge starts it (+1 to its right), an upward one ends it.
   // Clockwise contours wind negative; the non-zero rule covers both alike.
-  std::vector<Step> steps;
-  for (const ClipperLib::Path& p : contours)
-    for (size_t i = 0; i < p.size(); ++i) {
-      const ClipperLib::IntPoint& u = p[i];
-      const ClipperLib::IntPoint& w = p[(i + 1) % p.size()];
-      if (u.X != w.X || u.Y == w.Y) continue;
-      const bool down = w.Y < u.Y;
-      steps.push_back({u.X, index(std::min(u.Y, w.Y)), index(std::max(u.Y, w.Y)), down ? 1 : -1});
-    }
+  Scratch<Step, Steps> step_buffer;
+  std::vector<Step>& steps = *step_buffer;
+  for_each_edge(c, [&](size_t i, size_t j) {
+    const ClipperLib::IntPoint& u = in[i];
+    const ClipperLib::IntPoint& w = in[j];
+    if (u.X != w.X || u.Y == w.Y) return;
+    const bool down = w.Y < u.Y;
+    steps.push_back({u.X, std::min(rank[i], rank[j]), std::max(rank[i], rank[j]), down ? 1 : -1});
+  });
   if (steps.empty()) return;  // nothing encloses any area
-  std::sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.x < b.x; });
+  // Steps at one x are taken together, in any order.
+  {
+    Scratch<Step, StepsSpare> spare;
+    radix_sort(steps, [](const Step& s) { return ascending_key64(s.x); }, *spare);
+  }
 
   // Sweep over x: at each x where contours have vertical edges, the
   // boundary lies where the winding just left of x is zero and just right of
@@ -227,26 +287,39 @@ void sweep(const std::vector<ClipperLib::Path>& contours, bool positive, std::ve
 }  // namespace
 
 bool unite_rectilinear(const std::vector<ClipperLib::Path>& contours, std::vector<ClipperLib::Path>& out) {
-  if (!rectilinear(contours)) return false;
-  sweep(contours, false, out);
+  ClipperLib::Path points;
+  std::vector<size_t> ends;
+  packed(contours, points, ends);
+  return unite_rectilinear_packed(points, ends, out);
+}
+
+bool unite_rectilinear_packed(const ClipperLib::Path& points, const std::vector<size_t>& ends,
+                              std::vector<ClipperLib::Path>& out) {
+  const Packed c{points, ends};
+  if (!rectilinear(c)) return false;
+  sweep(c, false, out);
   return true;
 }
 
 bool subtract_rectilinear(const std::vector<ClipperLib::Path>& subject, const std::vector<ClipperLib::Path>& clip,
                           std::vector<ClipperLib::Path>& out) {
-  if (!rectilinear(subject) || !rectilinear(clip)) return false;
+  ClipperLib::Path subject_points, clip_points, both_points;
+  std::vector<size_t> subject_ends, clip_ends, both_ends;
+  const Packed s = packed(subject, subject_points, subject_ends);
+  const Packed c = packed(clip, clip_points, clip_ends);
+  if (!rectilinear(s) || !rectilinear(c)) return false;
   // Each side united winds 1 inside and 0 outside; the clip's loops
   // reversed, the difference is where the two together wind above zero.
   std::vector<ClipperLib::Path> both, cut;
-  sweep(subject, false, both);
+  sweep(s, false, both);
   if (both.empty()) return true;
-  sweep(clip, false, cut);
+  sweep(c, false, cut);
   for (ClipperLib::Path& p : cut) {
     std::reverse(p.begin(), p.end());
     both.push_back(std::move(p));
   }
   cut = {};
-  sweep(both, true, out);
+  sweep(packed(both, both_points, both_ends), true, out);
   return true;
 }
 

@@ -3,6 +3,7 @@
 // Internal to the geometry kernel.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include <polyclipping/clipper.hpp>
@@ -19,6 +20,10 @@ namespace vemra {
 // untouched, for a contour with any other edge, which the library's run must
 // take.
 bool unite_rectilinear(const std::vector<ClipperLib::Path>& contours, std::vector<ClipperLib::Path>& out);
+// The same for contours stored back to back, which spares an allocation per
+// contour: contour k is points[ends[k - 1], ends[k]), the first from 0.
+bool unite_rectilinear_packed(const ClipperLib::Path& points, const std::vector<size_t>& ends,
+                              std::vector<ClipperLib::Path>& out);
 
 // subject − clip, each under the non-zero rule, listed the same way, from
 // three such sweeps (each side united, then the two together). False, with

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -288,6 +289,59 @@ TEST(BooleanResult, large_inputs_give_the_same_regions_as_small_ones) {
   for (const Polygon& p : kept) area += signed_area(p.vertices());
   EXPECT_EQ(kept.size(), 151u);
   EXPECT_DOUBLE_EQ(area, 150.0 * 300.0 + 150 * 100.0);
+}
+
+TEST(BooleanResult, contours_stored_back_to_back_unite_exactly_as_separate_ones) {
+  // Dense boxes and L shapes form clusters large enough for the rectilinear
+  // sweep; triangles send a cluster to the library instead; few contours go
+  // in one batch. Some turn clockwise, some have fewer than 3 points.
+  struct Mix {
+    size_t count;
+    int32_t span;
+    int l_shapes;   // percent
+    int triangles;  // percent
+    int clockwise;  // percent
+  };
+  const Mix mixes[] = {{3000, 1500, 20, 0, 0}, {3000, 1500, 20, 0, 30}, {2000, 1200, 10, 5, 10},
+                       {200, 600, 20, 10, 10}, {4000, 40000, 10, 0, 0}};
+  for (const Mix& mix : mixes)
+    for (uint64_t seed = 1; seed <= 3; ++seed) {
+      uint64_t state = seed;
+      auto below = [&](uint64_t bound) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int32_t>((state >> 33) % bound);
+      };
+      std::vector<ContourInt> contours;
+      for (size_t n = 0; n < mix.count; ++n) {
+        const int32_t x = below(static_cast<uint64_t>(mix.span)), y = below(static_cast<uint64_t>(mix.span));
+        const int32_t w = 1 + below(40), h = 1 + below(40);
+        const int kind = below(100);
+        ContourInt c;
+        if (below(200) == 0) {
+          c = {{x, y}, {x + w, y}};
+        } else if (kind < mix.triangles) {
+          c = {{x, y}, {x + w, y}, {x, y + h}};
+        } else if (kind < mix.triangles + mix.l_shapes) {
+          c = {{x, y}, {x + 2 * w, y}, {x + 2 * w, y + h}, {x + w, y + h}, {x + w, y + 2 * h}, {x, y + 2 * h}};
+        } else {
+          c = square(x, y, x + w, y + h);
+        }
+        if (below(100) < mix.clockwise) std::reverse(c.begin(), c.end());
+        contours.push_back(std::move(c));
+      }
+      ContourInt points;
+      std::vector<size_t> ends;
+      for (const ContourInt& c : contours) {
+        points.insert(points.end(), c.begin(), c.end());
+        ends.push_back(points.size());
+      }
+      const std::vector<Polygon> expected = run_int(contours, {}, BooleanRule::SubjectUnion);
+      const std::vector<Polygon> got = unite_packed_int(points, ends);
+      SCOPED_TRACE(::testing::Message() << "count " << mix.count << ", seed " << seed);
+      ASSERT_GT(expected.size(), 1u);
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t k = 0; k < got.size(); ++k) ASSERT_TRUE(got[k] == expected[k]) << "polygon " << k;
+    }
 }
 
 TEST(BooleanResult, float_coordinates_are_kept_to_one_sixty_five_thousand_five_hundred_thirty_sixth) {

@@ -368,6 +368,25 @@ TEST(UniteRectilinear, covers_the_region_of_the_library_run_with_each_hole_after
   EXPECT_TRUE(none.empty());
 }
 
+TEST(UniteRectilinear, coordinates_spread_beyond_32_bits_give_the_scaled_result) {
+  // Spans of y beyond 32 bits take the sweep's wide path of ranking; scaling
+  // the input by 2^31 must scale the result exactly, contour by contour.
+  constexpr int64_t kScale = int64_t{1} << 31;
+  for (const Dense& d : {Dense{2000, 2000, 10, 60, 0, 20, 0}, Dense{1500, 1500, 10, 50, 30, 20, 0}})
+    for (uint64_t seed = 1; seed <= 3; ++seed) {
+      std::vector<ClipperLib::Path> input = random_contours(d, seed), scaled = input;
+      for (ClipperLib::Path& p : scaled)
+        for (ClipperLib::IntPoint& u : p) u.X *= kScale, u.Y = u.Y * kScale - (int64_t{1} << 40);
+      std::vector<ClipperLib::Path> got, got_scaled;
+      ASSERT_TRUE(unite_rectilinear(input, got));
+      ASSERT_TRUE(unite_rectilinear(scaled, got_scaled));
+      for (ClipperLib::Path& p : got)
+        for (ClipperLib::IntPoint& u : p) u.X *= kScale, u.Y = u.Y * kScale - (int64_t{1} << 40);
+      ASSERT_GT(got.size(), 1u);
+      EXPECT_TRUE(got == got_scaled) << "clockwise " << d.clockwise << "%, seed " << seed;
+    }
+}
+
 TEST(UniteRectilinear, contours_winding_both_ways_give_the_non_zero_region_of_the_library_run) {
   // A share of clockwise contours cancels counter-clockwise ones where they
   // overlap (winding 0) and stands alone elsewhere (winding -1, covered);

@@ -42,6 +42,48 @@ TEST(KeySort, orders_by_key_and_keeps_equal_keys_in_their_order) {
   }
 }
 
+TEST(KeySort, records_sort_stably_by_keys_of_any_span_and_magnitude) {
+  // Records carry their own keys: narrow spans far from zero (one pass),
+  // spans of odd widths, the whole 64 bits, and keys that agree in the low
+  // digits but not the high ones.
+  struct Record {
+    uint64_t key;
+    uint32_t seq;
+    double payload;
+  };
+  struct Case {
+    size_t count;
+    uint64_t base;
+    uint64_t mask;
+    int shift;
+  };
+  const Case cases[] = {{5000, uint64_t{1} << 63, 0x3FF, 0},
+                        {5000, 0xFFFF'FFFF'0000'0000, 0x1FFFF, 0},
+                        {4000, 0, ~uint64_t{0}, 0},
+                        {4000, 12345, 0xFF, 40},
+                        {3000, 7, 0, 0},
+                        {600, 1, 0xFFFF, 3}};
+  uint64_t state = 11;
+  std::vector<Record> spare;
+  for (const Case& c : cases) {
+    std::vector<Record> items;
+    for (uint32_t k = 0; k < c.count; ++k) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      const uint64_t r = state ^ (state >> 29);
+      items.push_back({c.base + ((r & c.mask) << c.shift), k, static_cast<double>(r % 1000)});
+    }
+    std::vector<Record> expected = items;
+    std::stable_sort(expected.begin(), expected.end(), [](const Record& a, const Record& b) { return a.key < b.key; });
+    radix_sort(items, [](const Record& r) { return r.key; }, spare);
+    ASSERT_EQ(items.size(), expected.size());
+    for (size_t k = 0; k < items.size(); ++k) {
+      ASSERT_EQ(items[k].key, expected[k].key) << "count " << c.count << ", position " << k;
+      ASSERT_EQ(items[k].seq, expected[k].seq) << "count " << c.count << ", position " << k;
+      ASSERT_EQ(items[k].payload, expected[k].payload) << "count " << c.count << ", position " << k;
+    }
+  }
+}
+
 TEST(KeySort, signed_values_map_to_keys_in_their_order) {
   const int32_t values[] = {INT32_MIN, -5, -1, 0, 1, 7, INT32_MAX};
   for (size_t k = 0; k + 1 < std::size(values); ++k) {
