@@ -24,12 +24,6 @@ W diff(int32_t a, int32_t b) {
   return W{a} - W{b};
 }
 
-// p left of or on the directed line a -> b.
-template <class W>
-bool left_or_on(const Vertex& a, const Vertex& b, int32_t px, int32_t py) {
-  return diff<W>(py, a.y) * diff<W>(b.x, a.x) >= diff<W>(px, a.x) * diff<W>(b.y, a.y);
-}
-
 // c strictly left of the directed line a -> b.
 template <class W>
 bool strictly_left(const Vertex& a, const Vertex& b, const Vertex& c) {
@@ -77,112 +71,133 @@ class LowestSet {
   size_t depth_ = 0;
 };
 
+// An array of plain values that starts unset (every element is written
+// before it is read) and keeps its storage between uses: a fresh zeroed
+// array would cost a pass over memory that is then written again.
+template <class T>
+class Scratch {
+ public:
+  void ensure(size_t n) {
+    if (n > capacity_) {
+      data_ = std::make_unique_for_overwrite<T[]>(n);
+      capacity_ = n;
+    }
+  }
+  size_t capacity() const { return capacity_; }
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
+
+ private:
+  std::unique_ptr<T[]> data_;
+  size_t capacity_ = 0;
+};
+
 // The living points of the working ring in a balanced 2-d tree, for "is some
 // living point in this triangle". Each node keeps the box of its points and
 // how many of them live; a leaf keeps its living points at the front of its
-// slots, so a scan never meets a dead one. The tree is complete and stored
-// by levels (children of k at 2k+1 and 2k+2), all leaves at one depth.
+// slots, so a scan never meets a dead one. The tree is complete, all leaves
+// at one depth, and its nodes are numbered from 1 by levels: the children of
+// k are 2k and 2k + 1, so the ancestor m levels up is k >> m.
 class LivePoints {
  public:
-  void build(std::span<const Vertex> v) {
-    const auto n = static_cast<uint32_t>(v.size());
+  // Over the points 0 to n - 1, point i at `at(i)`.
+  template <class At>
+  void build(uint32_t n, At at) {
     uint32_t depth = 0;
     while (((n - 1) >> depth) + 1 > kLeafSize) ++depth;  // ceil(n / 2^depth) <= kLeafSize
-    first_leaf_ = (uint32_t{1} << depth) - 1;
-    nodes_.resize(2 * size_t{first_leaf_} + 1);
-    ids_.resize(n);
-    for (uint32_t i = 0; i < n; ++i) ids_[i] = i;
-    nodes_[0].begin = 0;
-    nodes_[0].end = n;
-    // Top-down: each node's box, then its points split at the median of
-    // the box's longer side.
-    for (uint32_t k = 0; k < nodes_.size(); ++k) {
-      Node& node = nodes_[k];
-      node.alive = node.end - node.begin;
-      int32_t x0 = std::numeric_limits<int32_t>::max(), y0 = x0;
-      int32_t x1 = std::numeric_limits<int32_t>::min(), y1 = x1;
-      for (uint32_t s = node.begin; s < node.end; ++s) {
-        const Vertex& p = v[ids_[s]];
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-      }
-      node.min_x = x0;
-      node.min_y = y0;
-      node.max_x = x1;
-      node.max_y = y1;
-      if (k >= first_leaf_) continue;
-      const uint32_t mid = node.begin + (node.end - node.begin) / 2;
-      const bool by_x = int64_t{x1} - x0 >= int64_t{y1} - y0;
-      std::nth_element(ids_.begin() + node.begin, ids_.begin() + mid, ids_.begin() + node.end,
-                       [&](uint32_t a, uint32_t b) { return by_x ? v[a].x < v[b].x : v[a].y < v[b].y; });
-      nodes_[2 * k + 1].begin = node.begin;
-      nodes_[2 * k + 1].end = mid;
-      nodes_[2 * k + 2].begin = mid;
-      nodes_[2 * k + 2].end = node.end;
+    depth_ = depth;
+    first_leaf_ = uint32_t{1} << depth;
+    nodes_.ensure(2 * size_t{first_leaf_});
+    slots_.ensure(n);
+    places_.ensure(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      const Vertex p = at(i);
+      slots_[i] = {p.x, p.y, i};
     }
-    xs_.resize(n);
-    ys_.resize(n);
-    slot_.resize(n);
-    leaf_.resize(n);
-    for (uint32_t k = first_leaf_; k < nodes_.size(); ++k) {
-      for (uint32_t s = nodes_[k].begin; s < nodes_[k].end; ++s) {
-        const uint32_t i = ids_[s];
-        xs_[s] = v[i].x;
-        ys_[s] = v[i].y;
-        slot_[i] = s;
-        leaf_[i] = k;
+    // Top-down, level by level: each node's box, then its points split at
+    // the median of the box's longer side. The points move with their
+    // numbers, so the splits read them in order instead of gathering them.
+    // Node i of level l holds the slots from floor(i n / 2^l) on.
+    for (uint32_t level = 0; level <= depth; ++level) {
+      const uint32_t first = uint32_t{1} << level;
+      for (uint32_t i = 0; i < first; ++i) {
+        const auto begin = static_cast<uint32_t>((uint64_t{i} * n) >> level);
+        const auto end = static_cast<uint32_t>((uint64_t{i + 1} * n) >> level);
+        Node& node = nodes_[first + i];
+        node.begin = begin;
+        node.alive = end - begin;
+        int32_t x0 = std::numeric_limits<int32_t>::max(), y0 = x0;
+        int32_t x1 = std::numeric_limits<int32_t>::min(), y1 = x1;
+        for (uint32_t s = begin; s < end; ++s) {
+          x0 = std::min(x0, slots_[s].x);
+          x1 = std::max(x1, slots_[s].x);
+          y0 = std::min(y0, slots_[s].y);
+          y1 = std::max(y1, slots_[s].y);
+        }
+        node.min_x = x0;
+        node.min_y = y0;
+        node.max_x = x1;
+        node.max_y = y1;
+        if (level == depth) {
+          for (uint32_t s = begin; s < end; ++s) places_[slots_[s].id] = {s, first + i};
+          continue;
+        }
+        const auto mid = static_cast<uint32_t>((uint64_t{2 * i + 1} * n) >> (level + 1));
+        Slot* const at = &slots_[0];
+        if (int64_t{x1} - x0 >= int64_t{y1} - y0) {
+          std::nth_element(at + begin, at + mid, at + end, [](const Slot& a, const Slot& b) { return a.x < b.x; });
+        } else {
+          std::nth_element(at + begin, at + mid, at + end, [](const Slot& a, const Slot& b) { return a.y < b.y; });
+        }
       }
     }
   }
 
   void remove(uint32_t i) {
-    uint32_t k = leaf_[i];
-    // The leaf's last living point takes the slot of the dead one.
-    const uint32_t s = slot_[i];
-    const uint32_t last = nodes_[k].begin + nodes_[k].alive - 1;
-    const uint32_t moved = ids_[last];
-    xs_[s] = xs_[last];
-    ys_[s] = ys_[last];
-    ids_[s] = moved;
-    slot_[moved] = s;
-    ids_[last] = i;
-    slot_[i] = last;
-    while (true) {
-      --nodes_[k].alive;
-      if (k == 0) break;
-      k = (k - 1) / 2;
-    }
+    const Place place = places_[i];
+    // The leaf's last living point takes the slot of the dead one; a dead
+    // point's slot and place are never read again.
+    const uint32_t last = nodes_[place.leaf].begin + nodes_[place.leaf].alive - 1;
+    const Slot moved = slots_[last];
+    slots_[place.slot] = moved;
+    places_[moved.id].slot = place.slot;
+    for (uint32_t k = place.leaf; k != 0; k >>= 1) --nodes_[k].alive;
   }
 
-  // Some living point in the closed triangle a, b, c (counter-clockwise)
-  // other than a point equal to one of its corners; kNone when none is.
+  // Some living point in the closed triangle a, b, c (counter-clockwise) of
+  // the living points ia, ib, ic, other than a point equal to one of its
+  // corners; kNone when none is.
+  //
+  // Every node on the way from a corner's leaf to the root holds that
+  // corner, which lies in the triangle, so it would pass every test: only
+  // the corners' leaves and the subtrees hanging off those ways are looked
+  // at, nearest first.
   template <class W>
-  uint32_t in_triangle(const Vertex& a, const Vertex& b, const Vertex& c) const {
-    const int32_t x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x});
-    const int32_t y0 = std::min({a.y, b.y, c.y}), y1 = std::max({a.y, b.y, c.y});
-    uint32_t stack[72];  // depth at most 32, two children pushed per level
-    size_t top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-      const uint32_t k = stack[--top];
-      const Node& node = nodes_[k];
-      if (node.alive == 0 || node.max_x < x0 || x1 < node.min_x || node.max_y < y0 || y1 < node.min_y) continue;
-      if (outside<W>(a, b, node) || outside<W>(b, c, node) || outside<W>(c, a, node)) continue;
-      if (k < first_leaf_) {
-        stack[top++] = 2 * k + 2;
-        stack[top++] = 2 * k + 1;
-        continue;
+  uint32_t in_triangle(uint32_t ia, uint32_t ib, uint32_t ic, const Vertex& a, const Vertex& b, const Vertex& c) const {
+    const Query<W> q(a, b, c);
+    // The distinct ways, the ear's own first: it is the likeliest to meet a
+    // blocker soon.
+    uint32_t way[3] = {places_[ib].leaf, places_[ia].leaf, places_[ic].leaf};
+    int ways = 1;
+    for (int w = 1; w < 3; ++w) {
+      if (way[w] != way[0] && (ways == 1 || way[w] != way[1])) way[ways++] = way[w];
+    }
+    for (int w = 0; w < ways; ++w) {
+      const uint32_t p = scan<W>(nodes_[way[w]], q);
+      if (p != kNone) return p;
+    }
+    for (uint32_t level = depth_; level > 0; --level) {
+      for (int w = 0; w < ways; ++w) {
+        const uint32_t sibling = way[w] ^ 1;
+        if (ways > 1 && (sibling == way[(w + 1) % ways] || (ways == 3 && sibling == way[(w + 2) % 3]))) continue;
+        const uint32_t p = search<W>(sibling, q);
+        if (p != kNone) return p;
       }
-      for (uint32_t s = node.begin, e = node.begin + node.alive; s < e; ++s) {
-        const int32_t px = xs_[s], py = ys_[s];
-        if (px < x0 || px > x1 || py < y0 || py > y1) continue;
-        // Repeated points must not block an ear, so anything equal to a corner is skipped.
-        const Vertex p{px, py};
-        if (p == a || p == b || p == c) continue;
-        if (left_or_on<W>(a, b, px, py) && left_or_on<W>(b, c, px, py) && left_or_on<W>(c, a, px, py)) return ids_[s];
-      }
+      // Ways that meet go on as one.
+      for (int w = 0; w < ways; ++w) way[w] >>= 1;
+      if (ways == 3 && way[2] == way[1]) --ways;
+      if (ways >= 2 && way[1] == way[0]) way[1] = way[--ways];
+      if (ways == 3 && way[2] == way[0]) --ways;
     }
     return kNone;
   }
@@ -192,24 +207,87 @@ class LivePoints {
   // most files; a ring of at most this many points is one flat scan.
   static constexpr uint32_t kLeafSize = 32;
 
+  // Plain members without initialisers: the arrays of them start unset.
   struct Node {
     int32_t min_x, min_y, max_x, max_y;
     uint32_t alive;
-    uint32_t begin, end;  // slots
+    uint32_t begin;  // first slot
+  };
+  struct Slot {
+    int32_t x, y;
+    uint32_t id;  // the point in this slot
+  };
+  struct Place {
+    uint32_t slot, leaf;  // of a point
+  };
+  // A directed line a -> b, its differences taken once for all the points
+  // and boxes tested against it.
+  template <class W>
+  struct Edge {
+    W ax, ay, dx, dy;
+    Edge(const Vertex& a, const Vertex& b) : ax(a.x), ay(a.y), dx(W{b.x} - a.x), dy(W{b.y} - a.y) {}
+    // p left of or on the line.
+    bool left_or_on(int32_t px, int32_t py) const { return (W{py} - ay) * dx >= (W{px} - ax) * dy; }
+    // The whole box strictly right of the line: its corner furthest to the
+    // left of the line is.
+    bool outside(const Node& box) const {
+      return !left_or_on(dy > 0 ? box.min_x : box.max_x, dx > 0 ? box.max_y : box.min_y);
+    }
+  };
+  template <class W>
+  struct Query {
+    Vertex a, b, c;
+    int32_t x0, x1, y0, y1;  // the triangle's box
+    Edge<W> ab, bc, ca;
+    Query(const Vertex& a, const Vertex& b, const Vertex& c)
+        : a(a), b(b), c(c),
+          x0(std::min({a.x, b.x, c.x})), x1(std::max({a.x, b.x, c.x})),
+          y0(std::min({a.y, b.y, c.y})), y1(std::max({a.y, b.y, c.y})),
+          ab(a, b), bc(b, c), ca(c, a) {}
   };
 
-  // The whole box strictly right of the directed line a -> b: its corner
-  // furthest to the left of the line is.
+  // Some point of the subtree under k in the triangle, as in_triangle.
   template <class W>
-  static bool outside(const Vertex& a, const Vertex& b, const Node& box) {
-    return !left_or_on<W>(a, b, b.y > a.y ? box.min_x : box.max_x, b.x > a.x ? box.max_y : box.min_y);
+  uint32_t search(uint32_t k, const Query<W>& q) const {
+    uint32_t stack[72];  // depth at most 32, two children pushed per level
+    size_t top = 0;
+    stack[top++] = k;
+    while (top > 0) {
+      k = stack[--top];
+      const Node& node = nodes_[k];
+      if (node.alive == 0 || node.max_x < q.x0 || q.x1 < node.min_x || node.max_y < q.y0 || q.y1 < node.min_y) continue;
+      if (q.ab.outside(node) || q.bc.outside(node) || q.ca.outside(node)) continue;
+      if (k < first_leaf_) {
+        stack[top++] = 2 * k + 1;
+        stack[top++] = 2 * k;
+        continue;
+      }
+      const uint32_t p = scan<W>(node, q);
+      if (p != kNone) return p;
+    }
+    return kNone;
   }
 
-  std::vector<Node> nodes_;
-  uint32_t first_leaf_ = 0;
-  std::vector<uint32_t> ids_;             // point in each slot, leaf by leaf
-  std::vector<int32_t> xs_, ys_;          // its coordinates, likewise
-  std::vector<uint32_t> slot_, leaf_;     // of each point
+  // Some living point of the leaf in the triangle, as in_triangle.
+  template <class W>
+  uint32_t scan(const Node& leaf, const Query<W>& q) const {
+    for (uint32_t s = leaf.begin, e = leaf.begin + leaf.alive; s < e; ++s) {
+      const int32_t px = slots_[s].x, py = slots_[s].y;
+      if (px < q.x0 || px > q.x1 || py < q.y0 || py > q.y1) continue;
+      // Repeated points must not block an ear, so anything equal to a corner is skipped.
+      const Vertex p{px, py};
+      if (p == q.a || p == q.b || p == q.c) continue;
+      if (q.ab.left_or_on(px, py) && q.bc.left_or_on(px, py) && q.ca.left_or_on(px, py))
+        return slots_[s].id;
+    }
+    return kNone;
+  }
+
+  Scratch<Node> nodes_;  // from 1
+  uint32_t depth_ = 0;   // of the leaves; the root is at 0
+  uint32_t first_leaf_ = 1;
+  Scratch<Slot> slots_;    // leaf by leaf
+  Scratch<Place> places_;  // of each point
 };
 
 // Ear clipping that always clips the lowest-indexed ear of the working list,
@@ -227,59 +305,79 @@ class LivePoints {
 // rings of a file cost no allocations.
 class EarClipper {
  public:
-  void run(std::span<const Vertex> ring, std::vector<Triangle>& out) {
-    v_.assign(ring.begin(), ring.end());
-    if (ring_orientation(v_) < 0) std::reverse(v_.begin(), v_.end());
-    if (v_.size() == 3) {
-      out.push_back({v_[0], v_[1], v_[2]});
+  void run(std::span<const Vertex> ring, TriangleSink& out) {
+    const auto n = static_cast<uint32_t>(ring.size());
+    const bool reversed = ring_orientation(ring) < 0;
+    if (n == 3) {
+      out.expect(1);
+      if (reversed) {
+        out.add(ring[2], ring[1], ring[0]);
+      } else {
+        out.add(ring[0], ring[1], ring[2]);
+      }
       return;
     }
-    if (differences_fit_31_bits(aabb_of(v_))) {
-      clip<int64_t>(out);
+    // Clockwise rings are clipped in reverse; each vertex sits with its
+    // links, which are read together.
+    links_.ensure(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      const Vertex& p = ring[reversed ? n - 1 - i : i];
+      links_[i] = {p.x, p.y, i == 0 ? n - 1 : i - 1, i + 1 == n ? 0 : i + 1};
+    }
+    if (differences_fit_31_bits(aabb_of(ring))) {
+      clip<int64_t>(n, out);
     } else {
-      clip<__int128>(out);
+      clip<__int128>(n, out);
     }
     // A rare huge ring would otherwise keep its memory for the thread's life.
-    if (v_.capacity() > kKeptCapacity) *this = EarClipper();
+    if (links_.capacity() > kKeptCapacity) *this = EarClipper();
   }
 
  private:
   static constexpr size_t kKeptCapacity = size_t{1} << 16;
 
+  // Plain members without initialisers: the arrays of them start unset.
+  struct Link {
+    int32_t x, y;
+    uint32_t prev, next;
+  };
+  struct Block {
+    uint32_t blocker;        // point inside the vertex's triangle, or kNone
+    uint32_t first_blocked;  // of the vertices this one blocks, the list's head
+    uint32_t next, prev;     // in the list of the vertices its blocker blocks
+  };
+
+  Vertex at(uint32_t i) const { return {links_[i].x, links_[i].y}; }
+
   template <class W>
-  void clip(std::vector<Triangle>& out) {
-    const auto n = static_cast<uint32_t>(v_.size());
-    prev_.resize(n);
-    next_.resize(n);
-    blocker_.assign(n, kNone);
-    first_blocked_.assign(n, kNone);
-    blocked_next_.resize(n);
-    blocked_prev_.resize(n);
+  void clip(uint32_t n, TriangleSink& out) {
+    blocks_.ensure(n);
     candidates_.clear(n);
     repeats_.clear(n);
-    points_.build(v_);
     for (uint32_t i = 0; i < n; ++i) {
-      prev_[i] = i == 0 ? n - 1 : i - 1;
-      next_[i] = i + 1 == n ? 0 : i + 1;
-      if (v_[i] == v_[next_[i]]) repeats_.insert(i);
+      blocks_[i].blocker = kNone;
+      blocks_[i].first_blocked = kNone;
+      if (at(i) == at(links_[i].next)) repeats_.insert(i);
     }
+    points_.build(n, [this](uint32_t i) { return at(i); });
     for (uint32_t i = 0; i < n; ++i) turn<W>(i);
-    out.reserve(out.size() + n - 2);
+    out.expect(n - 2);
     uint32_t head = 0;  // the working list's first vertex
     for (uint32_t m = n; m > 3; --m) {
       uint32_t j = lowest_ear<W>();
       if (j != kNone) {
-        out.push_back({v_[prev_[j]], v_[j], v_[next_[j]]});
+        out.add(at(links_[j].prev), at(j), at(links_[j].next));
       } else if (!repeats_.empty()) {
         j = static_cast<uint32_t>(repeats_.lowest());
       } else {
         std::fputs("triangulation failed: no ear found. polygon might be self-intersecting.\n", stderr);
         return;
       }
-      if (j == head) head = next_[j];
+      if (j == head) head = links_[j].next;
       unlink<W>(j);
     }
-    out.push_back({v_[head], v_[next_[head]], v_[next_[next_[head]]]});
+    const uint32_t second = links_[head].next;
+    out.add(at(head), at(second), at(links_[second].next));
   }
 
   // The lowest-indexed ear, or kNone. Every candidate below it is found
@@ -288,14 +386,16 @@ class EarClipper {
   uint32_t lowest_ear() {
     while (!candidates_.empty()) {
       const auto j = static_cast<uint32_t>(candidates_.lowest());
-      const uint32_t p = points_.in_triangle<W>(v_[prev_[j]], v_[j], v_[next_[j]]);
+      const uint32_t a = links_[j].prev, c = links_[j].next;
+      const uint32_t p = points_.in_triangle<W>(a, j, c, at(a), at(j), at(c));
       if (p == kNone) return j;
       candidates_.erase(j);
-      blocker_[j] = p;
-      blocked_prev_[j] = kNone;
-      blocked_next_[j] = first_blocked_[p];
-      if (first_blocked_[p] != kNone) blocked_prev_[first_blocked_[p]] = j;
-      first_blocked_[p] = j;
+      Block& b = blocks_[j];
+      b.blocker = p;
+      b.prev = kNone;
+      b.next = blocks_[p].first_blocked;
+      if (b.next != kNone) blocks_[b.next].prev = j;
+      blocks_[p].first_blocked = j;
     }
     return kNone;
   }
@@ -303,25 +403,25 @@ class EarClipper {
   // Takes j out of the working list and looks again at whoever that can change.
   template <class W>
   void unlink(uint32_t j) {
-    const uint32_t a = prev_[j];
-    const uint32_t c = next_[j];
+    const uint32_t a = links_[j].prev;
+    const uint32_t c = links_[j].next;
     candidates_.erase(j);
     repeats_.erase(j);
     unblock(j);
     points_.remove(j);
-    next_[a] = c;
-    prev_[c] = a;
-    if (v_[a] == v_[c]) {
+    links_[a].next = c;
+    links_[c].prev = a;
+    if (at(a) == at(c)) {
       repeats_.insert(a);
     } else {
       repeats_.erase(a);
     }
     // Those j blocked are candidates again: their turns have not changed.
-    for (uint32_t k = first_blocked_[j]; k != kNone; k = blocked_next_[k]) {
-      blocker_[k] = kNone;
+    for (uint32_t k = blocks_[j].first_blocked; k != kNone; k = blocks_[k].next) {
+      blocks_[k].blocker = kNone;
       candidates_.insert(k);
     }
-    first_blocked_[j] = kNone;
+    blocks_[j].first_blocked = kNone;
     unblock(a);
     turn<W>(a);
     unblock(c);
@@ -331,7 +431,7 @@ class EarClipper {
   // Only a strict left turn can be an ear; collinear and reflex vertices never are.
   template <class W>
   void turn(uint32_t j) {
-    if (strictly_left<W>(v_[prev_[j]], v_[j], v_[next_[j]])) {
+    if (strictly_left<W>(at(links_[j].prev), at(j), at(links_[j].next))) {
       candidates_.insert(j);
     } else {
       candidates_.erase(j);
@@ -340,23 +440,19 @@ class EarClipper {
 
   // Takes j off the list of the point that blocks it, if any.
   void unblock(uint32_t j) {
-    const uint32_t p = blocker_[j];
-    if (p == kNone) return;
-    blocker_[j] = kNone;
-    const uint32_t before = blocked_prev_[j], after = blocked_next_[j];
-    if (before == kNone) {
-      first_blocked_[p] = after;
+    Block& b = blocks_[j];
+    if (b.blocker == kNone) return;
+    if (b.prev == kNone) {
+      blocks_[b.blocker].first_blocked = b.next;
     } else {
-      blocked_next_[before] = after;
+      blocks_[b.prev].next = b.next;
     }
-    if (after != kNone) blocked_prev_[after] = before;
+    if (b.next != kNone) blocks_[b.next].prev = b.prev;
+    b.blocker = kNone;
   }
 
-  std::vector<Vertex> v_;  // the working ring, counter-clockwise
-  std::vector<uint32_t> prev_, next_;
-  std::vector<uint32_t> blocker_;        // point inside j's triangle, or kNone
-  std::vector<uint32_t> first_blocked_;  // of the vertices p blocks, the list's head
-  std::vector<uint32_t> blocked_next_, blocked_prev_;
+  Scratch<Link> links_;  // the working ring, counter-clockwise
+  Scratch<Block> blocks_;
   LowestSet candidates_;  // turning left and not known to be blocked
   LowestSet repeats_;     // j whose next point equals it
   LivePoints points_;
@@ -364,7 +460,7 @@ class EarClipper {
 
 }  // namespace
 
-void clip_ears(std::span<const Vertex> ring, std::vector<Triangle>& out) {
+void clip_ears(std::span<const Vertex> ring, TriangleSink& out) {
   if (ring.size() < 3) return;
   // Reached through a pointer: the compiler would otherwise compute the
   // thread's address of the object afresh at every member access.

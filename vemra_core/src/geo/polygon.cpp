@@ -63,7 +63,9 @@ bool operator==(const Polygon& a, const Polygon& b) {
 
 Polygon::Polygon() : aabb_(AABB::EMPTY) {}
 
-Polygon::Polygon(std::span<const Vertex, 3> triangle) : vertices_(std::span<const Vertex>(triangle)), aabb_(aabb_of(triangle)) {}
+Polygon::Polygon(PieceKey, const Vertex& a, const Vertex& b, const Vertex& c)
+    : vertices_(std::span<const Vertex>({a, b, c})),
+      aabb_{{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y})}, {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y})}} {}
 
 Polygon Polygon::make(std::vector<Vertex> vertices) { return classified(VertexList(std::move(vertices))); }
 
@@ -73,24 +75,27 @@ Polygon Polygon::classified(VertexList vertices) {
   Polygon p;
   p.aabb_ = aabb_of(vertices);
   if (!is_convex_ring(vertices, p.aabb_)) {
-    std::vector<Triangle> triangles;
-    clip_ears(vertices, triangles);
-    std::vector<Polygon> pieces;
-    pieces.reserve(triangles.size());
-    for (const Triangle& t : triangles) pieces.push_back(Polygon(std::span<const Vertex, 3>(t)));
-    p.type_ = PolygonType::concave(std::move(pieces));
+    // The triangles become pieces where they will stay, as they are clipped.
+    struct Pieces final : TriangleSink {
+      std::vector<Polygon> list;
+      void expect(size_t count) override { list.reserve(count); }
+      void add(const Vertex& a, const Vertex& b, const Vertex& c) override { list.emplace_back(PieceKey(), a, b, c); }
+    } pieces;
+    clip_ears(vertices, pieces);
+    p.type_ = PolygonType::concave(std::move(pieces.list));
   }
   p.vertices_ = std::move(vertices);
   return p;
 }
 
 std::vector<std::vector<Vertex>> triangulate_polygon(std::span<const Vertex> vertices) {
-  std::vector<Triangle> triangles;
-  clip_ears(vertices, triangles);
-  std::vector<std::vector<Vertex>> out;
-  out.reserve(triangles.size());
-  for (const Triangle& t : triangles) out.emplace_back(t.begin(), t.end());
-  return out;
+  struct Lists final : TriangleSink {
+    std::vector<std::vector<Vertex>> list;
+    void expect(size_t count) override { list.reserve(count); }
+    void add(const Vertex& a, const Vertex& b, const Vertex& c) override { list.push_back({a, b, c}); }
+  } out;
+  clip_ears(vertices, out);
+  return std::move(out.list);
 }
 
 std::vector<Polygon> polygons_from_vertex_lists(std::vector<std::vector<Vertex>> lists) {

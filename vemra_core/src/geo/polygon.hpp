@@ -87,11 +87,19 @@ class Polygon {
   // All three fields equal.
   friend bool operator==(const Polygon& a, const Polygon& b);
 
- private:
-  static Polygon classified(VertexList vertices);
+  // Only Polygon makes one: it lets the triangle constructor below be
+  // public, so that a vector of pieces builds each in place, while no one
+  // else calls it.
+  class PieceKey {
+    PieceKey() = default;
+    friend class Polygon;
+  };
   // A triangle as Polygon::make makes it (three points are always convex),
   // without the turn tests.
-  explicit Polygon(std::span<const Vertex, 3> triangle);
+  Polygon(PieceKey, const Vertex& a, const Vertex& b, const Vertex& c);
+
+ private:
+  static Polygon classified(VertexList vertices);
 
   VertexList vertices_;
   PolygonType type_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geo/polygon.hpp"
+#include "geo/printers.hpp"
 
 namespace vemra {
 namespace {
@@ -211,6 +212,35 @@ TEST(EarClippingReference, rings_of_hundreds_of_points_give_the_same_triangles_a
       EXPECT_FALSE(failed) << "a star-shaped ring is simple, round " << round;
     }
   }
+}
+
+// A concave polygon's pieces are clipped straight into place, through a path
+// of their own: the same triangles as the plain scan, each a convex piece
+// with its own box, on short, long and wide random rings.
+TEST(EarClippingReference, concave_polygons_hold_the_plain_scans_triangles_as_their_pieces) {
+  constexpr int64_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
+  std::mt19937 rng(31);
+  int concave = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::vector<Vertex> ring = round % 3 == 0 ? random_long_ring(rng) : random_ring(rng);
+    if (round % 5 == 4) ring = stretched(std::move(ring), kMin, kMax - kMin);
+    bool failed = false;
+    const Tri expected = reference(ring, failed);
+    testing::internal::CaptureStderr();
+    const Polygon p = Polygon::make(ring);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(p.vertices(), ring) << "round " << round;
+    if (!p.polygon_type().is_concave()) continue;
+    ++concave;
+    Tri got;
+    for (const Polygon& piece : p.polygon_type().pieces) {
+      got.push_back(piece.vertices());
+      EXPECT_TRUE(piece.polygon_type().is_convex()) << "round " << round;
+      EXPECT_EQ(piece.aabb(), aabb_of(piece.vertices())) << "round " << round;
+    }
+    ASSERT_EQ(got, expected) << "round " << round << ", ring of " << ring.size();
+  }
+  EXPECT_GT(concave, 500);
 }
 
 }  // namespace
