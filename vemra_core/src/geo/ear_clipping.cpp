@@ -103,8 +103,9 @@ class LivePoints {
   // Over the points 0 to n - 1, point i at `at(i)`.
   template <class At>
   void build(uint32_t n, At at) {
+    const uint32_t leaf_size = n <= kShortRing ? kShortLeafSize : kLeafSize;
     uint32_t depth = 0;
-    while (((n - 1) >> depth) + 1 > kLeafSize) ++depth;  // ceil(n / 2^depth) <= kLeafSize
+    while (((n - 1) >> depth) + 1 > leaf_size) ++depth;  // ceil(n / 2^depth) <= leaf_size
     depth_ = depth;
     first_leaf_ = uint32_t{1} << depth;
     nodes_.ensure(2 * size_t{first_leaf_});
@@ -176,12 +177,11 @@ class LivePoints {
   uint32_t in_triangle(uint32_t ia, uint32_t ib, uint32_t ic, const Vertex& a, const Vertex& b, const Vertex& c) const {
     const Query<W> q(a, b, c);
     // The distinct ways, the ear's own first: it is the likeliest to meet a
-    // blocker soon.
+    // blocker soon. Unused entries are 0, which is no node's sibling.
     uint32_t way[3] = {places_[ib].leaf, places_[ia].leaf, places_[ic].leaf};
-    int ways = 1;
-    for (int w = 1; w < 3; ++w) {
-      if (way[w] != way[0] && (ways == 1 || way[w] != way[1])) way[ways++] = way[w];
-    }
+    int ways = 3;
+    if (way[2] == way[0] || way[2] == way[1]) way[2] = 0, ways = 2;
+    if (way[1] == way[0]) way[1] = way[2], way[2] = 0, --ways;
     for (int w = 0; w < ways; ++w) {
       const uint32_t p = scan<W>(nodes_[way[w]], q);
       if (p != kNone) return p;
@@ -189,23 +189,26 @@ class LivePoints {
     for (uint32_t level = depth_; level > 0; --level) {
       for (int w = 0; w < ways; ++w) {
         const uint32_t sibling = way[w] ^ 1;
-        if (ways > 1 && (sibling == way[(w + 1) % ways] || (ways == 3 && sibling == way[(w + 2) % 3]))) continue;
+        if (sibling == way[0] || sibling == way[1] || sibling == way[2]) continue;  // on a way itself
         const uint32_t p = search<W>(sibling, q);
         if (p != kNone) return p;
       }
       // Ways that meet go on as one.
-      for (int w = 0; w < ways; ++w) way[w] >>= 1;
-      if (ways == 3 && way[2] == way[1]) --ways;
-      if (ways >= 2 && way[1] == way[0]) way[1] = way[--ways];
-      if (ways == 3 && way[2] == way[0]) --ways;
+      way[0] >>= 1, way[1] >>= 1, way[2] >>= 1;
+      if (ways == 3 && (way[2] == way[0] || way[2] == way[1])) way[2] = 0, ways = 2;
+      if (ways >= 2 && way[1] == way[0]) way[1] = way[2], way[2] = 0, --ways;
     }
     return kNone;
   }
 
  private:
-  // Leaves this small keep the tree shallow for the short rings that make up
-  // most files; a ring of at most this many points is one flat scan.
-  static constexpr uint32_t kLeafSize = 32;
+  // Short rings, which make up most files, take big leaves: a tree that
+  // small costs more to build than it saves, and a ring of at most
+  // kShortLeafSize points is one flat scan. Long rings spend their time in
+  // queries, each scanning the corners' leaves whole, so small leaves pay.
+  static constexpr uint32_t kShortRing = 1024;
+  static constexpr uint32_t kShortLeafSize = 32;
+  static constexpr uint32_t kLeafSize = 8;
 
   // Plain members without initialisers: the arrays of them start unset.
   struct Node {
@@ -234,6 +237,8 @@ class LivePoints {
       return !left_or_on(dy > 0 ? box.min_x : box.max_x, dx > 0 ? box.max_y : box.min_y);
     }
   };
+  // The edge c -> a, the new diagonal, goes first in the tests: the rest of
+  // the ring mostly lies beyond it.
   template <class W>
   struct Query {
     Vertex a, b, c;
@@ -249,14 +254,15 @@ class LivePoints {
   // Some point of the subtree under k in the triangle, as in_triangle.
   template <class W>
   uint32_t search(uint32_t k, const Query<W>& q) const {
+    // Most subtrees off the ways fail at once: no stack for them.
+    if (!may_hold(nodes_[k], q)) return kNone;
     uint32_t stack[72];  // depth at most 32, two children pushed per level
     size_t top = 0;
     stack[top++] = k;
-    while (top > 0) {
+    for (bool first = true; top > 0; first = false) {
       k = stack[--top];
       const Node& node = nodes_[k];
-      if (node.alive == 0 || node.max_x < q.x0 || q.x1 < node.min_x || node.max_y < q.y0 || q.y1 < node.min_y) continue;
-      if (q.ab.outside(node) || q.bc.outside(node) || q.ca.outside(node)) continue;
+      if (!first && !may_hold(node, q)) continue;
       if (k < first_leaf_) {
         stack[top++] = 2 * k + 1;
         stack[top++] = 2 * k;
@@ -268,17 +274,24 @@ class LivePoints {
     return kNone;
   }
 
+  // Some living point under the node may lie in the triangle.
+  template <class W>
+  static bool may_hold(const Node& node, const Query<W>& q) {
+    if (node.alive == 0 || node.max_x < q.x0 || q.x1 < node.min_x || node.max_y < q.y0 || q.y1 < node.min_y) return false;
+    return !q.ca.outside(node) && !q.ab.outside(node) && !q.bc.outside(node);
+  }
+
   // Some living point of the leaf in the triangle, as in_triangle.
   template <class W>
   uint32_t scan(const Node& leaf, const Query<W>& q) const {
     for (uint32_t s = leaf.begin, e = leaf.begin + leaf.alive; s < e; ++s) {
       const int32_t px = slots_[s].x, py = slots_[s].y;
       if (px < q.x0 || px > q.x1 || py < q.y0 || py > q.y1) continue;
+      if (!q.ca.left_or_on(px, py) || !q.ab.left_or_on(px, py) || !q.bc.left_or_on(px, py)) continue;
       // Repeated points must not block an ear, so anything equal to a corner is skipped.
       const Vertex p{px, py};
       if (p == q.a || p == q.b || p == q.c) continue;
-      if (q.ab.left_or_on(px, py) && q.bc.left_or_on(px, py) && q.ca.left_or_on(px, py))
-        return slots_[s].id;
+      return slots_[s].id;
     }
     return kNone;
   }

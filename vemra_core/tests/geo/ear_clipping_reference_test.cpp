@@ -214,6 +214,39 @@ TEST(EarClippingReference, rings_of_hundreds_of_points_give_the_same_triangles_a
   }
 }
 
+// Rings of over a thousand points, whose point index has small leaves and
+// many levels: ragged stars, and walks on a small grid that cross
+// themselves, repeat points and fail.
+TEST(EarClippingReference, rings_of_over_a_thousand_points_give_the_same_triangles_as_the_plain_scan) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> count(1025, 1600), step(-3, 3), radius(2000, 40000);
+  int failures = 0;
+  for (int round = 0; round < 10; ++round) {
+    const int n = count(rng);
+    std::vector<Vertex> ring;
+    Vertex p{0, 0};
+    for (int i = 0; i < n; ++i) {
+      if (round % 2 == 0) {
+        ring.push_back(p);
+        p = {std::clamp(p.x + step(rng), -30, 30), std::clamp(p.y + step(rng), -30, 30)};
+      } else {
+        const double t = 6.283185307179586 * i / n;
+        const int r = radius(rng);
+        ring.push_back({static_cast<int32_t>(std::lround(r * std::cos(t))), static_cast<int32_t>(std::lround(r * std::sin(t)))});
+      }
+    }
+    bool failed = false;
+    size_t triangles = 0;
+    ASSERT_TRUE(same_as_reference(ring, failed, triangles)) << "round " << round;
+    if (round % 2 == 1) {
+      EXPECT_FALSE(failed) << "a star-shaped ring is simple, round " << round;
+      EXPECT_EQ(triangles, ring.size() - 2) << "round " << round;
+    }
+    failures += failed;
+  }
+  EXPECT_GT(failures, 0);
+}
+
 // A concave polygon's pieces are clipped straight into place, through a path
 // of their own: the same triangles as the plain scan, each a convex piece
 // with its own box, on short, long and wide random rings.
