@@ -51,16 +51,28 @@ void flatten(const ClipperLib::PolyTree& tree, std::vector<ClipperLib::Path>& ou
 // rule. Siblings keep the order of the library's list; a
 // contour cut in several loops gives each loop its own place in the nesting.
 // O(n log n) in points.
-void flatten_paths(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out);
+//
+// The library sometimes winds a piece of a contour that touches itself the
+// wrong way, running some stretch twice in the same direction; cut at its
+// touch points, such a contour gives loops that cross or overlap, which no
+// nesting reads right. With `mend`, such a contour is read by its even-odd
+// region instead: stretches run twice cancel, and where the rest meets
+// itself its edges are paired by angle so that the loops only touch (the
+// plain cut stays where it covers the same area). Only contours that touch
+// themselves pay for the check. A caller that renests the result (which reads
+// every loop by the even-odd rule anyway) passes false and keeps the
+// library's listing for it.
+void flatten_paths(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out, bool mend = true);
 
 // One run of the library over subject and clip contours (one fill rule for
-// both), its plain result appended flattened as flatten_paths does; the
+// both), its plain result appended flattened as flatten_paths does (`mend`
+// as there); the
 // library's failure stops the operation. The library sweeps a horizontal
 // line and its cost grows with the edges crossing that line: contours whose
 // edges cross it far more often than a vertical one (a row of abutting boxes,
 // a long comb) are run with x and y exchanged, and exchanged back.
 void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType type, ClipperLib::PolyFillType fill,
-         std::vector<ClipperLib::Path>& out);
+         std::vector<ClipperLib::Path>& out, bool mend = true);
 
 // Whether a sweep over the contours crosses far fewer edges with x and y
 // exchanged (as run decides).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -591,6 +592,133 @@ TEST(SubtractRectilinear, large_difference_clusters_give_the_non_zero_difference
     EXPECT_GT(holes, 20u);
     EXPECT_TRUE(covers_the_difference(got, subject, clip)) << clockwise << "% clockwise";
     EXPECT_TRUE(holes_follow_their_outer_contour(got)) << clockwise << "% clockwise";
+  }
+}
+
+}  // namespace
+}  // namespace vemra
+
+namespace vemra {
+namespace {
+
+using Paths = std::vector<ClipperLib::Path>;
+
+// Winding numbers of contour sets with any edges, exactly, along every row
+// y = k + 1/2 between their lowest and highest points: `got` must wind 0 or 1
+// between any two of its crossings, and wind 1 where the subject winds
+// non-zero and the clip zero, and 0 elsewhere, in every stretch of the row
+// lying farther than `tolerance` from each crossing of any set (new points
+// are rounded to the grid, which moves edges a little).
+::testing::AssertionResult winds_as_the_difference(const Paths& got, const Paths& subject, const Paths& clip,
+                                                   double tolerance) {
+  int64_t y0 = INT64_MAX, y1 = INT64_MIN;
+  for (const Paths* set : {&got, &subject, &clip})
+    for (const ClipperLib::Path& p : *set)
+      for (const ClipperLib::IntPoint& q : p) y0 = std::min<int64_t>(y0, q.Y), y1 = std::max<int64_t>(y1, q.Y);
+  if (y0 > y1) return ::testing::AssertionSuccess();
+  struct Crossing {
+    double x;
+    int set;    // 0 got, 1 subject, 2 clip
+    int delta;  // change of the set's winding number, left to right
+  };
+  std::vector<std::vector<Crossing>> rows(static_cast<size_t>(y1 - y0));
+  for (int set = 0; set < 3; ++set)
+    for (const ClipperLib::Path& p : *std::array{&got, &subject, &clip}[static_cast<size_t>(set)])
+      for (size_t i = 0; i < p.size(); ++i) {
+        const ClipperLib::IntPoint& a = p[i];
+        const ClipperLib::IntPoint& b = p[(i + 1) % p.size()];
+        if (a.Y == b.Y) continue;
+        // An upward edge has the region on its left: passing it, the winding drops.
+        const int delta = b.Y > a.Y ? -1 : 1;
+        for (int64_t k = std::min(a.Y, b.Y); k < std::max(a.Y, b.Y); ++k) {
+          const double y = static_cast<double>(k) + 0.5;
+          const double x = static_cast<double>(a.X) + (y - static_cast<double>(a.Y)) *
+                                                          static_cast<double>(b.X - a.X) / static_cast<double>(b.Y - a.Y);
+          rows[static_cast<size_t>(k - y0)].push_back({x, set, delta});
+        }
+      }
+  for (size_t r = 0; r < rows.size(); ++r) {
+    std::vector<Crossing>& row = rows[r];
+    std::sort(row.begin(), row.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    int w[3] = {0, 0, 0};
+    for (size_t i = 0; i + 1 < row.size(); ++i) {
+      w[row[i].set] += row[i].delta;
+      const double from = row[i].x, to = row[i + 1].x;
+      if (to <= from) continue;
+      const double y = static_cast<double>(y0) + static_cast<double>(r) + 0.5;
+      if (w[0] != 0 && w[0] != 1)
+        return ::testing::AssertionFailure() << "winding " << w[0] << " at (" << (from + to) / 2 << ", " << y << ")";
+      const int want = w[1] != 0 && w[2] == 0 ? 1 : 0;
+      if (to - from > 2 * tolerance && w[0] != want)
+        return ::testing::AssertionFailure() << "winding " << w[0] << " where the subject winds " << w[1]
+                                             << " and the clip " << w[2] << ", at (" << (from + to) / 2 << ", " << y
+                                             << ")";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(ResultNesting, contours_the_library_winds_wrong_are_read_by_their_even_odd_region) {
+  // Dense differences where one run of the library returns a contour that
+  // touches itself and runs some stretch twice the same way (a piece wound
+  // the wrong way); cut at its touch points, it gave loops that cross or
+  // overlap, and cells wound 2 or -1. Run through the library directly:
+  // large rectilinear sets would go through our own sweep.
+  struct Case {
+    const char* what;
+    Dense subject;
+    uint64_t subject_seed;
+    Dense clip;
+    uint64_t clip_seed;
+  };
+  const Case cases[] = {
+      {"boxes and L shapes", {5000, 2400, 10, 60, 0, 10, 0}, 21, {2000, 2400, 10, 30, 0, 10, 0}, 22},
+      {"a tenth triangles", {5000, 2400, 10, 60, 0, 10, 10}, 23, {2000, 2400, 10, 30, 0, 10, 10}, 24},
+      {"a fifth L shapes", {3000, 2000, 10, 60, 0, 20, 0}, 4, {1000, 2000, 10, 30, 0, 20, 0}, 104},
+      {"a tenth triangles, smaller", {3000, 2000, 10, 60, 0, 10, 10}, 1, {1000, 2000, 10, 30, 0, 10, 10}, 101},
+      {"a fifth triangles", {5000, 2400, 10, 60, 0, 20, 20}, 1, {1666, 2400, 10, 30, 0, 20, 20}, 101},
+  };
+  for (const Case& c : cases) {
+    const Paths subject = random_contours(c.subject, c.subject_seed);
+    const Paths clip = random_contours(c.clip, c.clip_seed);
+    Paths got;
+    cb::run(subject, clip, ClipperLib::ctDifference, ClipperLib::pftNonZero, got);
+    EXPECT_TRUE(winds_as_the_difference(got, subject, clip, 5.0)) << c.what;
+    EXPECT_TRUE(well_formed(got)) << c.what;
+  }
+}
+
+TEST(ResultNesting, a_contour_running_a_stretch_twice_the_same_way_gives_its_even_odd_region) {
+  struct Case {
+    const char* what;
+    ClipperLib::Path walk;
+    Paths want;  // exactly, in order
+  };
+  const Case cases[] = {
+      // Cut at (10, 10) and (20, 30), it gives two counter-clockwise loops,
+      // the square [0, 20] x [10, 30] and an L around [10, 30] x [-10, 30],
+      // which overlap on [10, 20] x [10, 20]: nested by depth, that square
+      // was covered twice. It runs x = 20 from y 20 to 30 upward twice.
+      {"loops that overlap once cut",
+       {{10, 10}, {20, 10}, {20, 30}, {0, 30}, {0, 10}, {10, 10}, {10, 20}, {20, 20}, {20, 30}, {30, 30}, {30, -10},
+        {10, -10}, {10, 0}},
+       {{{0, 30}, {0, 10}, {10, 10}, {10, -10}, {30, -10}, {30, 30}}, {{10, 20}, {20, 20}, {20, 10}, {10, 10}}}},
+      // Run twice down x = 0 from y 20 to 10, but cut, it gives a square and
+      // a box inside it touching its edge, which nesting reads right: the
+      // plain cut stays as it was.
+      {"a box touching its outer contour along an edge",
+       {{0, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 20}, {0, 10}, {10, 10}, {10, 20}, {0, 20}, {0, 10}},
+       {{{0, 0}, {30, 0}, {30, 30}, {0, 30}}, {{10, 20}, {10, 10}, {0, 10}, {0, 20}}}},
+  };
+  for (const Case& c : cases) {
+    Paths got;
+    cb::flatten_paths({c.walk}, got);
+    EXPECT_EQ(got, c.want) << c.what;
+    // The even-odd region of the walk, cell by cell.
+    const Paths walk = {c.walk};
+    const test::Grid grid = test::grid_of({&got, &walk});
+    const std::vector<int> g = winding_grid(got, grid.xs, grid.ys), w = winding_grid(walk, grid.xs, grid.ys);
+    for (size_t n = 0; n < g.size(); ++n) EXPECT_EQ(g[n], w[n] % 2 != 0 ? 1 : 0) << c.what << ", cell " << n;
   }
 }
 
