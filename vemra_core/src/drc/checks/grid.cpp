@@ -8,7 +8,8 @@ namespace vemra {
 
 std::vector<Violation> check_grid_alignment(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t grid) {
   std::vector<Violation> out;
-  if (grid == 0) return out;
+  // Every vertex lies on a grid of 1 DBU; none lies on a grid of 0.
+  if (grid <= 1) return out;
   // 64-bit operands: no division by a negative reading of the grid and no
   // INT32_MIN % -1.
   const int64_t g = grid;
