@@ -45,6 +45,8 @@ std::vector<Violation> check_angles(const Cell& cell, LayerId layer, const DRCRu
   const bool axis_passes = *multiple != 0 && 90 % *multiple == 0;
   SharedRule shared(rule);
   for_each_vertex_list(cell, layer.layer, [&](const ShapeVertices& list) {
+    // A rectangle's edges are axis-parallel or of no length.
+    if (axis_passes && list.kind() == Shape::Kind::Rectangle) return;
     const std::span<const Vertex> v = list.vertices();
     const size_t n = v.size();
     // An open centre line has no edge back from its end to its start.

@@ -129,6 +129,10 @@ PolygonF64 LayerGroups::piece(size_t k) const {
   return std::move(s.to_polygon_f64s().front());
 }
 
+void make_counter_clockwise(ContourF64& contour) {
+  if (signed_area(contour) < 0.0) std::reverse(contour.begin(), contour.end());
+}
+
 ContourF64 LayerGroups::contour(size_t k) const {
   const Shape& s = *source[k];
   if (s.as_path()) return piece(k).vertices();
@@ -217,17 +221,13 @@ const std::vector<Rings>& LayerGeometry::group_regions(uint16_t layer_number, si
   std::optional<std::vector<Rings>>& cached = caches[group];
   if (cached) return *cached;
   make_contours();
-  // Each piece counter-clockwise when turned (a zero or NaN area keeps its order).
-  auto turn = [](ContourF64& contour) {
-    if (signed_area(contour) < 0.0) std::reverse(contour.begin(), contour.end());
-  };
   if (count == 1 && axis_rectangle(contours[0])) {
-    turn(contours[0]);
+    make_counter_clockwise(contours[0]);
     cached = std::vector<Rings>{{PolygonF64::make(std::move(contours[0]))}};
     return *cached;
   }
   if (turned)
-    for (ContourF64& contour : contours) turn(contour);
+    for (ContourF64& contour : contours) make_counter_clockwise(contour);
   cached = regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion));
   return *cached;
 }

@@ -29,6 +29,10 @@ struct RectangleF64 {
 std::optional<RectangleF64> axis_rectangle(const PolygonF64& ring);
 std::optional<RectangleF64> axis_rectangle(const std::vector<Vector2>& ring);
 
+// Reverses the contour when its signed area is negative, as
+// PolygonF64::to_ccw does (a zero or NaN area keeps its order), in place.
+void make_counter_clockwise(ContourF64& contour);
+
 // The members of each cluster of box_clusters.hpp in one flat list:
 // clusters in the order of their first member, members ascending; cluster i
 // is members[begin[i] .. begin[i + 1]). Indices with a set `left_out` flag

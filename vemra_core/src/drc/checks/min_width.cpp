@@ -242,8 +242,8 @@ bool wide_rectangles(const LayerGroups& groups, const uint32_t* members, size_t 
 
 // The contour as one region when it is an axis-parallel rectangle with area:
 // the union of it alone would give the same ring back.
-std::optional<Rings> rectangle_region(const ContourF64& contour) {
-  Rings ring{PolygonF64::make(contour)};
+std::optional<Rings> rectangle_region(ContourF64 contour) {
+  Rings ring{PolygonF64::make(std::move(contour))};
   if (!rectangle_width(ring)) return std::nullopt;
   return ring;
 }
@@ -323,13 +323,15 @@ std::vector<Violation> check_min_width(LayerGeometry& geometry, LayerId layer, c
     const uint32_t* members = groups.lists.first(g);
     const size_t count = groups.lists.size(g);
     if (count == 1) {
+      ContourF64 alone = groups.contour(members[0]);
+      make_counter_clockwise(alone);
       // A polygon alone is its own region, as it was drawn.
       if (groups.source[members[0]]->as_polygon()) {
-        PolygonF64 f = PolygonF64::make(groups.piece(members[0]).to_ccw());
+        PolygonF64 f = PolygonF64::make(std::move(alone));
         if (has_area(f)) report.check_region({std::move(f)}, true);
         continue;
       }
-      if (std::optional<Rings> rect = rectangle_region(groups.piece(members[0]).to_ccw())) {
+      if (std::optional<Rings> rect = rectangle_region(std::move(alone))) {
         report.check_region(*rect, true);
         continue;
       }
