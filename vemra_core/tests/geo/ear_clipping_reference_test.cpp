@@ -186,25 +186,34 @@ TEST(EarClippingReference, long_rings_give_the_same_triangles_and_failures_as_th
   EXPECT_GT(complete, 100);
 }
 
+// n points: a walk in steps of up to 3 on the grid within +-reach (crossings,
+// repeated points, collinear runs), or a star whose radii `radius` draws
+// (simple).
+std::vector<Vertex> walk_or_star(std::mt19937& rng, int n, bool walk, int reach,
+                                 std::uniform_int_distribution<int>& radius) {
+  std::uniform_int_distribution<int> step(-3, 3);
+  std::vector<Vertex> ring;
+  Vertex p{0, 0};
+  for (int i = 0; i < n; ++i) {
+    if (walk) {
+      ring.push_back(p);
+      p = {std::clamp(p.x + step(rng), -reach, reach), std::clamp(p.y + step(rng), -reach, reach)};
+    } else {
+      const double t = 6.283185307179586 * i / n;
+      const int r = radius(rng);
+      ring.push_back({static_cast<int32_t>(std::lround(r * std::cos(t))), static_cast<int32_t>(std::lround(r * std::sin(t)))});
+    }
+  }
+  return ring;
+}
+
 // Rings of hundreds of points, so that the point index is several levels
 // deep and equal points sit in different parts of it.
 TEST(EarClippingReference, rings_of_hundreds_of_points_give_the_same_triangles_as_the_plain_scan) {
   std::mt19937 rng(5);
-  std::uniform_int_distribution<int> count(300, 700), step(-3, 3), radius(200, 4000);
+  std::uniform_int_distribution<int> count(300, 700), radius(200, 4000);
   for (int round = 0; round < 40; ++round) {
-    const int n = count(rng);
-    std::vector<Vertex> ring;
-    Vertex p{0, 0};
-    for (int i = 0; i < n; ++i) {
-      if (round % 2 == 0) {
-        ring.push_back(p);
-        p = {std::clamp(p.x + step(rng), -12, 12), std::clamp(p.y + step(rng), -12, 12)};
-      } else {
-        const double t = 6.283185307179586 * i / n;
-        const int r = radius(rng);
-        ring.push_back({static_cast<int32_t>(std::lround(r * std::cos(t))), static_cast<int32_t>(std::lround(r * std::sin(t)))});
-      }
-    }
+    const std::vector<Vertex> ring = walk_or_star(rng, count(rng), round % 2 == 0, 12, radius);
     bool failed = false;
     size_t triangles = 0;
     ASSERT_TRUE(same_as_reference(ring, failed, triangles)) << "round " << round;
@@ -219,22 +228,10 @@ TEST(EarClippingReference, rings_of_hundreds_of_points_give_the_same_triangles_a
 // themselves, repeat points and fail.
 TEST(EarClippingReference, rings_of_over_a_thousand_points_give_the_same_triangles_as_the_plain_scan) {
   std::mt19937 rng(11);
-  std::uniform_int_distribution<int> count(1025, 1600), step(-3, 3), radius(2000, 40000);
+  std::uniform_int_distribution<int> count(1025, 1600), radius(2000, 40000);
   int failures = 0;
   for (int round = 0; round < 10; ++round) {
-    const int n = count(rng);
-    std::vector<Vertex> ring;
-    Vertex p{0, 0};
-    for (int i = 0; i < n; ++i) {
-      if (round % 2 == 0) {
-        ring.push_back(p);
-        p = {std::clamp(p.x + step(rng), -30, 30), std::clamp(p.y + step(rng), -30, 30)};
-      } else {
-        const double t = 6.283185307179586 * i / n;
-        const int r = radius(rng);
-        ring.push_back({static_cast<int32_t>(std::lround(r * std::cos(t))), static_cast<int32_t>(std::lround(r * std::sin(t)))});
-      }
-    }
+    const std::vector<Vertex> ring = walk_or_star(rng, count(rng), round % 2 == 0, 30, radius);
     bool failed = false;
     size_t triangles = 0;
     ASSERT_TRUE(same_as_reference(ring, failed, triangles)) << "round " << round;
