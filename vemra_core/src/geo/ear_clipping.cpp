@@ -115,42 +115,46 @@ class LivePoints {
       const Vertex p = at(i);
       slots_[i] = {p.x, p.y, i};
     }
-    // Top-down, level by level: each node's box, then its points split at
-    // the median of the box's longer side. The points move with their
-    // numbers, so the splits read them in order instead of gathering them.
-    // Node i of level l holds the slots from floor(i n / 2^l) on.
-    for (uint32_t level = 0; level <= depth; ++level) {
+    // Top-down, level by level, each node's points split at the median of
+    // its cell's longer side: the cell (the root's box cut by the splits
+    // above) costs no pass over the points, as a box would on every level.
+    // The points move with their numbers, so the splits read them in order
+    // instead of gathering them. Node i of level l holds the slots from
+    // floor(i n / 2^l) on; the cells wait in the nodes' box fields until
+    // the boxes replace them, bottom-up.
+    set_box(nodes_[1], 0, n);
+    for (uint32_t level = 0; level < depth; ++level) {
       const uint32_t first = uint32_t{1} << level;
       for (uint32_t i = 0; i < first; ++i) {
         const auto begin = static_cast<uint32_t>((uint64_t{i} * n) >> level);
         const auto end = static_cast<uint32_t>((uint64_t{i + 1} * n) >> level);
-        Node& node = nodes_[first + i];
-        node.begin = begin;
-        node.alive = end - begin;
-        int32_t x0 = std::numeric_limits<int32_t>::max(), y0 = x0;
-        int32_t x1 = std::numeric_limits<int32_t>::min(), y1 = x1;
-        for (uint32_t s = begin; s < end; ++s) {
-          x0 = std::min(x0, slots_[s].x);
-          x1 = std::max(x1, slots_[s].x);
-          y0 = std::min(y0, slots_[s].y);
-          y1 = std::max(y1, slots_[s].y);
-        }
-        node.min_x = x0;
-        node.min_y = y0;
-        node.max_x = x1;
-        node.max_y = y1;
-        if (level == depth) {
-          for (uint32_t s = begin; s < end; ++s) places_[slots_[s].id] = {s, first + i};
-          continue;
-        }
         const auto mid = static_cast<uint32_t>((uint64_t{2 * i + 1} * n) >> (level + 1));
-        Slot* const at = &slots_[0];
-        if (int64_t{x1} - x0 >= int64_t{y1} - y0) {
-          std::nth_element(at + begin, at + mid, at + end, [](const Slot& a, const Slot& b) { return a.x < b.x; });
+        const Node& cell = nodes_[first + i];
+        Node& low = nodes_[2 * (first + i)];
+        Node& high = nodes_[2 * (first + i) + 1];
+        low = cell;
+        high = cell;
+        Slot* const slots = &slots_[0];
+        if (int64_t{cell.max_x} - cell.min_x >= int64_t{cell.max_y} - cell.min_y) {
+          std::nth_element(slots + begin, slots + mid, slots + end, [](const Slot& a, const Slot& b) { return a.x < b.x; });
+          low.max_x = high.min_x = slots[mid].x;
         } else {
-          std::nth_element(at + begin, at + mid, at + end, [](const Slot& a, const Slot& b) { return a.y < b.y; });
+          std::nth_element(slots + begin, slots + mid, slots + end, [](const Slot& a, const Slot& b) { return a.y < b.y; });
+          low.max_y = high.min_y = slots[mid].y;
         }
       }
+    }
+    for (uint32_t i = 0; i < first_leaf_; ++i) {
+      const auto begin = static_cast<uint32_t>((uint64_t{i} * n) >> depth);
+      const auto end = static_cast<uint32_t>((uint64_t{i + 1} * n) >> depth);
+      set_box(nodes_[first_leaf_ + i], begin, end);
+      for (uint32_t s = begin; s < end; ++s) places_[slots_[s].id] = {s, first_leaf_ + i};
+    }
+    for (uint32_t k = first_leaf_; k-- > 1;) {
+      const Node& low = nodes_[2 * k];
+      const Node& high = nodes_[2 * k + 1];
+      nodes_[k] = {std::min(low.min_x, high.min_x), std::min(low.min_y, high.min_y), std::max(low.max_x, high.max_x),
+                   std::max(low.max_y, high.max_y), low.alive + high.alive, low.begin};
     }
   }
 
@@ -250,6 +254,19 @@ class LivePoints {
           y0(std::min({a.y, b.y, c.y})), y1(std::max({a.y, b.y, c.y})),
           ab(a, b), bc(b, c), ca(c, a) {}
   };
+
+  // The node over the slots from begin to end: their box, all living.
+  void set_box(Node& node, uint32_t begin, uint32_t end) {
+    int32_t x0 = std::numeric_limits<int32_t>::max(), y0 = x0;
+    int32_t x1 = std::numeric_limits<int32_t>::min(), y1 = x1;
+    for (uint32_t s = begin; s < end; ++s) {
+      x0 = std::min(x0, slots_[s].x);
+      x1 = std::max(x1, slots_[s].x);
+      y0 = std::min(y0, slots_[s].y);
+      y1 = std::max(y1, slots_[s].y);
+    }
+    node = {x0, y0, x1, y1, end - begin, begin};
+  }
 
   // Some point of the subtree under k in the triangle, as in_triangle.
   template <class W>
