@@ -25,13 +25,11 @@ std::optional<RectangleF64> axis_rectangle(const std::vector<Vector2>& v) {
 
 namespace {
 
-// The corners of PolygonF64::from_rectangle, reversed when they run clockwise.
-std::vector<Vector2> counter_clockwise_corners(const Rectangle& r) {
+// The corners of PolygonF64::from_rectangle.
+ContourF64 corners_of(const Rectangle& r) {
   const double x0 = r.lower_left.x, y0 = r.lower_left.y;
   const double x1 = r.upper_right.x, y1 = r.upper_right.y;
-  std::vector<Vector2> out{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-  if ((x1 < x0) != (y1 < y0)) std::reverse(out.begin(), out.end());
-  return out;
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
 }  // namespace
@@ -136,10 +134,7 @@ void make_counter_clockwise(ContourF64& contour) {
 ContourF64 LayerGroups::contour(size_t k) const {
   const Shape& s = *source[k];
   if (s.as_path()) return piece(k).vertices();
-  if (const Rectangle* r = s.as_rectangle()) {
-    const double x0 = r->lower_left.x, y0 = r->lower_left.y, x1 = r->upper_right.x, y1 = r->upper_right.y;
-    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-  }
+  if (const Rectangle* r = s.as_rectangle()) return corners_of(*r);
   const std::vector<Vertex>& v = s.polygon().vertices();
   ContourF64 out;
   out.reserve(v.size());
@@ -233,7 +228,11 @@ const std::vector<Rings>& LayerGeometry::group_regions(uint16_t layer_number, si
 }
 
 Rings LayerGeometry::Region::made() const {
-  if (rectangle) return {PolygonF64::make(counter_clockwise_corners(*rectangle))};
+  if (rectangle) {
+    ContourF64 corners = corners_of(*rectangle);
+    make_counter_clockwise(corners);
+    return {PolygonF64::make(std::move(corners))};
+  }
   return *rings;
 }
 
