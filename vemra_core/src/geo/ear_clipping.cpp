@@ -190,17 +190,31 @@ class LivePoints {
       const uint32_t p = scan<W>(nodes_[way[w]], q);
       if (p != kNone) return p;
     }
-    for (uint32_t level = depth_; level > 0; --level) {
-      for (int w = 0; w < ways; ++w) {
+    // Ways that meet go on as one; most of the climb is on one or two.
+    uint32_t level = depth_;
+    for (; level > 0 && ways == 3; --level) {
+      for (int w = 0; w < 3; ++w) {
         const uint32_t sibling = way[w] ^ 1;
         if (sibling == way[0] || sibling == way[1] || sibling == way[2]) continue;  // on a way itself
         const uint32_t p = search<W>(sibling, q);
         if (p != kNone) return p;
       }
-      // Ways that meet go on as one.
       way[0] >>= 1, way[1] >>= 1, way[2] >>= 1;
-      if (ways == 3 && (way[2] == way[0] || way[2] == way[1])) way[2] = 0, ways = 2;
-      if (ways >= 2 && way[1] == way[0]) way[1] = way[2], way[2] = 0, --ways;
+      if (way[2] == way[0] || way[2] == way[1]) way[2] = 0, ways = 2;
+      if (way[1] == way[0]) way[1] = way[2], way[2] = 0, --ways;
+    }
+    for (; level > 0 && ways == 2; --level) {
+      if ((way[0] ^ 1) != way[1]) {  // else each is the other's sibling
+        uint32_t p = search<W>(way[0] ^ 1, q);
+        if (p == kNone) p = search<W>(way[1] ^ 1, q);
+        if (p != kNone) return p;
+      }
+      way[0] >>= 1, way[1] >>= 1;
+      if (way[0] == way[1]) ways = 1;
+    }
+    for (uint32_t k = way[0]; level > 0; --level, k >>= 1) {
+      const uint32_t p = search<W>(k ^ 1, q);
+      if (p != kNone) return p;
     }
     return kNone;
   }
