@@ -196,10 +196,11 @@ Box64 box_of(const ContourInt& c) {
   return b;
 }
 
-std::vector<Polygon> polygons_int(const std::vector<ClipperLib::Path>& result) {
+std::vector<Polygon> polygons_int(const std::vector<ClipperLib::Path>& result, PolygonMemo* memo = nullptr) {
   std::vector<Polygon> out;
   out.reserve(result.size());
-  for (const ClipperLib::Path& p : result) out.push_back(Polygon::make(cb::from_int_path(p)));
+  for (const ClipperLib::Path& p : result)
+    out.push_back(memo != nullptr ? memo->make(cb::from_int_path(p)) : Polygon::make(cb::from_int_path(p)));
   return out;
 }
 
@@ -310,7 +311,7 @@ std::vector<Polygon> run_int(std::vector<ContourInt> subject, std::vector<Contou
   return polygons_int(result);
 }
 
-std::vector<Polygon> unite_packed_int(const ContourInt& points, const std::vector<size_t>& ends) {
+std::vector<Polygon> unite_packed_int(const ContourInt& points, const std::vector<size_t>& ends, PolygonMemo* memo) {
   auto begin = [&](size_t k) { return k == 0 ? size_t{0} : ends[k - 1]; };
   std::vector<ClipperLib::Path> result = overlay(
       ends.size(), ends.size(),
@@ -324,7 +325,7 @@ std::vector<Polygon> unite_packed_int(const ContourInt& points, const std::vecto
         for (size_t i = begin(k); i < ends[k]; ++i) out.emplace_back(points[i].x, points[i].y);
       },
       BooleanRule::SubjectUnion);
-  return polygons_int(result);
+  return polygons_int(result, memo);
 }
 
 Result<std::vector<PolygonF64>, BooleanError> difference_f64(const std::vector<PolygonF64>& subject,

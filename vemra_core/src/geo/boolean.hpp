@@ -8,6 +8,7 @@
 
 #include "geo/boolean_error.hpp"
 #include "geo/polygon.hpp"
+#include "geo/polygon_memo.hpp"
 #include "geo/polygon_f64.hpp"
 #include "geo/vertex.hpp"
 #include "util/result.hpp"
@@ -38,8 +39,10 @@ std::vector<PolygonF64> run_f64(std::vector<ContourF64> subject, std::vector<Con
 std::vector<Polygon> run_int(std::vector<ContourInt> subject, std::vector<ContourInt> clip, BooleanRule rule);
 // run_int's union of contours stored back to back, with the same result but
 // no vector per contour: contour k is points[ends[k - 1], ends[k]), the
-// first from 0.
-std::vector<Polygon> unite_packed_int(const ContourInt& points, const std::vector<size_t>& ends);
+// first from 0. The result's polygons are made by `memo` when one is given
+// (the same polygons, faster where contours repeat moved).
+std::vector<Polygon> unite_packed_int(const ContourInt& points, const std::vector<size_t>& ends,
+                                      PolygonMemo* memo = nullptr);
 
 // What the float operations check before an overlay: the first polygon, by
 // position, of fewer than 3 vertices (DegeneratePolygon) or with a NaN or ±∞

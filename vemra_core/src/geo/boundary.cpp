@@ -480,7 +480,7 @@ class Compactor {
       if (n < 3) panic_with(BooleanError::degenerate_polygon(c, n));
       ends.push_back(points.size());
     }
-for (Polygon& p : unite_packed_int(points, ends)) united_.emplace_back(std::move(p));
+    for (Polygon& p : unite_packed_int(points, ends, &memo_)) united_.emplace_back(std::move(p));
 
     // Members that moved down may now come before a partner that used to come
     // before them; the positions they landed on hold new members.
@@ -540,6 +540,9 @@ for (Polygon& p : unite_packed_int(points, ends)) united_.emplace_back(std::move
   struct ClusterEnds;
   Scratch<Vertex, ClusterPoints> points_;
   Scratch<size_t, ClusterEnds> ends_;
+  // Clusters' outlines recur moved across a layout (glyphs, copies of a
+  // cell's shapes): their triangles are made once.
+  PolygonMemo memo_;
   bool formed_any_ = false;
 };
 

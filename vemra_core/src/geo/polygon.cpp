@@ -88,6 +88,26 @@ Polygon Polygon::classified(VertexList vertices) {
   return p;
 }
 
+Polygon Polygon::moved(Vertex by) const {
+  std::vector<Vertex> vs(vertices_.begin(), vertices_.end());
+  for (Vertex& v : vs) v.x += by.x, v.y += by.y;
+  Polygon p;
+  p.aabb_ = aabb_of(vs);
+  p.vertices_ = VertexList(std::move(vs));
+  p.type_.kind = type_.kind;
+  if (!type_.pieces.empty()) {
+    std::vector<Polygon> pieces;
+    pieces.reserve(type_.pieces.size());
+    auto shifted = [&](const Vertex& v) { return Vertex{v.x + by.x, v.y + by.y}; };
+    for (const Polygon& t : type_.pieces) {
+      const VertexList& c = t.vertices_;
+      pieces.emplace_back(PieceKey(), shifted(c[0]), shifted(c[1]), shifted(c[2]));
+    }
+    p.type_.pieces = PolygonPieces(std::move(pieces));
+  }
+  return p;
+}
+
 std::vector<std::vector<Vertex>> triangulate_polygon(std::span<const Vertex> vertices) {
   struct Lists final : TriangleSink {
     std::vector<std::vector<Vertex>> list;

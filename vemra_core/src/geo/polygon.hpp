@@ -79,6 +79,11 @@ class Polygon {
   static Polygon make(std::vector<Vertex> vertices);
   // The same from a copy of `vertices`.
   static Polygon make_from(std::span<const Vertex> vertices);
+  // This polygon moved by `by`, triangles included: equal to Polygon::make
+  // of the moved vertices (the classification and the ears depend only on
+  // the differences of vertices, which moving keeps), without classifying
+  // again. The moved coordinates must fit in 32 bits.
+  Polygon moved(Vertex by) const;
 
   const VertexList& vertices() const { return vertices_; }
   const PolygonType& polygon_type() const { return type_; }

@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "geo/polygon_memo.hpp"
 #include "io/file_bytes.hpp"
 #include "util/numeric.hpp"
 #include "util/prefault.hpp"
@@ -214,7 +215,7 @@ class LibraryBuilder final : public gds::LibraryVisitor {
           ++dropped_boundaries_;
           return;
         }
-        add_shape(s.cell, {to_u16(e.layer), to_u16(e.datatype)}, Polygon::make_from(e.xy));
+        add_shape(s.cell, {to_u16(e.layer), to_u16(e.datatype)}, polygons_.make_from(e.xy));
         return;
       case gds::RecordType::PATH:
         // The extension lengths of a PATHTYPE 4 path are not kept: it reads
@@ -396,6 +397,9 @@ class LibraryBuilder final : public gds::LibraryVisitor {
   // Declared after the structures, so that they are stopped before the
   // layers they fill go away.
   std::vector<std::unique_ptr<BoundaryFiller>> fillers_;
+  // Files repeat their polygons moved (glyphs, flattened copies of cells):
+  // each outline's triangles are made once.
+  PolygonMemo polygons_;
   BoundaryFiller* last_filler_ = nullptr;  // of last_layer_
   size_t dropped_arefs_ = 0;
   size_t dropped_mags_ = 0;

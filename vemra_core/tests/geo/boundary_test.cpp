@@ -321,6 +321,43 @@ TEST(BoundaryCompact, large_boundaries_follow_the_step_by_step_rule_exactly) {
   EXPECT_GT(stops, 0);  // the degenerate mix must exercise the stop
 }
 
+TEST(BoundaryCompact, clusters_of_repeated_concave_outlines_follow_the_step_by_step_rule_exactly) {
+  // Glyph-like outlines (a U, a comb, an L given clockwise) repeated moved
+  // across a row, with boxes that overlap so that whole words cluster: in
+  // some copies a bar sits in the U's notch without touching it, in others
+  // it touches, and every few copies the U is shifted by one to overlap.
+  const std::vector<Vertex> u{{0, 0}, {60, 0}, {60, 60}, {40, 60}, {40, 20}, {20, 20}, {20, 60}, {0, 60}};
+  const std::vector<Vertex> comb{{0, 0}, {90, 0}, {90, 30}, {70, 30}, {70, 10}, {50, 10}, {50, 30},
+                                 {30, 30}, {30, 10}, {10, 10}, {10, 30}, {0, 30}};
+  const std::vector<Vertex> l_cw{{0, 0}, {0, 40}, {10, 40}, {10, 10}, {40, 10}, {40, 0}};
+  auto at = [](std::vector<Vertex> v, int32_t dx, int32_t dy) {
+    for (Vertex& p : v) p.x += dx, p.y += dy;
+    return Polygon::make(std::move(v));
+  };
+  for (int copies : {30, 120}) {
+    std::vector<Shape> members;
+    for (int k = 0; k < copies; ++k) {
+      const int32_t x = 200 * k;
+      members.emplace_back(at(u, x + (k % 7 == 3 ? 1 : 0), 0));
+      members.emplace_back(at(comb, x + 55, 50));
+      members.emplace_back(at(l_cw, x + 150, -5));
+      // In the notch: apart from the U, or touching its floor.
+      members.emplace_back(Rectangle::make({x + 25, k % 5 == 0 ? 20 : 25}, {x + 35, 55}));
+    }
+    Boundary b = boundary_of(members);
+    const std::vector<Shape> expected = compacted_by_rule(members);
+    b.compact();
+    SCOPED_TRACE(::testing::Message() << copies << " copies");
+    ASSERT_EQ(b.shapes.size(), expected.size());
+    size_t concave = 0;
+    for (size_t k = 0; k < expected.size(); ++k) {
+      ASSERT_TRUE(same_shape(b.shapes[k], expected[k])) << "member " << k;
+      concave += expected[k].is_polygon() && expected[k].polygon().polygon_type().is_concave();
+    }
+    EXPECT_GT(concave, static_cast<size_t>(copies));  // the outlines did come back concave
+  }
+}
+
 // Twice the area of the region that the boundary's rectangles and polygons
 // cover.
 double covered_twice_area(const Boundary& b) {

@@ -575,6 +575,54 @@ TEST(GdsReading, boundaries_with_points_repeated_at_once_keep_them_and_are_trian
   EXPECT_EQ(twice_area, 44);
 }
 
+TEST(GdsReading, concave_boundaries_repeated_moved_read_as_each_made_on_its_own) {
+  // Glyph-like outlines repeated across a row (in place, moved, and a
+  // variant one point off), as text and flattened copies give: every shape
+  // and every outline of the compacted layer equals what making it from its
+  // own points gives, triangles included.
+  const std::vector<std::vector<int32_t>> glyphs = {
+      {0, 0, 60, 0, 60, 60, 40, 60, 40, 20, 20, 20, 20, 60, 0, 60},
+      {0, 0, 90, 0, 90, 30, 70, 30, 70, 10, 50, 10, 50, 30, 30, 30, 30, 10, 10, 10, 10, 30, 0, 30},
+      {0, 0, 0, 40, 10, 40, 10, 10, 40, 10, 40, 0},
+      {0, 0, 60, 0, 60, 61, 40, 60, 40, 20, 20, 20, 20, 60, 0, 60}};
+  t::Bytes b;
+  head(b);
+  begin(b, "TOP");
+  std::vector<std::vector<Vertex>> lists;
+  for (int32_t k = 0; k < 40; ++k)
+    for (size_t g = 0; g < glyphs.size(); ++g) {
+      std::vector<int32_t> xy = glyphs[g];
+      for (size_t i = 0; i < xy.size(); i += 2) xy[i] += 150 * k + (k % 3 == 0 ? 1 : 0), xy[i + 1] += 100 * static_cast<int32_t>(g);
+      std::vector<Vertex> list;
+      for (size_t i = 0; i < xy.size(); i += 2) list.push_back({xy[i], xy[i + 1]});
+      xy.push_back(xy[0]), xy.push_back(xy[1]);  // closed, as files have it
+      list.push_back(list.front());
+      lists.push_back(list);
+      b.none(t::BOUNDARY).i16(t::LAYER, {1}).i16(t::DATATYPE, {0}).i32(t::XY, xy).none(t::ENDEL);
+    }
+  // A bar in each U's notch makes clusters whose outlines are united again.
+  for (int32_t k = 0; k < 40; ++k)
+    b.none(t::BOUNDARY).i16(t::LAYER, {1}).i16(t::DATATYPE, {0})
+        .i32(t::XY, {150 * k + 25, 25, 150 * k + 35, 25, 150 * k + 35, 55, 150 * k + 25, 55, 150 * k + 25, 25})
+        .none(t::ENDEL);
+  b.none(t::ENDSTR).none(t::ENDLIB);
+  auto r = read_bytes(b.out);
+  ASSERT_TRUE(r.ok()) << display_text(r.error());
+  const Layer* layer = r.value().first.get_cell_by_name("TOP")->get_layer({1, 0});
+  ASSERT_NE(layer, nullptr);
+  ASSERT_EQ(layer->shapes.size(), lists.size() + 40);
+  for (size_t k = 0; k < lists.size(); ++k)
+    ASSERT_TRUE(layer->shapes[k].polygon() == Polygon::make_from(lists[k])) << "shape " << k;
+  size_t concave = 0;
+  for (const Shape& s : layer->boundary.shapes) {
+    if (!s.is_polygon()) continue;
+    const Polygon& p = s.polygon();
+    ASSERT_TRUE(p == Polygon::make_from(std::vector<Vertex>(p.vertices().begin(), p.vertices().end())));
+    concave += p.polygon_type().is_concave();
+  }
+  EXPECT_GT(concave, 100u);
+}
+
 // Everything a reader leaves in a cell, shape by shape.
 void expect_same_cell(const Cell& a, const Cell& b) {
   SCOPED_TRACE(a.name);

@@ -38,8 +38,13 @@ class Bytes {
     return rec(type, 2, d);
   }
   Bytes& i32(uint8_t type, std::initializer_list<long long> values) {
+    std::vector<int32_t> narrowed;
+    for (long long v : values) narrowed.push_back(static_cast<int32_t>(v));  // wraps, as the bytes do
+    return i32(type, narrowed);
+  }
+  Bytes& i32(uint8_t type, const std::vector<int32_t>& values) {
     std::vector<uint8_t> d;
-    for (long long v : values) {
+    for (int32_t v : values) {
       auto u = static_cast<uint32_t>(v);
       for (int s = 24; s >= 0; s -= 8) d.push_back(static_cast<uint8_t>(u >> s));
     }
