@@ -115,33 +115,41 @@ class LivePoints {
       const Vertex p = at(i);
       slots_[i] = {p.x, p.y, i};
     }
-    // Top-down, level by level, each node's points split at the median of
-    // its cell's longer side: the cell (the root's box cut by the splits
-    // above) costs no pass over the points, as a box would on every level.
-    // The points move with their numbers, so the splits read them in order
-    // instead of gathering them. Node i of level l holds the slots from
-    // floor(i n / 2^l) on; the cells wait in the nodes' box fields until
-    // the boxes replace them, bottom-up.
+    // Top-down, each node's points split at the median of its cell's longer
+    // side: the cell (the root's box cut by the splits above) costs no pass
+    // over the points, as a box would on every level. The points move with
+    // their numbers, so the splits read them in order instead of gathering
+    // them; and depth first, so that a subtree whose points fit in the cache
+    // is split to its leaves while they are there. Node i of level l holds
+    // the slots from floor(i n / 2^l) on; the cells wait in the nodes' box
+    // fields until the boxes replace them, bottom-up.
     set_box(nodes_[1], 0, n);
-    for (uint32_t level = 0; level < depth; ++level) {
-      const uint32_t first = uint32_t{1} << level;
-      for (uint32_t i = 0; i < first; ++i) {
-        const auto begin = static_cast<uint32_t>((uint64_t{i} * n) >> level);
-        const auto end = static_cast<uint32_t>((uint64_t{i + 1} * n) >> level);
-        const auto mid = static_cast<uint32_t>((uint64_t{2 * i + 1} * n) >> (level + 1));
-        const Node& cell = nodes_[first + i];
-        Node& low = nodes_[2 * (first + i)];
-        Node& high = nodes_[2 * (first + i) + 1];
-        low = cell;
-        high = cell;
-        Slot* const slots = &slots_[0];
-        if (int64_t{cell.max_x} - cell.min_x >= int64_t{cell.max_y} - cell.min_y) {
-          std::nth_element(slots + begin, slots + mid, slots + end, [](const Slot& a, const Slot& b) { return a.x < b.x; });
-          low.max_x = high.min_x = slots[mid].x;
-        } else {
-          std::nth_element(slots + begin, slots + mid, slots + end, [](const Slot& a, const Slot& b) { return a.y < b.y; });
-          low.max_y = high.min_y = slots[mid].y;
-        }
+    uint32_t stack[72];  // depth at most 32, two children pushed per level
+    size_t top = 0;
+    if (depth > 0) stack[top++] = 1;
+    while (top > 0) {
+      const uint32_t k = stack[--top];
+      const auto level = static_cast<uint32_t>(std::bit_width(k)) - 1;
+      const uint64_t i = k - (uint32_t{1} << level);
+      const auto begin = static_cast<uint32_t>((i * n) >> level);
+      const auto end = static_cast<uint32_t>(((i + 1) * n) >> level);
+      const auto mid = static_cast<uint32_t>(((2 * i + 1) * n) >> (level + 1));
+      const Node& cell = nodes_[k];
+      Node& low = nodes_[2 * k];
+      Node& high = nodes_[2 * k + 1];
+      low = cell;
+      high = cell;
+      Slot* const slots = &slots_[0];
+      if (int64_t{cell.max_x} - cell.min_x >= int64_t{cell.max_y} - cell.min_y) {
+        std::nth_element(slots + begin, slots + mid, slots + end, [](const Slot& a, const Slot& b) { return a.x < b.x; });
+        low.max_x = high.min_x = slots[mid].x;
+      } else {
+        std::nth_element(slots + begin, slots + mid, slots + end, [](const Slot& a, const Slot& b) { return a.y < b.y; });
+        low.max_y = high.min_y = slots[mid].y;
+      }
+      if (level + 1 < depth) {
+        stack[top++] = 2 * k + 1;
+        stack[top++] = 2 * k;
       }
     }
     for (uint32_t i = 0; i < first_leaf_; ++i) {
