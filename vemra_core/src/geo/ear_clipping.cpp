@@ -1,11 +1,13 @@
 #include "geo/ear_clipping.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "geo/ring.hpp"
 

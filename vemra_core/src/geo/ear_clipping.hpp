@@ -1,16 +1,12 @@
 // Ear clipping of integer rings into triangles.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <span>
-#include <vector>
 
 #include "geo/vertex.hpp"
 
 namespace vemra {
-
-// Three corners, counter-clockwise when they span an area.
-using Triangle = std::array<Vertex, 3>;
 
 // Receives the triangles of clip_ears as they are clipped.
 class TriangleSink {
