@@ -222,9 +222,18 @@ bool angle_before(const ClipperLib::IntPoint& d, const ClipperLib::IntPoint& e) 
 // crack both ways. Where one does, it has wound a piece the wrong way and
 // only the contour's even-odd region is right.
 bool retraces_forward(const ClipperLib::Path& walk) {
+  const size_t n = walk.size();
+  // Hashes first: sorting plain integers keeps the check cheap for the large
+  // contours that touch themselves in most big unions; only equal hashes
+  // (nearly always a real repeat) are compared point by point.
+  std::vector<uint64_t> hashes(n);
+  for (size_t i = 0; i < n; ++i)
+    hashes[i] = PointHash()(walk[i]) * 0x9E3779B97F4A7C15ULL ^ PointHash()(walk[(i + 1) % n]);
+  std::sort(hashes.begin(), hashes.end());
+  if (std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end()) return false;
   std::vector<std::pair<ClipperLib::IntPoint, ClipperLib::IntPoint>> edges;
-  edges.reserve(walk.size());
-  for (size_t i = 0; i < walk.size(); ++i) edges.emplace_back(walk[i], walk[(i + 1) % walk.size()]);
+  edges.reserve(n);
+  for (size_t i = 0; i < n; ++i) edges.emplace_back(walk[i], walk[(i + 1) % n]);
   std::sort(edges.begin(), edges.end(), [](const auto& e, const auto& f) {
     return e.first != f.first ? point_before(e.first, f.first) : point_before(e.second, f.second);
   });
