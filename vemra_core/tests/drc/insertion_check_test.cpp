@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drc/new_violations.hpp"
+#include "support/lcg.hpp"
 #include "support/stops.hpp"
 
 namespace vemra {
@@ -52,12 +53,9 @@ std::map<uint32_t, std::array<int32_t, 4>> outline_boxes(const Cell& cell) {
   return out;
 }
 
-struct Lcg {
-  uint64_t state;
-  uint32_t below(uint32_t bound) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<uint32_t>((state >> 33) % bound);
-  }
+struct Draws : test::Lcg {
+  using test::Lcg::Lcg;
+  uint32_t below(uint32_t bound) { return static_cast<uint32_t>(test::Lcg::below(bound)); }
   int32_t coord(uint32_t span) { return static_cast<int32_t>(below(span)); }
 };
 
@@ -69,7 +67,7 @@ struct Insertion {
   Shape shape;
 };
 
-Insertion random_insertion(Lcg& rng, int32_t field) {
+Insertion random_insertion(Draws& rng, int32_t field) {
   const uint32_t kind = rng.below(20);
   const int32_t x = rng.coord(static_cast<uint32_t>(field)), y = rng.coord(static_cast<uint32_t>(field));
   const LayerId metal = rng.below(3) == 0 ? kM2 : (rng.below(12) == 0 ? kM1b : kM1);
@@ -91,7 +89,7 @@ TEST(InsertionChecker, finds_what_the_whole_check_before_and_after_finds_on_rand
   const Technology tech = rules_tech();
   size_t total_warnings = 0, steps_with_warnings = 0, steps_with_many = 0;
   for (uint64_t seed = 1; seed <= 12; ++seed) {
-    Lcg rng{seed};
+    Draws rng(seed);
     // Denser fields give more merging, wider ones more separate groups.
     const int32_t field = seed % 3 == 0 ? 400 : (seed % 3 == 1 ? 1200 : 3000);
     Cell whole("top"), local("top");

@@ -6,6 +6,7 @@
 
 #include "geo/boolean.hpp"
 #include "geo/clipper_bridge.hpp"
+#include "support/lcg.hpp"
 #include "winding_grid.hpp"
 
 namespace vemra {
@@ -54,11 +55,8 @@ TEST(MixedOrientationUnion, random_boxes_with_some_clockwise_cover_their_non_zer
   // second pass about one run in five came back wrong.
   for (int percent : {5, 30}) {
     for (uint64_t seed = 1; seed <= 12; ++seed) {
-      uint64_t state = seed;
-      auto below = [&](int64_t bound) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<int64_t>((state >> 33) % static_cast<uint64_t>(bound));
-      };
+      test::Lcg rng(seed);
+      auto below = [&](int64_t bound) { return static_cast<int64_t>(rng.below(static_cast<uint64_t>(bound))); };
       Paths input;
       for (int n = 0; n < 400; ++n) {
         int64_t x = 10 * below(80), y = 10 * below(80), w = 10 * (1 + below(6)), h = 10 * (1 + below(6));

@@ -12,6 +12,7 @@
 #include "geo/boolean_error.hpp"
 #include "geo/printers.hpp"
 #include "geo/rings.hpp"
+#include "support/lcg.hpp"
 
 namespace vemra {
 namespace {
@@ -306,11 +307,8 @@ TEST(BooleanResult, contours_stored_back_to_back_unite_exactly_as_separate_ones)
                        {200, 600, 20, 10, 10}, {4000, 40000, 10, 0, 0}};
   for (const Mix& mix : mixes)
     for (uint64_t seed = 1; seed <= 3; ++seed) {
-      uint64_t state = seed;
-      auto below = [&](uint64_t bound) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<int32_t>((state >> 33) % bound);
-      };
+      test::Lcg rng(seed);
+      auto below = [&](uint64_t bound) { return static_cast<int32_t>(rng.below(bound)); };
       std::vector<ContourInt> contours;
       for (size_t n = 0; n < mix.count; ++n) {
         const int32_t x = below(static_cast<uint64_t>(mix.span)), y = below(static_cast<uint64_t>(mix.span));

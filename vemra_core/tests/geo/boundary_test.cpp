@@ -14,6 +14,7 @@
 #include "geo/boolean_error.hpp"
 #include "geo/printers.hpp"
 #include "geo/rings.hpp"
+#include "support/lcg.hpp"
 #include "support/stops.hpp"
 
 namespace vemra {
@@ -248,11 +249,8 @@ struct Mix {
 };
 
 std::vector<Shape> random_members(const Mix& mix, uint64_t seed) {
-  uint64_t state = seed;
-  auto below = [&](uint64_t bound) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<int32_t>((state >> 33) % bound);
-  };
+  test::Lcg rng(seed);
+  auto below = [&](uint64_t bound) { return static_cast<int32_t>(rng.below(bound)); };
   std::vector<Shape> out;
   for (size_t n = 0; n < mix.count; ++n) {
     int32_t x = below(static_cast<uint64_t>(mix.span)), y = below(static_cast<uint64_t>(mix.span));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geo/printers.hpp"
+#include "support/lcg.hpp"
 
 namespace vemra {
 namespace {
@@ -16,11 +17,8 @@ namespace {
 // given with swapped corners (inverted on an axis), the empty box, and a few
 // spanning the whole range.
 std::vector<AABB> random_boxes(size_t n, uint64_t seed) {
-  uint64_t state = seed;
-  auto below = [&](uint64_t bound) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<int32_t>((state >> 33) % bound);
-  };
+  test::Lcg rng(seed);
+  auto below = [&](uint64_t bound) { return static_cast<int32_t>(rng.below(bound)); };
   std::vector<AABB> out;
   for (size_t k = 0; k < n; ++k) {
     int32_t x = below(20000), y = below(20000), w = below(300), h = below(300);

@@ -9,6 +9,7 @@
 
 #include "geo/boolean.hpp"
 #include "geo/rectilinear_union.hpp"
+#include "support/lcg.hpp"
 #include "winding_grid.hpp"
 
 namespace vemra {
@@ -65,11 +66,8 @@ struct Dense {
 };
 
 std::vector<ClipperLib::Path> random_contours(const Dense& d, uint64_t seed) {
-  uint64_t state = seed;
-  auto below = [&](int64_t bound) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<int64_t>((state >> 33) % static_cast<uint64_t>(bound));
-  };
+  test::Lcg rng(seed);
+  auto below = [&](int64_t bound) { return static_cast<int64_t>(rng.below(static_cast<uint64_t>(bound))); };
   std::vector<ClipperLib::Path> out;
   for (size_t n = 0; n < d.count; ++n) {
     int64_t x = below(d.span / d.step) * d.step, y = below(d.span / d.step) * d.step;
@@ -119,11 +117,8 @@ TEST(UniteInTiles, covers_the_region_of_a_single_run_holes_and_pinches_included)
 // Octagons, diamonds, 45° triangles and boxes, all corners on even
 // coordinates so that their edges cross on the grid, some turning clockwise.
 std::vector<ClipperLib::Path> random_45(size_t count, int64_t span, int clockwise, uint64_t seed) {
-  uint64_t state = seed;
-  auto below = [&](int64_t bound) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<int64_t>((state >> 33) % static_cast<uint64_t>(bound));
-  };
+  test::Lcg rng(seed);
+  auto below = [&](int64_t bound) { return static_cast<int64_t>(rng.below(static_cast<uint64_t>(bound))); };
   std::vector<ClipperLib::Path> out;
   for (size_t n = 0; n < count; ++n) {
     const int64_t x = 10 * below(span / 10), y = 10 * below(span / 10);

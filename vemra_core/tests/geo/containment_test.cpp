@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geo/printers.hpp"
+#include "support/lcg.hpp"
 
 namespace vemra {
 namespace {
@@ -249,11 +250,8 @@ TEST(RingsContainment, edge_index_answers_as_the_full_scan) {
       rings.push_back(PolygonF64::make({{x, y}, {x, y + 50 + i}, {x + 50 + j, y + 50 + i}, {x + 50 + j, y}}));
     }
   PreparedRings indexed(rings), scanned(rings, false);
-  uint64_t state = 7;
-  auto next = [&] {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<double>((state >> 33) % 2100000) / 1000.0 - 50.0;
-  };
+  test::Lcg rng(7);
+  auto next = [&] { return static_cast<double>(rng.below(2100000)) / 1000.0 - 50.0; };
   int inside = 0, outside = 0;
   for (int k = 0; k < 20000; ++k) {
     double x = next(), y = next();

@@ -1,4 +1,5 @@
 #include "geo/key_sort.hpp"
+#include "support/lcg.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,11 @@ TEST(KeySort, orders_by_key_and_keeps_equal_keys_in_their_order) {
                         {5000, 40, 0xFF00000000},
                         {5000, 32, 7},
                         {3000, 44, 0}};
-  uint64_t state = 3;
+  test::Lcg rng(3);
   for (const Case& c : cases) {
     std::vector<KeyedMember> items;
     for (uint32_t k = 0; k < c.count; ++k) {
-      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      const uint64_t state = rng.next();
       items.push_back({(state ^ (state >> 29)) & c.mask, k});
     }
     std::vector<KeyedMember> expected = items;
@@ -63,13 +64,12 @@ TEST(KeySort, records_sort_stably_by_keys_of_any_span_and_magnitude) {
                         {4000, 12345, 0xFF, 40},
                         {3000, 7, 0, 0},
                         {600, 1, 0xFFFF, 3}};
-  uint64_t state = 11;
+  test::Lcg rng(11);
   std::vector<Record> spare;
   for (const Case& c : cases) {
     std::vector<Record> items;
     for (uint32_t k = 0; k < c.count; ++k) {
-      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-      const uint64_t r = state ^ (state >> 29);
+      const uint64_t state = rng.next(), r = state ^ (state >> 29);
       items.push_back({c.base + ((r & c.mask) << c.shift), k, static_cast<double>(r % 1000)});
     }
     std::vector<Record> expected = items;

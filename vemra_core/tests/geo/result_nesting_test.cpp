@@ -12,6 +12,7 @@
 #include "geo/boolean.hpp"
 #include "geo/clipper_bridge.hpp"
 #include "geo/offset.hpp"
+#include "support/lcg.hpp"
 #include "winding_grid.hpp"
 
 namespace vemra {
@@ -20,12 +21,7 @@ namespace {
 namespace cb = clipper_bridge;
 using Paths = std::vector<ClipperLib::Path>;
 
-uint64_t step(uint64_t& state) {
-  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-  return state >> 33;
-}
-
-int64_t below(uint64_t& state, int64_t bound) { return static_cast<int64_t>(step(state) % static_cast<uint64_t>(bound)); }
+int64_t below(test::Lcg& rng, int64_t bound) { return static_cast<int64_t>(rng.below(static_cast<uint64_t>(bound))); }
 
 // Each contour from its smallest point on, in the direction that lists the
 // smaller neighbour next (orientation is checked separately); the list
@@ -88,12 +84,12 @@ ClipperLib::Path box(int64_t x0, int64_t y0, int64_t x1, int64_t y1) { return {{
 // Boxes, L shapes and triangles on a coarse grid, so that edges meet, touch
 // and pinch; a share of them clockwise.
 Paths random_contours(uint64_t seed, size_t count, int64_t span, int clockwise, int triangles) {
-  uint64_t state = seed;
+  test::Lcg rng(seed);
   Paths out;
   for (size_t n = 0; n < count; ++n) {
-    int64_t x = 10 * below(state, span / 10), y = 10 * below(state, span / 10);
-    int64_t w = 10 * (1 + below(state, 6)), h = 10 * (1 + below(state, 6));
-    int kind = static_cast<int>(below(state, 100));
+    int64_t x = 10 * below(rng, span / 10), y = 10 * below(rng, span / 10);
+    int64_t w = 10 * (1 + below(rng, 6)), h = 10 * (1 + below(rng, 6));
+    int kind = static_cast<int>(below(rng, 100));
     ClipperLib::Path p;
     if (kind < triangles) {
       p = {{x, y}, {x + w, y}, {x, y + h}};
@@ -102,7 +98,7 @@ Paths random_contours(uint64_t seed, size_t count, int64_t span, int clockwise, 
     } else {
       p = box(x, y, x + w, y + h);
     }
-    if (below(state, 100) < clockwise) std::reverse(p.begin(), p.end());
+    if (below(rng, 100) < clockwise) std::reverse(p.begin(), p.end());
     out.push_back(std::move(p));
   }
   return out;
@@ -158,10 +154,10 @@ bool near_an_edge(const Paths& paths, double x, double y, double d) {
   for (const ClipperLib::Path& p : subject)
     for (const ClipperLib::IntPoint& q : p)
       x0 = std::min(x0, q.X), y0 = std::min(y0, q.Y), x1 = std::max(x1, q.X), y1 = std::max(y1, q.Y);
-  uint64_t state = seed;
+  test::Lcg rng(seed);
   for (int n = 0; n < 3000 && x0 < x1 && y0 < y1; ++n) {
-    const double x = static_cast<double>(x0 + below(state, x1 - x0)) + 0.37;
-    const double y = static_cast<double>(y0 + below(state, y1 - y0)) + 0.61;
+    const double x = static_cast<double>(x0 + below(rng, x1 - x0)) + 0.37;
+    const double y = static_cast<double>(y0 + below(rng, y1 - y0)) + 0.61;
     if (near_an_edge(got, x, y, 2.0) || near_an_edge(subject, x, y, 2.0) || near_an_edge(clip, x, y, 2.0)) continue;
     bool in_s = winding_at(subject, x, y) != 0, in_c = winding_at(clip, x, y) != 0;
     bool want = type == ClipperLib::ctUnion ? in_s : type == ClipperLib::ctDifference ? in_s && !in_c : in_s && in_c;
@@ -248,14 +244,14 @@ TEST(ResultNesting, contours_turning_both_ways_give_the_non_zero_result_with_eac
 // A closed walk of horizontal and vertical steps on a coarse grid: it crosses
 // itself, and its lobes turn both ways.
 ClipperLib::Path random_walk(uint64_t seed, size_t steps) {
-  uint64_t state = seed;
+  test::Lcg rng(seed);
   ClipperLib::Path p;
   int64_t x = 0, y = 0;
   for (size_t n = 0; n < steps; ++n) {
     if (n % 2 == 0) {
-      x = 10 * below(state, 20);
+      x = 10 * below(rng, 20);
     } else {
-      y = 10 * below(state, 20);
+      y = 10 * below(rng, 20);
     }
     p.push_back({x, y});
   }
@@ -322,11 +318,11 @@ ClipperLib::Path scaled(const ClipperLib::Path& p) {
 
 // A comb of random teeth along the x axis.
 ClipperLib::Path random_comb(uint64_t seed) {
-  uint64_t state = seed;
+  test::Lcg rng(seed);
   ClipperLib::Path p = {{0, 0}};
   int64_t x = 0;
   for (int t = 0; t < 40; ++t) {
-    int64_t h = 5 + below(state, 60), w = 2 + below(state, 8), gap = 2 + below(state, 8);
+    int64_t h = 5 + below(rng, 60), w = 2 + below(rng, 8), gap = 2 + below(rng, 8);
     p.push_back({x, h});
     p.push_back({x + w, h});
     p.push_back({x + w, 0});
@@ -352,9 +348,9 @@ ClipperLib::Path star(int points, int turns, int64_t outer, int64_t inner) {
 
 // Random points: a polygon that crosses itself many times.
 ClipperLib::Path random_polygon(uint64_t seed, size_t n) {
-  uint64_t state = seed;
+  test::Lcg rng(seed);
   ClipperLib::Path p;
-  for (size_t k = 0; k < n; ++k) p.push_back({below(state, 400), below(state, 400)});
+  for (size_t k = 0; k < n; ++k) p.push_back({below(rng, 400), below(rng, 400)});
   return p;
 }
 
@@ -449,12 +445,12 @@ Paths run_as_given(const Paths& subject, const Paths& clip, ClipperLib::ClipType
 // Boxes and a share of triangles in a band `length` long and 100 high, along
 // x or along y.
 Paths band(uint64_t seed, size_t count, int64_t length, bool along_x, int triangles) {
-  uint64_t state = seed;
+  test::Lcg rng(seed);
   Paths out;
   for (size_t n = 0; n < count; ++n) {
-    int64_t x = 10 * below(state, length / 10), y = 10 * below(state, 8);
-    int64_t w = 10 * (1 + below(state, 6)), h = 10 * (1 + below(state, 3));
-    ClipperLib::Path p = below(state, 100) < triangles ? ClipperLib::Path{{x, y}, {x + w, y}, {x, y + h}} : box(x, y, x + w, y + h);
+    int64_t x = 10 * below(rng, length / 10), y = 10 * below(rng, 8);
+    int64_t w = 10 * (1 + below(rng, 6)), h = 10 * (1 + below(rng, 3));
+    ClipperLib::Path p = below(rng, 100) < triangles ? ClipperLib::Path{{x, y}, {x + w, y}, {x, y + h}} : box(x, y, x + w, y + h);
     if (!along_x) {
       for (ClipperLib::IntPoint& q : p) q = {-q.Y, q.X};  // a quarter turn
     }
@@ -563,11 +559,11 @@ namespace {
     for (const ClipperLib::Path& p : *set)
       for (const ClipperLib::IntPoint& q : p)
         x0 = std::min(x0, q.X), y0 = std::min(y0, q.Y), x1 = std::max(x1, q.X), y1 = std::max(y1, q.Y);
-  uint64_t state = seed;
+  test::Lcg rng(seed);
   int compared = 0;
   for (int n = 0; n < 2000 && x0 < x1 && y0 < y1; ++n) {
-    const double x = static_cast<double>(x0 + below(state, x1 - x0)) + 0.37;
-    const double y = static_cast<double>(y0 + below(state, y1 - y0)) + 0.61;
+    const double x = static_cast<double>(x0 + below(rng, x1 - x0)) + 0.37;
+    const double y = static_cast<double>(y0 + below(rng, y1 - y0)) + 0.61;
     if (near_an_edge(got, x, y, 2.0) || near_an_edge(want, x, y, 2.0)) continue;
     const int g = winding_at(got, x, y), w = winding_at(want, x, y);
     if (g != w || (g != 0 && g != 1))
