@@ -7,12 +7,14 @@ namespace vemra {
 namespace {
 
 // Of the length and the steps from each point to the next: the same for a
-// list and every copy of it moved.
+// list and every copy of it moved. Steps are taken modulo 2^32, which keeps
+// them the same under any move and cannot overflow.
 uint64_t shape_hash(std::span<const Vertex> v) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ v.size();
   for (size_t i = 1; i < v.size(); ++i) {
-    const uint64_t step = (static_cast<uint64_t>(static_cast<uint32_t>(v[i].x - v[i - 1].x)) << 32) |
-                          static_cast<uint32_t>(v[i].y - v[i - 1].y);
+    const uint32_t dx = static_cast<uint32_t>(v[i].x) - static_cast<uint32_t>(v[i - 1].x);
+    const uint32_t dy = static_cast<uint32_t>(v[i].y) - static_cast<uint32_t>(v[i - 1].y);
+    const uint64_t step = (uint64_t{dx} << 32) | dy;
     h = (h ^ step) * 0x100000001B3ull;
     h ^= h >> 29;
   }
@@ -46,8 +48,14 @@ std::optional<Polygon> PolygonMemo::moved_copy(std::span<const Vertex> vertices,
 Polygon PolygonMemo::remember(Polygon p, uint64_t hash) {
   const PolygonType& type = p.polygon_type();
   if (!type.is_concave() || type.pieces.size() + 2 != p.vertices().size()) return p;
-  if (made_.size() >= kept_) made_.clear();
+  const size_t n = p.vertices().size();
+  if (n > kept_vertices_) return p;
+  if (made_.size() >= kept_ || held_vertices_ + n > kept_vertices_) {
+    made_.clear();
+    held_vertices_ = 0;
+  }
   made_.emplace(hash, p);
+  held_vertices_ += n;
   return p;
 }
 

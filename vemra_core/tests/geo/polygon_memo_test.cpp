@@ -93,6 +93,38 @@ TEST(PolygonMemo, a_stream_with_moved_repeats_gives_exactly_the_polygons_made_on
   }
 }
 
+TEST(PolygonMemo, holds_at_most_its_bound_of_points_and_stays_exact_across_a_fresh_start) {
+  const std::vector<VList> rings = concave_rings(1);
+  const VList& comb = rings[0];  // 26 points: more than the memo below ever holds
+  const VList& u = rings[1];     // 8
+  const VList& l = rings[2];     // 6
+  const VList& star = rings[3];  // 10
+  // Steps as wide as the coordinate range allows.
+  const VList wide = {{-2000000000, 0}, {2000000000, 0}, {2000000000, 10}, {0, 5}, {-2000000000, 10}};
+  struct Step {
+    VList list;
+    size_t held;  // points remembered after it
+  };
+  const Step steps[] = {
+      {u, 8},
+      {moved(u, 5, -9), 8},  // reused, not remembered twice
+      {l, 14},
+      {moved(l, -3, 3), 14},
+      {star, 10},  // 14 + 10 is over the bound: starts afresh
+      {moved(u, 1, 1), 8},  // the U was forgotten: 10 + 8 is over, afresh again
+      {comb, 8},                     // too long to remember at all
+      {moved(comb, 2, 2), 8},
+      {wide, 13},
+      {moved(wide, 0, 7), 13},
+  };
+  PolygonMemo memo(size_t{1} << 16, 16);
+  ASSERT_EQ(comb.size(), 26u);
+  for (size_t k = 0; k < std::size(steps); ++k) {
+    EXPECT_TRUE(memo.make(steps[k].list) == Polygon::make(steps[k].list)) << "step " << k;
+    EXPECT_EQ(memo.remembered_vertices(), steps[k].held) << "step " << k;
+  }
+}
+
 TEST(PolygonMemo, a_list_whose_clipping_fails_reports_it_every_time) {
   const VList failing = {{1, 1}, {3, 2}, {0, 0}, {2, 2}, {3, 3}};
   PolygonMemo memo;
