@@ -2,7 +2,9 @@
 // thread. A large operation's buffers are otherwise fresh pages each time it
 // runs, and the allocator hands their memory back to the system when they
 // are freed: faulting the pages in again can cost as much as the work done
-// in them.
+// in them. What a thread keeps between uses is bounded by one budget over
+// all its buffers together, so that one huge operation does not leave its
+// buffers held for the life of the process.
 #pragma once
 
 #include <cstddef>
@@ -10,19 +12,29 @@
 
 namespace vemra {
 
-// A vector lent, empty, to one user at a time on each thread; its capacity
-// stays with the thread for the next loan while it is at most kKeptBytes.
-// Tag tells apart buffers of one type that are in use at once. A loan taken
-// while the buffer is already lent (a nested use) gets a vector of its own.
+// Bytes each thread may keep, over all Scratch buffers, between uses.
+inline constexpr size_t kScratchKeptBytes = size_t{32} << 20;
+
+// Bytes the calling thread keeps now in Scratch buffers that are not lent.
+inline size_t& scratch_kept_bytes() {
+  thread_local size_t kept = 0;
+  return kept;
+}
+
+// A vector lent, empty, to one user at a time on each thread. On return its
+// capacity stays with the thread for the next loan if the thread's kept
+// bytes stay within kScratchKeptBytes, else it is freed. Tag tells apart
+// buffers of one type that are in use at once. A loan taken while the
+// buffer is already lent (a nested use) gets a vector of its own.
 template <class T, class Tag>
 class Scratch {
  public:
-  static constexpr size_t kKeptBytes = size_t{64} << 20;
-
   Scratch() {
     Slot& slot = kept();
     if (!slot.lent) {
       slot.lent = true;
+      scratch_kept_bytes() -= slot.counted;
+      slot.counted = 0;
       v_ = &slot.v;
       v_->clear();
     } else {
@@ -31,8 +43,15 @@ class Scratch {
   }
   ~Scratch() {
     if (v_ == &own_) return;
-    if (v_->capacity() * sizeof(T) > kKeptBytes) *v_ = std::vector<T>{};
-    kept().lent = false;
+    Slot& slot = kept();
+    const size_t bytes = v_->capacity() * sizeof(T);
+    if (bytes > kScratchKeptBytes - scratch_kept_bytes()) {
+      *v_ = std::vector<T>{};
+    } else {
+      slot.counted = bytes;
+      scratch_kept_bytes() += bytes;
+    }
+    slot.lent = false;
   }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
@@ -43,6 +62,7 @@ class Scratch {
  private:
   struct Slot {
     std::vector<T> v;
+    size_t counted = 0;  // bytes of v in scratch_kept_bytes()
     bool lent = false;
   };
   static Slot& kept() {

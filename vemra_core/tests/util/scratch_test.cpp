@@ -53,10 +53,46 @@ TEST(Scratch, nested_loans_and_other_tags_never_share_a_vector) {
 TEST(Scratch, a_buffer_beyond_the_kept_size_is_freed_when_returned) {
   {
     Scratch<uint8_t, TagB> s;
-    s->resize(Scratch<uint8_t, TagB>::kKeptBytes + 1);
+    s->resize(kScratchKeptBytes + 1);
   }
   Scratch<uint8_t, TagB> again;
   EXPECT_EQ(again->capacity(), 0u);
+}
+
+TEST(Scratch, the_kept_budget_is_shared_by_all_buffers_of_a_thread) {
+  // On a thread of its own, so that nothing kept by other tests counts.
+  std::thread([] {
+    constexpr size_t kBig = kScratchKeptBytes / 2 + 1;  // two do not fit together
+    const uint8_t* first = nullptr;
+    {
+      Scratch<uint8_t, TagA> a;
+      a->reserve(kBig);
+      first = a->data();
+    }
+    EXPECT_EQ(scratch_kept_bytes(), kBig);
+    {
+      Scratch<uint32_t, TagB> b;  // another type and tag: same budget
+      b->reserve(kBig / sizeof(uint32_t) + 1);
+    }
+    EXPECT_EQ(scratch_kept_bytes(), kBig);  // the second was freed
+    {
+      Scratch<uint32_t, TagB> b;
+      EXPECT_EQ(b->capacity(), 0u);
+      Scratch<uint8_t, TagA> a;
+      EXPECT_EQ(a->data(), first);  // the first was kept
+      EXPECT_EQ(scratch_kept_bytes(), 0u);  // lent memory is not counted as kept
+    }
+    // a, returned first, is kept again; b holds nothing.
+    EXPECT_EQ(scratch_kept_bytes(), kBig);
+    {
+      Scratch<uint8_t, TagA> a;
+      Scratch<uint32_t, TagB> b;
+      b->assign(100, 1u);
+      EXPECT_GE(a->capacity(), kBig);
+    }
+    // Small buffers still fit beside the big one.
+    EXPECT_EQ(scratch_kept_bytes(), kBig + 100 * sizeof(uint32_t));
+  }).join();
 }
 
 }  // namespace
