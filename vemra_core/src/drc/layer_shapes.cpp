@@ -30,10 +30,4 @@ std::vector<PolygonF64> layer_polygon_f64s(const Cell& cell, uint16_t layer_numb
   return out;
 }
 
-std::vector<ShapeVertices> layer_vertex_lists(const Cell& cell, uint16_t layer_number) {
-  std::vector<ShapeVertices> out;
-  for_each_vertex_list(cell, layer_number, [&](const ShapeVertices& list) { out.push_back(list); });
-  return out;
-}
-
 }  // namespace vemra

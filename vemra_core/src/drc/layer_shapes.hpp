@@ -79,7 +79,4 @@ void for_each_vertex_list(const Cell& cell, uint16_t layer_number, Fn&& fn) {
   }
 }
 
-// The same vertex lists gathered, one per shape, same order.
-std::vector<ShapeVertices> layer_vertex_lists(const Cell& cell, uint16_t layer_number);
-
 }  // namespace vemra

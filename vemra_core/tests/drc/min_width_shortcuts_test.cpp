@@ -308,10 +308,10 @@ TEST(MinWidthShortcuts, checks_on_shared_geometry_find_what_each_finds_alone) {
       cell.add_shape_unchecked(m1, Path::make({{x, y}, {x + 5 * s, y + 3 * s}, {x + 9 * s, y}}, 25, EndStyle::Butt));
     }
     LayerGeometry geometry(cell);
-    const std::vector<PolygonF64>& shared = geometry.spacing_pieces(m1.layer);
+    const std::vector<const PolygonF64*>& shared = geometry.spacing_piece_refs(m1.layer);
     const std::vector<PolygonF64> alone = spacing_pieces(layer_polygon_f64s(cell, m1.layer));
     ASSERT_EQ(shared.size(), alone.size()) << "round " << round;
-    for (size_t k = 0; k < shared.size(); ++k) EXPECT_EQ(shared[k].vertices(), alone[k].vertices()) << round;
+    for (size_t k = 0; k < shared.size(); ++k) EXPECT_EQ(shared[k]->vertices(), alone[k].vertices()) << round;
   }
   EXPECT_GT(width_findings, 60u);
   EXPECT_GT(enclosure_findings, 60u);

@@ -238,11 +238,11 @@ TEST(SpacingCheck, candidate_pairs_match_every_pair_of_pieces_in_order) {
     const uint32_t min = 10 + 7 * static_cast<uint32_t>(round);
     const DRCRule rule = drc_rule("s", RuleKind::min_spacing(min), RuleScope::intra({1, 0}));
     LayerGeometry geometry(cell);
-    const std::vector<PolygonF64>& pieces = geometry.spacing_pieces(1);
+    const std::vector<const PolygonF64*>& pieces = geometry.spacing_piece_refs(1);
     std::vector<std::string> expected;
     for (size_t i = 0; i < pieces.size(); ++i)
       for (size_t j = i + 1; j < pieces.size(); ++j)
-        if (auto v = spacing_violation(cell, tech, {1, 0}, std::nullopt, rule, pieces[i], pieces[j], min))
+        if (auto v = spacing_violation(cell, tech, {1, 0}, std::nullopt, rule, *pieces[i], *pieces[j], min))
           expected.push_back(record(*v));
     std::vector<std::string> got;
     for (const Violation& v : check_min_spacing(geometry, tech, {1, 0}, rule, min)) got.push_back(record(v));

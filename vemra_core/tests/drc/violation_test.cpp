@@ -105,8 +105,9 @@ TEST(LayerShapes, gather_by_layer_number_across_datatypes) {
   // Each list as (closed?, vertices), so the shape kind is checked with the points.
   auto lists_of = [&](uint16_t number) {
     std::vector<std::pair<bool, std::vector<Vertex>>> out;
-    for (const ShapeVertices& s : layer_vertex_lists(c, number))
+    for_each_vertex_list(c, number, [&](const ShapeVertices& s) {
       out.emplace_back(s.closed(), std::vector<Vertex>(s.vertices().begin(), s.vertices().end()));
+    });
     return out;
   };
   const auto lists = lists_of(1);

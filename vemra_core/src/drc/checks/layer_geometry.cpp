@@ -270,15 +270,4 @@ const std::vector<const PolygonF64*>& LayerGeometry::spacing_piece_refs(uint16_t
   return *l.piece_refs;
 }
 
-const std::vector<PolygonF64>& LayerGeometry::spacing_pieces(uint16_t layer_number) {
-  const std::vector<const PolygonF64*>& refs = spacing_piece_refs(layer_number);
-  Layer& l = layers_[layer_number];
-  if (!l.pieces) {
-    l.pieces.emplace();
-    l.pieces->reserve(refs.size());
-    for (const PolygonF64* piece : refs) l.pieces->push_back(*piece);
-  }
-  return *l.pieces;
-}
-
 }  // namespace vemra

@@ -124,8 +124,6 @@ class LayerGeometry {
   // group_regions as stored: united once for every check that asks. The
   // pieces point into this object's lists.
   const std::vector<const PolygonF64*>& spacing_piece_refs(uint16_t layer_number);
-  // The same pieces as copies.
-  const std::vector<PolygonF64>& spacing_pieces(uint16_t layer_number);
 
  private:
   struct Layer {
@@ -134,7 +132,6 @@ class LayerGeometry {
     std::optional<std::vector<PolygonF64>> united;
     std::optional<std::vector<const PolygonF64*>> piece_refs;
     std::deque<PolygonF64> made_pieces;  // the hulls piece_refs points to
-    std::optional<std::vector<PolygonF64>> pieces;
     std::optional<LayerGroups> groups;
     std::vector<std::optional<std::vector<Rings>>> group_regions;
     // Only for groups with a clockwise piece, taken counter-clockwise.
