@@ -3,7 +3,8 @@
   python3 bench/report.py WORKDIR
 
 WORKDIR holds geo.json, gds.json and drc.json (Google Benchmark JSON output
-of vemra_geo_bench, vemra_gds_bench and vemra_drc_bench) and
+of vemra_geo_bench, vemra_gds_bench and vemra_drc_bench; drc_2.json, ... from
+further runs of vemra_drc_bench, of which the median is taken) and
 klayout_geo.json, klayout_gds_write.json, klayout_gds_read.json and
 klayout_drc.json (from klayout_*.py), and the same pairs for checked
 insertion, placement and the legaliser (insertion.json, placement.json,
@@ -53,6 +54,31 @@ def vemra_runs(path):
     return runs
 
 
+def drc_runs(work):
+    """The rule-check runs: vemra_drc_bench runs several times in processes of
+    their own (drc.json, drc_2.json, ...), since a large layout's time swings
+    from process to process with where its memory lands; each time is the
+    median over the processes, as KLayout's are medians of repeated runs."""
+    paths = [os.path.join(work, "drc.json")]
+    k = 2
+    while os.path.exists(os.path.join(work, "drc_%d.json" % k)):
+        paths.append(os.path.join(work, "drc_%d.json" % k))
+        k += 1
+    each = [vemra_runs(p) for p in paths]
+    runs = {}
+    for name, first in each[0].items():
+        records = [r[name] for r in each if name in r]
+        if "error" in first or any("error" in r for r in records):
+            runs[name] = first
+            continue
+        b = dict(first)
+        for key in ("seconds", "cpu_seconds", "real_time", "cpu_time"):
+            values = sorted(r[key] for r in records)
+            b[key] = values[len(values) // 2] if len(values) % 2 else (values[len(values) // 2 - 1] + values[len(values) // 2]) / 2
+        runs[name] = b
+    return runs
+
+
 def klayout_runs(*paths):
     runs = {}
     for path in paths:
@@ -84,7 +110,7 @@ def per_million(seconds, items):
 
 def rows_for(work):
     vemra = {**vemra_runs(os.path.join(work, "geo.json")), **vemra_runs(os.path.join(work, "gds.json")),
-             **vemra_runs(os.path.join(work, "drc.json")), **vemra_runs(os.path.join(work, "insertion.json")),
+             **drc_runs(work), **vemra_runs(os.path.join(work, "insertion.json")),
              **vemra_runs(os.path.join(work, "placement.json")), **vemra_runs(os.path.join(work, "legalize.json"))}
     kl = klayout_runs(*(os.path.join(work, f) for f in
                         ("klayout_geo.json", "klayout_gds_write.json", "klayout_gds_read.json",
@@ -245,7 +271,7 @@ DRC_COUNTERPARTS = {"spacing": "isolated_check", "width": "width_check", "cross"
 
 def growth_lines(work):
     """Time at 1e5 shapes over time at 1e4, per rule check and layout."""
-    runs = vemra_runs(os.path.join(work, "drc.json"))
+    runs = drc_runs(work)
     lines = []
     for name in sorted(runs):
         if not name.startswith("BM_drc_") or not name.endswith("/100000"):
@@ -432,7 +458,8 @@ def main():
     print()
     print("items: boxes, polygon vertices or file elements (shapes + instances). vemra/KLayout")
     print("above 1: vemra is slower. Times: vemra the mean of Google Benchmark's iterations,")
-    print("KLayout the median of 3-5 runs, vemra reads the median of 5; inputs are built outside the timings.")
+    print("KLayout the median of 3-5 runs, vemra reads the median of 5, vemra rule checks the median over three")
+    print("processes (at 100k shapes each the median of 3 single runs); inputs are built outside the timings.")
     print_block("rule checks, vemra time at 100k shapes over 10k:", growth_lines(work))
     wire = os.path.join(work, "long_wire.txt")
     if os.path.exists(wire):
