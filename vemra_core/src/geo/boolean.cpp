@@ -109,7 +109,7 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
   boxes = {};
   std::vector<KeyedMember> by_left(clusters.count);
   for (uint32_t c = 0; c < clusters.count; ++c)
-    by_left[c] = {static_cast<uint64_t>(cluster_left[c]) ^ (uint64_t{1} << 63), c};
+    by_left[c] = {ascending_key64(cluster_left[c]), c};
   sort_by_key(by_left, 64);
   std::vector<uint32_t> start(clusters.count + 1, 0);
   for (size_t k = 0; k < total; ++k) ++start[clusters.cluster_of[k] + 1];

@@ -77,7 +77,7 @@ class LowestSet {
 // before it is read) and keeps its storage between uses: a fresh zeroed
 // array would cost a pass over memory that is then written again.
 template <class T>
-class Scratch {
+class UnsetArray {
  public:
   void ensure(size_t n) {
     if (n > capacity_) {
@@ -337,11 +337,11 @@ class LivePoints {
     return kNone;
   }
 
-  Scratch<Node> nodes_;  // from 1
-  uint32_t depth_ = 0;   // of the leaves; the root is at 0
+  UnsetArray<Node> nodes_;  // from 1
+  uint32_t depth_ = 0;      // of the leaves; the root is at 0
   uint32_t first_leaf_ = 1;
-  Scratch<Slot> slots_;    // leaf by leaf
-  Scratch<Place> places_;  // of each point
+  UnsetArray<Slot> slots_;    // leaf by leaf
+  UnsetArray<Place> places_;  // of each point
 };
 
 // Ear clipping that always clips the lowest-indexed ear of the working list,
@@ -505,8 +505,8 @@ class EarClipper {
     b.blocker = kNone;
   }
 
-  Scratch<Link> links_;  // the working ring, counter-clockwise
-  Scratch<Block> blocks_;
+  UnsetArray<Link> links_;  // the working ring, counter-clockwise
+  UnsetArray<Block> blocks_;
   LowestSet candidates_;  // turning left and not known to be blocked
   LowestSet repeats_;     // j whose next point equals it
   LivePoints points_;
