@@ -7,19 +7,28 @@ namespace vemra {
 Violation make_violation(std::string_view cell_name, LayerId layer, std::optional<LayerId> other_layer,
                          const DRCRule& rule, ViolationGeometry geometry, double actual, uint32_t required,
                          double deficit, std::string message) {
-  return make_violation(cell_name, layer, other_layer, std::make_shared<const DRCRule>(rule), std::move(geometry),
-                        actual, required, deficit, std::move(message));
+  return make_violation(cell_name, layer, other_layer, std::make_shared<const ViolationCommon>(rule, std::string()),
+                        std::move(geometry), actual, required, deficit, std::move(message));
 }
 
 Violation make_violation(std::string_view cell_name, LayerId layer, std::optional<LayerId> other_layer,
-                         std::shared_ptr<const DRCRule> rule, ViolationGeometry geometry, double actual,
-                         uint32_t required, double deficit, std::string message) {
+                         std::shared_ptr<const ViolationCommon> common, ViolationGeometry geometry, double actual,
+                         uint32_t required, double deficit, std::string message_start) {
   ViolationLocation location{std::string(cell_name), std::move(geometry), layer, other_layer};
-  return Violation(std::move(rule), std::move(location), std::move(message), actual, required, deficit);
+  return Violation(std::move(common), std::move(location), std::move(message_start), actual, required, deficit);
 }
 
-const std::shared_ptr<const DRCRule>& SharedRule::get() {
-  if (!shared_) shared_ = std::make_shared<const DRCRule>(rule_);
+std::string Violation::message() const {
+  const std::string& tail = common_->message_tail;
+  if (tail.empty()) return message_start_;
+  std::string out;
+  out.reserve(message_start_.size() + tail.size());
+  out.append(message_start_).append(tail);
+  return out;
+}
+
+const std::shared_ptr<const ViolationCommon>& SharedRule::get() {
+  if (!shared_) shared_ = std::make_shared<const ViolationCommon>(rule_, std::move(message_tail_));
   return shared_;
 }
 

@@ -49,38 +49,47 @@ struct ViolationLocation {
   std::optional<LayerId> other_layer;
 };
 
+// What the findings of one check have in common, held once for all of them:
+// the rule, copied, and the text that ends every message (often empty).
+struct ViolationCommon {
+  DRCRule rule;
+  std::string message_tail;
+};
+
 // One finding. Built only by make_violation and never changed afterwards.
 // The three numbers are stored exactly as the check passes them (a negative
 // deficit stays negative); what they mean is each check's choice.
 class Violation {
  public:
-  const DRCRule& rule() const { return *rule_; }
+  const DRCRule& rule() const { return common_->rule; }
   // The rule's severity; a violation has no severity of its own.
-  Severity severity() const { return rule_->severity; }
+  Severity severity() const { return common_->rule.severity; }
   const ViolationLocation& location() const { return location_; }
-  const std::string& message() const { return message_; }
+  // The whole message: the finding's own start and its check's tail.
+  std::string message() const;
   double actual_dbu() const { return actual_dbu_; }
   uint32_t required_dbu() const { return required_dbu_; }
   double deficit_dbu() const { return deficit_dbu_; }
 
  private:
   friend Violation make_violation(std::string_view cell_name, LayerId layer, std::optional<LayerId> other_layer,
-                                  std::shared_ptr<const DRCRule> rule, ViolationGeometry geometry, double actual,
-                                  uint32_t required, double deficit, std::string message);
-  Violation(std::shared_ptr<const DRCRule> rule, ViolationLocation location, std::string message, double actual,
-            uint32_t required, double deficit)
-      : rule_(std::move(rule)),
+                                  std::shared_ptr<const ViolationCommon> common, ViolationGeometry geometry,
+                                  double actual, uint32_t required, double deficit, std::string message_start);
+  Violation(std::shared_ptr<const ViolationCommon> common, ViolationLocation location, std::string message_start,
+            double actual, uint32_t required, double deficit)
+      : common_(std::move(common)),
         location_(std::move(location)),
-        message_(std::move(message)),
+        message_start_(std::move(message_start)),
         actual_dbu_(actual),
         required_dbu_(required),
         deficit_dbu_(deficit) {}
 
-  // Shared by the findings of one check: the rule is never changed, and a
-  // copy in each of many findings would make them twice the size.
-  std::shared_ptr<const DRCRule> rule_;
+  // Shared by the findings of one check: a copy of the rule and of the
+  // message's common end in each of many findings would make them twice the
+  // size, and the rest of a message is then short enough to be held in place.
+  std::shared_ptr<const ViolationCommon> common_;
   ViolationLocation location_;
-  std::string message_;
+  std::string message_start_;
   double actual_dbu_;
   uint32_t required_dbu_;
   double deficit_dbu_;
@@ -90,23 +99,26 @@ class Violation {
 Violation make_violation(std::string_view cell_name, LayerId layer, std::optional<LayerId> other_layer,
                          const DRCRule& rule, ViolationGeometry geometry, double actual, uint32_t required,
                          double deficit, std::string message);
-// The same with a rule that the findings of one check share (not null).
+// The same with what the findings of one check share (not null): the
+// message is `message_start` followed by the common tail.
 Violation make_violation(std::string_view cell_name, LayerId layer, std::optional<LayerId> other_layer,
-                         std::shared_ptr<const DRCRule> rule, ViolationGeometry geometry, double actual,
-                         uint32_t required, double deficit, std::string message);
+                         std::shared_ptr<const ViolationCommon> common, ViolationGeometry geometry, double actual,
+                         uint32_t required, double deficit, std::string message_start);
 
-// The rule of one check's findings, copied at the first finding and shared
-// by all of them: a check that finds nothing copies nothing. Refers to
-// `rule`, which must outlive it.
+// The rule of one check's findings and the tail of their messages, copied at
+// the first finding and shared by all of them: a check that finds nothing
+// copies nothing. Refers to `rule`, which must outlive it.
 class SharedRule {
  public:
-  explicit SharedRule(const DRCRule& rule) : rule_(rule) {}
+  explicit SharedRule(const DRCRule& rule, std::string message_tail = {})
+      : rule_(rule), message_tail_(std::move(message_tail)) {}
   // The shared copy, made on the first call.
-  const std::shared_ptr<const DRCRule>& get();
+  const std::shared_ptr<const ViolationCommon>& get();
 
  private:
   const DRCRule& rule_;
-  std::shared_ptr<const DRCRule> shared_;
+  std::string message_tail_;
+  std::shared_ptr<const ViolationCommon> shared_;
 };
 
 // "[error] grid.1 — grid alignment (5 DBU) in cell 'top' on layer 1: {message}"

@@ -103,15 +103,16 @@ std::optional<ConvexGap> gap_below(const PolygonF64& a, const PolygonF64& b, uin
 
 // What follows the distance in every finding of a check: " DBU on layer
 // metal1 (min 50)", or " DBU between layer metal1 and layer metal2 (min
-// 40)". The same for all of them, so made once.
+// 40)". The same for all of them, so made once and shared.
 std::string message_tail(const Technology& tech, LayerId layer, std::optional<LayerId> other, uint32_t min) {
   return other ? fmt::format(" DBU between layer {} and layer {} (min {})", tech.layer_label(layer),
                              tech.layer_label(*other), min)
                : fmt::format(" DBU on layer {} (min {})", tech.layer_label(layer), min);
 }
 
-Violation gap_violation(const Cell& cell, std::string_view tail, LayerId layer, std::optional<LayerId> other,
-                        SharedRule& rule, const PolygonF64& a, const ConvexGap& gap, uint32_t min) {
+// Takes the rule shared with the message's tail (message_tail).
+Violation gap_violation(const Cell& cell, LayerId layer, std::optional<LayerId> other, SharedRule& rule,
+                        const PolygonF64& a, const ConvexGap& gap, uint32_t min) {
   const std::vector<Vector2>& va = a.vertices();
   double actual = 0.0;
   ViolationGeometry geometry = ViolationGeometry::vertex(va.empty() ? Vertex{0, 0} : rounded(va.front()));
@@ -128,14 +129,9 @@ Violation gap_violation(const Cell& cell, std::string_view tail, LayerId layer, 
     }
     geometry = ViolationGeometry::edge(rounded(s), rounded({s.x + gap.offset.x, s.y + gap.offset.y}));
   }
-  // "spacing {:.2} DBU ...", made at its size in one allocation.
-  constexpr std::string_view kHead = "spacing ";
-  const std::string distance = format_fixed(actual, 2);
-  std::string message;
-  message.reserve(kHead.size() + distance.size() + tail.size());
-  message.append(kHead).append(distance).append(tail);
+  // "spacing {:.2}", which for any usual distance fits in the string itself.
   return make_violation(cell.name, layer, other, rule.get(), std::move(geometry), actual, min,
-                        static_cast<double>(min) - actual, std::move(message));
+                        static_cast<double>(min) - actual, "spacing " + format_fixed(actual, 2));
 }
 
 // A pair found closer than min, by the index of its first polygon: the gap
@@ -157,11 +153,9 @@ std::vector<Violation> violations_of(const std::vector<Close>& close, const Cell
                                      const std::vector<const PolygonF64*>& first, uint32_t min) {
   std::vector<Violation> out;
   if (close.empty()) return out;
-  const std::string tail = message_tail(tech, layer, other, min);
-  SharedRule shared(rule);
+  SharedRule shared(rule, message_tail(tech, layer, other, min));
   out.reserve(close.size());
-  for (const Close& c : close)
-    out.push_back(gap_violation(cell, tail, layer, other, shared, *first[c.first], c.gap(), min));
+  for (const Close& c : close) out.push_back(gap_violation(cell, layer, other, shared, *first[c.first], c.gap(), min));
   return out;
 }
 
@@ -179,8 +173,8 @@ std::optional<Violation> spacing_violation(const Cell& cell, const Technology& t
                                            const PolygonF64& b, uint32_t min) {
   const std::optional<ConvexGap> gap = gap_below(a, b, min);
   if (!gap) return std::nullopt;
-  SharedRule shared(rule);
-  return gap_violation(cell, message_tail(tech, layer, other, min), layer, other, shared, a, *gap, min);
+  SharedRule shared(rule, message_tail(tech, layer, other, min));
+  return gap_violation(cell, layer, other, shared, a, *gap, min);
 }
 
 std::vector<Violation> check_min_spacing(const Cell& cell, const Technology& tech, LayerId layer,
