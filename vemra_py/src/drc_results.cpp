@@ -79,7 +79,7 @@ PyObject* violation_rule_name(PyObject* self, void*) {
   return violation_getter(self, [](const Violation& v) { return to_py(v.rule().name); });
 }
 PyObject* violation_cell_name(PyObject* self, void*) {
-  return violation_getter(self, [](const Violation& v) { return to_py(v.location().cell_name); });
+  return violation_getter(self, [](const Violation& v) { return to_py(v.cell_name()); });
 }
 PyObject* violation_layer_id(PyObject* self, void*) {
   return violation_getter(self, [](const Violation& v) {

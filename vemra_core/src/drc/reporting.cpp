@@ -135,11 +135,11 @@ DrcDiagnostic build_diagnostic(const Violation& violation, const std::optional<S
   const DRCRule& r = violation.rule();
   DrcDiagnostic d;
   d.title = fmt::format("[{}] {} — {} in cell '{}'", display_text(r.severity), r.name, display_text(r.kind),
-                        violation.location().cell_name);
+                        violation.cell_name());
   d.code = code_of(r.kind.tag());
   d.severity = r.severity == Severity::Warning ? DiagnosticSeverity::Warning : DiagnosticSeverity::Error;
   d.help_text = help_of(violation);
-  d.layout_source = NamedSource{fmt::format("Layout [cell '{}']", violation.location().cell_name), layout_text(violation)};
+  d.layout_source = NamedSource{fmt::format("Layout [cell '{}']", violation.cell_name()), layout_text(violation)};
   d.layout_span = SourceSpan{0, d.layout_source.text.size()};
   d.layout_label =
       fmt::format("actual: {} DBU, required: {} DBU", rounded(violation.actual_dbu()), violation.required_dbu());

@@ -7,15 +7,15 @@ namespace vemra {
 Violation make_violation(std::string_view cell_name, LayerId layer, std::optional<LayerId> other_layer,
                          const DRCRule& rule, ViolationGeometry geometry, double actual, uint32_t required,
                          double deficit, std::string message) {
-  return make_violation(cell_name, layer, other_layer, std::make_shared<const ViolationCommon>(rule, std::string()),
-                        std::move(geometry), actual, required, deficit, std::move(message));
+  return make_violation(std::make_shared<const ViolationCommon>(rule, std::string(cell_name), std::string()), layer,
+                        other_layer, std::move(geometry), actual, required, deficit, std::move(message));
 }
 
-Violation make_violation(std::string_view cell_name, LayerId layer, std::optional<LayerId> other_layer,
-                         std::shared_ptr<const ViolationCommon> common, ViolationGeometry geometry, double actual,
+Violation make_violation(std::shared_ptr<const ViolationCommon> common, LayerId layer,
+                         std::optional<LayerId> other_layer, ViolationGeometry geometry, double actual,
                          uint32_t required, double deficit, std::string message_start) {
-  ViolationLocation location{std::string(cell_name), std::move(geometry), layer, other_layer};
-  return Violation(std::move(common), std::move(location), std::move(message_start), actual, required, deficit);
+  return Violation(std::move(common), ViolationLocation{std::move(geometry), layer, other_layer},
+                   std::move(message_start), actual, required, deficit);
 }
 
 std::string Violation::message() const {
@@ -27,14 +27,15 @@ std::string Violation::message() const {
   return out;
 }
 
-const std::shared_ptr<const ViolationCommon>& SharedRule::get() {
-  if (!shared_) shared_ = std::make_shared<const ViolationCommon>(rule_, std::move(message_tail_));
+const std::shared_ptr<const ViolationCommon>& SharedCommon::get() {
+  if (!shared_)
+    shared_ = std::make_shared<const ViolationCommon>(rule_, std::string(cell_name_), std::move(message_tail_));
   return shared_;
 }
 
 std::string display_text(const Violation& v) {
   return fmt::format("[{}] {} — {} in cell '{}' on layer {}: {}", display_text(v.severity()), v.rule().name,
-                     display_text(v.rule().kind), v.location().cell_name, v.location().layer.layer, v.message());
+                     display_text(v.rule().kind), v.cell_name(), v.location().layer.layer, v.message());
 }
 
 size_t DrcResult::error_count() const {

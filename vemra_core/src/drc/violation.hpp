@@ -40,8 +40,8 @@ struct ViolationGeometry {
   }
 };
 
+// Where a finding lies in its cell (the cell's name is the violation's).
 struct ViolationLocation {
-  std::string cell_name;
   ViolationGeometry geometry;
   // The rule's primary layer.
   LayerId layer;
@@ -50,9 +50,11 @@ struct ViolationLocation {
 };
 
 // What the findings of one check have in common, held once for all of them:
-// the rule, copied, and the text that ends every message (often empty).
+// the rule and the cell's name, copied, and the text that ends every message
+// (often empty).
 struct ViolationCommon {
   DRCRule rule;
+  std::string cell_name;
   std::string message_tail;
 };
 
@@ -64,6 +66,8 @@ class Violation {
   const DRCRule& rule() const { return common_->rule; }
   // The rule's severity; a violation has no severity of its own.
   Severity severity() const { return common_->rule.severity; }
+  // The name of the cell under check, as it was then.
+  const std::string& cell_name() const { return common_->cell_name; }
   const ViolationLocation& location() const { return location_; }
   // The whole message: the finding's own start and its check's tail.
   std::string message() const;
@@ -72,9 +76,9 @@ class Violation {
   double deficit_dbu() const { return deficit_dbu_; }
 
  private:
-  friend Violation make_violation(std::string_view cell_name, LayerId layer, std::optional<LayerId> other_layer,
-                                  std::shared_ptr<const ViolationCommon> common, ViolationGeometry geometry,
-                                  double actual, uint32_t required, double deficit, std::string message_start);
+  friend Violation make_violation(std::shared_ptr<const ViolationCommon> common, LayerId layer,
+                                  std::optional<LayerId> other_layer, ViolationGeometry geometry, double actual,
+                                  uint32_t required, double deficit, std::string message_start);
   Violation(std::shared_ptr<const ViolationCommon> common, ViolationLocation location, std::string message_start,
             double actual, uint32_t required, double deficit)
       : common_(std::move(common)),
@@ -84,9 +88,10 @@ class Violation {
         required_dbu_(required),
         deficit_dbu_(deficit) {}
 
-  // Shared by the findings of one check: a copy of the rule and of the
-  // message's common end in each of many findings would make them twice the
-  // size, and the rest of a message is then short enough to be held in place.
+  // Shared by the findings of one check: a copy of the rule, the cell name
+  // and the message's common end in each of many findings would make them
+  // twice the size, and the rest of a message is then short enough to be
+  // held in place.
   std::shared_ptr<const ViolationCommon> common_;
   ViolationLocation location_;
   std::string message_start_;
@@ -101,21 +106,23 @@ Violation make_violation(std::string_view cell_name, LayerId layer, std::optiona
                          double deficit, std::string message);
 // The same with what the findings of one check share (not null): the
 // message is `message_start` followed by the common tail.
-Violation make_violation(std::string_view cell_name, LayerId layer, std::optional<LayerId> other_layer,
-                         std::shared_ptr<const ViolationCommon> common, ViolationGeometry geometry, double actual,
+Violation make_violation(std::shared_ptr<const ViolationCommon> common, LayerId layer,
+                         std::optional<LayerId> other_layer, ViolationGeometry geometry, double actual,
                          uint32_t required, double deficit, std::string message_start);
 
-// The rule of one check's findings and the tail of their messages, copied at
-// the first finding and shared by all of them: a check that finds nothing
-// copies nothing. Refers to `rule`, which must outlive it.
-class SharedRule {
+// The rule and cell name of one check's findings and the tail of their
+// messages, copied at the first finding and shared by all of them: a check
+// that finds nothing copies nothing. Refers to `cell_name` and `rule`, which
+// must outlive it.
+class SharedCommon {
  public:
-  explicit SharedRule(const DRCRule& rule, std::string message_tail = {})
-      : rule_(rule), message_tail_(std::move(message_tail)) {}
+  SharedCommon(std::string_view cell_name, const DRCRule& rule, std::string message_tail = {})
+      : cell_name_(cell_name), rule_(rule), message_tail_(std::move(message_tail)) {}
   // The shared copy, made on the first call.
   const std::shared_ptr<const ViolationCommon>& get();
 
  private:
+  std::string_view cell_name_;
   const DRCRule& rule_;
   std::string message_tail_;
   std::shared_ptr<const ViolationCommon> shared_;

@@ -83,7 +83,7 @@ TEST(Violation, make_violation_stores_fields_as_given) {
   EXPECT_EQ(v.rule().name, "w");
   EXPECT_EQ(v.rule().description, "why");
   EXPECT_EQ(v.severity(), Severity::Warning);
-  EXPECT_EQ(v.location().cell_name, "cell");
+  EXPECT_EQ(v.cell_name(), "cell");
   EXPECT_EQ(v.location().layer, (LayerId{1, 5}));
   EXPECT_EQ(v.location().other_layer, (LayerId{2, 0}));
   ASSERT_NE(v.location().geometry.as_region(), nullptr);

@@ -17,7 +17,7 @@ constexpr double kMaxDeviation = 0.01;
 // `axis_passes`: m divides 90, so an axis-parallel edge passes. Its
 // computed angle is within 1e-13° of a multiple of 90°, far inside the
 // tolerance, so the arc tangent is spared for the common Manhattan edge.
-void check_edge(const Cell& cell, LayerId layer, SharedRule& rule, double m, bool axis_passes, Vertex a, Vertex b,
+void check_edge(LayerId layer, SharedCommon& common, double m, bool axis_passes, Vertex a, Vertex b,
                 std::vector<Violation>& out) {
   if (axis_passes && (a.x == b.x) != (a.y == b.y)) return;
   const double dx = static_cast<double>(b.x) - static_cast<double>(a.x);
@@ -29,7 +29,7 @@ void check_edge(const Cell& cell, LayerId layer, SharedRule& rule, double m, boo
   const double deviation = std::fmin(r, m - r);
   if (deviation > kMaxDeviation || std::isnan(deviation)) {
     out.push_back(
-        make_violation(cell.name, layer, std::nullopt, rule.get(), ViolationGeometry::edge(a, b), angle, 0, deviation,
+        make_violation(common.get(), layer, std::nullopt, ViolationGeometry::edge(a, b), angle, 0, deviation,
                        fmt::format("Edge ({},{})→({},{}) has angle {}° (deviation {}° from {}° multiple)", a.x, a.y,
                                    b.x, b.y, format_fixed(angle, 2), format_fixed(deviation, 4), format_float(m))));
   }
@@ -43,7 +43,7 @@ std::vector<Violation> check_angles(const Cell& cell, LayerId layer, const DRCRu
   if (!multiple) return out;
   const double m = static_cast<double>(*multiple);
   const bool axis_passes = *multiple != 0 && 90 % *multiple == 0;
-  SharedRule shared(rule);
+  SharedCommon shared(cell.name, rule);
   for_each_vertex_list(cell, layer.layer, [&](const ShapeVertices& list) {
     // A rectangle's edges are axis-parallel or of no length.
     if (axis_passes && list.kind() == Shape::Kind::Rectangle) return;
@@ -51,7 +51,7 @@ std::vector<Violation> check_angles(const Cell& cell, LayerId layer, const DRCRu
     const size_t n = v.size();
     // An open centre line has no edge back from its end to its start.
     const size_t edges = list.closed() ? n : (n == 0 ? 0 : n - 1);
-    for (size_t i = 0; i < edges; ++i) check_edge(cell, layer, shared, m, axis_passes, v[i], v[(i + 1) % n], out);
+    for (size_t i = 0; i < edges; ++i) check_edge(layer, shared, m, axis_passes, v[i], v[(i + 1) % n], out);
   });
   return out;
 }

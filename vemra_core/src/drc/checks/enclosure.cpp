@@ -202,12 +202,12 @@ std::vector<Violation> enclosure_check(LayerGeometry& geometry, const Technology
 
   const std::string inner_label = tech.layer_label(inner);
   const std::string outer_label = tech.layer_label(outer);
-  SharedRule shared(rule);
+  SharedCommon shared(geometry.cell().name, rule);
   for (PolygonF64& piece : pieces) {
     const double area = std::fabs(signed_area(piece.vertices()));
     std::string message = fmt::format("inner layer {} not enclosed by {} DBU on outer layer {} (residual area {} DBU²)",
                                       inner_label, enclosure, outer_label, format_fixed(area, 0));
-    out.push_back(make_violation(geometry.cell().name, outer, inner, shared.get(),
+    out.push_back(make_violation(shared.get(), outer, inner,
                                  ViolationGeometry::region(std::move(piece)), area, enclosure, e, std::move(message)));
   }
   return out;

@@ -13,11 +13,11 @@ std::vector<Violation> check_grid_alignment(const Cell& cell, LayerId layer, con
   // 64-bit operands: no division by a negative reading of the grid and no
   // INT32_MIN % -1.
   const int64_t g = grid;
-  SharedRule shared(rule);
+  SharedCommon shared(cell.name, rule);
   for_each_vertex_list(cell, layer.layer, [&](const ShapeVertices& list) {
     for (const Vertex& v : list.vertices()) {
       if (int64_t{v.x} % g == 0 && int64_t{v.y} % g == 0) continue;
-      out.push_back(make_violation(cell.name, layer, std::nullopt, shared.get(), ViolationGeometry::vertex(v), 0.0,
+      out.push_back(make_violation(shared.get(), layer, std::nullopt, ViolationGeometry::vertex(v), 0.0,
                                    grid, 1.0, fmt::format("Vertex ({},{}) is not on grid {} DBU", v.x, v.y, grid)));
     }
   });

@@ -184,12 +184,12 @@ double shorter_side(const AABB& box) {
 class WidthReport {
  public:
   WidthReport(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w)
-      : cell_(cell), layer_(layer), rule_(rule), w_(w), th_(WidthThresholds::of(w)) {}
+      : layer_(layer), common_(cell.name, rule), w_(w), th_(WidthThresholds::of(w)) {}
 
   const WidthThresholds& thresholds() const { return th_; }
 
   void add(PolygonF64 region, double measured) {
-    out_.push_back(make_violation(cell_.name, layer_, std::nullopt, rule_.get(),
+    out_.push_back(make_violation(common_.get(), layer_, std::nullopt,
                                   ViolationGeometry::region(std::move(region)), measured, w_, th_.wf - measured,
                                   width_message(measured)));
   }
@@ -204,9 +204,8 @@ class WidthReport {
   std::vector<Violation> take() { return std::move(out_); }
 
  private:
-  const Cell& cell_;
   LayerId layer_;
-  SharedRule rule_;
+  SharedCommon common_;
   uint32_t w_;
   WidthThresholds th_;
   std::vector<Violation> out_;

@@ -110,8 +110,8 @@ std::string message_tail(const Technology& tech, LayerId layer, std::optional<La
                : fmt::format(" DBU on layer {} (min {})", tech.layer_label(layer), min);
 }
 
-// Takes the rule shared with the message's tail (message_tail).
-Violation gap_violation(const Cell& cell, LayerId layer, std::optional<LayerId> other, SharedRule& rule,
+// Takes what the findings share with the message's tail (message_tail).
+Violation gap_violation(LayerId layer, std::optional<LayerId> other, SharedCommon& common,
                         const PolygonF64& a, const ConvexGap& gap, uint32_t min) {
   const std::vector<Vector2>& va = a.vertices();
   double actual = 0.0;
@@ -130,7 +130,7 @@ Violation gap_violation(const Cell& cell, LayerId layer, std::optional<LayerId> 
     geometry = ViolationGeometry::edge(rounded(s), rounded({s.x + gap.offset.x, s.y + gap.offset.y}));
   }
   // "spacing {:.2}", which for any usual distance fits in the string itself.
-  return make_violation(cell.name, layer, other, rule.get(), std::move(geometry), actual, min,
+  return make_violation(common.get(), layer, other, std::move(geometry), actual, min,
                         static_cast<double>(min) - actual, "spacing " + format_fixed(actual, 2));
 }
 
@@ -153,9 +153,9 @@ std::vector<Violation> violations_of(const std::vector<Close>& close, const Cell
                                      const std::vector<const PolygonF64*>& first, uint32_t min) {
   std::vector<Violation> out;
   if (close.empty()) return out;
-  SharedRule shared(rule, message_tail(tech, layer, other, min));
+  SharedCommon shared(cell.name, rule, message_tail(tech, layer, other, min));
   out.reserve(close.size());
-  for (const Close& c : close) out.push_back(gap_violation(cell, layer, other, shared, *first[c.first], c.gap(), min));
+  for (const Close& c : close) out.push_back(gap_violation(layer, other, shared, *first[c.first], c.gap(), min));
   return out;
 }
 
@@ -173,8 +173,8 @@ std::optional<Violation> spacing_violation(const Cell& cell, const Technology& t
                                            const PolygonF64& b, uint32_t min) {
   const std::optional<ConvexGap> gap = gap_below(a, b, min);
   if (!gap) return std::nullopt;
-  SharedRule shared(rule, message_tail(tech, layer, other, min));
-  return gap_violation(cell, layer, other, shared, a, *gap, min);
+  SharedCommon shared(cell.name, rule, message_tail(tech, layer, other, min));
+  return gap_violation(layer, other, shared, a, *gap, min);
 }
 
 std::vector<Violation> check_min_spacing(const Cell& cell, const Technology& tech, LayerId layer,
