@@ -50,7 +50,55 @@ PolygonType PolygonType::unclassified() { return {Kind::Unclassified, {}}; }
 PolygonType PolygonType::concave(std::vector<Polygon> pieces) { return {Kind::Concave, std::move(pieces)}; }
 
 PolygonPieces::PolygonPieces(std::vector<Polygon> pieces) {
-  if (!pieces.empty()) list_ = new Shared{{1}, std::move(pieces)};
+  if (!pieces.empty()) list_ = new Shared(std::move(pieces));
+}
+
+PolygonPieces::Shared::Shared(std::vector<Polygon> pieces) : count(pieces.size()), list(std::move(pieces)) {}
+
+PolygonPieces::Shared::Shared(PolygonPieces made_from, int64_t by_x, int64_t by_y, size_t n)
+    : state(kToMake), count(n), from(std::move(made_from)), dx(by_x), dy(by_y) {}
+
+void PolygonPieces::Shared::make() const {
+  uint8_t seen = kToMake;
+  while (!state.compare_exchange_strong(seen, kMaking, std::memory_order_acquire)) {
+    if (seen == kMade) return;
+    state.wait(kMaking, std::memory_order_acquire);
+    seen = kToMake;
+  }
+  try {
+    // `from` was made when it was built: reading it waits for nothing.
+    list = moved_list(from, dx, dy);
+  } catch (...) {
+    // Out of memory: the next reader tries again.
+    state.store(kToMake, std::memory_order_release);
+    state.notify_all();
+    throw;
+  }
+  state.store(kMade, std::memory_order_release);
+  state.notify_all();
+}
+
+std::vector<Polygon> PolygonPieces::moved_list(const PolygonPieces& from, int64_t dx, int64_t dy) {
+  std::vector<Polygon> out;
+  out.reserve(from.size());
+  auto shifted = [&](const Vertex& v) { return Vertex{static_cast<int32_t>(v.x + dx), static_cast<int32_t>(v.y + dy)}; };
+  for (const Polygon& t : from) {
+    const VertexList& c = t.vertices();
+    out.emplace_back(Polygon::PieceKey(), shifted(c[0]), shifted(c[1]), shifted(c[2]));
+  }
+  return out;
+}
+
+PolygonPieces PolygonPieces::moved(Vertex by) const {
+  PolygonPieces out;
+  if (!list_) return out;
+  // Moved pieces move their origin further, so that a polygon moved again
+  // and again never makes a chain of others to make first.
+  const bool made_here = !list_->from.list_;
+  const PolygonPieces& origin = made_here ? *this : list_->from;
+  const int64_t dx = (made_here ? 0 : list_->dx) + by.x, dy = (made_here ? 0 : list_->dy) + by.y;
+  out.list_ = new Shared(origin, dx, dy, list_->count);
+  return out;
 }
 
 bool operator==(const PolygonPieces& a, const PolygonPieces& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
@@ -95,16 +143,7 @@ Polygon Polygon::moved(Vertex by) const {
   p.aabb_ = aabb_of(vs);
   p.vertices_ = VertexList(std::move(vs));
   p.type_.kind = type_.kind;
-  if (!type_.pieces.empty()) {
-    std::vector<Polygon> pieces;
-    pieces.reserve(type_.pieces.size());
-    auto shifted = [&](const Vertex& v) { return Vertex{v.x + by.x, v.y + by.y}; };
-    for (const Polygon& t : type_.pieces) {
-      const VertexList& c = t.vertices_;
-      pieces.emplace_back(PieceKey(), shifted(c[0]), shifted(c[1]), shifted(c[2]));
-    }
-    p.type_.pieces = PolygonPieces(std::move(pieces));
-  }
+  p.type_.pieces = type_.pieces.moved(by);
   return p;
 }
 

@@ -20,6 +20,10 @@ class Polygon;
 // convex and carry none. The triangles never change once made, so copies
 // share them (counted references): copying a concave polygon, as every
 // boundary and every copy of a cell does, costs no copy of its pieces.
+// Pieces that are another polygon's pieces moved (moved()) are made on the
+// first read of them, once for every copy, safely from any number of threads
+// at once: a layout that repeats an outline many times pays for the moved
+// triangles only where something looks at them.
 class PolygonPieces {
  public:
   using value_type = Polygon;
@@ -34,16 +38,23 @@ class PolygonPieces {
   PolygonPieces& operator=(PolygonPieces&& other) noexcept;
   ~PolygonPieces() { release(); }
 
+  // The count is known without making moved pieces; the others make them.
   size_t size() const;
   bool empty() const { return size() == 0; }
   const Polygon* begin() const;
   const Polygon* end() const;
   const Polygon& operator[](size_t i) const;
 
+  // These pieces moved by `by`, made when first read. Every moved vertex
+  // must fit in 32 bits.
+  PolygonPieces moved(Vertex by) const;
+
   friend bool operator==(const PolygonPieces& a, const PolygonPieces& b);
 
  private:
-  struct Shared;  // the triangles and the count of their holders
+  struct Shared;  // the triangles (or how to make them) and the count of their holders
+  // The pieces of `from` moved by (dx, dy).
+  static std::vector<Polygon> moved_list(const PolygonPieces& from, int64_t dx, int64_t dy);
   void retain() const noexcept;
   void release() noexcept;
 
@@ -82,7 +93,8 @@ class Polygon {
   // This polygon moved by `by`, triangles included: equal to Polygon::make
   // of the moved vertices (the classification and the ears depend only on
   // the differences of vertices, which moving keeps), without classifying
-  // again. The moved coordinates must fit in 32 bits.
+  // again; the triangles are made when first read. The moved coordinates
+  // must fit in 32 bits.
   Polygon moved(Vertex by) const;
 
   const VertexList& vertices() const { return vertices_; }
@@ -98,6 +110,7 @@ class Polygon {
   class PieceKey {
     PieceKey() = default;
     friend class Polygon;
+    friend class PolygonPieces;
   };
   // A triangle as Polygon::make makes it (three points are always convex),
   // without the turn tests.
@@ -112,14 +125,34 @@ class Polygon {
 };
 
 struct PolygonPieces::Shared {
+  static constexpr uint8_t kMade = 0, kToMake = 1, kMaking = 2;
+
+  explicit Shared(std::vector<Polygon> pieces);
+  // `from`'s pieces (made ones) moved by (dx, dy), made on first read.
+  Shared(PolygonPieces from, int64_t dx, int64_t dy, size_t count);
+
+  const std::vector<Polygon>& pieces() const {
+    if (state.load(std::memory_order_acquire) != kMade) make();
+    return list;
+  }
+  void make() const;  // by one thread; the others wait for it
+
   std::atomic<uint32_t> holders{1};
-  std::vector<Polygon> list;
+  mutable std::atomic<uint8_t> state{kMade};
+  size_t count = 0;
+  mutable std::vector<Polygon> list;  // written once, before state becomes kMade
+  // For moved pieces: made pieces they are moved from, and by how much.
+  // Never changed, so that moving them again can start from `from`.
+  PolygonPieces from;
+  int64_t dx = 0, dy = 0;
 };
 inline const Polygon* PolygonPieces::begin() const {
-  return list_ ? list_->list.data() : nullptr;
+  return list_ ? list_->pieces().data() : nullptr;
 }
 inline const Polygon* PolygonPieces::end() const {
-  return list_ ? list_->list.data() + list_->list.size() : nullptr;
+  if (!list_) return nullptr;
+  const std::vector<Polygon>& list = list_->pieces();
+  return list.data() + list.size();
 }
 // Copying and destroying run for every polygon copied or dropped, nearly
 // always without pieces: kept inline so that the empty case costs a test.
@@ -147,10 +180,10 @@ inline PolygonPieces& PolygonPieces::operator=(PolygonPieces&& other) noexcept {
 }
 
 inline size_t PolygonPieces::size() const {
-  return list_ ? list_->list.size() : 0;
+  return list_ ? list_->count : 0;
 }
 inline const Polygon& PolygonPieces::operator[](size_t i) const {
-  return list_->list[i];
+  return list_->pieces()[i];
 }
 
 // Ear clipping; each result is exactly three vertices, counter-clockwise.

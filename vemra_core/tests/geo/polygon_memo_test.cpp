@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "geo/polygon.hpp"
@@ -67,6 +68,54 @@ TEST(PolygonMoved, equals_the_polygon_made_from_the_moved_vertices) {
         const Polygon made = Polygon::make(moved(ring, by.x, by.y));
         EXPECT_TRUE(Polygon::make(ring).moved(by) == made) << "seed " << seed << ", by " << by.x << "," << by.y;
       }
+  }
+}
+
+TEST(PolygonMoved, moved_again_before_or_after_its_pieces_are_read_equals_the_polygon_made_there) {
+  // The pieces of a moved polygon are made on first read; moving it again
+  // must give the same pieces whether or not they were read in between.
+  const Vertex steps[] = {{3, -4}, {-1000, 70}, {0, 0}, {INT32_MAX / 2, -5}, {-(INT32_MAX / 2), 9}};
+  for (uint64_t seed = 1; seed <= 3; ++seed)
+    for (const VList& ring : concave_rings(seed))
+      for (bool read_between : {false, true}) {
+        Polygon p = Polygon::make(ring);
+        VList at = ring;
+        for (const Vertex& by : steps) {
+          p = p.moved(by);
+          at = moved(at, by.x, by.y);
+          const Polygon want = Polygon::make(at);
+          EXPECT_EQ(p.polygon_type().pieces.size(), want.polygon_type().pieces.size());
+          if (read_between) {
+            EXPECT_TRUE(p == want) << "seed " << seed << ", by " << by.x << "," << by.y;
+          }
+        }
+        EXPECT_TRUE(p == Polygon::make(at)) << "seed " << seed;
+      }
+}
+
+TEST(PolygonMoved, copies_read_on_many_threads_at_once_share_one_set_of_pieces) {
+  VList ring{{0, 0}};
+  for (int32_t k = 0; k < 400; ++k) ring.push_back({2 * k + 1, k % 2 == 0 ? 50 : 1});
+  ring.push_back({801, 0});
+  const Polygon want = Polygon::make(moved(ring, 17, -23));
+  ASSERT_EQ(want.polygon_type().pieces.size(), ring.size() - 2);
+  for (int round = 0; round < 20; ++round) {
+    const Polygon lazy = Polygon::make(ring).moved({17, -23});
+    std::vector<Polygon> copies(8, lazy);
+    std::vector<const Polygon*> seen(copies.size());
+    std::vector<char> same(copies.size(), 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < copies.size(); ++t)
+      threads.emplace_back([&, t] {
+        const PolygonPieces& pieces = copies[t].polygon_type().pieces;
+        seen[t] = pieces.begin();
+        same[t] = pieces == want.polygon_type().pieces;
+      });
+    for (std::thread& t : threads) t.join();
+    for (size_t t = 0; t < copies.size(); ++t) {
+      EXPECT_TRUE(same[t]) << "round " << round << ", thread " << t;
+      EXPECT_EQ(seen[t], seen[0]) << "round " << round << ", thread " << t;
+    }
   }
 }
 
