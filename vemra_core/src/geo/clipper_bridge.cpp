@@ -540,11 +540,19 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
   }
 
   auto vertex = [&](uint32_t k) -> const ClipperLib::IntPoint& { return loops[k][lowest[k]]; };
-  std::vector<uint32_t> by_start(edges.size()), by_end(edges.size()), queries(count);
-  for (uint32_t i = 0; i < edges.size(); ++i) by_start[i] = by_end[i] = i;
+  // Each edge with its end's x beside it: the sorts then read no edge. They
+  // compare x alone, as sorting the edge numbers by it would, and so leave
+  // edges of one x in the same order.
+  struct AtX {
+    ClipperLib::cInt x;
+    uint32_t edge;
+  };
+  std::vector<AtX> by_start(edges.size()), by_end(edges.size());
+  std::vector<uint32_t> queries(count);
+  for (uint32_t i = 0; i < edges.size(); ++i) by_start[i] = {edges[i].a.X, i}, by_end[i] = {edges[i].b.X, i};
   for (uint32_t k = 0; k < count; ++k) queries[k] = k;
-  std::sort(by_start.begin(), by_start.end(), [&](uint32_t i, uint32_t j) { return edges[i].a.X < edges[j].a.X; });
-  std::sort(by_end.begin(), by_end.end(), [&](uint32_t i, uint32_t j) { return edges[i].b.X < edges[j].b.X; });
+  std::sort(by_start.begin(), by_start.end(), [](const AtX& i, const AtX& j) { return i.x < j.x; });
+  std::sort(by_end.begin(), by_end.end(), [](const AtX& i, const AtX& j) { return i.x < j.x; });
   std::sort(queries.begin(), queries.end(), [&](uint32_t i, uint32_t j) {
     const ClipperLib::IntPoint &p = vertex(i), &q = vertex(j);
     if (p != q) return point_before(p, q);
@@ -560,13 +568,13 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
   size_t s = 0, r = 0, q = 0;
   while (q < count) {
     ClipperLib::cInt x = vertex(queries[q]).X;
-    if (s < by_start.size()) x = std::min(x, edges[by_start[s]].a.X);
-    if (r < by_end.size()) x = std::min(x, edges[by_end[r]].b.X);
-    for (; r < by_end.size() && edges[by_end[r]].b.X <= x; ++r) {
-      auto& it = where[by_end[r]];
+    if (s < by_start.size()) x = std::min(x, by_start[s].x);
+    if (r < by_end.size()) x = std::min(x, by_end[r].x);
+    for (; r < by_end.size() && by_end[r].x <= x; ++r) {
+      auto& it = where[by_end[r].edge];
       if (it != sweep.end()) sweep.erase(it), it = sweep.end();
     }
-    for (; s < by_start.size() && edges[by_start[s]].a.X <= x; ++s) where[by_start[s]] = sweep.insert(by_start[s]).first;
+    for (; s < by_start.size() && by_start[s].x <= x; ++s) where[by_start[s].edge] = sweep.insert(by_start[s].edge).first;
     for (; q < count && vertex(queries[q]).X == x; ++q) {
       const uint32_t k = queries[q];
       const uint32_t lo_edge = lower[k];
