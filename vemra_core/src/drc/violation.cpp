@@ -7,29 +7,25 @@ namespace vemra {
 Violation make_violation(std::string_view cell_name, LayerId layer, std::optional<LayerId> other_layer,
                          const DRCRule& rule, ViolationGeometry geometry, double actual, uint32_t required,
                          double deficit, std::string message) {
-  return make_violation(std::make_shared<const ViolationCommon>(rule, std::string(cell_name), std::string()), layer,
-                        other_layer, std::move(geometry), actual, required, deficit, std::move(message));
+  return make_violation(
+      std::make_shared<const ViolationCommon>(rule, std::string(cell_name), nullptr, std::move(message)), layer,
+      other_layer, std::move(geometry), actual, required, deficit);
 }
 
 Violation make_violation(std::shared_ptr<const ViolationCommon> common, LayerId layer,
                          std::optional<LayerId> other_layer, ViolationGeometry geometry, double actual,
-                         uint32_t required, double deficit, std::string message_start) {
-  return Violation(std::move(common), ViolationLocation{std::move(geometry), layer, other_layer},
-                   std::move(message_start), actual, required, deficit);
+                         uint32_t required, double deficit) {
+  return Violation(std::move(common), ViolationLocation{std::move(geometry), layer, other_layer}, actual, required,
+                   deficit);
 }
 
 std::string Violation::message() const {
-  const std::string& tail = common_->message_tail;
-  if (tail.empty()) return message_start_;
-  std::string out;
-  out.reserve(message_start_.size() + tail.size());
-  out.append(message_start_).append(tail);
-  return out;
+  return common_->form ? common_->form(*this, common_->text) : common_->text;
 }
 
 const std::shared_ptr<const ViolationCommon>& SharedCommon::get() {
   if (!shared_)
-    shared_ = std::make_shared<const ViolationCommon>(rule_, std::string(cell_name_), std::move(message_tail_));
+    shared_ = std::make_shared<const ViolationCommon>(rule_, std::string(cell_name_), form_, std::move(text_));
   return shared_;
 }
 

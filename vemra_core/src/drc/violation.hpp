@@ -49,13 +49,18 @@ struct ViolationLocation {
   std::optional<LayerId> other_layer;
 };
 
+class Violation;
+
 // What the findings of one check have in common, held once for all of them:
-// the rule and the cell's name, copied, and the text that ends every message
-// (often empty).
+// the rule and the cell's name, copied, and how their messages read.
 struct ViolationCommon {
   DRCRule rule;
   std::string cell_name;
-  std::string message_tail;
+  // Spells a finding's message from its own numbers and geometry and from
+  // `text`. Null when `text` is the whole message.
+  using MessageForm = std::string (*)(const Violation& v, const std::string& text);
+  MessageForm form = nullptr;
+  std::string text;
 };
 
 // One finding. Built only by make_violation and never changed afterwards.
@@ -69,7 +74,7 @@ class Violation {
   // The name of the cell under check, as it was then.
   const std::string& cell_name() const { return common_->cell_name; }
   const ViolationLocation& location() const { return location_; }
-  // The whole message: the finding's own start and its check's tail.
+  // Spelled on each call; the same text every time.
   std::string message() const;
   double actual_dbu() const { return actual_dbu_; }
   uint32_t required_dbu() const { return required_dbu_; }
@@ -78,23 +83,21 @@ class Violation {
  private:
   friend Violation make_violation(std::shared_ptr<const ViolationCommon> common, LayerId layer,
                                   std::optional<LayerId> other_layer, ViolationGeometry geometry, double actual,
-                                  uint32_t required, double deficit, std::string message_start);
-  Violation(std::shared_ptr<const ViolationCommon> common, ViolationLocation location, std::string message_start,
-            double actual, uint32_t required, double deficit)
+                                  uint32_t required, double deficit);
+  Violation(std::shared_ptr<const ViolationCommon> common, ViolationLocation location, double actual,
+            uint32_t required, double deficit)
       : common_(std::move(common)),
         location_(std::move(location)),
-        message_start_(std::move(message_start)),
         actual_dbu_(actual),
         required_dbu_(required),
         deficit_dbu_(deficit) {}
 
-  // Shared by the findings of one check: a copy of the rule, the cell name
-  // and the message's common end in each of many findings would make them
-  // twice the size, and the rest of a message is then short enough to be
-  // held in place.
+  // Shared by the findings of one check, whose messages are spelled from
+  // each one's fields when asked: a copy of the rule, the cell name and a
+  // message in each of many findings would make them more than twice the
+  // size.
   std::shared_ptr<const ViolationCommon> common_;
   ViolationLocation location_;
-  std::string message_start_;
   double actual_dbu_;
   uint32_t required_dbu_;
   double deficit_dbu_;
@@ -104,27 +107,29 @@ class Violation {
 Violation make_violation(std::string_view cell_name, LayerId layer, std::optional<LayerId> other_layer,
                          const DRCRule& rule, ViolationGeometry geometry, double actual, uint32_t required,
                          double deficit, std::string message);
-// The same with what the findings of one check share (not null): the
-// message is `message_start` followed by the common tail.
+// The same with what the findings of one check share (not null), which also
+// gives the message.
 Violation make_violation(std::shared_ptr<const ViolationCommon> common, LayerId layer,
                          std::optional<LayerId> other_layer, ViolationGeometry geometry, double actual,
-                         uint32_t required, double deficit, std::string message_start);
+                         uint32_t required, double deficit);
 
-// The rule and cell name of one check's findings and the tail of their
+// The rule and cell name of one check's findings and the form of their
 // messages, copied at the first finding and shared by all of them: a check
 // that finds nothing copies nothing. Refers to `cell_name` and `rule`, which
 // must outlive it.
 class SharedCommon {
  public:
-  SharedCommon(std::string_view cell_name, const DRCRule& rule, std::string message_tail = {})
-      : cell_name_(cell_name), rule_(rule), message_tail_(std::move(message_tail)) {}
+  SharedCommon(std::string_view cell_name, const DRCRule& rule, ViolationCommon::MessageForm form,
+               std::string text = {})
+      : cell_name_(cell_name), rule_(rule), form_(form), text_(std::move(text)) {}
   // The shared copy, made on the first call.
   const std::shared_ptr<const ViolationCommon>& get();
 
  private:
   std::string_view cell_name_;
   const DRCRule& rule_;
-  std::string message_tail_;
+  ViolationCommon::MessageForm form_;
+  std::string text_;
   std::shared_ptr<const ViolationCommon> shared_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <tuple>
 
@@ -205,6 +206,43 @@ TEST(RunDrc, table_rules_run_after_the_implicit_ones_with_their_own_names) {
 
   // The same cell checked again gives the same findings.
   EXPECT_EQ(findings(run_drc(cell, tech)), findings(r));
+}
+
+// A finding's cell name and message are read after the check, when the cell
+// and the technology whose labels the messages name may be gone.
+TEST(RunDrc, findings_keep_their_cell_name_and_messages_after_the_cell_and_technology_are_gone) {
+  auto cell = std::make_unique<Cell>("top");
+  cell->add_shape_unchecked({1, 0}, box(0, 0, 50, 200));     // narrow, 5 from the next
+  cell->add_shape_unchecked({1, 0}, box(55, 0, 105, 200));
+  cell->add_shape_unchecked({1, 0}, poly({{300, 0}, {311, 0}, {311, 5}}));  // off-angle, off-grid
+  cell->add_shape_unchecked({2, 0}, box(110, 0, 120, 10));   // 5 from metal1
+  cell->add_shape_unchecked({3, 0}, box(20, 20, 30, 30));    // via short of enclosure
+  auto tech = std::make_unique<Technology>();
+  tech->drc_grid_dbu = 5;
+  tech->add_layer_def({1, 0}, "metal1", {});
+  tech->add_layer_def({2, 0}, "metal2", {});
+  for (const DRCRule& rule : {drc_rule("w", RuleKind::min_width(100), RuleScope::intra({1, 0})),
+                              drc_rule("s", RuleKind::min_spacing(10), RuleScope::intra({1, 0})),
+                              drc_rule("x", RuleKind::min_spacing(8), RuleScope::inter({1, 0}, {2, 0})),
+                              drc_rule("enc", RuleKind::min_enclosure(25), RuleScope::inter({1, 0}, {3, 0}))})
+    ASSERT_TRUE(tech->add_rule(rule).ok());
+
+  const DrcResult r = run_drc(*cell, *tech);
+  std::vector<std::string> before;
+  std::set<std::string> rules;
+  for (const Violation& v : r.violations) {
+    before.push_back(v.cell_name() + " | " + display_text(v));
+    rules.insert(v.rule().name);
+  }
+  EXPECT_EQ(rules, (std::set<std::string>{"angle.1", "enc", "grid.1", "s", "w", "x"}));
+  cell->name = "renamed";
+  cell.reset();
+  tech.reset();
+  const std::vector<Violation> copies = r.violations;
+  std::vector<std::string> after;
+  for (const Violation& v : copies) after.push_back(v.cell_name() + " | " + display_text(v));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(copies.front().cell_name(), "top");
 }
 
 }  // namespace

@@ -14,6 +14,15 @@ namespace {
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kMaxDeviation = 0.01;
 
+// "Edge (10,5)→(0,0) has angle 206.57° (deviation 18.4349° from 45°
+// multiple)": the edge, the angle and the deviation are the finding's own,
+// `multiple` the check's multiple as written.
+std::string angle_message(const Violation& v, const std::string& multiple) {
+  const ViolationGeometry::Edge& e = *v.location().geometry.as_edge();
+  return fmt::format("Edge ({},{})→({},{}) has angle {}° (deviation {}° from {}° multiple)", e.start.x, e.start.y,
+                     e.end.x, e.end.y, format_fixed(v.actual_dbu(), 2), format_fixed(v.deficit_dbu(), 4), multiple);
+}
+
 // `axis_passes`: m divides 90, so an axis-parallel edge passes. Its
 // computed angle is within 1e-13° of a multiple of 90°, far inside the
 // tolerance, so the arc tangent is spared for the common Manhattan edge.
@@ -28,10 +37,7 @@ void check_edge(LayerId layer, SharedCommon& common, double m, bool axis_passes,
   const double r = std::fmod(angle, m);
   const double deviation = std::fmin(r, m - r);
   if (deviation > kMaxDeviation || std::isnan(deviation)) {
-    out.push_back(
-        make_violation(common.get(), layer, std::nullopt, ViolationGeometry::edge(a, b), angle, 0, deviation,
-                       fmt::format("Edge ({},{})→({},{}) has angle {}° (deviation {}° from {}° multiple)", a.x, a.y,
-                                   b.x, b.y, format_fixed(angle, 2), format_fixed(deviation, 4), format_float(m))));
+    out.push_back(make_violation(common.get(), layer, std::nullopt, ViolationGeometry::edge(a, b), angle, 0, deviation));
   }
 }
 
@@ -43,7 +49,7 @@ std::vector<Violation> check_angles(const Cell& cell, LayerId layer, const DRCRu
   if (!multiple) return out;
   const double m = static_cast<double>(*multiple);
   const bool axis_passes = *multiple != 0 && 90 % *multiple == 0;
-  SharedCommon shared(cell.name, rule);
+  SharedCommon shared(cell.name, rule, angle_message, format_float(m));
   for_each_vertex_list(cell, layer.layer, [&](const ShapeVertices& list) {
     // A rectangle's edges are axis-parallel or of no length.
     if (axis_passes && list.kind() == Shape::Kind::Rectangle) return;

@@ -179,6 +179,12 @@ std::vector<Violation> check_min_enclosure_whole_layers(const Cell& cell, const 
 
 namespace {
 
+// "inner layer via1 not enclosed by 20 DBU on outer layer metal1 (residual
+// area 64 DBU²)": `head` is all that comes before the finding's own area.
+std::string enclosure_message(const Violation& v, const std::string& head) {
+  return head + format_fixed(v.actual_dbu(), 0) + " DBU²)";
+}
+
 std::vector<Violation> enclosure_check(LayerGeometry& geometry, const Technology& tech, LayerId outer, LayerId inner,
                                        const DRCRule& rule, uint32_t enclosure, bool whole_layers) {
   std::vector<Violation> out;
@@ -200,15 +206,13 @@ std::vector<Violation> enclosure_check(LayerGeometry& geometry, const Technology
     pieces = residue_near(geometry.regions(inner.layer), outer_regions, e);
   }
 
-  const std::string inner_label = tech.layer_label(inner);
-  const std::string outer_label = tech.layer_label(outer);
-  SharedCommon shared(geometry.cell().name, rule);
+  SharedCommon shared(geometry.cell().name, rule, enclosure_message,
+                      fmt::format("inner layer {} not enclosed by {} DBU on outer layer {} (residual area ",
+                                  tech.layer_label(inner), enclosure, tech.layer_label(outer)));
   for (PolygonF64& piece : pieces) {
     const double area = std::fabs(signed_area(piece.vertices()));
-    std::string message = fmt::format("inner layer {} not enclosed by {} DBU on outer layer {} (residual area {} DBU²)",
-                                      inner_label, enclosure, outer_label, format_fixed(area, 0));
-    out.push_back(make_violation(shared.get(), outer, inner,
-                                 ViolationGeometry::region(std::move(piece)), area, enclosure, e, std::move(message)));
+    out.push_back(
+        make_violation(shared.get(), outer, inner, ViolationGeometry::region(std::move(piece)), area, enclosure, e));
   }
   return out;
 }

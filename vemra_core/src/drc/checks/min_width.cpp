@@ -163,8 +163,9 @@ double measured_width(const Rings& region) {
   return m;
 }
 
-std::string width_message(double measured) {
-  return "measured width: " + format_fixed(measured, 0) + " DBU";
+// "measured width: 50 DBU", of the finding's own measure.
+std::string width_message(const Violation& v, const std::string&) {
+  return "measured width: " + format_fixed(v.actual_dbu(), 0) + " DBU";
 }
 
 // A rectangle's shorter side, extents in 64 bits and without sign: corners
@@ -184,14 +185,13 @@ double shorter_side(const AABB& box) {
 class WidthReport {
  public:
   WidthReport(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w)
-      : layer_(layer), common_(cell.name, rule), w_(w), th_(WidthThresholds::of(w)) {}
+      : layer_(layer), common_(cell.name, rule, width_message), w_(w), th_(WidthThresholds::of(w)) {}
 
   const WidthThresholds& thresholds() const { return th_; }
 
   void add(PolygonF64 region, double measured) {
-    out_.push_back(make_violation(common_.get(), layer_, std::nullopt,
-                                  ViolationGeometry::region(std::move(region)), measured, w_, th_.wf - measured,
-                                  width_message(measured)));
+    out_.push_back(make_violation(common_.get(), layer_, std::nullopt, ViolationGeometry::region(std::move(region)),
+                                  measured, w_, th_.wf - measured));
   }
 
   void check_region(const Rings& region, bool shortcuts) {

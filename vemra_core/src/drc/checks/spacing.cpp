@@ -110,7 +110,16 @@ std::string message_tail(const Technology& tech, LayerId layer, std::optional<La
                : fmt::format(" DBU on layer {} (min {})", tech.layer_label(layer), min);
 }
 
-// Takes what the findings share with the message's tail (message_tail).
+// "spacing 5.00" of the finding's own distance, then the tail.
+std::string spacing_message(const Violation& v, const std::string& tail) {
+  return "spacing " + format_fixed(v.actual_dbu(), 2) + tail;
+}
+
+SharedCommon shared_common(const Cell& cell, const Technology& tech, LayerId layer, std::optional<LayerId> other,
+                           const DRCRule& rule, uint32_t min) {
+  return SharedCommon(cell.name, rule, spacing_message, message_tail(tech, layer, other, min));
+}
+
 Violation gap_violation(LayerId layer, std::optional<LayerId> other, SharedCommon& common,
                         const PolygonF64& a, const ConvexGap& gap, uint32_t min) {
   const std::vector<Vector2>& va = a.vertices();
@@ -129,9 +138,8 @@ Violation gap_violation(LayerId layer, std::optional<LayerId> other, SharedCommo
     }
     geometry = ViolationGeometry::edge(rounded(s), rounded({s.x + gap.offset.x, s.y + gap.offset.y}));
   }
-  // "spacing {:.2}", which for any usual distance fits in the string itself.
   return make_violation(common.get(), layer, other, std::move(geometry), actual, min,
-                        static_cast<double>(min) - actual, "spacing " + format_fixed(actual, 2));
+                        static_cast<double>(min) - actual);
 }
 
 // A pair found closer than min, by the index of its first polygon: the gap
@@ -153,7 +161,7 @@ std::vector<Violation> violations_of(const std::vector<Close>& close, const Cell
                                      const std::vector<const PolygonF64*>& first, uint32_t min) {
   std::vector<Violation> out;
   if (close.empty()) return out;
-  SharedCommon shared(cell.name, rule, message_tail(tech, layer, other, min));
+  SharedCommon shared = shared_common(cell, tech, layer, other, rule, min);
   out.reserve(close.size());
   for (const Close& c : close) out.push_back(gap_violation(layer, other, shared, *first[c.first], c.gap(), min));
   return out;
@@ -173,7 +181,7 @@ std::optional<Violation> spacing_violation(const Cell& cell, const Technology& t
                                            const PolygonF64& b, uint32_t min) {
   const std::optional<ConvexGap> gap = gap_below(a, b, min);
   if (!gap) return std::nullopt;
-  SharedCommon shared(cell.name, rule, message_tail(tech, layer, other, min));
+  SharedCommon shared = shared_common(cell, tech, layer, other, rule, min);
   return gap_violation(layer, other, shared, a, *gap, min);
 }
 
