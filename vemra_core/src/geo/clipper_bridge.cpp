@@ -48,6 +48,8 @@ bool has_collinear(const ClipperLib::Path& path) {
 }
 
 ClipperLib::Path without_collinear(ClipperLib::Path path) {
+  // Most loops have nothing to remove: one pass of tests, no copy.
+  if (!has_collinear(path)) return path;
   bool changed = true;
   while (changed && path.size() >= 3) {
     changed = false;
@@ -102,35 +104,53 @@ bool has_repeats_small(const ClipperLib::Path& path) {
   return false;
 }
 
-// `repeats` tells whether the result passes through a point twice.
-ClipperLib::Path with_touch_points(const ClipperLib::Path& path, bool& repeats) {
-  size_t n = path.size();
-  if (n <= kSmallContour && !has_touch_points_small(path)) {
-    repeats = has_repeats_small(path);
-    return path;
+// Points as (line, place) keys: y then x for rows, x then y for columns.
+// Pairs for any coordinates; packed in one unsigned 64-bit word, which sorts
+// and searches quicker, when every coordinate fits 32 bits.
+struct PairKeys {
+  using Key = std::pair<ClipperLib::cInt, ClipperLib::cInt>;
+  static Key key(ClipperLib::cInt line, ClipperLib::cInt place) { return {line, place}; }
+  static ClipperLib::cInt place(const Key& k) { return k.second; }
+};
+struct PackedKeys {
+  using Key = uint64_t;
+  static Key key(ClipperLib::cInt line, ClipperLib::cInt place) {
+    return (uint64_t{static_cast<uint32_t>(line) ^ 0x80000000u} << 32) | (static_cast<uint32_t>(place) ^ 0x80000000u);
   }
+  static ClipperLib::cInt place(Key k) { return static_cast<int32_t>(static_cast<uint32_t>(k) ^ 0x80000000u); }
+};
+
+bool fits_32_bits(const ClipperLib::Path& path) {
+  for (const ClipperLib::IntPoint& p : path)
+    if (p.X < INT32_MIN || p.X > INT32_MAX || p.Y < INT32_MIN || p.Y > INT32_MAX) return false;
+  return true;
+}
+
+template <class Keys>
+ClipperLib::Path with_touch_points_by(const ClipperLib::Path& path, bool& repeats) {
+  using Key = typename Keys::Key;
+  const size_t n = path.size();
   // Manhattan edges look up the vertices on their row (or column) in the
   // vertices sorted by row (or column); other edges scan the vertices inside
-  // their x range.
-  using Key = std::pair<ClipperLib::cInt, ClipperLib::cInt>;
+  // their x range. Columns and x order are sorted only once an edge needs them.
   std::vector<Key> by_row, by_column;
   by_row.reserve(n);
-  by_column.reserve(n);
-  for (const ClipperLib::IntPoint& p : path) {
-    by_row.emplace_back(p.Y, p.X);
-    by_column.emplace_back(p.X, p.Y);
-  }
+  for (const ClipperLib::IntPoint& p : path) by_row.push_back(Keys::key(p.Y, p.X));
   std::sort(by_row.begin(), by_row.end());
-  std::sort(by_column.begin(), by_column.end());
   repeats = std::adjacent_find(by_row.begin(), by_row.end()) != by_row.end();
   std::vector<ClipperLib::IntPoint> by_x;
 
-  // The keys (line, v) with lo < v < hi.
-  auto inside = [](const std::vector<Key>& sorted, ClipperLib::cInt line, ClipperLib::cInt lo, ClipperLib::cInt hi) {
-    return std::make_pair(std::upper_bound(sorted.begin(), sorted.end(), Key{line, lo}),
-                          std::lower_bound(sorted.begin(), sorted.end(), Key{line, hi}));
+  // The places of the keys (line, v) with lo < v < hi, appended to extra as
+  // points by point(place).
+  auto inside = [](const std::vector<Key>& sorted, ClipperLib::cInt line, ClipperLib::cInt lo, ClipperLib::cInt hi,
+                   auto point) {
+    auto from = std::upper_bound(sorted.begin(), sorted.end(), Keys::key(line, lo));
+    auto to = std::lower_bound(from, sorted.end(), Keys::key(line, hi));
+    for (auto it = from; it < to; ++it) point(Keys::place(*it));
   };
 
+  // Built only from the first edge with a point inside on: until then it
+  // would be a copy of the path.
   ClipperLib::Path out;
   std::vector<ClipperLib::IntPoint> extra;
   bool added = false;
@@ -139,11 +159,14 @@ ClipperLib::Path with_touch_points(const ClipperLib::Path& path, bool& repeats) 
     const ClipperLib::IntPoint& b = path[(i + 1) % n];
     extra.clear();
     if (a.Y == b.Y && a.X != b.X) {
-      auto [from, to] = inside(by_row, a.Y, std::min(a.X, b.X), std::max(a.X, b.X));
-      for (auto it = from; it < to; ++it) extra.emplace_back(it->second, a.Y);
+      inside(by_row, a.Y, std::min(a.X, b.X), std::max(a.X, b.X), [&](ClipperLib::cInt x) { extra.emplace_back(x, a.Y); });
     } else if (a.X == b.X && a.Y != b.Y) {
-      auto [from, to] = inside(by_column, a.X, std::min(a.Y, b.Y), std::max(a.Y, b.Y));
-      for (auto it = from; it < to; ++it) extra.emplace_back(a.X, it->second);
+      if (by_column.empty()) {
+        by_column.reserve(n);
+        for (const ClipperLib::IntPoint& p : path) by_column.push_back(Keys::key(p.X, p.Y));
+        std::sort(by_column.begin(), by_column.end());
+      }
+      inside(by_column, a.X, std::min(a.Y, b.Y), std::max(a.Y, b.Y), [&](ClipperLib::cInt y) { extra.emplace_back(a.X, y); });
     } else if (a.X != b.X) {
       if (by_x.empty()) {
         by_x = path;
@@ -154,9 +177,16 @@ ClipperLib::Path with_touch_points(const ClipperLib::Path& path, bool& repeats) 
       for (auto it = lo; it != by_x.end() && it->X < std::max(a.X, b.X); ++it)
         if (collinear(a, *it, b) && it->Y > std::min(a.Y, b.Y) && it->Y < std::max(a.Y, b.Y)) extra.push_back(*it);
     }
+    if (extra.empty()) {
+      if (added) out.push_back(a);
+      continue;
+    }
+    if (!added) {
+      out.reserve(n + extra.size());
+      out.assign(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(i));
+      added = true;
+    }
     out.push_back(a);
-    if (extra.empty()) continue;
-    added = true;
     // Along the edge from a: by distance, each point once.
     auto along = [&](const ClipperLib::IntPoint& p) {
       return static_cast<__int128>(p.X - a.X) * (b.X - a.X) + static_cast<__int128>(p.Y - a.Y) * (b.Y - a.Y);
@@ -168,6 +198,16 @@ ClipperLib::Path with_touch_points(const ClipperLib::Path& path, bool& repeats) 
   // A point added inside an edge is a vertex elsewhere on the contour.
   repeats = repeats || added;
   return added ? out : path;
+}
+
+// `repeats` tells whether the result passes through a point twice.
+ClipperLib::Path with_touch_points(const ClipperLib::Path& path, bool& repeats) {
+  if (path.size() <= kSmallContour && !has_touch_points_small(path)) {
+    repeats = has_repeats_small(path);
+    return path;
+  }
+  return fits_32_bits(path) ? with_touch_points_by<PackedKeys>(path, repeats)
+                            : with_touch_points_by<PairKeys>(path, repeats);
 }
 
 // Cuts a contour that passes through a point twice (`repeats`) into separate

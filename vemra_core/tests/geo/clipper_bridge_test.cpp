@@ -683,6 +683,49 @@ TEST(ResultNesting, contours_the_library_winds_wrong_are_read_by_their_even_odd_
   }
 }
 
+TEST(ResultNesting, touches_are_cut_alike_near_zero_at_the_ends_of_32_bits_and_beyond_them) {
+  // Walks of more than 32 points that pass through earlier midpoints (on
+  // horizontal, vertical and slanted edges) and repeat points; cutting and
+  // nesting use only exact predicates, so moving the walk, or scaling it past
+  // 32 bits, moves or scales the result and changes nothing else.
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    test::Lcg rng(seed);
+    ClipperLib::Path walk;
+    while (walk.size() < 48) {
+      const size_t n = walk.size();
+      const uint64_t what = n < 2 ? 0 : rng.below(8);
+      if (what == 0 || what > 3) {
+        walk.emplace_back(2 * static_cast<ClipperLib::cInt>(rng.below(32)), 2 * static_cast<ClipperLib::cInt>(rng.below(32)));
+      } else if (what == 1) {
+        walk.push_back(walk[rng.below(n)]);
+      } else {
+        // A point inside an earlier edge, or on the line through one end.
+        const size_t k = rng.below(n - 1);
+        const ClipperLib::IntPoint& a = walk[k];
+        const ClipperLib::IntPoint& b = walk[k + 1];
+        const ClipperLib::IntPoint m{(a.X + b.X) / 2, (a.Y + b.Y) / 2};
+        walk.push_back(what == 2 ? m : ClipperLib::IntPoint{m.X, a.Y});
+      }
+    }
+    std::vector<ClipperLib::Path> base;
+    cb::flatten_paths({walk}, base);
+    const struct {
+      ClipperLib::cInt scale, dx, dy;
+    } moves[] = {{1, INT32_MIN, INT32_MAX - 64}, {1, -32, -30}, {ClipperLib::cInt{1} << 33, 0, 0},
+                 {ClipperLib::cInt{1} << 33, ClipperLib::cInt{-1} << 40, ClipperLib::cInt{1} << 38}};
+    for (const auto& m : moves) {
+      auto move = [&](ClipperLib::Path p) {
+        for (ClipperLib::IntPoint& q : p) q = {q.X * m.scale + m.dx, q.Y * m.scale + m.dy};
+        return p;
+      };
+      std::vector<ClipperLib::Path> got, want;
+      cb::flatten_paths({move(walk)}, got);
+      for (const ClipperLib::Path& p : base) want.push_back(move(p));
+      EXPECT_EQ(got, want) << "seed " << seed << ", scale " << m.scale << ", by " << m.dx << "," << m.dy;
+    }
+  }
+}
+
 TEST(ResultNesting, a_contour_running_a_stretch_twice_the_same_way_gives_its_even_odd_region) {
   struct Case {
     const char* what;
