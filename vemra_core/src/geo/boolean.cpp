@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "errors/stop.hpp"
 #include "geo/box_clusters.hpp"
 #include "geo/rectilinear_union.hpp"
 #include "geo/clipper_bridge.hpp"
@@ -61,36 +62,111 @@ void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& 
   if (both_ways) cb::renest(out, first);
 }
 
+// Whether every edge of the contour of n points at p is horizontal or
+// vertical (true for none).
+template <class Point, class X, class Y>
+bool axis_parallel(const Point* p, size_t n, X x, Y y) {
+  for (size_t i = 0; i < n; ++i) {
+    const Point& u = p[i];
+    const Point& w = p[i + 1 == n ? 0 : i + 1];
+    if (x(u) != x(w) && y(u) != y(w)) return false;
+  }
+  return true;
+}
+
+bool axis_parallel(const ClipperLib::Path& p) {
+  return axis_parallel(
+      p.data(), p.size(), [](const ClipperLib::IntPoint& u) { return u.X; },
+      [](const ClipperLib::IntPoint& u) { return u.Y; });
+}
+
+bool axis_parallel(const Vertex* p, size_t n) {
+  return axis_parallel(p, n, [](const Vertex& u) { return u.x; }, [](const Vertex& u) { return u.y; });
+}
+
+// The buffers that gather the contours of a sweep, kept between runs.
+struct PackedPoints;
+struct PackedEnds;
+struct PackedClipPoints;
+struct PackedClipEnds;
+
+// The union (or difference) of contours with only horizontal and vertical
+// edges, listed by number, by our own sweep; append(k, points) appends the
+// points of contour k. The sweep is exact, and lists its contours in an
+// order and from start points of its own.
+template <class SizeOf, class Append>
+void sweep(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& clip, SizeOf&& size, Append&& append,
+           BooleanRule rule, std::vector<ClipperLib::Path>& out) {
+  if (subject.empty()) return;
+  // Back to back: the sweep takes them so, without a path each.
+  Scratch<ClipperLib::IntPoint, PackedPoints> points;
+  Scratch<size_t, PackedEnds> ends;
+  ends->reserve(subject.size());
+  size_t all = 0;
+  for (uint32_t k : subject) all += size(k);
+  points->reserve(all);
+  for (uint32_t k : subject) append(k, *points), ends->push_back(points->size());
+  bool swept = false;
+  if (rule == BooleanRule::SubjectUnion || clip.empty()) {
+    swept = unite_rectilinear_packed(*points, *ends, out);
+  } else {
+    Scratch<ClipperLib::IntPoint, PackedClipPoints> clip_points;
+    Scratch<size_t, PackedClipEnds> clip_ends;
+    clip_ends->reserve(clip.size());
+    for (uint32_t k : clip) append(k, *clip_points), clip_ends->push_back(clip_points->size());
+    swept = subtract_rectilinear_packed(*points, *ends, *clip_points, *clip_ends, out);
+  }
+  if (!swept) stop("internal error: a contour handed to the rectilinear sweep has a slanted edge");
+}
+
 // The overlay of contours 0 .. total - 1, of which the first subject_count are
 // subject contours and the rest clip contours; box(k) is contour k's box,
-// size(k) its number of points and append(k, points) appends its points.
+// size(k) its number of points, append(k, points) appends its points and
+// axis_parallel(k) tells whether all its edges are horizontal or vertical.
 // It runs separately on groups of contours whose boxes touch. The library's
 // sweep slows down with the number of edges crossing its scan line, so one
 // run over a million scattered boxes takes minutes where runs over small,
 // spatially compact batches take seconds. Groups that do not touch cannot
 // influence each other's result under any of the rules.
-// A union or difference of a cluster of at least kRectilinearCluster
-// contours with only horizontal and vertical edges is our own sweep: the
-// library's cost on one large cluster grows with the edges crossing its scan
-// line and with the square of the pieces it joins (a grid with holes). Other
-// union clusters of simple contours turning one way whose edges cross only
-// on the grid (45° ones) are united in tiles of kTile contours, exactly.
-constexpr size_t kRectilinearCluster = 512;
+// Groups with only horizontal and vertical edges take our own sweep instead:
+// - a difference, whatever the group's size: on a dense group of a few
+//   hundred contours the library's difference sometimes runs an outer
+//   contour through a hole that should stay cut out, which is then covered
+//   twice;
+// - a union of at least kLargeCluster contours: the library's cost on one
+//   large group grows with the edges crossing its scan line and with the
+//   square of the pieces it joins (a grid with holes). Smaller unions stay
+//   with the library, which lists their contours as before: distances
+//   measured on them in floating point depend, in the last bits, on where
+//   each contour starts.
+// Other union groups of at least kLargeCluster simple contours turning one
+// way whose edges cross only on the grid (45° ones) are united in tiles of
+// kTile contours, exactly.
+constexpr size_t kLargeCluster = 512;
 constexpr size_t kTile = 1024;
-// The buffers that gather a large cluster's contours, kept between runs.
-struct PackedPoints;
-struct PackedEnds;
 
-template <class BoxOf, class SizeOf, class Append>
+template <class BoxOf, class SizeOf, class Append, class AxisParallel>
 std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&& box, SizeOf&& size,
-                                      Append&& append, BooleanRule rule) {
+                                      Append&& append, AxisParallel&& axis_parallel, BooleanRule rule) {
   std::vector<ClipperLib::Path> out;
   constexpr size_t kBatch = 512;
+  const bool difference = rule == BooleanRule::Difference;
   std::vector<uint32_t> batch_subject, batch_clip;
   if (total <= kBatch) {
-    for (uint32_t k = 0; k < total; ++k) (k < subject_count ? batch_subject : batch_clip).push_back(k);
-    execute(batch_subject, batch_clip, append, rule, out);
-    return out;
+    size_t parallel = 0;
+    if (difference)
+      for (uint32_t k = 0; k < total; ++k) parallel += axis_parallel(k) ? 1 : 0;
+    // Mixed contours are grouped below, so that the groups of axis-parallel
+    // ones still take the sweep.
+    if (parallel == 0 || parallel == total) {
+      for (uint32_t k = 0; k < total; ++k) (k < subject_count ? batch_subject : batch_clip).push_back(k);
+      if (parallel == 0) {
+        execute(batch_subject, batch_clip, append, rule, out);
+      } else {
+        sweep(batch_subject, batch_clip, size, append, rule, out);
+      }
+      return out;
+    }
   }
 
   std::vector<Box64> boxes;
@@ -126,62 +202,68 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
   start = {};
   slot = {};
 
+  // Batches of small clusters: for the library, and, of a difference, the
+  // axis-parallel ones for the sweep.
+  std::vector<uint32_t> swept_subject, swept_clip;
   auto flush = [&] {
     // Without subject contours no rule yields anything.
     if (!batch_subject.empty()) execute(batch_subject, batch_clip, append, rule, out);
     batch_subject.clear();
     batch_clip.clear();
   };
-  size_t cluster_begin = 0;
-  size_t subject_mark = 0, clip_mark = 0;  // batch sizes where the cluster began
+  auto flush_swept = [&] {
+    sweep(swept_subject, swept_clip, size, append, rule, out);
+    swept_subject.clear();
+    swept_clip.clear();
+  };
+  auto take = [](std::vector<uint32_t>& to, const std::vector<uint32_t>& from) {
+    to.insert(to.end(), from.begin(), from.end());
+  };
+  auto all_parallel = [&](const std::vector<uint32_t>& members) {
+    return std::all_of(members.begin(), members.end(), [&](uint32_t k) { return axis_parallel(k); });
+  };
+  std::vector<uint32_t> cluster_subject, cluster_clip;
   for (size_t n = 0; n < total; ++n) {
     uint32_t k = order[n];
-    (k < subject_count ? batch_subject : batch_clip).push_back(k);
+    (k < subject_count ? cluster_subject : cluster_clip).push_back(k);
     bool cluster_ends = n + 1 == total || clusters.cluster_of[order[n + 1]] != clusters.cluster_of[k];
     if (!cluster_ends) continue;
-    size_t cluster_size = n + 1 - cluster_begin;
-    cluster_begin = n + 1;
-    if (rule != BooleanRule::Intersection && cluster_size >= kRectilinearCluster) {
-      // The cluster is the tail of the batch.
-      std::vector<uint32_t> subject_members(batch_subject.begin() + static_cast<std::ptrdiff_t>(subject_mark),
-                                            batch_subject.end());
-      std::vector<uint32_t> clip_members(batch_clip.begin() + static_cast<std::ptrdiff_t>(clip_mark), batch_clip.end());
-      batch_subject.resize(subject_mark);
-      batch_clip.resize(clip_mark);
+    const size_t cluster_size = cluster_subject.size() + cluster_clip.size();
+    const bool large = rule != BooleanRule::Intersection && cluster_size >= kLargeCluster;
+    // Only where the sweep may take the cluster are its edges looked at.
+    const bool cluster_parallel =
+        (large || difference) && all_parallel(cluster_subject) && all_parallel(cluster_clip);
+    if (large) {
+      // A large cluster runs alone, after the batch gathered before it.
       flush();
-      subject_mark = clip_mark = 0;
-      if (rule == BooleanRule::SubjectUnion) {
-        // Back to back first: the sweep takes them so, without a path each.
-        Scratch<ClipperLib::IntPoint, PackedPoints> points;
-        Scratch<size_t, PackedEnds> ends;
-        ends->reserve(subject_members.size());
-        size_t all = 0;
-        for (uint32_t m : subject_members) all += size(m);
-        points->reserve(all);
-        for (uint32_t m : subject_members) append(m, *points), ends->push_back(points->size());
-        if (unite_rectilinear_packed(*points, *ends, out)) continue;
+      if (cluster_parallel) {
+        sweep(cluster_subject, cluster_clip, size, append, rule, out);
+      } else if (rule == BooleanRule::SubjectUnion) {
+        std::vector<ClipperLib::Path> paths(cluster_subject.size());
+        for (size_t m = 0; m < cluster_subject.size(); ++m) append(cluster_subject[m], paths[m]);
+        if (cb::simple_and_one_way(paths) && cb::on_grid_crossings(paths)) {
+          cb::unite_in_tiles(std::move(paths), kTile, out);
+        } else {
+          paths = {};
+          execute(cluster_subject, cluster_clip, append, rule, out);
+        }
+      } else {
+        execute(cluster_subject, cluster_clip, append, rule, out);
       }
-      std::vector<ClipperLib::Path> paths(subject_members.size()), clip_paths(clip_members.size());
-      for (size_t m = 0; m < subject_members.size(); ++m) append(subject_members[m], paths[m]);
-      for (size_t m = 0; m < clip_members.size(); ++m) append(clip_members[m], clip_paths[m]);
-      if (rule == BooleanRule::Difference) {
-        if (subtract_rectilinear(paths, clip_paths, out)) continue;
-      } else if (cb::simple_and_one_way(paths) && cb::on_grid_crossings(paths)) {
-        cb::unite_in_tiles(std::move(paths), kTile, out);
-        continue;
-      }
-      paths = {};
-      clip_paths = {};
-      batch_subject = std::move(subject_members);
-      batch_clip = std::move(clip_members);
-      flush();
-      continue;
+    } else if (difference && cluster_parallel) {
+      take(swept_subject, cluster_subject);
+      take(swept_clip, cluster_clip);
+      if (swept_subject.size() + swept_clip.size() >= kBatch) flush_swept();
+    } else {
+      take(batch_subject, cluster_subject);
+      take(batch_clip, cluster_clip);
+      if (batch_subject.size() + batch_clip.size() >= kBatch) flush();
     }
-    if (batch_subject.size() + batch_clip.size() >= kBatch) flush();
-    subject_mark = batch_subject.size();
-    clip_mark = batch_clip.size();
+    cluster_subject.clear();
+    cluster_clip.clear();
   }
   flush();
+  flush_swept();
   return out;
 }
 
@@ -285,7 +367,7 @@ std::vector<PolygonF64> run_f64(std::vector<ContourF64> subject, std::vector<Con
       subject_count, paths.size(), [&](size_t k) { return cb::path_box(paths[k]); },
       [&](size_t k) { return paths[k].size(); },
       [&](size_t k, ClipperLib::Path& points) { points.insert(points.end(), paths[k].begin(), paths[k].end()); },
-      rule);
+      [&](size_t k) { return axis_parallel(paths[k]); }, rule);
   paths = {};
   std::vector<PolygonF64> out;
   out.reserve(result.size());
@@ -305,7 +387,7 @@ std::vector<Polygon> run_int(std::vector<ContourInt> subject, std::vector<Contou
       [&](size_t k, ClipperLib::Path& points) {
         for (const Vertex& v : contour(k)) points.emplace_back(v.x, v.y);
       },
-      rule);
+      [&](size_t k) { return axis_parallel(contour(k).data(), contour(k).size()); }, rule);
   subject = {};
   clip = {};
   return polygons_int(result);
@@ -324,6 +406,7 @@ std::vector<Polygon> unite_packed_int(const ContourInt& points, const std::vecto
       [&](size_t k, ClipperLib::Path& out) {
         for (size_t i = begin(k); i < ends[k]; ++i) out.emplace_back(points[i].x, points[i].y);
       },
+      [&](size_t k) { return axis_parallel(points.data() + begin(k), ends[k] - begin(k)); },
       BooleanRule::SubjectUnion);
   return polygons_int(result, memo);
 }

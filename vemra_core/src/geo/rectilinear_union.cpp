@@ -134,9 +134,11 @@ struct Ranks;
 struct Steps;
 struct StepsSpare;
 
-// The region where the contours wind non-zero (or above zero, when
-// `positive`), listed into `out`; all edges horizontal or vertical.
-void sweep(const Packed& c, bool positive, std::vector<ClipperLib::Path>& out) {
+// The boundary of the region where the contours wind non-zero (or above
+// zero, when `positive`), appended to `loops` / `ends` as loops stored back
+// to back, each with the region on its left: together they wind 1 inside
+// the region and 0 outside. All edges horizontal or vertical.
+void boundary_loops(const Packed& c, bool positive, ClipperLib::Path& loops, std::vector<size_t>& loop_ends) {
   const ClipperLib::Path& in = c.points;
   // The distinct y values in order, and each point's place among them, by
   // one radix sort: no comparison sort and no search per point.
@@ -269,18 +271,34 @@ void sweep(const Packed& c, bool positive, std::vector<ClipperLib::Path>& out) {
     next[a.start ? b.edge : a.edge] = a.start ? a.edge : b.edge;
   }
 
-  ClipperLib::Paths loops;
   std::vector<char> done(edges.size(), 0);
+  loops.reserve(loops.size() + 2 * edges.size());
   for (uint32_t first = 0; first < edges.size(); ++first) {
     if (done[first]) continue;
-    ClipperLib::Path loop;
     for (uint32_t k = first; !done[k]; k = next[k]) {
       done[k] = 1;
-      loop.push_back({edges[k].x, ys[edges[k].from]});
-      loop.push_back({edges[k].x, ys[edges[k].to]});
+      loops.push_back({edges[k].x, ys[edges[k].from]});
+      loops.push_back({edges[k].x, ys[edges[k].to]});
     }
-    loops.push_back(std::move(loop));
+    loop_ends.push_back(loops.size());
   }
+}
+
+// The region where the contours wind non-zero (or above zero, when
+// `positive`), listed into `out` as flatten_paths lists it.
+void sweep(const Packed& c, bool positive, std::vector<ClipperLib::Path>& out) {
+  ClipperLib::Path points;
+  std::vector<size_t> ends;
+  boundary_loops(c, positive, points, ends);
+  ClipperLib::Paths loops;
+  loops.reserve(ends.size());
+  size_t begin = 0;
+  for (size_t end : ends) {
+    loops.emplace_back(points.begin() + static_cast<std::ptrdiff_t>(begin),
+                       points.begin() + static_cast<std::ptrdiff_t>(end));
+    begin = end;
+  }
+  points = {};
   clipper_bridge::flatten_paths(std::move(loops), out);
 }
 
@@ -303,23 +321,35 @@ bool unite_rectilinear_packed(const ClipperLib::Path& points, const std::vector<
 
 bool subtract_rectilinear(const std::vector<ClipperLib::Path>& subject, const std::vector<ClipperLib::Path>& clip,
                           std::vector<ClipperLib::Path>& out) {
-  ClipperLib::Path subject_points, clip_points, both_points;
-  std::vector<size_t> subject_ends, clip_ends, both_ends;
-  const Packed s = packed(subject, subject_points, subject_ends);
-  const Packed c = packed(clip, clip_points, clip_ends);
+  ClipperLib::Path subject_points, clip_points;
+  std::vector<size_t> subject_ends, clip_ends;
+  packed(subject, subject_points, subject_ends);
+  packed(clip, clip_points, clip_ends);
+  return subtract_rectilinear_packed(subject_points, subject_ends, clip_points, clip_ends, out);
+}
+
+bool subtract_rectilinear_packed(const ClipperLib::Path& subject_points, const std::vector<size_t>& subject_ends,
+                                 const ClipperLib::Path& clip_points, const std::vector<size_t>& clip_ends,
+                                 std::vector<ClipperLib::Path>& out) {
+  const Packed s{subject_points, subject_ends};
+  const Packed c{clip_points, clip_ends};
   if (!rectilinear(s) || !rectilinear(c)) return false;
-  // Each side united winds 1 inside and 0 outside; the clip's loops
+  // Each side's boundary winds 1 inside and 0 outside; the clip's loops
   // reversed, the difference is where the two together wind above zero.
-  std::vector<ClipperLib::Path> both, cut;
-  sweep(s, false, both);
-  if (both.empty()) return true;
-  sweep(c, false, cut);
-  for (ClipperLib::Path& p : cut) {
-    std::reverse(p.begin(), p.end());
-    both.push_back(std::move(p));
+  // The boundaries are taken as they come, without listing them as a
+  // result: the last sweep depends only on how they wind.
+  ClipperLib::Path both_points, clip_loops;
+  std::vector<size_t> both_ends, clip_ends_out;
+  boundary_loops(s, false, both_points, both_ends);
+  if (both_ends.empty()) return true;
+  boundary_loops(c, false, clip_loops, clip_ends_out);
+  size_t begin = 0;
+  for (size_t end : clip_ends_out) {
+    for (size_t i = end; i > begin; --i) both_points.push_back(clip_loops[i - 1]);
+    both_ends.push_back(both_points.size());
+    begin = end;
   }
-  cut = {};
-  sweep(packed(both, both_points, both_ends), true, out);
+  sweep(Packed{both_points, both_ends}, true, out);
   return true;
 }
 

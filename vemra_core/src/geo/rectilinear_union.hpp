@@ -31,5 +31,9 @@ bool unite_rectilinear_packed(const ClipperLib::Path& points, const std::vector<
 // horizontal nor vertical.
 bool subtract_rectilinear(const std::vector<ClipperLib::Path>& subject, const std::vector<ClipperLib::Path>& clip,
                           std::vector<ClipperLib::Path>& out);
+// The same for contours of each side stored back to back.
+bool subtract_rectilinear_packed(const ClipperLib::Path& subject_points, const std::vector<size_t>& subject_ends,
+                                 const ClipperLib::Path& clip_points, const std::vector<size_t>& clip_ends,
+                                 std::vector<ClipperLib::Path>& out);
 
 }  // namespace vemra

@@ -726,6 +726,87 @@ TEST(ResultNesting, touches_are_cut_alike_near_zero_at_the_ends_of_32_bits_and_b
   }
 }
 
+// The integer difference as the overlay runs it.
+Paths overlay_difference(const Paths& subject, const Paths& clip) {
+  std::vector<ContourInt> s, c;
+  for (const ClipperLib::Path& p : subject) s.push_back(cb::from_int_path(p));
+  for (const ClipperLib::Path& p : clip) c.push_back(cb::from_int_path(p));
+  Paths got;
+  for (const Polygon& p : run_int(std::move(s), std::move(c), BooleanRule::Difference))
+    got.push_back(cb::to_int_path(p.vertices()));
+  return got;
+}
+
+TEST(SubtractRectilinear, small_differences_give_the_non_zero_difference_where_the_library_does_not) {
+  // One run of the library over a dense difference of a few hundred boxes
+  // and L shapes sometimes leaves a hole out, or runs a contour through
+  // one; the overlay takes every group of such contours to our own sweep,
+  // whatever its size.
+  size_t library_wrong = 0;
+  for (uint64_t seed = 20; seed < 30; ++seed) {
+    const Paths subject = random_contours({300, 250, 5, 30, 0, 10, 0}, seed);
+    const Paths clip = random_contours({200, 250, 5, 15, 0, 10, 0}, seed + 1000);
+    const Paths got = overlay_difference(subject, clip);
+    EXPECT_TRUE(covers_the_difference(got, subject, clip)) << "seed " << seed;
+    EXPECT_TRUE(holes_follow_their_outer_contour(got)) << "seed " << seed;
+    EXPECT_TRUE(well_formed(got)) << "seed " << seed;
+    library_wrong += covers_the_difference(library_difference(subject, clip), subject, clip) ? 0 : 1;
+  }
+  EXPECT_GE(library_wrong, 1u);  // seed 24
+
+  // The smallest sets of contours found, from such runs, for which the
+  // library still errs.
+  auto box = [](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    return ClipperLib::Path{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  };
+  // An L shape: a foot [x0, x1] x [y0, y0 + foot], a leg [x0, x0 + leg] up to y1.
+  auto l_shape = [](int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t foot, int64_t leg) {
+    return ClipperLib::Path{{x0, y0}, {x1, y0}, {x1, y0 + foot}, {x0 + leg, y0 + foot}, {x0 + leg, y1}, {x0, y1}};
+  };
+  struct Case {
+    const char* what;
+    Paths subject, clip;
+  };
+  const Case cases[] = {
+      {"the hole at (20, 20) run through by its outer contour",
+       {l_shape(0, 20, 20, 70, 25, 10), box(60, 40, 75, 60), box(55, 30, 60, 45), l_shape(150, 65, 190, 75, 5, 20),
+        box(135, 5, 160, 30), box(145, 55, 160, 70), box(130, 45, 145, 75), box(90, 5, 100, 20),
+        box(105, 10, 135, 15), box(95, 15, 100, 35), box(85, 25, 105, 35), box(35, 50, 65, 80),
+        box(130, 25, 145, 55), box(5, 25, 25, 30), box(15, 65, 45, 75), box(20, 10, 45, 35), box(175, 40, 190, 65),
+        box(75, 15, 90, 35), box(0, 40, 25, 70), box(55, 5, 75, 35), box(185, 50, 215, 70), box(100, 10, 130, 25)},
+       {box(165, 65, 180, 70), box(20, 20, 25, 25)}},
+      {"the hole at (155, 20) run through by its outer contour",
+       {box(115, 50, 145, 80), l_shape(170, 65, 190, 125, 30, 10), box(150, 15, 160, 20), box(130, 105, 160, 135),
+        box(145, 20, 170, 25), l_shape(125, 25, 175, 35, 5, 25), box(145, 75, 170, 80), box(220, 25, 245, 50),
+        box(200, 30, 220, 40), box(95, 35, 120, 65), l_shape(145, 120, 175, 160, 20, 15), box(170, 20, 185, 25),
+        box(195, 35, 210, 60), box(115, 105, 135, 110), box(75, 100, 105, 110), l_shape(110, 30, 130, 70, 20, 10),
+        l_shape(185, 15, 195, 75, 30, 5), box(235, 30, 250, 55), box(95, 95, 125, 110)},
+       {box(80, 35, 95, 45), box(240, 30, 245, 45), box(95, 35, 110, 40), box(230, 20, 245, 30), box(85, 90, 100, 105),
+        box(155, 20, 160, 35), box(85, 105, 95, 115)}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(covers_the_difference(library_difference(c.subject, c.clip), c.subject, c.clip)) << c.what;
+    const Paths got = overlay_difference(c.subject, c.clip);
+    EXPECT_TRUE(covers_the_difference(got, c.subject, c.clip)) << c.what;
+    EXPECT_TRUE(holes_follow_their_outer_contour(got)) << c.what;
+    EXPECT_TRUE(well_formed(got)) << c.what;
+  }
+}
+
+TEST(SubtractRectilinear, differences_mixing_slanted_and_axis_parallel_groups_give_the_library_region) {
+  // Groups with a triangle stay with the library, the others take the sweep;
+  // together they cover what one run of the library covers (near its
+  // rounded crossings), and groups apart from any triangle are exactly its
+  // region.
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    const Paths subject = random_contours({200, 600, 10, 40, 10, 10, 5}, seed);
+    const Paths clip = random_contours({120, 600, 10, 20, 10, 10, 5}, seed + 100);
+    const Paths got = overlay_difference(subject, clip);
+    EXPECT_TRUE(winds_as_the_difference(got, subject, clip, 1.0)) << "seed " << seed;
+    EXPECT_TRUE(well_formed(got)) << "seed " << seed;
+  }
+}
+
 TEST(ResultNesting, a_contour_running_a_stretch_twice_the_same_way_gives_its_even_odd_region) {
   struct Case {
     const char* what;
