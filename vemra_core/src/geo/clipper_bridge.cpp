@@ -11,6 +11,7 @@
 
 #include "errors/stop.hpp"
 #include "geo/ring.hpp"
+#include "util/scratch.hpp"
 
 namespace vemra::clipper_bridge {
 
@@ -133,12 +134,23 @@ ClipperLib::Path with_touch_points_by(const ClipperLib::Path& path, bool& repeat
   // Manhattan edges look up the vertices on their row (or column) in the
   // vertices sorted by row (or column); other edges scan the vertices inside
   // their x range. Columns and x order are sorted only once an edge needs them.
-  std::vector<Key> by_row, by_column;
+  // Kept between contours: a large union cuts many.
+  struct Rows;
+  struct Columns;
+  struct ByX;
+  struct Extra;
+  Scratch<Key, Rows> rows;
+  Scratch<Key, Columns> columns;
+  Scratch<ClipperLib::IntPoint, ByX> x_order;
+  Scratch<ClipperLib::IntPoint, Extra> extras;
+  std::vector<Key>& by_row = *rows;
+  std::vector<Key>& by_column = *columns;
+  std::vector<ClipperLib::IntPoint>& by_x = *x_order;
+  std::vector<ClipperLib::IntPoint>& extra = *extras;
   by_row.reserve(n);
   for (const ClipperLib::IntPoint& p : path) by_row.push_back(Keys::key(p.Y, p.X));
   std::sort(by_row.begin(), by_row.end());
   repeats = std::adjacent_find(by_row.begin(), by_row.end()) != by_row.end();
-  std::vector<ClipperLib::IntPoint> by_x;
 
   // The places of the keys (line, v) with lo < v < hi, appended to extra as
   // points by point(place).
@@ -152,7 +164,6 @@ ClipperLib::Path with_touch_points_by(const ClipperLib::Path& path, bool& repeat
   // Built only from the first edge with a point inside on: until then it
   // would be a copy of the path.
   ClipperLib::Path out;
-  std::vector<ClipperLib::IntPoint> extra;
   bool added = false;
   for (size_t i = 0; i < n; ++i) {
     const ClipperLib::IntPoint& a = path[i];
@@ -169,13 +180,13 @@ ClipperLib::Path with_touch_points_by(const ClipperLib::Path& path, bool& repeat
       inside(by_column, a.X, std::min(a.Y, b.Y), std::max(a.Y, b.Y), [&](ClipperLib::cInt y) { extra.emplace_back(a.X, y); });
     } else if (a.X != b.X) {
       if (by_x.empty()) {
-        by_x = path;
+        by_x.assign(path.begin(), path.end());
         std::sort(by_x.begin(), by_x.end(), [](const auto& p, const auto& q) { return p.X < q.X; });
       }
       auto lo = std::upper_bound(by_x.begin(), by_x.end(), std::min(a.X, b.X),
                                  [](ClipperLib::cInt x, const auto& p) { return x < p.X; });
       for (auto it = lo; it != by_x.end() && it->X < std::max(a.X, b.X); ++it)
-        if (collinear(a, *it, b) && it->Y > std::min(a.Y, b.Y) && it->Y < std::max(a.Y, b.Y)) extra.push_back(*it);
+        if (it->Y > std::min(a.Y, b.Y) && it->Y < std::max(a.Y, b.Y) && collinear(a, *it, b)) extra.push_back(*it);
     }
     if (extra.empty()) {
       if (added) out.push_back(a);
