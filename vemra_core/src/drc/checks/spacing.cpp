@@ -198,10 +198,10 @@ std::vector<Violation> check_min_spacing(LayerGeometry& geometry, const Technolo
   // hole would flag every frame and guard ring.
   const std::vector<const PolygonF64*>& pieces = geometry.spacing_piece_refs(layer.layer);
   std::vector<Close> close;
-  // Most candidates are not close: reserving for all of them would hold far
-  // more than is used, so reserve for a share and let the rest grow.
+  // Room for every candidate, which regrowth would copy; what no close pair
+  // fills is never written, so the system never backs it with memory.
   for_each_near_pair_among(
-      pieces, min, [&](size_t candidates) { close.reserve(std::min(candidates, size_t{4096} + candidates / 8)); },
+      pieces, min, [&](size_t candidates) { close.reserve(candidates); },
       [&](size_t i, size_t j) {
         if (std::optional<ConvexGap> gap = gap_below(*pieces[i], *pieces[j], min))
           close.emplace_back(static_cast<uint32_t>(i), *gap);
