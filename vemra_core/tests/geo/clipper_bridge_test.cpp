@@ -523,6 +523,17 @@ Paths library_difference(const Paths& subject, const Paths& clip) {
   return ::testing::AssertionSuccess();
 }
 
+// The integer difference as the overlay runs it.
+Paths overlay_difference(const Paths& subject, const Paths& clip) {
+  std::vector<ContourInt> s, c;
+  for (const ClipperLib::Path& p : subject) s.push_back(cb::from_int_path(p));
+  for (const ClipperLib::Path& p : clip) c.push_back(cb::from_int_path(p));
+  Paths got;
+  for (const Polygon& p : run_int(std::move(s), std::move(c), BooleanRule::Difference))
+    got.push_back(cb::to_int_path(p.vertices()));
+  return got;
+}
+
 TEST(SubtractRectilinear, gives_the_non_zero_difference_of_the_library_run_with_each_hole_after_its_outer_contour) {
   for (int clockwise : {0, 30})
     for (uint64_t seed = 1; seed <= 6; ++seed) {
@@ -576,12 +587,7 @@ TEST(SubtractRectilinear, large_difference_clusters_give_the_non_zero_difference
   for (int clockwise : {0, 30}) {
     const Paths subject = random_contours({5000, 2400, 10, 60, clockwise, 10, 0}, 21);
     const Paths clip = random_contours({2000, 2400, 10, 30, clockwise, 10, 0}, 22);
-    std::vector<ContourInt> s, c;
-    for (const ClipperLib::Path& p : subject) s.push_back(cb::from_int_path(p));
-    for (const ClipperLib::Path& p : clip) c.push_back(cb::from_int_path(p));
-    Paths got;
-    for (const Polygon& p : run_int(std::move(s), std::move(c), BooleanRule::Difference))
-      got.push_back(cb::to_int_path(p.vertices()));
+    const Paths got = overlay_difference(subject, clip);
     size_t holes = 0;
     for (const ClipperLib::Path& p : got) holes += test::doubled_area(p) < 0;
     EXPECT_GT(holes, 20u);
@@ -724,17 +730,6 @@ TEST(ResultNesting, touches_are_cut_alike_near_zero_at_the_ends_of_32_bits_and_b
       EXPECT_EQ(got, want) << "seed " << seed << ", scale " << m.scale << ", by " << m.dx << "," << m.dy;
     }
   }
-}
-
-// The integer difference as the overlay runs it.
-Paths overlay_difference(const Paths& subject, const Paths& clip) {
-  std::vector<ContourInt> s, c;
-  for (const ClipperLib::Path& p : subject) s.push_back(cb::from_int_path(p));
-  for (const ClipperLib::Path& p : clip) c.push_back(cb::from_int_path(p));
-  Paths got;
-  for (const Polygon& p : run_int(std::move(s), std::move(c), BooleanRule::Difference))
-    got.push_back(cb::to_int_path(p.vertices()));
-  return got;
 }
 
 TEST(SubtractRectilinear, small_differences_give_the_non_zero_difference_where_the_library_does_not) {
