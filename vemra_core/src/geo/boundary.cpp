@@ -96,16 +96,30 @@ AABB polygon_box(const Shape& s) {
   return s.polygon().aabb();
 }
 
-// Appends the vertices of Shape::to_polygon.
-void append_contour(const Shape& s, ContourInt& points) {
+// The number of vertices of Shape::to_polygon (a path: 0).
+size_t contour_size(const Shape& s) {
+  if (s.is_rectangle()) return 4;
+  if (const Polygon* p = s.as_polygon()) return p->vertices().size();
+  return 0;
+}
+
+// Writes the contour_size(s) vertices of Shape::to_polygon from `out` on.
+void write_contour(const Shape& s, Vertex* out) {
   if (const Rectangle* r = s.as_rectangle()) {
     const Vertex& p0 = r->lower_left;
     const Vertex& p1 = r->upper_right;
-    points.insert(points.end(), {{p0.x, p0.y}, {p1.x, p0.y}, {p1.x, p1.y}, {p0.x, p1.y}});
+    out[0] = {p0.x, p0.y}, out[1] = {p1.x, p0.y}, out[2] = {p1.x, p1.y}, out[3] = {p0.x, p1.y};
     return;
   }
   const VertexList& vs = s.polygon().vertices();
-  points.insert(points.end(), vs.begin(), vs.end());
+  std::copy(vs.begin(), vs.end(), out);
+}
+
+// Appends the vertices of Shape::to_polygon.
+void append_contour(const Shape& s, ContourInt& points) {
+  const size_t at = points.size();
+  points.resize(at + contour_size(s));
+  write_contour(s, points.data() + at);
 }
 
 // The vertices of Shape::to_polygon.
@@ -205,10 +219,14 @@ class Compactor {
         list_(shapes.size()),
         pos_(shapes.size()),
         index_(shapes.size()),
+        sizes_(shapes.size()),
         boxes_(shapes.size()),
         hits_(shapes.size(), 0),
         candidates_(shapes.size()),
-        tree_(number_by_place(shapes), members_) {}
+        tree_(BoxTree::packed_as_listed(number_by_place(shapes), members_)) {}
+
+  // Whether no two members other than paths have touching boxes.
+  bool nothing_touches() const { return !tree_.has_touching_pair(); }
 
   // Forms every cluster and unites it; stops like compact_small.
   void run() {
@@ -227,52 +245,35 @@ class Compactor {
   }
 
  private:
-  // Numbers the members in the order of their places in the layout (a
-  // z-order of box centres), not of the list: walks over a cluster then
-  // read the members' data almost in order, however the list is ordered.
-  // Sets up the list, the positions and the member boxes; returns the
-  // members' own boxes by number, for the tree.
+  // Numbers the members in the order of their places in the layout (the
+  // tree's tile order), not of the list: walks over a cluster then read the
+  // members' data almost in order, however the list is ordered, and the tree
+  // packs them by number without sorting them again. Sets up the list, the
+  // positions, the member boxes and the contour sizes; returns the members'
+  // own boxes by number, for the tree.
   std::vector<AABB> number_by_place(const std::vector<Shape>& shapes) {
     const size_t n = shapes.size();
     std::vector<MemberBoxes> by_index(n);
+    std::vector<AABB> own(n);
     std::vector<uint8_t> is_path(n);
-    int64_t lo_x = INT64_MAX, lo_y = INT64_MAX, hi_x = INT64_MIN, hi_y = INT64_MIN;
+    std::vector<uint32_t> all(n);
     for (size_t k = 0; k < n; ++k) {
-      const AABB& own = shapes[k].aabb();
-      by_index[k].own = own;
+      own[k] = by_index[k].own = shapes[k].aabb();
       is_path[k] = shapes[k].is_path();
       if (!is_path[k]) by_index[k].polygon = polygon_box(shapes[k]);
-      const int64_t cx = int64_t{own.min.x} + own.max.x, cy = int64_t{own.min.y} + own.max.y;  // twice the centre
-      lo_x = std::min(lo_x, cx), hi_x = std::max(hi_x, cx);
-      lo_y = std::min(lo_y, cy), hi_y = std::max(hi_y, cy);
+      sizes_[k] = static_cast<uint32_t>(contour_size(shapes[k]));
+      all[k] = static_cast<uint32_t>(k);
     }
-    // 16 bits per axis, interleaved.
-    auto spread = [](uint64_t v) {
-      v = (v | (v << 8)) & 0x00FF00FFu;
-      v = (v | (v << 4)) & 0x0F0F0F0Fu;
-      v = (v | (v << 2)) & 0x33333333u;
-      return (v | (v << 1)) & 0x55555555u;
-    };
-    auto scaled = [](int64_t v, int64_t lo, int64_t hi) {
-      return static_cast<uint64_t>((v - lo) * 0xFFFF / std::max<int64_t>(hi - lo, 1));
-    };
-    std::vector<KeyedMember> order(n);
-    for (size_t k = 0; k < n; ++k) {
-      const AABB& own = by_index[k].own;
-      const int64_t cx = int64_t{own.min.x} + own.max.x, cy = int64_t{own.min.y} + own.max.y;
-      order[k] = {spread(scaled(cx, lo_x, hi_x)) | (spread(scaled(cy, lo_y, hi_y)) << 1), static_cast<uint32_t>(k)};
-    }
-    sort_by_key(order, 32);
-
-    std::vector<AABB> own(n);
+    const std::vector<uint32_t> order = tile_order(own, all, BoxTree::kFanout);
+    members_.reserve(n);
     constexpr size_t kAhead = 16;
     for (uint32_t m = 0; m < n; ++m) {
-      if (m + kAhead < n) __builtin_prefetch(&by_index[order[m + kAhead].member]);
-      const uint32_t k = order[m].member;
+      if (m + kAhead < n) __builtin_prefetch(&by_index[order[m + kAhead]]);
+      const uint32_t k = order[m];
       index_[m] = pos_[m] = k;
       list_[k] = m;
       boxes_[m] = by_index[k];
-      own[m] = by_index[k].own;
+      own[m] = by_index[k].own;  // by number from here on
       if (!is_path[k]) members_.push_back(m);
     }
     return own;
@@ -320,11 +321,12 @@ class Compactor {
 
   // False only for a member whose box touches no other: it never has a
   // partner, nor is one (though a cluster box may still reach it). Worked out
-  // for all members at once after the first queries, by when a layout that
-  // is one large cluster has been taken apart.
+  // for all members at once, in a pass that costs about as much as a share of
+  // them queried one by one: only once that many queries were made, so that a
+  // layout that one large cluster takes apart early never pays for the pass.
   bool may_touch(uint32_t m) {
     if (touching_.empty()) {
-      if (++queries_ < kQueriesBeforeFlags) return true;
+      if (++queries_ < std::max(kQueriesBeforeFlags, shapes_.size() / 16)) return true;
       touching_ = tree_.touching_others();
     }
     return touching_[m] != 0;
@@ -463,24 +465,8 @@ class Compactor {
     }
     if (cluster.size() != joining.size() + 2) stop_unreachable("compaction left members of a cluster behind");
 
-    // Back to back in one buffer, reused from cluster to cluster.
-    ContourInt& points = *points_;
-    std::vector<size_t>& ends = *ends_;
-    points.clear();
-    ends.clear();
-    ends.reserve(cluster.size());
-    points.reserve(4 * cluster.size());  // rectangles need no more
-    // The cluster lists members in no order of memory: ask for each a few
-    // steps ahead of its turn.
-    constexpr size_t kAhead = 16;
-    for (size_t c = 0; c < cluster.size(); ++c) {
-      if (c + kAhead < cluster.size()) __builtin_prefetch(&shapes_[index_[cluster[c + kAhead]]]);
-      append_contour(shapes_[index_[cluster[c]]], points);
-      const size_t n = points.size() - (ends.empty() ? 0 : ends.back());
-      if (n < 3) panic_with(BooleanError::degenerate_polygon(c, n));
-      ends.push_back(points.size());
-    }
-    for (Polygon& p : unite_packed_int(points, ends, &memo_)) united_.emplace_back(std::move(p));
+    gather(cluster);
+    for (Polygon& p : unite_packed_int(*points_, *ends_, &memo_)) united_.emplace_back(std::move(p));
 
     // Members that moved down may now come before a partner that used to come
     // before them; the positions they landed on hold new members.
@@ -496,6 +482,43 @@ class Compactor {
     }
   }
 
+  // The cluster's contours back to back, in the order it took its members,
+  // into points_ and ends_ (reused from cluster to cluster).
+  void gather(const std::vector<uint32_t>& cluster) {
+    ContourInt& points = *points_;
+    std::vector<size_t>& ends = *ends_;
+    ends.clear();
+    ends.reserve(cluster.size());
+    size_t total = 0;
+    for (size_t c = 0; c < cluster.size(); ++c) {
+      const size_t n = sizes_[index_[cluster[c]]];
+      if (n < 3) panic_with(BooleanError::degenerate_polygon(c, n));
+      ends.push_back(total += n);
+    }
+    points.clear();
+    points.resize(total);
+    auto write = [&](size_t k, size_t c) { write_contour(shapes_[k], points.data() + (c == 0 ? 0 : ends[c - 1])); };
+    // The cluster lists members in no order of memory. Where it holds a
+    // large share of them, one walk over all members in memory order, each
+    // written where its turn puts it, reads far less than a jump per member.
+    if (cluster.size() * kWalkShare >= shapes_.size()) {
+      if (slot_.empty()) slot_.assign(shapes_.size(), kNoSlot);
+      for (size_t c = 0; c < cluster.size(); ++c) slot_[index_[cluster[c]]] = static_cast<uint32_t>(c);
+      for (size_t k = 0; k < shapes_.size(); ++k) {
+        if (slot_[k] == kNoSlot) continue;
+        write(k, slot_[k]);
+        slot_[k] = kNoSlot;
+      }
+      return;
+    }
+    // Else ask for each member a few steps ahead of its turn.
+    constexpr size_t kAhead = 16;
+    for (size_t c = 0; c < cluster.size(); ++c) {
+      if (c + kAhead < cluster.size()) __builtin_prefetch(&shapes_[index_[cluster[c + kAhead]]]);
+      write(index_[cluster[c]], c);
+    }
+  }
+
   void queue_recheck(size_t p) {
     if (p >= frontier_) return;
     recheck_.push_back(p);
@@ -506,6 +529,12 @@ class Compactor {
   std::vector<uint32_t> list_;       // the working list, as member numbers
   std::vector<uint32_t> pos_;        // position of each member in list_
   std::vector<uint32_t> index_;      // index of each member in shapes_
+  std::vector<uint32_t> sizes_;      // contour_size of each shape, by index in shapes_
+  // While a cluster is gathered: each shape's turn in it, by index in
+  // shapes_, else kNoSlot. Empty until a cluster is gathered so.
+  static constexpr uint32_t kNoSlot = UINT32_MAX;
+  static constexpr size_t kWalkShare = 8;  // clusters of at least 1/8 of the members
+  std::vector<uint32_t> slot_;
   // Shape::aabb of a member and the box of its polygon (paths: unset), side
   // by side: members are visited in no order of memory, and most visits
   // read both.
@@ -575,13 +604,15 @@ void Boundary::merge(const Boundary& other) {
   compact();
 }
 
-// Whether no two members other than paths have touching boxes (then there is
-// nothing to unite), and the joint box of all members. Cheaper than the
-// compactor's indexes, above all for members listed in an order that runs
-// through the layout, as files list them: then runs of consecutive members
-// are indexed and searched several at a time, and only runs whose joint
-// boxes touch are compared with each other. Other orders get one index.
+// For members listed in an order that runs through the layout, as files
+// list them: whether no two members other than paths have touching boxes
+// (then there is nothing to unite). Cheaper than the compactor's indexes:
+// runs of consecutive members are indexed and searched several at a time,
+// and only runs whose joint boxes touch are compared with each other. Other
+// orders are left to the compactor, whose index is ordered by place anyway.
+// Also the joint box of all members.
 struct TouchSurvey {
+  bool in_order = true;
   bool none_touch = false;
   AABB box = kEmptyAABB;
 };
@@ -622,14 +653,7 @@ TouchSurvey survey_touching(const std::vector<Shape>& shapes) {
   TouchSurvey out;
   for (const Run& x : run) out.box = AABB::union_of(out.box, x.all);
   if (!std::all_of(run.begin(), run.end(), [](const Run& x) { return x.compact; })) {
-    std::vector<AABB> boxes;
-    for (Run& x : run) {
-      boxes.insert(boxes.end(), x.boxes.begin(), x.boxes.end());
-      x = Run{};
-    }
-    std::vector<uint32_t> members(boxes.size());
-    for (uint32_t m = 0; m < members.size(); ++m) members[m] = m;
-    out.none_touch = !BoxTree(boxes, members).has_touching_pair();
+    out.in_order = false;
     return out;
   }
   if (std::any_of(run.begin(), run.end(), [](const Run& x) { return x.touching; })) return out;
@@ -656,11 +680,16 @@ namespace {
 void compact_all(std::vector<Shape>& shapes, AABB& aabb) {
   // Members are numbered with 32 bits in the indexes.
   if (shapes.size() >= kSmallBoundary && shapes.size() < UINT32_MAX) {
-    if (TouchSurvey survey = survey_touching(shapes); survey.none_touch) {
+    const TouchSurvey survey = survey_touching(shapes);
+    if (survey.none_touch) {
       aabb = survey.box;
       return;
     }
     Compactor compactor(shapes);
+    if (!survey.in_order && compactor.nothing_touches()) {
+      aabb = survey.box;
+      return;
+    }
     compactor.run();
     compactor.finish(shapes);
   } else {

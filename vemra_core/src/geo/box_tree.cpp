@@ -20,23 +20,40 @@ uint64_t centre_y(const AABB& b) {
 
 }  // namespace
 
-BoxTree::BoxTree(const std::vector<AABB>& boxes, const std::vector<uint32_t>& members) : slot_(boxes.size(), kNone) {
-  size_t n = members.size();
-  if (n == 0) return;
-
-  // Sort-tile packing: vertical slices by x centre, each sorted by y centre,
-  // so that every leaf holds boxes that lie close together.
+std::vector<uint32_t> tile_order(const std::vector<AABB>& boxes, const std::vector<uint32_t>& members, size_t group) {
+  const size_t n = members.size();
+  if (n == 0) return {};
+  // Vertical slices by x centre, each sorted by y centre.
   std::vector<KeyedMember> order(n);
   for (size_t k = 0; k < n; ++k) order[k] = {centre_x(boxes[members[k]]), members[k]};
   sort_by_key(order, 33);
-  size_t leaves = (n + kFanout - 1) / kFanout;
-  auto slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(leaves))));
-  size_t per_slice = slices * kFanout;
+  const size_t groups = (n + group - 1) / group;
+  const auto slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(groups))));
+  const size_t per_slice = slices * group;
   for (size_t k = 0; k < n; ++k) order[k].key = (uint64_t{k / per_slice} << 33) | centre_y(boxes[order[k].member]);
   sort_by_key(order, 33 + std::bit_width(slices));
-  entry_member_.resize(n);
-  for (size_t e = 0; e < n; ++e) entry_member_[e] = order[e].member;
+  std::vector<uint32_t> out(n);
+  for (size_t e = 0; e < n; ++e) out[e] = order[e].member;
+  return out;
+}
 
+BoxTree::BoxTree(const std::vector<AABB>& boxes, const std::vector<uint32_t>& members) : slot_(boxes.size(), kNone) {
+  if (members.empty()) return;
+  entry_member_ = tile_order(boxes, members, kFanout);
+  pack(boxes);
+}
+
+BoxTree BoxTree::packed_as_listed(const std::vector<AABB>& boxes, const std::vector<uint32_t>& members) {
+  BoxTree tree;
+  tree.slot_.assign(boxes.size(), kNone);
+  if (members.empty()) return tree;
+  tree.entry_member_ = members;
+  tree.pack(boxes);
+  return tree;
+}
+
+void BoxTree::pack(const std::vector<AABB>& boxes) {
+  const size_t n = entry_member_.size();
   entry_box_.resize(n);
   live_.assign(n, 1);
   for (size_t e = 0; e < n; ++e) {

@@ -17,10 +17,24 @@ namespace vemra {
 // fewer than two groups.
 bool listed_along_the_layout(const std::vector<AABB>& boxes);
 
+// The members (distinct indices into `boxes`) in sort-tile order: vertical
+// slices by box centre x, each in order of centre y, sized so that runs of
+// `group` consecutive members hold boxes that lie close together, about
+// square where the boxes are spread evenly. Two radix sorts.
+std::vector<uint32_t> tile_order(const std::vector<AABB>& boxes, const std::vector<uint32_t>& members, size_t group);
+
 class BoxTree {
  public:
+  // Leaves hold this many members.
+  static constexpr size_t kFanout = 16;
+
   // Holds the members listed in `members`, each a distinct index into `boxes`.
   BoxTree(const std::vector<AABB>& boxes, const std::vector<uint32_t>& members);
+  // The same, packed in the order of `members` instead of sorted: for members
+  // listed already in tile_order(boxes, ..., kFanout) or another order that
+  // keeps neighbours in the list close together. Every order answers the
+  // same; only the speed of the answers depends on it.
+  static BoxTree packed_as_listed(const std::vector<AABB>& boxes, const std::vector<uint32_t>& members);
 
   bool contains(uint32_t member) const {
     return member < slot_.size() && slot_[member] != kNone && live_[slot_[member]] != 0;
@@ -70,7 +84,10 @@ class BoxTree {
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
-  static constexpr size_t kFanout = 16;
+
+  BoxTree() = default;
+  // Builds the entries and levels from entry_member_.
+  void pack(const std::vector<AABB>& boxes);
 
   // Box of a node: the smallest minima and largest maxima of its children,
   // enough to rule out every child that cannot touch a query.

@@ -51,50 +51,54 @@ std::vector<uint32_t> touching(BoxTree& tree, const AABB& query) {
 }
 
 TEST(BoxTree, queries_touch_flags_and_touching_pairs_agree_with_comparing_every_pair) {
-  // Enough boxes for several levels; every fifth index is left out.
+  // Enough boxes for several levels; every fifth index is left out. Built
+  // sorted, and packed as listed from a list in no order of place: any order
+  // must answer the same.
   const std::vector<AABB> boxes = random_boxes(3000, 7);
   std::vector<uint32_t> members;
   for (uint32_t m = 0; m < boxes.size(); ++m)
     if (m % 5 != 0) members.push_back(m);
-  BoxTree tree(boxes, members);
-  std::vector<uint8_t> held(boxes.size(), 0);
-  for (uint32_t m : members) held[m] = 1;
-
-  auto check = [&] {
-    for (uint32_t q = 0; q < boxes.size(); q += 7) {
-      std::vector<uint32_t> expected;
+  for (bool as_listed : {false, true}) {
+    SCOPED_TRACE(as_listed ? "packed as listed" : "sorted");
+    BoxTree tree = as_listed ? BoxTree::packed_as_listed(boxes, members) : BoxTree(boxes, members);
+    std::vector<uint8_t> held(boxes.size(), 0);
+    for (uint32_t m : members) held[m] = 1;
+    auto check = [&] {
+      for (uint32_t q = 0; q < boxes.size(); q += 7) {
+        std::vector<uint32_t> expected;
+        for (uint32_t m = 0; m < boxes.size(); ++m)
+          if (held[m] != 0 && boxes_touch(boxes[m], boxes[q])) expected.push_back(m);
+        ASSERT_EQ(touching(tree, boxes[q]), expected) << "query " << q;
+      }
+      std::vector<uint8_t> flags = tree.touching_others();
+      for (uint32_t m = 0; m < boxes.size(); ++m) {
+        bool expected = false;
+        for (uint32_t o = 0; o < boxes.size() && held[m] != 0 && !expected; ++o)
+          expected = o != m && held[o] != 0 && boxes_touch(boxes[m], boxes[o]);
+        ASSERT_EQ(flags[m] != 0, expected) << "member " << m;
+      }
+      // Every touching pair once: a pair reported twice or either way round
+      // twice shows up as a duplicate here.
+      std::vector<std::pair<uint32_t, uint32_t>> pairs, expected_pairs;
+      tree.for_each_touching_pair([&](uint32_t a, uint32_t b) { pairs.emplace_back(std::min(a, b), std::max(a, b)); });
+      std::sort(pairs.begin(), pairs.end());
       for (uint32_t m = 0; m < boxes.size(); ++m)
-        if (held[m] != 0 && boxes_touch(boxes[m], boxes[q])) expected.push_back(m);
-      ASSERT_EQ(touching(tree, boxes[q]), expected) << "query " << q;
+        for (uint32_t o = m + 1; o < boxes.size(); ++o)
+          if (held[m] != 0 && held[o] != 0 && boxes_touch(boxes[m], boxes[o])) expected_pairs.emplace_back(m, o);
+      ASSERT_EQ(pairs, expected_pairs);
+    };
+    check();
+    // Removing members, a held one twice and one never held, keeps both in step.
+    for (uint32_t m = 1; m < boxes.size(); m += 3) {
+      tree.remove(m);
+      tree.remove(m);
+      held[m] = 0;
     }
-    std::vector<uint8_t> flags = tree.touching_others();
-    for (uint32_t m = 0; m < boxes.size(); ++m) {
-      bool expected = false;
-      for (uint32_t o = 0; o < boxes.size() && held[m] != 0 && !expected; ++o)
-        expected = o != m && held[o] != 0 && boxes_touch(boxes[m], boxes[o]);
-      ASSERT_EQ(flags[m] != 0, expected) << "member " << m;
-    }
-    // Every touching pair once: a pair reported twice or either way round
-    // twice shows up as a duplicate here.
-    std::vector<std::pair<uint32_t, uint32_t>> pairs, expected_pairs;
-    tree.for_each_touching_pair([&](uint32_t a, uint32_t b) { pairs.emplace_back(std::min(a, b), std::max(a, b)); });
-    std::sort(pairs.begin(), pairs.end());
-    for (uint32_t m = 0; m < boxes.size(); ++m)
-      for (uint32_t o = m + 1; o < boxes.size(); ++o)
-        if (held[m] != 0 && held[o] != 0 && boxes_touch(boxes[m], boxes[o])) expected_pairs.emplace_back(m, o);
-    ASSERT_EQ(pairs, expected_pairs);
-  };
-  check();
-  // Removing members, a held one twice and one never held, keeps both in step.
-  for (uint32_t m = 1; m < boxes.size(); m += 3) {
-    tree.remove(m);
-    tree.remove(m);
-    held[m] = 0;
+    EXPECT_FALSE(tree.contains(1));
+    EXPECT_FALSE(tree.contains(0));
+    EXPECT_TRUE(tree.contains(2));
+    check();
   }
-  EXPECT_FALSE(tree.contains(1));
-  EXPECT_FALSE(tree.contains(0));
-  EXPECT_TRUE(tree.contains(2));
-  check();
 }
 
 TEST(BoxTree, a_visitor_may_widen_the_query_and_remove_what_it_is_given) {
@@ -159,13 +163,15 @@ TEST(BoxTree, tells_whether_any_two_held_members_touch) {
 }
 
 TEST(BoxTree, empty_tree_reports_nothing) {
-  BoxTree tree({}, {});
-  EXPECT_TRUE(touching(tree, AABB{{0, 0}, {1, 1}}).empty());
-  EXPECT_TRUE(tree.touching_others().empty());
-  size_t pairs = 0;
-  tree.for_each_touching_pair([&](uint32_t, uint32_t) { ++pairs; });
-  EXPECT_EQ(pairs, 0u);
-  EXPECT_FALSE(tree.contains(0));
+  for (bool as_listed : {false, true}) {
+    BoxTree tree = as_listed ? BoxTree::packed_as_listed({}, {}) : BoxTree({}, {});
+    EXPECT_TRUE(touching(tree, AABB{{0, 0}, {1, 1}}).empty());
+    EXPECT_TRUE(tree.touching_others().empty());
+    size_t pairs = 0;
+    tree.for_each_touching_pair([&](uint32_t, uint32_t) { ++pairs; });
+    EXPECT_EQ(pairs, 0u);
+    EXPECT_FALSE(tree.contains(0));
+  }
 }
 
 TEST(ListedAlongTheLayout, tells_orders_that_run_through_the_layout_from_scrambled_ones) {
