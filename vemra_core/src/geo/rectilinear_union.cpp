@@ -26,7 +26,7 @@ using Run = std::pair<uint32_t, uint32_t>;  // [first, end) of elementary y inte
 class Coverage {
  public:
   explicit Coverage(uint32_t leaves)
-      : leaves_(leaves), add_(4 * size_t{leaves}, 0), least_(4 * size_t{leaves}, 0), most_(4 * size_t{leaves}, 0) {}
+      : leaves_(leaves), nodes_(4 * size_t{leaves}) {}
 
   void add(Run r, int32_t d) {
     if (r.first < r.second) add(1, 0, leaves_, r, d);
@@ -41,23 +41,27 @@ class Coverage {
  private:
   void add(size_t node, uint32_t lo, uint32_t hi, Run r, int32_t d) {
     if (r.second <= lo || hi <= r.first) return;
+    Node& n = nodes_[node];
     if (r.first <= lo && hi <= r.second) {
-      add_[node] += d;
-      least_[node] += d;
-      most_[node] += d;
+      n.add += d;
+      n.least += d;
+      n.most += d;
       return;
     }
     const uint32_t mid = lo + (hi - lo) / 2;
     add(2 * node, lo, mid, r, d);
     add(2 * node + 1, mid, hi, r, d);
-    least_[node] = add_[node] + std::min(least_[2 * node], least_[2 * node + 1]);
-    most_[node] = add_[node] + std::max(most_[2 * node], most_[2 * node + 1]);
+    const Node& left = nodes_[2 * node];
+    const Node& right = nodes_[2 * node + 1];
+    n.least = n.add + std::min(left.least, right.least);
+    n.most = n.add + std::max(left.most, right.most);
   }
 
   // `above` is the sum of the additions on the node's ancestors.
   void list(size_t node, uint32_t lo, uint32_t hi, Run r, int64_t above, bool positive,
             std::vector<Run>& runs) const {
-    const int64_t least = above + least_[node], most = above + most_[node];
+    const Node& n = nodes_[node];
+    const int64_t least = above + n.least, most = above + n.most;
     if (r.second <= lo || hi <= r.first || (positive ? most <= 0 : least == 0 && most == 0)) return;
     if (least > 0 || (!positive && most < 0)) {
       const uint32_t a = std::max(lo, r.first), b = std::min(hi, r.second);
@@ -69,14 +73,17 @@ class Coverage {
       return;
     }
     const uint32_t mid = lo + (hi - lo) / 2;
-    list(2 * node, lo, mid, r, above + add_[node], positive, runs);
-    list(2 * node + 1, mid, hi, r, above + add_[node], positive, runs);
+    list(2 * node, lo, mid, r, above + n.add, positive, runs);
+    list(2 * node + 1, mid, hi, r, above + n.add, positive, runs);
   }
 
+  struct Node {
+    int64_t add = 0;    // added to every leaf below the node
+    int64_t least = 0;  // least leaf value below the node, its own additions included
+    int64_t most = 0;
+  };
   uint32_t leaves_;
-  std::vector<int64_t> add_;    // added to every leaf below the node
-  std::vector<int64_t> least_;  // least leaf value below the node, its own additions included
-  std::vector<int64_t> most_;
+  std::vector<Node> nodes_;
 };
 
 // A vertical contour edge: at x over the y indexes [y0, y1), adding `delta`
@@ -284,6 +291,26 @@ void boundary_loops(const Packed& c, bool positive, ClipperLib::Path& loops, std
   }
 }
 
+// boundary_loops of the non-zero region, without the sweep for a lone box
+// (a difference's side is often one): turned counter-clockwise, it is its
+// own boundary, and one without area has none.
+void side_loops(const Packed& c, ClipperLib::Path& loops, std::vector<size_t>& loop_ends) {
+  if (c.ends.size() == 1 && c.points.size() == 4) {
+    const int turn = clipper_bridge::box_orientation(c.points);
+    if (turn == 0) return;
+    if (turn == 1 || turn == -1) {
+      if (turn == 1) {
+        loops.insert(loops.end(), c.points.begin(), c.points.end());
+      } else {
+        loops.insert(loops.end(), c.points.rbegin(), c.points.rend());
+      }
+      loop_ends.push_back(loops.size());
+      return;
+    }
+  }
+  boundary_loops(c, false, loops, loop_ends);
+}
+
 // The region where the contours wind non-zero (or above zero, when
 // `positive`), listed into `out` as flatten_paths lists it.
 void sweep(const Packed& c, bool positive, std::vector<ClipperLib::Path>& out) {
@@ -340,9 +367,9 @@ bool subtract_rectilinear_packed(const ClipperLib::Path& subject_points, const s
   // result: the last sweep depends only on how they wind.
   ClipperLib::Path both_points, clip_loops;
   std::vector<size_t> both_ends, clip_ends_out;
-  boundary_loops(s, false, both_points, both_ends);
+  side_loops(s, both_points, both_ends);
   if (both_ends.empty()) return true;
-  boundary_loops(c, false, clip_loops, clip_ends_out);
+  side_loops(c, clip_loops, clip_ends_out);
   size_t begin = 0;
   for (size_t end : clip_ends_out) {
     for (size_t i = end; i > begin; --i) both_points.push_back(clip_loops[i - 1]);

@@ -561,6 +561,14 @@ TEST(SubtractRectilinear, gives_the_non_zero_difference_of_the_library_run_with_
       {"a clip inside: a hole", {box(0, 0, 30, 30)}, {box(10, 10, 20, 20)}, 1, 1},
       {"a clip across: two pieces", {box(0, 0, 30, 10)}, {box(10, -5, 20, 15)}, 2, 0},
       {"clip boxes cancelling each other: nothing cut", {box(0, 0, 30, 30)}, {box(10, 10, 20, 20), {{10, 10}, {10, 20}, {20, 20}, {20, 10}}}, 1, 0},
+      // Lone boxes skip their own sweep: either way round, and without area.
+      {"a clockwise box less a clockwise box inside it: a hole",
+       {{{0, 0}, {0, 30}, {30, 30}, {30, 0}}},
+       {{{10, 10}, {10, 20}, {20, 20}, {20, 10}}},
+       1,
+       1},
+      {"a box without area less a box", {{{0, 0}, {30, 0}, {30, 0}, {0, 0}}}, {box(10, -10, 20, 10)}, 0, 0},
+      {"a box less a box without area", {box(0, 0, 30, 30)}, {{{10, 10}, {10, 20}, {10, 20}, {10, 10}}}, 1, 0},
   };
   for (const Case& c : cases) {
     Paths got;
