@@ -220,13 +220,14 @@ class Compactor {
         pos_(shapes.size()),
         index_(shapes.size()),
         sizes_(shapes.size()),
-        boxes_(shapes.size()),
         hits_(shapes.size(), 0),
         candidates_(shapes.size()),
         tree_(BoxTree::packed_as_listed(number_by_place(shapes), members_)) {}
 
   // Whether no two members other than paths have touching boxes.
   bool nothing_touches() const { return !tree_.has_touching_pair(); }
+  // The joint box of all members, paths included.
+  const AABB& joint_box() const { return joint_box_; }
 
   // Forms every cluster and unites it; stops like compact_small.
   void run() {
@@ -253,18 +254,23 @@ class Compactor {
   // own boxes by number, for the tree.
   std::vector<AABB> number_by_place(const std::vector<Shape>& shapes) {
     const size_t n = shapes.size();
-    std::vector<MemberBoxes> by_index(n);
-    std::vector<AABB> own(n);
+    // Filled by appending: large buffers are not cleared first.
+    std::vector<MemberBoxes> by_index;
+    std::vector<AABB> own;
+    std::vector<uint32_t> all;
+    by_index.reserve(n), own.reserve(n), all.reserve(n);
     std::vector<uint8_t> is_path(n);
-    std::vector<uint32_t> all(n);
     for (size_t k = 0; k < n; ++k) {
-      own[k] = by_index[k].own = shapes[k].aabb();
-      is_path[k] = shapes[k].is_path();
-      if (!is_path[k]) by_index[k].polygon = polygon_box(shapes[k]);
-      sizes_[k] = static_cast<uint32_t>(contour_size(shapes[k]));
-      all[k] = static_cast<uint32_t>(k);
+      const Shape& s = shapes[k];
+      is_path[k] = s.is_path();
+      by_index.push_back({s.aabb(), is_path[k] ? kEmptyAABB : polygon_box(s)});
+      own.push_back(s.aabb());
+      joint_box_ = AABB::union_of(joint_box_, s.aabb());
+      sizes_[k] = static_cast<uint32_t>(contour_size(s));
+      all.push_back(static_cast<uint32_t>(k));
     }
     const std::vector<uint32_t> order = tile_order(own, all, BoxTree::kFanout);
+    boxes_.reserve(n);
     members_.reserve(n);
     constexpr size_t kAhead = 16;
     for (uint32_t m = 0; m < n; ++m) {
@@ -272,7 +278,7 @@ class Compactor {
       const uint32_t k = order[m];
       index_[m] = pos_[m] = k;
       list_[k] = m;
-      boxes_[m] = by_index[k];
+      boxes_.push_back(by_index[k]);
       own[m] = by_index[k].own;  // by number from here on
       if (!is_path[k]) members_.push_back(m);
     }
@@ -371,7 +377,7 @@ class Compactor {
     const uint64_t reached[4] = {descending_key(box.min.x), ascending_key(box.max.x), descending_key(box.min.y),
                                  ascending_key(box.max.y)};
     for (size_t side = 0; side < 4; ++side) {
-      const std::vector<KeyedMember>& list = sides_[side];
+      const std::vector<SideEntry>& list = sides_[side];
       size_t& at = side_at_[side];
       while (at < list.size() && list[at].key <= reached[side]) {
         const uint32_t m = list[at++].member;
@@ -391,21 +397,21 @@ class Compactor {
     few_joining_ = joining.size() <= kFewJoining;
     if (few_joining_) {
       waiting_ = joining;
-      for (std::vector<KeyedMember>& side : sides_) side.clear();
+      for (std::vector<SideEntry>& side : sides_) side.clear();
       return;
     }
     waiting_.clear();
-    for (std::vector<KeyedMember>& side : sides_) side.resize(joining.size());
+    for (std::vector<SideEntry>& side : sides_) side.resize(joining.size());
     for (size_t k = 0; k < joining.size(); ++k) {
       const uint32_t m = joining[k];
       const AABB& b = joining_boxes[k];
-      sides_[0][k] = {descending_key(b.max.x), m};
-      sides_[1][k] = {ascending_key(b.min.x), m};
-      sides_[2][k] = {descending_key(b.max.y), m};
-      sides_[3][k] = {ascending_key(b.min.y), m};
+      sides_[0][k] = {static_cast<uint32_t>(descending_key(b.max.x)), m};
+      sides_[1][k] = {static_cast<uint32_t>(ascending_key(b.min.x)), m};
+      sides_[2][k] = {static_cast<uint32_t>(descending_key(b.max.y)), m};
+      sides_[3][k] = {static_cast<uint32_t>(ascending_key(b.min.y)), m};
     }
-    for (std::vector<KeyedMember>& side : sides_)
-      radix_sort(side, [](const KeyedMember& k) { return k.key; }, sort_spare_);
+    for (std::vector<SideEntry>& side : sides_)
+      radix_sort(side, [](const SideEntry& e) { return uint64_t{e.key}; }, sort_spare_);
   }
 
   void form_cluster(size_t i, size_t j) {
@@ -489,21 +495,23 @@ class Compactor {
     std::vector<size_t>& ends = *ends_;
     ends.clear();
     ends.reserve(cluster.size());
+    // The cluster lists members in no order of memory. Where it holds a
+    // large share of them, one walk over all members in memory order, each
+    // written where its turn puts it, reads far less than a jump per member.
+    const bool walk = cluster.size() * kWalkShare >= shapes_.size();
+    if (walk && slot_.empty()) slot_.assign(shapes_.size(), kNoSlot);
     size_t total = 0;
     for (size_t c = 0; c < cluster.size(); ++c) {
-      const size_t n = sizes_[index_[cluster[c]]];
-      if (n < 3) panic_with(BooleanError::degenerate_polygon(c, n));
+      const uint32_t k = index_[cluster[c]];
+      const size_t n = sizes_[k];
+      if (n < 3) panic_with(BooleanError::degenerate_polygon(c, n));  // the compaction ends here
       ends.push_back(total += n);
+      if (walk) slot_[k] = static_cast<uint32_t>(c);
     }
     points.clear();
     points.resize(total);
     auto write = [&](size_t k, size_t c) { write_contour(shapes_[k], points.data() + (c == 0 ? 0 : ends[c - 1])); };
-    // The cluster lists members in no order of memory. Where it holds a
-    // large share of them, one walk over all members in memory order, each
-    // written where its turn puts it, reads far less than a jump per member.
-    if (cluster.size() * kWalkShare >= shapes_.size()) {
-      if (slot_.empty()) slot_.assign(shapes_.size(), kNoSlot);
-      for (size_t c = 0; c < cluster.size(); ++c) slot_[index_[cluster[c]]] = static_cast<uint32_t>(c);
+    if (walk) {
       for (size_t k = 0; k < shapes_.size(); ++k) {
         if (slot_[k] == kNoSlot) continue;
         write(k, slot_[k]);
@@ -546,6 +554,7 @@ class Compactor {
   std::vector<uint32_t> members_;    // all but the paths
   std::vector<uint8_t> hits_;        // sides reached; 4: candidate, 5: taken
   PositionSet candidates_;
+  AABB joint_box_ = kEmptyAABB;
   BoxTree tree_;  // members not yet united, paths left out
   static constexpr size_t kQueriesBeforeFlags = 64;
   size_t queries_ = 0;
@@ -558,9 +567,16 @@ class Compactor {
   // side (maximum x descending, minimum x ascending, then the same in y), or,
   // for a few, in one list.
   static constexpr size_t kFewJoining = 32;
-  std::array<std::vector<KeyedMember>, 4> sides_;
+  // A side's sort key (32 bits: ascending_key or descending_key of one
+  // coordinate) and member, half a KeyedMember: the lists are sorted and
+  // walked whole for a large cluster.
+  struct SideEntry {
+    uint32_t key;
+    uint32_t member;
+  };
+  std::array<std::vector<SideEntry>, 4> sides_;
   std::vector<uint32_t> waiting_;
-  std::vector<KeyedMember> sort_spare_;
+  std::vector<SideEntry> sort_spare_;
   bool few_joining_ = false;
   size_t side_at_[4] = {0, 0, 0, 0};
   std::vector<Shape> united_;
@@ -610,7 +626,7 @@ void Boundary::merge(const Boundary& other) {
 // runs of consecutive members are indexed and searched several at a time,
 // and only runs whose joint boxes touch are compared with each other. Other
 // orders are left to the compactor, whose index is ordered by place anyway.
-// Also the joint box of all members.
+// Also the joint box of all members, for members in order.
 struct TouchSurvey {
   bool in_order = true;
   bool none_touch = false;
@@ -618,6 +634,15 @@ struct TouchSurvey {
 };
 
 TouchSurvey survey_touching(const std::vector<Shape>& shapes) {
+  // A list whose first members already lie all over the layout is not in
+  // order: that needs no threads to find out. (The box is then not needed.)
+  constexpr size_t kFirst = size_t{1} << 12;
+  std::vector<AABB> first;
+  first.reserve(std::min(shapes.size(), kFirst));
+  for (size_t k = 0; k < shapes.size() && k < kFirst; ++k)
+    if (!shapes[k].is_path()) first.push_back(shapes[k].aabb());
+  if (!listed_along_the_layout(first)) return TouchSurvey{.in_order = false};
+  first = {};
   // One run of members per thread, each with enough members to pay for it.
   constexpr size_t kMinRun = size_t{1} << 14;
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
@@ -687,7 +712,7 @@ void compact_all(std::vector<Shape>& shapes, AABB& aabb) {
     }
     Compactor compactor(shapes);
     if (!survey.in_order && compactor.nothing_touches()) {
-      aabb = survey.box;
+      aabb = compactor.joint_box();
       return;
     }
     compactor.run();
