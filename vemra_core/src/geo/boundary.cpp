@@ -96,30 +96,19 @@ AABB polygon_box(const Shape& s) {
   return s.polygon().aabb();
 }
 
-// The number of vertices of Shape::to_polygon (a path: 0).
-size_t contour_size(const Shape& s) {
-  if (s.is_rectangle()) return 4;
-  if (const Polygon* p = s.as_polygon()) return p->vertices().size();
-  return 0;
-}
-
-// Writes the contour_size(s) vertices of Shape::to_polygon from `out` on.
-void write_contour(const Shape& s, Vertex* out) {
-  if (const Rectangle* r = s.as_rectangle()) {
-    const Vertex& p0 = r->lower_left;
-    const Vertex& p1 = r->upper_right;
-    out[0] = {p0.x, p0.y}, out[1] = {p1.x, p0.y}, out[2] = {p1.x, p1.y}, out[3] = {p0.x, p1.y};
-    return;
-  }
-  const VertexList& vs = s.polygon().vertices();
-  std::copy(vs.begin(), vs.end(), out);
+// Appends the 4 vertices of Rectangle::to_polygon, from its corners as given.
+void append_rectangle(const Vertex& p0, const Vertex& p1, ContourInt& points) {
+  points.insert(points.end(), {{p0.x, p0.y}, {p1.x, p0.y}, {p1.x, p1.y}, {p0.x, p1.y}});
 }
 
 // Appends the vertices of Shape::to_polygon.
 void append_contour(const Shape& s, ContourInt& points) {
-  const size_t at = points.size();
-  points.resize(at + contour_size(s));
-  write_contour(s, points.data() + at);
+  if (const Rectangle* r = s.as_rectangle()) {
+    append_rectangle(r->lower_left, r->upper_right, points);
+    return;
+  }
+  const VertexList& vs = s.polygon().vertices();
+  points.insert(points.end(), vs.begin(), vs.end());
 }
 
 // The vertices of Shape::to_polygon.
@@ -219,7 +208,6 @@ class Compactor {
         list_(shapes.size()),
         pos_(shapes.size()),
         index_(shapes.size()),
-        sizes_(shapes.size()),
         hits_(shapes.size(), 0),
         candidates_(shapes.size()),
         tree_(BoxTree::packed_as_listed(number_by_place(shapes), members_)) {}
@@ -250,11 +238,12 @@ class Compactor {
   // tree's tile order), not of the list: walks over a cluster then read the
   // members' data almost in order, however the list is ordered, and the tree
   // packs them by number without sorting them again. Sets up the list, the
-  // positions, the member boxes and the contour sizes; returns the members'
+  // positions, the member boxes and the rectangles' corners; returns the members'
   // own boxes by number, for the tree.
   std::vector<AABB> number_by_place(const std::vector<Shape>& shapes) {
     const size_t n = shapes.size();
     // Filled by appending: large buffers are not cleared first.
+    corners_.reserve(n);
     std::vector<MemberBoxes> by_index;
     std::vector<AABB> own;
     std::vector<uint32_t> all;
@@ -266,7 +255,8 @@ class Compactor {
       by_index.push_back({s.aabb(), is_path[k] ? kEmptyAABB : polygon_box(s)});
       own.push_back(s.aabb());
       joint_box_ = AABB::union_of(joint_box_, s.aabb());
-      sizes_[k] = static_cast<uint32_t>(contour_size(s));
+      const Rectangle* r = s.as_rectangle();
+      corners_.push_back(r != nullptr ? Corners{r->lower_left, r->upper_right, true} : Corners{});
       all.push_back(static_cast<uint32_t>(k));
     }
     const std::vector<uint32_t> order = tile_order(own, all, BoxTree::kFanout);
@@ -493,37 +483,24 @@ class Compactor {
   void gather(const std::vector<uint32_t>& cluster) {
     ContourInt& points = *points_;
     std::vector<size_t>& ends = *ends_;
+    points.clear();
     ends.clear();
     ends.reserve(cluster.size());
-    // The cluster lists members in no order of memory. Where it holds a
-    // large share of them, one walk over all members in memory order, each
-    // written where its turn puts it, reads far less than a jump per member.
-    const bool walk = cluster.size() * kWalkShare >= shapes_.size();
-    if (walk && slot_.empty()) slot_.assign(shapes_.size(), kNoSlot);
-    size_t total = 0;
-    for (size_t c = 0; c < cluster.size(); ++c) {
-      const uint32_t k = index_[cluster[c]];
-      const size_t n = sizes_[k];
-      if (n < 3) panic_with(BooleanError::degenerate_polygon(c, n));  // the compaction ends here
-      ends.push_back(total += n);
-      if (walk) slot_[k] = static_cast<uint32_t>(c);
-    }
-    points.clear();
-    points.resize(total);
-    auto write = [&](size_t k, size_t c) { write_contour(shapes_[k], points.data() + (c == 0 ? 0 : ends[c - 1])); };
-    if (walk) {
-      for (size_t k = 0; k < shapes_.size(); ++k) {
-        if (slot_[k] == kNoSlot) continue;
-        write(k, slot_[k]);
-        slot_[k] = kNoSlot;
-      }
-      return;
-    }
-    // Else ask for each member a few steps ahead of its turn.
+    points.reserve(4 * cluster.size());  // rectangles need no more
+    // The cluster lists members in no order of memory: ask for each a few
+    // steps ahead of its turn, and read rectangles from their corners.
     constexpr size_t kAhead = 16;
     for (size_t c = 0; c < cluster.size(); ++c) {
-      if (c + kAhead < cluster.size()) __builtin_prefetch(&shapes_[index_[cluster[c + kAhead]]]);
-      write(index_[cluster[c]], c);
+      if (c + kAhead < cluster.size()) __builtin_prefetch(&corners_[index_[cluster[c + kAhead]]]);
+      const uint32_t k = index_[cluster[c]];
+      if (const Corners& r = corners_[k]; r.rectangle) {
+        append_rectangle(r.lower_left, r.upper_right, points);
+      } else {
+        append_contour(shapes_[k], points);
+        const size_t n = points.size() - (ends.empty() ? 0 : ends.back());
+        if (n < 3) panic_with(BooleanError::degenerate_polygon(c, n));
+      }
+      ends.push_back(points.size());
     }
   }
 
@@ -537,12 +514,13 @@ class Compactor {
   std::vector<uint32_t> list_;       // the working list, as member numbers
   std::vector<uint32_t> pos_;        // position of each member in list_
   std::vector<uint32_t> index_;      // index of each member in shapes_
-  std::vector<uint32_t> sizes_;      // contour_size of each shape, by index in shapes_
-  // While a cluster is gathered: each shape's turn in it, by index in
-  // shapes_, else kNoSlot. Empty until a cluster is gathered so.
-  static constexpr uint32_t kNoSlot = UINT32_MAX;
-  static constexpr size_t kWalkShare = 8;  // clusters of at least 1/8 of the members
-  std::vector<uint32_t> slot_;
+  // The corners of each rectangle, by index in shapes_: a cluster's
+  // contours are gathered from these, a quarter of the shapes' size.
+  struct Corners {
+    Vertex lower_left, upper_right;
+    bool rectangle = false;
+  };
+  std::vector<Corners> corners_;
   // Shape::aabb of a member and the box of its polygon (paths: unset), side
   // by side: members are visited in no order of memory, and most visits
   // read both.
