@@ -30,7 +30,13 @@ std::vector<uint32_t> tile_order(const std::vector<AABB>& boxes, const std::vect
   const size_t groups = (n + group - 1) / group;
   const auto slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(groups))));
   const size_t per_slice = slices * group;
-  for (size_t k = 0; k < n; ++k) order[k].key = (uint64_t{k / per_slice} << 33) | centre_y(boxes[order[k].member]);
+  // The boxes are read in x order, scattered in memory: ask for each a few
+  // steps ahead.
+  constexpr size_t kAhead = 16;
+  for (size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n) __builtin_prefetch(&boxes[order[k + kAhead].member]);
+    order[k].key = (uint64_t{k / per_slice} << 33) | centre_y(boxes[order[k].member]);
+  }
   sort_by_key(order, 33 + std::bit_width(slices));
   std::vector<uint32_t> out(n);
   for (size_t e = 0; e < n; ++e) out[e] = order[e].member;
