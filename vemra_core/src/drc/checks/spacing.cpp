@@ -198,10 +198,15 @@ std::vector<Violation> check_min_spacing(LayerGeometry& geometry, const Technolo
   // hole would flag every frame and guard ring.
   const std::vector<const PolygonF64*>& pieces = geometry.spacing_piece_refs(layer.layer);
   std::vector<Close> close;
-  // Room for every candidate, which regrowth would copy; what no close pair
-  // fills is never written, so the system never backs it with memory.
+  // Room for every candidate up to 2^20 of them (32 MB), so that the usual
+  // layout never regrows and copies the list; beyond that only a share, since
+  // far-apart slanted shapes can make candidates of nearly every pair and a
+  // reservation for all of them would take memory that nothing fills.
+  const auto reserve = [&](size_t candidates) {
+    close.reserve(std::min(candidates, std::max(size_t{4096} + candidates / 8, size_t{1} << 20)));
+  };
   for_each_near_pair_among(
-      pieces, min, [&](size_t candidates) { close.reserve(candidates); },
+      pieces, min, reserve,
       [&](size_t i, size_t j) {
         if (std::optional<ConvexGap> gap = gap_below(*pieces[i], *pieces[j], min))
           close.emplace_back(static_cast<uint32_t>(i), *gap);
