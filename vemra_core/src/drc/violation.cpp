@@ -7,9 +7,9 @@ namespace vemra {
 Violation make_violation(std::string_view cell_name, LayerId layer, std::optional<LayerId> other_layer,
                          const DRCRule& rule, ViolationGeometry geometry, double actual, uint32_t required,
                          double deficit, std::string message) {
-  return make_violation(
-      std::make_shared<const ViolationCommon>(rule, std::string(cell_name), nullptr, std::move(message)), layer,
-      other_layer, std::move(geometry), actual, required, deficit);
+  ViolationCommon common{rule, std::string(cell_name), nullptr, std::move(message)};
+  return make_violation(std::make_shared<const ViolationCommon>(std::move(common)), layer, other_layer,
+                        std::move(geometry), actual, required, deficit);
 }
 
 Violation make_violation(std::shared_ptr<const ViolationCommon> common, LayerId layer,
@@ -25,7 +25,8 @@ std::string Violation::message() const {
 
 const std::shared_ptr<const ViolationCommon>& SharedCommon::get() {
   if (!shared_)
-    shared_ = std::make_shared<const ViolationCommon>(rule_, std::string(cell_name_), form_, std::move(text_));
+    shared_ = std::make_shared<const ViolationCommon>(
+        ViolationCommon{rule_, std::string(cell_name_), form_, std::move(text_)});
   return shared_;
 }
 
