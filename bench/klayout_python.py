@@ -8,6 +8,8 @@ Python module; it also writes the files both sides work on.
   (gdspy's and magic's; many concave polygons of a hundred vertices and
   more), flattened and laid side by side as one tile, repeated T times in a
   row in one flat cell TOP; written to DIR/real_T.gds and read back, timed.
+  Also read and then merged layer by layer: our reader unites the
+  overlapping shapes of every layer as it reads, KLayout's does not.
 - Flat libraries of N boxes (the same as klayout_common.flat_layout): the
   write is timed and the file is kept as DIR/rects_N.gds for our side.
 - Adding N separate boxes to a cell one call each.
@@ -86,6 +88,18 @@ def read_layout(path):
     return layout
 
 
+def read_and_merge(path):
+    """The file read, then the shapes of every layer of every cell united,
+    as our reader leaves them."""
+    layout = read_layout(path)
+    merged = 0
+    for cell in layout.each_cell():
+        for li in layout.layer_indexes():
+            region = pya.Region(cell.shapes(li))
+            merged += region.merged().count()
+    return merged
+
+
 def add_boxes(n):
     layout = pya.Layout()
     cell = layout.create_cell("c")
@@ -114,6 +128,8 @@ for tiles in TILES:
     layout = None
     wall, cpu, _ = kc.timed(lambda _: read_layout(path), 5)
     record("py_read/real_%d" % tiles, wall, cpu, items)
+    wall, cpu, merged = kc.timed(lambda _: read_and_merge(path), 3 if tiles < 100 else 1)
+    record("py_read_merge/real_%d" % tiles, wall, cpu, merged)
 
 largest = None
 for n in RECTS:

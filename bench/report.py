@@ -324,10 +324,15 @@ def scaling_rows(work):
 
 
 # Work driven from Python (python_bench.py beside klayout_python.py):
-# (label, run name pattern, sizes option, target)
+# (label, run name pattern, sizes option, target[, KLayout's run name pattern
+# where it differs])
 PYTHON_ROWS = [
     ("GDS read, real-style library", "py_read/real_%d", "tiles",
      "no slower than KLayout, growth at most 12x"),
+    # Our reader unites each layer's overlapping shapes as it reads; KLayout's
+    # does not, so its read is also shown followed by that merge.
+    ("GDS read, against KLayout's read + merge", "py_read/real_%d", "tiles",
+     "the same work on both sides", "py_read_merge/real_%d"),
     ("Design(tech, lib) + write_gds_file, flat boxes", "py_write/rects_%d", "rects",
      "at most half KLayout's write"),
     ("Library.get_cell_by_name, one large cell", "py_get_cell/rects_%d", "rects", "a copy costs O(1)"),
@@ -343,13 +348,14 @@ def python_rows(work):
     kl = klayout_runs(os.path.join(work, "klayout_python.json"))
     rows = []
     failed = []
-    for label, pattern, _, target in PYTHON_ROWS:
+    for label, pattern, _, target, *theirs in PYTHON_ROWS:
+        kl_pattern = theirs[0] if theirs else pattern
         prefix = pattern.split("%")[0]
         sizes = sorted({int(n[len(prefix):]) for n in list(ours) + list(kl) if n.startswith(prefix)})
         if not sizes:
             continue
         v = [ours.get(pattern % n) for n in sizes]
-        k = [kl.get(pattern % n) for n in sizes]
+        k = [kl.get(kl_pattern % n) for n in sizes]
 
         def cell(r):
             if not r:
@@ -362,7 +368,7 @@ def python_rows(work):
             return "%.1fx" % (pair[-1]["cpu_seconds"] / pair[0]["cpu_seconds"])
 
         note = target
-        if prefix == "py_read/":
+        if prefix == "py_read/" and not theirs:
             for n, a, b in zip(sizes, v, k):
                 if a and b and a["items"] != b["items"]:
                     note = "elements differ at %s: %d vs %d" % (short(n), a["items"], b["items"])
