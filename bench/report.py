@@ -6,7 +6,8 @@ WORKDIR holds geo.json, gds.json and drc.json (Google Benchmark JSON output
 of vemra_geo_bench, vemra_gds_bench and vemra_drc_bench; drc_2.json, ... from
 further runs of vemra_drc_bench, of which the median is taken) and
 klayout_geo.json, klayout_gds_write.json, klayout_gds_read.json and
-klayout_drc.json (from klayout_*.py), and the same pairs for checked
+klayout_drc.json (from klayout_*.py), instructions_drc.json (from
+count_instructions.py), and the same pairs for checked
 insertion, placement and the legaliser (insertion.json, placement.json,
 legalize.json; for the legaliser only its block merge has a KLayout run), and python.json beside
 klayout_python.json for the work driven from Python. Rule checks are listed with both
@@ -425,6 +426,25 @@ def legalize_rows(work):
     return rows, failed
 
 
+def work_rows(work):
+    """Instructions per iteration of each rule check (count_instructions.py)
+    at its two largest sizes, with the growth per decade of size."""
+    series = {}
+    for r in load(os.path.join(work, "instructions_drc.json")) or []:
+        parts = r["name"].split("/")
+        at = max(i for i, p in enumerate(parts) if p.isdigit())
+        series.setdefault("/".join(parts[:at] + parts[at + 1:]), []).append((int(parts[at]), r["instructions"]))
+    rows = []
+    for key, points in series.items():
+        points = sorted(points)[-2:]
+        if len(points) < 2 or not points[0][1]:
+            continue
+        (a, ia), (b, ib) = points
+        per_decade = (ib / ia) ** (1.0 / math.log10(b / a))
+        rows.append([key, "%s / %s" % (short(a), short(b)), "%.3g" % ia, "%.3g" % ib, "%.2fx" % per_decade])
+    return rows
+
+
 def print_table(head, rows, left):
     widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
 
@@ -509,6 +529,13 @@ def main():
         print("The real-style library is the shapes of gdspy's and magic's example libraries, side by side,")
         print("repeated in a row. Medians of 3-5 runs (101 for the cell lookup).")
     mismatches += python_failed
+    work_done = work_rows(work)
+    if work_done:
+        print()
+        print_table(["rule checks: instructions per iteration (callgrind)", "sizes", "small", "large", "growth"], work_done, (0,))
+        print()
+        print("growth: per decade of shapes. Instruction counts do not swing with the machine's load as")
+        print("times do; times grow faster than these where the larger input no longer fits the caches.")
     load = os.path.join(work, "load.txt")
     if os.path.exists(load):
         with open(load) as f:
