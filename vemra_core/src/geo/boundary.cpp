@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "geo/boolean_error.hpp"
 #include "geo/box_tree.hpp"
 #include "geo/key_sort.hpp"
+#include "geo/polygon_memo.hpp"
 #include "geo/ring.hpp"
 #include "util/parallel.hpp"
 #include "util/scratch.hpp"
@@ -217,10 +220,11 @@ class Compactor {
   // The joint box of all members, paths included.
   const AABB& joint_box() const { return joint_box_; }
 
-  // Forms every cluster and unites it; stops like compact_small.
+  // Forms every cluster, then unites them; stops like compact_small.
   void run() {
     size_t i = 0, j = 0;
     while (find_pair(i, j)) form_cluster(i, j);
+    unite_clusters();
   }
 
   // The remaining members in list order, then the united polygons.
@@ -461,8 +465,7 @@ class Compactor {
     }
     if (cluster.size() != joining.size() + 2) stop_unreachable("compaction left members of a cluster behind");
 
-    gather(cluster);
-    for (Polygon& p : unite_packed_int(*points_, *ends_, &memo_)) united_.emplace_back(std::move(p));
+    record(cluster);
 
     // Members that moved down may now come before a partner that used to come
     // before them; the positions they landed on hold new members.
@@ -478,27 +481,99 @@ class Compactor {
     }
   }
 
-  // The cluster's contours back to back, in the order it took its members,
-  // into points_ and ends_ (reused from cluster to cluster).
-  void gather(const std::vector<uint32_t>& cluster) {
-    ContourInt& points = *points_;
-    std::vector<size_t>& ends = *ends_;
+  // Keeps the cluster for uniting once every cluster is formed: who joins
+  // which cluster depends on boxes alone, never on a union. Stops at once,
+  // before any union, at the cluster's first polygon of fewer than 3 vertices.
+  void record(const std::vector<uint32_t>& cluster) {
+    for (size_t c = 0; c < cluster.size(); ++c) {
+      const uint32_t k = index_[cluster[c]];
+      if (corners_[k].rectangle) {
+        cluster_points_ += 4;
+        continue;
+      }
+      const size_t n = shapes_[k].polygon().vertices().size();
+      if (n < 3) panic_with(BooleanError::degenerate_polygon(c, n));
+      cluster_points_ += n;
+    }
+    cluster_members_.insert(cluster_members_.end(), cluster.begin(), cluster.end());
+    cluster_ends_.push_back(cluster_members_.size());
+  }
+
+  // Unites every cluster formed into united_, in the order they were formed,
+  // on several threads when they hold enough points to pay for starting
+  // them. The clusters are taken in order, a few at a time; a union that
+  // fails (memory) stops the compaction with what the first failing one in
+  // cluster order threw, as uniting them one after another would.
+  void unite_clusters() {
+    const size_t count = cluster_ends_.size();
+    if (count == 0) return;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads =
+        std::clamp<size_t>(cluster_points_ / kPointsPerThread, 1, std::min({cores, size_t{8}, count}));
+    const size_t chunk = std::max<size_t>(1, count / (threads * 64));
+    std::vector<std::vector<Polygon>> united(count);
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> first_failed{SIZE_MAX};
+    std::vector<std::exception_ptr> failure(threads);
+    std::vector<size_t> failed_at(threads, SIZE_MAX);
+    run_in_parallel(threads, [&](size_t t) {
+      // Each thread has its own buffers and memo: a memo makes the same
+      // polygons whatever it saw before.
+      Scratch<Vertex, ClusterPoints> points;
+      Scratch<size_t, ClusterEnds> ends;
+      PolygonMemo memo;
+      size_t c = 0;
+      try {
+        for (size_t from = next.fetch_add(chunk); from < count; from = next.fetch_add(chunk)) {
+          for (c = from; c < std::min(from + chunk, count); ++c) {
+            // Past a failed cluster nothing more is kept.
+            if (c > first_failed.load(std::memory_order_relaxed)) return;
+            gather(c, *points, *ends);
+            united[c] = unite_packed_int(*points, *ends, &memo);
+          }
+        }
+      } catch (...) {
+        failure[t] = std::current_exception();
+        failed_at[t] = c;
+        size_t seen = first_failed.load();
+        while (c < seen && !first_failed.compare_exchange_weak(seen, c)) {
+        }
+      }
+    });
+    // Every cluster before the first failed one was united.
+    if (const size_t f = first_failed.load(); f != SIZE_MAX) {
+      for (size_t t = 0; t < threads; ++t)
+        if (failed_at[t] == f) std::rethrow_exception(failure[t]);
+    }
+    cluster_members_ = {};
+    cluster_ends_ = {};
+    size_t total = 0;
+    for (const std::vector<Polygon>& u : united) total += u.size();
+    united_.reserve(total);
+    for (std::vector<Polygon>& u : united) {
+      for (Polygon& p : u) united_.emplace_back(std::move(p));
+      u = {};
+    }
+  }
+
+  // Cluster c's contours back to back, in the order it took its members,
+  // into points and ends.
+  void gather(size_t c, ContourInt& points, std::vector<size_t>& ends) const {
+    const size_t from = c == 0 ? 0 : cluster_ends_[c - 1], to = cluster_ends_[c];
     points.clear();
     ends.clear();
-    ends.reserve(cluster.size());
-    points.reserve(4 * cluster.size());  // rectangles need no more
+    ends.reserve(to - from);
+    points.reserve(4 * (to - from));  // rectangles need no more
     // The cluster lists members in no order of memory: ask for each a few
     // steps ahead of its turn, and read rectangles from their corners.
     constexpr size_t kAhead = 16;
-    for (size_t c = 0; c < cluster.size(); ++c) {
-      if (c + kAhead < cluster.size()) __builtin_prefetch(&corners_[index_[cluster[c + kAhead]]]);
-      const uint32_t k = index_[cluster[c]];
+    for (size_t m = from; m < to; ++m) {
+      if (m + kAhead < to) __builtin_prefetch(&corners_[index_[cluster_members_[m + kAhead]]]);
+      const uint32_t k = index_[cluster_members_[m]];
       if (const Corners& r = corners_[k]; r.rectangle) {
         append_rectangle(r.lower_left, r.upper_right, points);
       } else {
         append_contour(shapes_[k], points);
-        const size_t n = points.size() - (ends.empty() ? 0 : ends.back());
-        if (n < 3) panic_with(BooleanError::degenerate_polygon(c, n));
       }
       ends.push_back(points.size());
     }
@@ -557,15 +632,22 @@ class Compactor {
   std::vector<SideEntry> sort_spare_;
   bool few_joining_ = false;
   size_t side_at_[4] = {0, 0, 0, 0};
+  // The clusters formed, each its members in the order it took them, back to
+  // back: cluster c is cluster_members_[cluster_ends_[c - 1], cluster_ends_[c]),
+  // the first from 0. Member numbers rather than points: the points are
+  // gathered cluster by cluster as each is united.
+  std::vector<uint32_t> cluster_members_;
+  std::vector<size_t> cluster_ends_;
+  size_t cluster_points_ = 0;  // vertices of all their contours
+  // Points of clusters worth a thread of their own (its start costs about as
+  // much as uniting a few hundred points).
+  static constexpr size_t kPointsPerThread = size_t{1} << 13;
   std::vector<Shape> united_;
-  // The contours of the cluster being united, back to back.
+  // The contours of the cluster being united, back to back, on each thread.
+  // Clusters' outlines recur moved across a layout (glyphs, copies of a
+  // cell's shapes): each thread's PolygonMemo makes their triangles once.
   struct ClusterPoints;
   struct ClusterEnds;
-  Scratch<Vertex, ClusterPoints> points_;
-  Scratch<size_t, ClusterEnds> ends_;
-  // Clusters' outlines recur moved across a layout (glyphs, copies of a
-  // cell's shapes): their triangles are made once.
-  PolygonMemo memo_;
   bool formed_any_ = false;
 };
 
