@@ -319,11 +319,11 @@ TEST(BoundaryCompact, large_boundaries_follow_the_step_by_step_rule_exactly) {
   EXPECT_GT(stops, 0);  // the degenerate mix must exercise the stop
 }
 
-TEST(BoundaryCompact, clusters_of_repeated_concave_outlines_follow_the_step_by_step_rule_exactly) {
-  // Glyph-like outlines (a U, a comb, an L given clockwise) repeated moved
-  // across a row, with boxes that overlap so that whole words cluster: in
-  // some copies a bar sits in the U's notch without touching it, in others
-  // it touches, and every few copies the U is shifted by one to overlap.
+// Glyph-like outlines (a U, a comb, an L given clockwise) repeated moved
+// across a row, with boxes that overlap so that whole words cluster: in
+// some copies a bar sits in the U's notch without touching it, in others
+// it touches, and every few copies the U is shifted by one to overlap.
+std::vector<Shape> glyph_words(int copies) {
   const std::vector<Vertex> u{{0, 0}, {60, 0}, {60, 60}, {40, 60}, {40, 20}, {20, 20}, {20, 60}, {0, 60}};
   const std::vector<Vertex> comb{{0, 0}, {90, 0}, {90, 30}, {70, 30}, {70, 10}, {50, 10}, {50, 30},
                                  {30, 30}, {30, 10}, {10, 10}, {10, 30}, {0, 30}};
@@ -332,16 +332,23 @@ TEST(BoundaryCompact, clusters_of_repeated_concave_outlines_follow_the_step_by_s
     for (Vertex& p : v) p.x += dx, p.y += dy;
     return Polygon::make(std::move(v));
   };
-  for (int copies : {30, 120}) {
-    std::vector<Shape> members;
-    for (int k = 0; k < copies; ++k) {
-      const int32_t x = 200 * k;
-      members.emplace_back(at(u, x + (k % 7 == 3 ? 1 : 0), 0));
-      members.emplace_back(at(comb, x + 55, 50));
-      members.emplace_back(at(l_cw, x + 150, -5));
-      // In the notch: apart from the U, or touching its floor.
-      members.emplace_back(Rectangle::make({x + 25, k % 5 == 0 ? 20 : 25}, {x + 35, 55}));
-    }
+  std::vector<Shape> members;
+  for (int k = 0; k < copies; ++k) {
+    const int32_t x = 200 * k;
+    members.emplace_back(at(u, x + (k % 7 == 3 ? 1 : 0), 0));
+    members.emplace_back(at(comb, x + 55, 50));
+    members.emplace_back(at(l_cw, x + 150, -5));
+    // In the notch: apart from the U, or touching its floor.
+    members.emplace_back(Rectangle::make({x + 25, k % 5 == 0 ? 20 : 25}, {x + 35, 55}));
+  }
+  return members;
+}
+
+TEST(BoundaryCompact, clusters_of_repeated_concave_outlines_follow_the_step_by_step_rule_exactly) {
+  // From a few words to enough points that the clusters are united on
+  // several threads; the results must come back in cluster order.
+  for (int copies : {30, 120, 1000}) {
+    const std::vector<Shape> members = glyph_words(copies);
     Boundary b = boundary_of(members);
     const std::vector<Shape> expected = compacted_by_rule(members);
     b.compact();
@@ -354,6 +361,30 @@ TEST(BoundaryCompact, clusters_of_repeated_concave_outlines_follow_the_step_by_s
     }
     EXPECT_GT(concave, static_cast<size_t>(copies));  // the outlines did come back concave
   }
+}
+
+TEST(BoundaryCompact, degenerate_polygon_in_a_late_cluster_of_a_large_boundary_stops_before_any_union) {
+  // Thousands of word clusters, enough to be united on several threads.
+  // Polygons of fewer than 3 vertices: one alone in its box early on (never
+  // in a cluster, so no stop), and two in words far down the row. Clusters
+  // take members from the front and fill the gaps from the back of the list,
+  // so the one listed last is clustered first, after some hundred clusters:
+  // it is reported, with its place in its cluster, and the boundary keeps
+  // every member as it was.
+  std::vector<Shape> members = glyph_words(3000);
+  members.insert(members.begin() + 8, Shape(Polygon::make({{100, -500}, {120, -480}})));
+  members.insert(members.begin() + 6000, Shape(Polygon::make({{200 * 1500 + 30, 30}, {200 * 1500 + 40, 40}})));
+  members.insert(members.begin() + 10000, Shape(Polygon::make({{200 * 2500 + 30, 30}})));
+  Boundary b = boundary_of(members);
+  const Boundary before = b;
+  std::string expected_stop = test::stop_message([&] { compacted_by_rule(members); });
+  std::string stop = test::stop_message([&] { b.compact(); });
+  ASSERT_FALSE(expected_stop.empty());
+  EXPECT_EQ(stop, expected_stop);
+  EXPECT_NE(stop.find(display_text(BooleanError::degenerate_polygon(2, 1))), std::string::npos) << stop;
+  ASSERT_EQ(b.shapes.size(), members.size());
+  for (size_t k = 0; k < members.size(); ++k) ASSERT_TRUE(same_shape(b.shapes[k], members[k])) << "member " << k;
+  EXPECT_EQ(b.aabb, before.aabb);
 }
 
 // Twice the area of the region that the boundary's rectangles and polygons
