@@ -202,7 +202,8 @@ class PositionSet {
 // the same order, the same working-list moves. Instead of scanning the list
 // for every pair, it keeps the boxes in a tree, scans each position once and
 // afterwards only the positions that a move could have given a partner, and
-// plays each cluster's passes over just the members that will join it.
+// plays each cluster's passes over just the members that will join it. The
+// clusters are united once all are formed, on several threads when large.
 // The members are only read until finish(), so a stop leaves them intact.
 class Compactor {
  public:

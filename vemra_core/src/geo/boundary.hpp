@@ -38,7 +38,8 @@ struct Boundary {
   // separate clockwise polygons); paths and isolated members stay as they are.
   // Member order is not kept. Stops with DegeneratePolygon when a cluster holds
   // a polygon of fewer than 3 vertices; the boundary is then left unchanged.
-  // Besides the unions, about n log n in the number of members.
+  // Besides the unions, about n log n in the number of members. A large
+  // compaction unites its clusters on up to 8 threads, with the same result.
   // After an earlier compaction, when the members it left are still in place
   // (only push and merge appended since), only the members appended since
   // are taken one by one, each united with the members whose boxes reach it,
