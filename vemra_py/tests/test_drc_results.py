@@ -262,3 +262,32 @@ def test_source_context_repr_quotes_the_line_and_leaves_out_the_column(ctx, text
 def test_source_context_arguments(args, error):
     with pytest.raises(error):
         SourceContext(*args)
+
+
+# ---- necks at reflex corners ----
+
+STEP = [(0, 0), (100, 0), (100, 100), (195, 100), (195, 200), (95, 200), (95, 100), (0, 100)]
+
+
+@pytest.mark.parametrize("shapes, width, message", [
+    ([Shape.rect(0, 0, 100, 100), Shape.rect(95, 100, 195, 200)], 5.0, "measured width: 5 DBU"),
+    ([Shape.rect(0, 0, 100, 100), Shape.rect(99, 100, 199, 200)], 1.0, "measured width: 1 DBU"),
+    ([Shape.rect(0, 0, 100, 100), Shape.rect(95, 95, 195, 195)], 50 ** 0.5, "measured width: 7 DBU"),
+    ([Shape.polygon([Vertex(x, y) for x, y in STEP])], 5.0, "measured width: 5 DBU"),
+])
+def test_wide_blocks_meeting_at_a_neck_are_one_width_error(shapes, width, message):
+    c = Cell("top")
+    for s in shapes:
+        c.add_shape(M1, s, check=False)
+    [v] = check_min_width_cell(c, M1, 30)
+    assert v.actual_dbu == pytest.approx(width) and v.deficit_dbu == pytest.approx(30 - width)
+    assert v.message == message
+    [r] = run_drc(c, width_tech(30))
+    assert (r.rule_name, r.actual_dbu, r.message) == ("width_m1", v.actual_dbu, message)
+
+
+def test_blocks_meeting_over_the_width_pass():
+    c = Cell("top")
+    c.add_shape(M1, Shape.rect(0, 0, 100, 100), check=False)
+    c.add_shape(M1, Shape.rect(70, 100, 170, 200), check=False)
+    assert check_min_width_cell(c, M1, 30).passed

@@ -7,14 +7,17 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "drc/checks/layer_geometry.hpp"
 #include "drc/checks/opening_tiles.hpp"
 #include "drc/checks/wide_rectilinear.hpp"
+#include "drc/checks/width_necks.hpp"
 #include "drc/checks/width_probes.hpp"
 #include "drc/layer_shapes.hpp"
 #include "errors/diagnostic.hpp"
+#include "geo/containment.hpp"
 #include "geo/boolean.hpp"
 #include "geo/box_tree.hpp"
 #include "geo/offset.hpp"
@@ -195,15 +198,79 @@ class WidthReport {
   }
 
   void check_region(const Rings& region, bool shortcuts) {
+    std::vector<PolygonF64> found;
     for (Rings& narrow : narrow_regions(region, th_, shortcuts)) {
       double measured = measured_width(narrow);
+      found.push_back(narrow.front());
       add(std::move(narrow.front()), measured);
     }
+    add_necks(region, found);
   }
 
   std::vector<Violation> take() { return std::move(out_); }
 
  private:
+  // The necks of the region that the other detectors left out: a neck whose
+  // chord's midpoint lies in a region found already (`found`, outer rings)
+  // or in the square of an earlier neck is the same pinch. Each is reported
+  // as the part of the region within the square of side d centred on that
+  // midpoint, measured d, however small its area: a 1 DBU neck matters.
+  void add_necks(const Rings& region, const std::vector<PolygonF64>& found) {
+    std::vector<WidthNeck> necks = width_necks(region, th_.wf);
+    if (necks.empty()) return;
+    std::vector<AABB> boxes;
+    std::vector<uint32_t> members;
+    for (const PolygonF64& f : found) {
+      members.push_back(static_cast<uint32_t>(boxes.size()));
+      boxes.push_back(f.aabb());
+    }
+    BoxTree found_tree(boxes, members);
+    // The squares of the necks kept so far, by the cell of side w that holds
+    // their centre: a square is narrower than w, so a point in it lies in
+    // its centre's cell or a neighbouring one.
+    std::unordered_map<uint64_t, std::vector<RectangleF64>> squares;
+    auto cell_key = [](double cx, double cy) {
+      return static_cast<uint64_t>(static_cast<int64_t>(std::floor(cx))) * 0x9E3779B97F4A7C15ull ^
+             static_cast<uint64_t>(static_cast<int64_t>(std::floor(cy)));
+    };
+    for (const WidthNeck& n : necks) {
+      const Vector2 mid{(n.a.x + n.b.x) * 0.5, (n.a.y + n.b.y) * 0.5};
+      const AABB probe = covering_box(mid.x - kNearFound, mid.y - kNearFound, mid.x + kNearFound, mid.y + kNearFound);
+      bool known = false;
+      found_tree.for_each_touching(probe, [&](uint32_t k) {
+        known = known || point_in_polygon(found[k].vertices(), mid.x, mid.y, kNearFound);
+      });
+      const double cx = mid.x / th_.wf, cy = mid.y / th_.wf;
+      for (int dx = -1; dx <= 1 && !known; ++dx)
+        for (int dy = -1; dy <= 1 && !known; ++dy) {
+          auto it = squares.find(cell_key(cx + dx, cy + dy));
+          if (it == squares.end()) continue;
+          for (const RectangleF64& q : it->second)
+            known = known || (mid.x >= q.x0 && mid.x <= q.x1 && mid.y >= q.y0 && mid.y <= q.y1);
+        }
+      if (known) continue;
+      const double h = n.width * 0.5;
+      const RectangleF64 square{mid.x - h, mid.y - h, mid.x + h, mid.y + h};
+      squares[cell_key(cx, cy)].push_back(square);
+      add(neck_region(region, square, mid), n.width);
+    }
+  }
+
+  // The part of the region within the square that holds the midpoint; the
+  // square itself should the overlay leave nothing there.
+  static PolygonF64 neck_region(const Rings& region, const RectangleF64& square, const Vector2& mid) {
+    PolygonF64 box = PolygonF64::make({{square.x0, square.y0}, {square.x1, square.y0}, {square.x1, square.y1},
+                                       {square.x0, square.y1}});
+    for (PolygonF64& piece : or_panic(intersection_f64(region, {box})))
+      if (signed_area(piece.vertices()) > 0.0 && point_in_polygon(piece.vertices(), mid.x, mid.y, kNearFound))
+        return piece;
+    return box;
+  }
+
+  // How far from a found region a midpoint may lie and still be in it: the
+  // overlay moves contours by a few 1/65536 DBU.
+  static constexpr double kNearFound = 1e-3;
+
   LayerId layer_;
   SharedCommon common_;
   uint32_t w_;
@@ -213,13 +280,21 @@ class WidthReport {
 
 // Whether the group's pieces are axis-parallel rectangles each at least w wide and
 // high, within a box small enough that the probes' tolerance at edge ends
-// (1e-9 of an edge's length) stays far below the walk step. Their union then
-// has no narrow part: every point of it lies in a w × w square inside it, and
-// a probe ray from its boundary runs through the inside of one of the
-// rectangles for at least w.
+// (1e-9 of an edge's length) stays far below the walk step, and every two
+// of them that touch share a box (a segment or corner where they only abut)
+// whose diagonal is at least w. Their union then has no narrow part: every
+// point of it lies in a w × w square inside it, a probe ray from its
+// boundary runs through the inside of one of the rectangles for at least w,
+// and its reflex corners, which lie where two rectangles cross, are no
+// nearer than that diagonal to the boundary across the junction. Without
+// the last condition two blocks meeting over a short stretch, or overlapping
+// corner to corner, would pass with a neck.
 bool wide_rectangles(const LayerGroups& groups, const uint32_t* members, size_t count, double w) {
   constexpr double kMaxExtent = 1e8;
   double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  std::vector<RectangleF64> rects(count);
+  std::vector<AABB> boxes(count);
+  std::vector<uint32_t> order(count);
   for (size_t m = 0; m < count; ++m) {
     // A Rectangle's piece is its box; only other pieces need making.
     const uint32_t k = members[m];
@@ -233,10 +308,22 @@ bool wide_rectangles(const LayerGroups& groups, const uint32_t* members, size_t 
       r = axis_rectangle(groups.piece(k));
     }
     if (!r || !(std::fmin(r->x1 - r->x0, r->y1 - r->y0) >= w)) return false;
+    rects[m] = *r;
+    boxes[m] = groups.box[k];
+    order[m] = static_cast<uint32_t>(m);
     x0 = std::fmin(x0, r->x0), x1 = std::fmax(x1, r->x1);
     y0 = std::fmin(y0, r->y0), y1 = std::fmax(y1, r->y1);
   }
-  return x1 - x0 < kMaxExtent && y1 - y0 < kMaxExtent;
+  if (!(x1 - x0 < kMaxExtent && y1 - y0 < kMaxExtent)) return false;
+  bool narrow_junction = false;
+  BoxTree(boxes, order).for_each_touching_pair([&](uint32_t a, uint32_t b) {
+    const RectangleF64 &p = rects[a], &q = rects[b];
+    const double dx = std::fmin(p.x1, q.x1) - std::fmax(p.x0, q.x0), dy = std::fmin(p.y1, q.y1) - std::fmax(p.y0, q.y0);
+    // Boxes of whole DBU may touch where the rectangles do not.
+    if (dx < 0.0 || dy < 0.0) return;
+    if (std::hypot(dx, dy) < w) narrow_junction = true;
+  });
+  return !narrow_junction;
 }
 
 // The contour as one region when it is an axis-parallel rectangle with area:

@@ -2,7 +2,9 @@
 // that touch nothing are measured directly; everything else is examined as
 // float polygons by two detectors whose findings are united: the
 // morphological opening (shrink by about w/2, grow back, what does not come
-// back is narrow) and the perpendicular probes (width_probes.hpp).
+// back is narrow) and the perpendicular probes (width_probes.hpp). The cell
+// check adds the necks at reflex corners (width_necks.hpp), which neither
+// of them sees.
 #pragma once
 
 #include <cstdint>
@@ -36,12 +38,18 @@ struct WidthThresholds {
 // narrow region, located at its outer contour, actual = the region's width
 // (the shorter side of its box, or where the region has holes the narrowest
 // band between a hole's box and the outer box), required w, deficit w −
-// actual, message "measured width: {:.0} DBU". Rectangles first, in gathering
-// order, then the regions: pieces whose boxes touch (directly or through
-// others) are united apart from the rest, in the order of each group's first
-// piece; a group of axis-parallel rectangles each at least w wide and high
-// is passed without the union, and a rectilinear region made of rectangles
-// at least w wide without its opening. w = 0 finds nothing.
+// actual, message "measured width: {:.0} DBU". After a region's narrow
+// parts, its necks narrower than w whose chord's midpoint lies in none of
+// them nor in an earlier neck's square, narrowest first: each located at the
+// part of the region within the square of side d centred on that midpoint,
+// actual = d (the chord's length), with no area bound. Rectangles first, in
+// gathering order, then the regions: pieces whose boxes touch (directly or
+// through others) are united apart from the rest, in the order of each
+// group's first piece; a group of axis-parallel rectangles each at least w
+// wide and high, every two touching ones sharing a box whose diagonal is at
+// least w, is passed without the union, and a rectilinear region made of
+// rectangles at least w wide without its opening and probes (not without
+// its necks). w = 0 finds nothing.
 // Stops (internal stop) for a path with round ends, for a polygon of fewer
 // than 3 vertices (indexed among the pieces), and where the overlay refuses a
 // region.
@@ -53,7 +61,7 @@ std::vector<Violation> check_min_width(LayerGeometry& geometry, LayerId layer, c
 
 // The same findings by the plain way, kept as the reference the check above
 // is tested against: one union of every shape that touches another, and
-// every region through both detectors, each opened whole (never tile by
+// every region through both detectors and the necks, each opened whole (never tile by
 // tile); what touches nothing is told by the
 // same piece boxes. Rectangles first, then polygons that touch nothing, then
 // the union's regions in the overlay's order.

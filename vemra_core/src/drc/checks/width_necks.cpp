@@ -1,0 +1,160 @@
+#include "drc/checks/width_necks.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <tuple>
+
+#include "geo/aabb.hpp"
+#include "geo/box_tree.hpp"
+#include "util/numeric.hpp"
+
+namespace vemra {
+
+namespace {
+
+using Wide = long double;
+
+// Cross product of (b − a) and (c − a): positive when c lies left of a → b.
+Wide orient(const Vector2& a, const Vector2& b, const Vector2& c) {
+  return (Wide{b.x} - a.x) * (Wide{c.y} - a.y) - (Wide{b.y} - a.y) * (Wide{c.x} - a.x);
+}
+
+// Cross product of two directions.
+Wide cross(Wide ax, Wide ay, Wide bx, Wide by) {
+  return ax * by - ay * bx;
+}
+
+struct Edge {
+  Vector2 a, b;
+};
+
+// The point of segment a → b nearest to p.
+Vector2 nearest_on(const Edge& e, const Vector2& p) {
+  const double dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
+  const double len2 = dx * dx + dy * dy;
+  if (!(len2 > 0.0)) return e.a;
+  const double t = ((p.x - e.a.x) * dx + (p.y - e.a.y) * dy) / len2;
+  if (t <= 0.0) return e.a;
+  if (t >= 1.0) return e.b;
+  return Vector2{e.a.x + t * dx, e.a.y + t * dy};
+}
+
+// Whether q, known to lie on the line through a and b, lies strictly between them.
+bool strictly_between(const Vector2& a, const Vector2& b, const Vector2& q) {
+  if (a.x != b.x) return (q.x - a.x) * (q.x - b.x) < 0.0;
+  return (q.y - a.y) * (q.y - b.y) < 0.0;
+}
+
+// Whether edge f meets the open segment (v, x) anywhere but at v or x.
+bool meets_open_chord(const Edge& f, const Vector2& v, const Vector2& x) {
+  const Wide o1 = orient(v, x, f.a), o2 = orient(v, x, f.b);
+  if (o1 == 0 && strictly_between(v, x, f.a)) return true;
+  if (o2 == 0 && strictly_between(v, x, f.b)) return true;
+  if (o1 == 0 && o2 == 0) {
+    // Collinear: the edge covers the whole chord when both ends lie within it.
+    return f.a != f.b && strictly_between(f.a, f.b, v) && strictly_between(f.a, f.b, x);
+  }
+  if ((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) {
+    const Wide o3 = orient(f.a, f.b, v), o4 = orient(f.a, f.b, x);
+    return (o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0);
+  }
+  return false;
+}
+
+}  // namespace
+
+AABB covering_box(double x0, double y0, double x1, double y1) {
+  return AABB{{floor_i32(x0), floor_i32(y0)}, {ceil_i32(x1), ceil_i32(y1)}};
+}
+
+std::vector<WidthNeck> width_necks(const Rings& rings, double w) {
+  if (!(w > 0.0)) return {};
+  // Each ring without repeated consecutive vertices; edges numbered ring by
+  // ring, edge i of a ring from its vertex i to vertex i + 1.
+  std::vector<std::vector<Vector2>> loops;
+  std::vector<size_t> first_edge;
+  std::vector<Edge> edges;
+  for (const PolygonF64& ring : rings) {
+    std::vector<Vector2> v;
+    for (const Vector2& p : ring.vertices())
+      if (v.empty() || !(p == v.back())) v.push_back(p);
+    while (v.size() > 1 && v.front() == v.back()) v.pop_back();
+    if (v.size() < 3) continue;
+    first_edge.push_back(edges.size());
+    for (size_t i = 0; i < v.size(); ++i) edges.push_back(Edge{v[i], v[(i + 1) % v.size()]});
+    loops.push_back(std::move(v));
+  }
+
+  // Reflex vertices turn right: the region lies left of every edge.
+  struct Corner {
+    size_t loop, index;
+  };
+  std::vector<Corner> corners;
+  for (size_t l = 0; l < loops.size(); ++l) {
+    const std::vector<Vector2>& v = loops[l];
+    for (size_t i = 0; i < v.size(); ++i)
+      if (orient(v[(i + v.size() - 1) % v.size()], v[i], v[(i + 1) % v.size()]) < 0) corners.push_back({l, i});
+  }
+  if (corners.empty()) return {};
+
+  std::vector<AABB> boxes;
+  boxes.reserve(edges.size());
+  for (const Edge& e : edges)
+    boxes.push_back(covering_box(std::fmin(e.a.x, e.b.x), std::fmin(e.a.y, e.b.y), std::fmax(e.a.x, e.b.x),
+                          std::fmax(e.a.y, e.b.y)));
+  std::vector<uint32_t> members(edges.size());
+  for (size_t k = 0; k < members.size(); ++k) members[k] = static_cast<uint32_t>(k);
+  BoxTree tree(boxes, members);
+
+  std::vector<WidthNeck> necks;
+  std::set<std::array<double, 4>> seen;
+  std::vector<uint32_t> near;
+  for (const Corner& c : corners) {
+    const std::vector<Vector2>& loop = loops[c.loop];
+    const size_t n = loop.size();
+    const Vector2 v = loop[c.index];
+    const Vector2 prev = loop[(c.index + n - 1) % n], next = loop[(c.index + 1) % n];
+    const size_t incoming = first_edge[c.loop] + (c.index + n - 1) % n, outgoing = first_edge[c.loop] + c.index;
+    near.clear();
+    tree.for_each_touching(covering_box(v.x - w, v.y - w, v.x + w, v.y + w), [&](uint32_t k) { near.push_back(k); });
+    std::sort(near.begin(), near.end());
+    for (uint32_t k : near) {
+      if (k == incoming || k == outgoing) continue;
+      const Edge& e = edges[k];
+      const Vector2 x = nearest_on(e, v);
+      const double d = std::hypot(x.x - v.x, x.y - v.y);
+      if (!(d > 0.0 && d < w)) continue;
+      // The edge faces the corner: the corner lies on the region's side of it.
+      if (!(orient(e.a, e.b, v) > 0)) continue;
+      // The chord leaves the corner into the region: strictly left of the
+      // incoming or of the outgoing edge (a reflex corner's region is the
+      // union of the two half-planes).
+      const Wide ux = Wide{x.x} - v.x, uy = Wide{x.y} - v.y;
+      if (!(cross(Wide{v.x} - prev.x, Wide{v.y} - prev.y, ux, uy) > 0 ||
+            cross(Wide{next.x} - v.x, Wide{next.y} - v.y, ux, uy) > 0))
+        continue;
+      bool blocked = false;
+      tree.for_each_touching(
+          covering_box(std::fmin(v.x, x.x), std::fmin(v.y, x.y), std::fmax(v.x, x.x), std::fmax(v.y, x.y)),
+          [&](uint32_t f) { blocked = blocked || meets_open_chord(edges[f], v, x); });
+      if (blocked) continue;
+      const bool v_first = v.x < x.x || (v.x == x.x && v.y < x.y);
+      const std::array<double, 4> key =
+          v_first ? std::array<double, 4>{v.x, v.y, x.x, x.y} : std::array<double, 4>{x.x, x.y, v.x, v.y};
+      if (!seen.insert(key).second) continue;
+      necks.push_back(WidthNeck{Vector2{key[0], key[1]}, Vector2{key[2], key[3]}, d});
+    }
+  }
+  // Narrowest first, then by place: the same necks in the same order however
+  // the rings begin.
+  std::sort(necks.begin(), necks.end(), [](const WidthNeck& a, const WidthNeck& b) {
+    return std::tie(a.width, a.a.x, a.a.y, a.b.x, a.b.y) <
+           std::tie(b.width, b.a.x, b.a.y, b.b.x, b.b.y);
+  });
+  return necks;
+}
+
+}  // namespace vemra
