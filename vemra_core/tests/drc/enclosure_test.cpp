@@ -62,6 +62,22 @@ TEST(EnclosureCheck, a_via_in_the_hole_of_a_metal_ring_is_not_enclosed) {
   EXPECT_EQ(where, (AABB{{40, 40}, {60, 60}}));
 }
 
+// Far from the origin the residue keeps its true area: products of
+// coordinates near 2^31 would lose their low bits.
+TEST(EnclosureCheck, residual_area_is_exact_far_from_the_origin) {
+  for (const int32_t o : {2000000000, -2100000000, 0}) {
+    SCOPED_TRACE(o);
+    Cell cell("top");
+    cell.add_shape_unchecked({1, 0}, box(o, o, o + 100, o + 100));
+    cell.add_shape_unchecked({3, 0}, box(o + 5, o + 10, o + 90, o + 90));  // 5 short on the left
+    const auto found = enclosure(cell, {1, 0}, {3, 0}, 10);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].actual_dbu(), 400.0);
+    EXPECT_EQ(found[0].message(),
+              "inner layer via1 not enclosed by 10 DBU on outer layer metal1 (residual area 400 DBU²)");
+  }
+}
+
 TEST(EnclosureCheck, missing_layers) {
   Cell cell("top");
   cell.add_shape_unchecked({3, 0}, box(0, 0, 10, 10));

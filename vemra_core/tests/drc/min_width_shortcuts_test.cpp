@@ -219,6 +219,27 @@ TEST(MinWidthShortcuts, random_meshes_with_narrow_bars_give_the_findings_of_the_
   EXPECT_GT(findings, 200u);
 }
 
+// Rectangles at least as wide as the rule on a coarse lattice: they abut
+// over short stretches, meet corner to corner and overlap by a little, so
+// groups of wide rectangles are passed by their junctions or checked whole.
+TEST(MinWidthShortcuts, wide_rectangles_meeting_at_junctions_give_the_findings_of_the_whole_layer_check) {
+  std::mt19937 rng(1313);
+  std::uniform_int_distribution<int32_t> pos(0, 40), size(5, 14);
+  size_t findings = 0;
+  for (int round = 0; round < 200; ++round) {
+    Cell cell("top");
+    for (int i = 0, n = 3 + round % 12; i < n; ++i) {
+      const int32_t x = pos(rng) * 5, y = pos(rng) * 5;
+      cell.add_shape_unchecked({1, 0}, Rectangle::make({x, y}, {x + size(rng) * 5, y + size(rng) * 5}));
+    }
+    for (uint32_t w : {25u, 40u}) {
+      findings += findings_as_whole_layer(cell, w, round);
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(findings, 100u);
+}
+
 TEST(MinWidthShortcuts, random_layouts_give_the_findings_of_the_whole_layer_check) {
   std::mt19937 rng(20261212);
   size_t findings = 0, layouts = 0;

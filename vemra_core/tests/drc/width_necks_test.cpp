@@ -4,25 +4,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drc/checks/min_width.hpp"
+#include "drc_fixtures.hpp"
+#include "errors/diagnostic.hpp"
+#include "geo/boolean.hpp"
+#include "geo/containment.hpp"
 #include "library/cell.hpp"
 
 namespace vemra {
 namespace {
 
-DRCRule width_rule(uint32_t w) {
-  return DRCRule{"mw", "", RuleKind::min_width(w), RuleScope::intra({1, 0}), Severity::Error};
-}
+using test::box;
+using test::poly;
 
-Shape rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  return Rectangle::make({x0, y0}, {x1, y1});
-}
-Shape poly(std::vector<Vertex> v) {
-  return Polygon::make(std::move(v));
+DRCRule width_rule(uint32_t w) {
+  return test::drc_rule("mw", RuleKind::min_width(w), RuleScope::intra({1, 0}));
 }
 
 std::vector<Violation> check(const std::vector<Shape>& shapes, uint32_t w) {
@@ -47,13 +52,16 @@ TEST(MinWidthNecks, blocks_meeting_over_less_than_the_width_are_one_finding_at_t
   };
   const double diagonal = std::sqrt(50.0);
   const Case cases[] = {
-      {"step contact over 5", {rect(0, 0, 100, 100), rect(95, 100, 195, 200)}, 30, 5.0, {97.5, 100.0}},
-      {"step contact over 1", {rect(0, 0, 100, 100), rect(99, 100, 199, 200)}, 30, 1.0, {99.5, 100.0}},
-      {"corners overlapping 5 × 5", {rect(0, 0, 100, 100), rect(95, 95, 195, 195)}, 30, diagonal, {97.5, 97.5}},
+      {"step contact over 5", {box(0, 0, 100, 100), box(95, 100, 195, 200)}, 30, 5.0, {97.5, 100.0}},
+      {"step contact over 1", {box(0, 0, 100, 100), box(99, 100, 199, 200)}, 30, 1.0, {99.5, 100.0}},
+      {"corners overlapping 5 × 5", {box(0, 0, 100, 100), box(95, 95, 195, 195)}, 30, diagonal, {97.5, 97.5}},
       {"the step as one polygon", {step_polygon()}, 30, 5.0, {97.5, 100.0}},
       {"the step as one polygon, a wide rule", {step_polygon()}, 100, 5.0, {97.5, 100.0}},
       {"the step from a polygon and a rectangle",
-       {poly({{0, 0}, {100, 0}, {100, 100}, {0, 100}}), rect(95, 100, 195, 200)}, 30, 5.0, {97.5, 100.0}},
+       {poly({{0, 0}, {100, 0}, {100, 100}, {0, 100}}), box(95, 100, 195, 200)},
+       30,
+       5.0,
+       {97.5, 100.0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,8 +88,8 @@ TEST(MinWidthNecks, blocks_meeting_over_less_than_the_width_are_one_finding_at_t
 // its shortcuts, and the rule run reports them.
 TEST(MinWidthNecks, reference_check_finds_the_same_neck) {
   Cell cell("top");
-  cell.add_shape_unchecked({1, 0}, rect(0, 0, 100, 100));
-  cell.add_shape_unchecked({1, 0}, rect(95, 95, 195, 195));
+  cell.add_shape_unchecked({1, 0}, box(0, 0, 100, 100));
+  cell.add_shape_unchecked({1, 0}, box(95, 95, 195, 195));
   const std::vector<Violation> plain = check_min_width_whole_layer(cell, {1, 0}, width_rule(30), 30);
   ASSERT_EQ(plain.size(), 1u);
   EXPECT_NEAR(plain[0].actual_dbu(), std::sqrt(50.0), 1e-9);
@@ -97,7 +105,7 @@ TEST(MinWidthNecks, necks_inside_narrow_parts_are_not_reported_twice) {
   ASSERT_EQ(foot.size(), 1u);
   EXPECT_NEAR(foot[0].actual_dbu(), 20.0, 1e-6);
   // A narrow arm far from a step contact: two findings, the arm and the neck.
-  std::vector<Violation> both = check({rect(0, 0, 100, 100), rect(95, 100, 195, 200), rect(500, 0, 520, 300)}, 30);
+  std::vector<Violation> both = check({box(0, 0, 100, 100), box(95, 100, 195, 200), box(500, 0, 520, 300)}, 30);
   ASSERT_EQ(both.size(), 2u);
   EXPECT_NEAR(both[0].actual_dbu(), 20.0, 1e-9);
   EXPECT_NEAR(both[1].actual_dbu(), 5.0, 1e-9);
@@ -109,7 +117,8 @@ TEST(MinWidthNecks, wide_shapes_with_reflex_corners_pass) {
   // A band of 10-high steps, 200 wide across: consecutive steps' edges meet
   // at right angles and never face each other across the inside.
   std::vector<Vertex> band = {{0, 0}, {200, 0}};
-  for (int32_t i = 1; i <= 19; ++i) band.push_back({200 + 10 * (i - 1), 10 * i}), band.push_back({200 + 10 * i, 10 * i});
+  for (int32_t i = 1; i <= 19; ++i)
+    band.push_back({200 + 10 * (i - 1), 10 * i}), band.push_back({200 + 10 * i, 10 * i});
   band.push_back({390, 400});
   for (int32_t i = 19; i >= 1; --i) band.push_back({10 * i, 10 * i + 210}), band.push_back({10 * i, 10 * i + 200});
   band.push_back({0, 210});
@@ -119,20 +128,27 @@ TEST(MinWidthNecks, wide_shapes_with_reflex_corners_pass) {
     uint32_t w;
   };
   const Case cases[] = {
-      {"staircase of 100 steps", {poly({{0, 0}, {300, 0}, {300, 100}, {200, 100}, {200, 200}, {100, 200}, {100, 300}, {0, 300}})}, 100},
+      {"staircase of 100 steps",
+       {poly({{0, 0}, {300, 0}, {300, 100}, {200, 100}, {200, 200}, {100, 200}, {100, 300}, {0, 300}})},
+       100},
       {"band of small steps", {poly(band)}, 100},
-      {"5-wide slot", {poly({{0, 0}, {300, 0}, {300, 300}, {152, 300}, {152, 100}, {147, 100}, {147, 300}, {0, 300}})}, 100},
+      {"5-wide slot",
+       {poly({{0, 0}, {300, 0}, {300, 300}, {152, 300}, {152, 100}, {147, 100}, {147, 300}, {0, 300}})},
+       100},
       {"block with a 20 × 20 hole",
-       {rect(0, 0, 300, 140), rect(0, 160, 300, 300), rect(0, 140, 140, 160), rect(160, 140, 300, 160)}, 100},
-      {"T of rectangles", {rect(0, 0, 300, 100), rect(100, 100, 200, 300)}, 100},
-      {"T as a polygon", {poly({{0, 0}, {300, 0}, {300, 100}, {200, 100}, {200, 300}, {100, 300}, {100, 100}, {0, 100}})}, 100},
+       {box(0, 0, 300, 140), box(0, 160, 300, 300), box(0, 140, 140, 160), box(160, 140, 300, 160)},
+       100},
+      {"T of rectangles", {box(0, 0, 300, 100), box(100, 100, 200, 300)}, 100},
+      {"T as a polygon",
+       {poly({{0, 0}, {300, 0}, {300, 100}, {200, 100}, {200, 300}, {100, 300}, {100, 100}, {0, 100}})},
+       100},
       {"L with arms of the width", {poly({{0, 0}, {100, 0}, {100, 30}, {30, 30}, {30, 100}, {0, 100}})}, 30},
-      {"corners overlapping by the width's diagonal", {rect(0, 0, 100, 100), rect(79, 79, 179, 179)}, 29},
-      {"step contact over the width", {rect(0, 0, 100, 100), rect(70, 100, 170, 200)}, 30},
+      {"corners overlapping by the width's diagonal", {box(0, 0, 100, 100), box(79, 79, 179, 179)}, 29},
+      {"step contact over the width", {box(0, 0, 100, 100), box(70, 100, 170, 200)}, 30},
       {"comb of 60-wide teeth 75 apart",
-       {poly({{0, 0}, {600, 0}, {600, 380}, {540, 380}, {540, 80}, {465, 80}, {465, 380}, {405, 380}, {405, 80},
-              {330, 80}, {330, 380}, {270, 380}, {270, 80}, {195, 80}, {195, 380}, {135, 380}, {135, 80}, {60, 80},
-              {60, 380}, {0, 380}})},
+       {poly({{0, 0},     {600, 0},   {600, 380}, {540, 380}, {540, 80},  {465, 80}, {465, 380},
+              {405, 380}, {405, 80},  {330, 80},  {330, 380}, {270, 380}, {270, 80}, {195, 80},
+              {195, 380}, {135, 380}, {135, 80},  {60, 80},   {60, 380},  {0, 380}})},
        50},
   };
   for (const Case& c : cases) {
@@ -154,10 +170,25 @@ TEST(WidthNecks, chords_of_outer_rings_and_holes) {
   EXPECT_TRUE(width_necks(step, 5).empty()) << "a neck as wide as the rule passes";
   EXPECT_TRUE(width_necks(step, 0).empty());
 
+  // Two blocks meeting at a point, one ring through it, and a third block
+  // whose corner lies across the outside notch between them: no neck.
+  const Rings pinch = {ring({{15, 120},
+                             {75, 120},
+                             {75, 175},
+                             {105, 175},
+                             {105, 245},
+                             {75, 245},
+                             {75, 235},
+                             {70, 235},
+                             {70, 180},
+                             {75, 180},
+                             {75, 175},
+                             {15, 175}})};
+  EXPECT_TRUE(width_necks(pinch, 25).empty());
+
   // A 100 × 100 block with a 20 × 20 hole 4 from its left side (clockwise):
   // the hole's left corners reach the outer left edge across 4.
-  const Rings frame = {ring({{0, 0}, {100, 0}, {100, 100}, {0, 100}}),
-                       ring({{4, 40}, {4, 60}, {24, 60}, {24, 40}})};
+  const Rings frame = {ring({{0, 0}, {100, 0}, {100, 100}, {0, 100}}), ring({{4, 40}, {4, 60}, {24, 60}, {24, 40}})};
   necks = width_necks(frame, 10);
   ASSERT_EQ(necks.size(), 2u);
   EXPECT_EQ(necks[0].a, (Vector2{0, 40}));
@@ -165,6 +196,144 @@ TEST(WidthNecks, chords_of_outer_rings_and_holes) {
   EXPECT_EQ(necks[1].a, (Vector2{0, 60}));
   EXPECT_EQ(necks[1].b, (Vector2{4, 60}));
   EXPECT_TRUE(width_necks(frame, 4).empty());
+}
+
+// Unions of a few rectangles on a small lattice, checked against a raster of
+// unit cells. A lattice point is a reflex corner where three of its four
+// cells are filled. From such a corner v, a boundary lattice point x is the
+// nearest point of a boundary edge through it when a unit piece of that
+// edge leaves x away from v's foot on it ((v − x)·d ≤ 0) with the inside
+// towards v ((v − x)·n > 0); a neck when besides 0 < |v − x| < w and the
+// open chord lies inside the filled cells. On such unions those nearest
+// points are lattice points, so the raster sees every chord.
+class Raster {
+ public:
+  static constexpr int kSide = 64;
+
+  void fill(int x0, int y0, int x1, int y1) {
+    for (int x = x0; x < x1; ++x)
+      for (int y = y0; y < y1; ++y) cells_[x][y] = true;
+  }
+  bool cell(int x, int y) const { return x >= 0 && y >= 0 && x < kSide && y < kSide && cells_[x][y]; }
+  int around(int x, int y) const { return cell(x - 1, y - 1) + cell(x, y - 1) + cell(x - 1, y) + cell(x, y); }
+  bool reflex(int x, int y) const { return around(x, y) == 3; }
+
+  // Whether the point lies inside (every cell whose closure holds it is filled).
+  bool inside(double px, double py) const {
+    const double fx = std::floor(px), fy = std::floor(py);
+    const bool ix = fx == px, iy = fy == py;
+    const int x = static_cast<int>(fx), y = static_cast<int>(fy);
+    for (int dx = ix ? -1 : 0; dx <= 0; ++dx)
+      for (int dy = iy ? -1 : 0; dy <= 0; ++dy)
+        if (!cell(x + dx, y + dy)) return false;
+    return true;
+  }
+
+  // Whether the open segment between two lattice points lies inside: at
+  // every crossing of a lattice line, and between consecutive crossings.
+  bool sees(int vx, int vy, int px, int py) const {
+    std::vector<double> ts = {0.0, 1.0};
+    for (int x = std::min(vx, px) + 1; x < std::max(vx, px); ++x) ts.push_back(double(x - vx) / (px - vx));
+    for (int y = std::min(vy, py) + 1; y < std::max(vy, py); ++y) ts.push_back(double(y - vy) / (py - vy));
+    std::sort(ts.begin(), ts.end());
+    auto at = [&](double t) { return inside(vx + t * (px - vx), vy + t * (py - vy)); };
+    for (size_t k = 0; k + 1 < ts.size(); ++k) {
+      if (k > 0 && !at(ts[k])) return false;
+      if (!at((ts[k] + ts[k + 1]) / 2)) return false;
+    }
+    return true;
+  }
+
+  // The inside normal of the unit boundary piece from (px, py) one step
+  // along (dx, dy), towards its filled cell; (0, 0) where it is no boundary.
+  std::array<int, 2> normal(int px, int py, int dx, int dy) const {
+    // The cells on either side: below and above a horizontal piece, left
+    // and right of a vertical one.
+    const int cx = dx < 0 ? px - 1 : px, cy = dy < 0 ? py - 1 : py;
+    const bool first = dx != 0 ? cell(cx, py - 1) : cell(px - 1, cy);
+    const bool second = dx != 0 ? cell(cx, py) : cell(px, cy);
+    if (first == second) return {0, 0};
+    return dx != 0 ? std::array<int, 2>{0, first ? -1 : 1} : std::array<int, 2>{first ? -1 : 1, 0};
+  }
+
+  // Whether (px, py) is the point of a boundary edge through it nearest to
+  // v, with the inside of that edge towards v.
+  bool faces(int vx, int vy, int px, int py) const {
+    const int ux = vx - px, uy = vy - py;
+    for (const std::array<int, 2> d : {std::array<int, 2>{1, 0}, std::array<int, 2>{0, 1}}) {
+      const std::array<int, 2> n1 = normal(px, py, d[0], d[1]), n2 = normal(px, py, -d[0], -d[1]);
+      const int along = ux * d[0] + uy * d[1];
+      // Inside one edge running on both ways: only its foot is nearest.
+      if (n1 == n2 && n1 != std::array<int, 2>{0, 0}) {
+        if (along == 0 && ux * n1[0] + uy * n1[1] > 0) return true;
+        continue;
+      }
+      // Otherwise each piece is the end of an edge leaving x.
+      if (n1 != std::array<int, 2>{0, 0} && along <= 0 && ux * n1[0] + uy * n1[1] > 0) return true;
+      if (n2 != std::array<int, 2>{0, 0} && -along <= 0 && ux * n2[0] + uy * n2[1] > 0) return true;
+    }
+    return false;
+  }
+
+  // Every neck chord narrower than w, ends in lexicographic order.
+  std::set<std::array<int, 4>> necks(double w) const {
+    std::set<std::array<int, 4>> out;
+    for (int vx = 0; vx <= kSide; ++vx)
+      for (int vy = 0; vy <= kSide; ++vy) {
+        if (!reflex(vx, vy)) continue;
+        for (int px = 0; px <= kSide; ++px)
+          for (int py = 0; py <= kSide; ++py) {
+            const double d = std::hypot(px - vx, py - vy);
+            if (!(d > 0 && d < w) || !faces(vx, vy, px, py) || !sees(vx, vy, px, py)) continue;
+            out.insert(std::make_pair(vx, vy) < std::make_pair(px, py) ? std::array<int, 4>{vx, vy, px, py}
+                                                                       : std::array<int, 4>{px, py, vx, vy});
+          }
+      }
+    return out;
+  }
+
+ private:
+  std::array<std::array<bool, kSide>, kSide> cells_{};
+};
+
+TEST(WidthNecks, random_unions_of_rectangles_match_a_raster_oracle) {
+  std::mt19937 rng(1213);
+  std::uniform_int_distribution<int> pos(0, 44), size(3, 20), width(2, 24);
+  size_t necks_seen = 0;
+  for (int round = 0; round < 150; ++round) {
+    std::vector<PolygonF64> boxes;
+    for (int k = 0, n = 2 + round % 5; k < n; ++k) {
+      const double x = pos(rng), y = pos(rng), x1 = x + size(rng), y1 = y + size(rng);
+      boxes.push_back(PolygonF64::make({{x, y}, {x1, y}, {x1, y1}, {x, y1}}));
+    }
+    const double w = width(rng);
+    // Each region of the union on its own raster: its cells are those whose
+    // centres lie inside its outer ring and outside its holes.
+    for (Rings region : regions_of(or_panic(union_f64(boxes)))) {
+      Raster raster;
+      for (int cx = 0; cx < Raster::kSide; ++cx)
+        for (int cy = 0; cy < Raster::kSide; ++cy) {
+          bool in = point_in_polygon(region[0].vertices(), cx + 0.5, cy + 0.5, 0.0);
+          for (size_t k = 1; in && k < region.size(); ++k)
+            in = !point_in_polygon(region[k].vertices(), cx + 0.5, cy + 0.5, 0.0);
+          if (in) raster.fill(cx, cy, cx + 1, cy + 1);
+        }
+      for (size_t k = 0; k < region.size(); ++k) {
+        std::vector<Vector2> v = region[k].to_ccw();
+        if (k > 0) std::reverse(v.begin(), v.end());
+        region[k] = PolygonF64::make(std::move(v));
+      }
+      std::set<std::array<int, 4>> found;
+      for (const WidthNeck& n : width_necks(region, w)) {
+        EXPECT_EQ(n.width, std::hypot(n.b.x - n.a.x, n.b.y - n.a.y));
+        found.insert(
+            {static_cast<int>(n.a.x), static_cast<int>(n.a.y), static_cast<int>(n.b.x), static_cast<int>(n.b.y)});
+      }
+      ASSERT_EQ(found, raster.necks(w)) << "round " << round << " w " << w;
+      necks_seen += found.size();
+    }
+  }
+  EXPECT_GT(necks_seen, 50u);
 }
 
 }  // namespace

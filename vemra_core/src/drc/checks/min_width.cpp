@@ -281,8 +281,8 @@ class WidthReport {
 // Whether the group's pieces are axis-parallel rectangles each at least w wide and
 // high, within a box small enough that the probes' tolerance at edge ends
 // (1e-9 of an edge's length) stays far below the walk step, and every two
-// of them that touch share a box (a segment or corner where they only abut)
-// whose diagonal is at least w. Their union then has no narrow part: every
+// of them that touch by more than a corner share a box (a segment where
+// they only abut) whose diagonal is at least w. Their union then has no narrow part: every
 // point of it lies in a w × w square inside it, a probe ray from its
 // boundary runs through the inside of one of the rectangles for at least w,
 // and its reflex corners, which lie where two rectangles cross, are no
@@ -319,8 +319,9 @@ bool wide_rectangles(const LayerGroups& groups, const uint32_t* members, size_t 
   BoxTree(boxes, order).for_each_touching_pair([&](uint32_t a, uint32_t b) {
     const RectangleF64 &p = rects[a], &q = rects[b];
     const double dx = std::fmin(p.x1, q.x1) - std::fmax(p.x0, q.x0), dy = std::fmin(p.y1, q.y1) - std::fmax(p.y0, q.y0);
-    // Boxes of whole DBU may touch where the rectangles do not.
-    if (dx < 0.0 || dy < 0.0) return;
+    // Boxes of whole DBU may touch where the rectangles do not; rectangles
+    // that share only a corner pinch to a point, which is no neck.
+    if (dx < 0.0 || dy < 0.0 || (dx == 0.0 && dy == 0.0)) return;
     if (std::hypot(dx, dy) < w) narrow_junction = true;
   });
   return !narrow_junction;

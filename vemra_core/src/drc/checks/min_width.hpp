@@ -46,8 +46,8 @@ struct WidthThresholds {
 // gathering order, then the regions: pieces whose boxes touch (directly or
 // through others) are united apart from the rest, in the order of each
 // group's first piece; a group of axis-parallel rectangles each at least w
-// wide and high, every two touching ones sharing a box whose diagonal is at
-// least w, is passed without the union, and a rectilinear region made of
+// wide and high, every two that touch by more than a corner sharing a box
+// whose diagonal is at least w, is passed without the union, and a rectilinear region made of
 // rectangles at least w wide without its opening and probes (not without
 // its necks). w = 0 finds nothing.
 // Stops (internal stop) for a path with round ends, for a polygon of fewer

@@ -1,10 +1,9 @@
 #include "drc/checks/width_necks.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
-#include <set>
+#include <optional>
 #include <tuple>
 
 #include "geo/aabb.hpp"
@@ -31,8 +30,11 @@ struct Edge {
   Vector2 a, b;
 };
 
-// The point of segment a → b nearest to p.
+// The point of segment a → b nearest to p; exact on axis-parallel edges, so
+// that a chord found from both ends has the same ends.
 Vector2 nearest_on(const Edge& e, const Vector2& p) {
+  if (e.a.x == e.b.x) return Vector2{e.a.x, std::clamp(p.y, std::fmin(e.a.y, e.b.y), std::fmax(e.a.y, e.b.y))};
+  if (e.a.y == e.b.y) return Vector2{std::clamp(p.x, std::fmin(e.a.x, e.b.x), std::fmax(e.a.x, e.b.x)), e.a.y};
   const double dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
   const double len2 = dx * dx + dy * dy;
   if (!(len2 > 0.0)) return e.a;
@@ -64,14 +66,51 @@ bool meets_open_chord(const Edge& f, const Vector2& v, const Vector2& x) {
   return false;
 }
 
+// Whether the direction from v to x leaves v into the region, told from
+// every edge that starts or ends at v: turning counter-clockwise about v,
+// the region begins after an edge leaving v and ends after the way back
+// along an edge arriving there; x lies in the region when the last edge
+// before it, turning that way, is one leaving v.
+bool into_region(const std::vector<Edge>& at_v, const Vector2& v, const Vector2& x) {
+  constexpr double kTurn = 2.0 * 3.14159265358979323846;
+  const double toward = std::atan2(x.y - v.y, x.x - v.x);
+  double best = kTurn;
+  bool leaving = false;
+  for (const Edge& e : at_v) {
+    for (const bool out : {true, false}) {
+      if (!(out ? e.a == v : e.b == v)) continue;
+      const Vector2 far = out ? e.b : e.a;
+      double turn = toward - std::atan2(far.y - v.y, far.x - v.x);
+      if (turn < 0.0) turn += kTurn;
+      if (turn == 0.0) return false;  // along an edge: on the boundary
+      if (turn < best) best = turn, leaving = out;
+    }
+  }
+  return leaving;
+}
+
 }  // namespace
 
 AABB covering_box(double x0, double y0, double x1, double y1) {
   return AABB{{floor_i32(x0), floor_i32(y0)}, {ceil_i32(x1), ceil_i32(y1)}};
 }
 
+// Whether a ring may have a reflex vertex: a right turn, or a repeated
+// vertex that hides the turn there. Most regions are convex; they are
+// passed without building anything.
+bool may_turn_right(const std::vector<Vector2>& v) {
+  const size_t n = v.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Vector2 &p = v[(i + n - 1) % n], &q = v[i], &r = v[(i + 1) % n];
+    if (p == q || orient(p, q, r) < 0) return true;
+  }
+  return false;
+}
+
 std::vector<WidthNeck> width_necks(const Rings& rings, double w) {
   if (!(w > 0.0)) return {};
+  if (std::none_of(rings.begin(), rings.end(), [](const PolygonF64& r) { return may_turn_right(r.vertices()); }))
+    return {};
   // Each ring without repeated consecutive vertices; edges numbered ring by
   // ring, edge i of a ring from its vertex i to vertex i + 1.
   std::vector<std::vector<Vector2>> loops;
@@ -100,18 +139,36 @@ std::vector<WidthNeck> width_necks(const Rings& rings, double w) {
   }
   if (corners.empty()) return {};
 
-  std::vector<AABB> boxes;
-  boxes.reserve(edges.size());
-  for (const Edge& e : edges)
-    boxes.push_back(covering_box(std::fmin(e.a.x, e.b.x), std::fmin(e.a.y, e.b.y), std::fmax(e.a.x, e.b.x),
-                          std::fmax(e.a.y, e.b.y)));
-  std::vector<uint32_t> members(edges.size());
-  for (size_t k = 0; k < members.size(); ++k) members[k] = static_cast<uint32_t>(k);
-  BoxTree tree(boxes, members);
+  // A small region's edges are few enough to scan; a big one's are found
+  // through the index.
+  constexpr size_t kScanned = 32;
+  std::optional<BoxTree> tree;
+  if (edges.size() > kScanned) {
+    std::vector<uint32_t> members(edges.size());
+    for (size_t k = 0; k < members.size(); ++k) members[k] = static_cast<uint32_t>(k);
+    std::vector<AABB> boxes;
+    boxes.reserve(edges.size());
+    for (const Edge& e : edges)
+      boxes.push_back(covering_box(std::fmin(e.a.x, e.b.x), std::fmin(e.a.y, e.b.y), std::fmax(e.a.x, e.b.x),
+                                   std::fmax(e.a.y, e.b.y)));
+    tree.emplace(boxes, members);
+  }
+  // Calls visit(k) for every edge k whose box may touch the query, every
+  // edge of a small region (in order).
+  auto edges_near = [&](const AABB& query, auto&& visit) {
+    if (tree) {
+      tree->for_each_touching(query, visit);
+    } else {
+      for (uint32_t k = 0; k < edges.size(); ++k) visit(k);
+    }
+  };
 
+  // Squared distances are compared first, with a margin for their
+  // rounding; the distance itself decides.
+  constexpr double kNearlyOne = 1.0 + 1e-9;
   std::vector<WidthNeck> necks;
-  std::set<std::array<double, 4>> seen;
   std::vector<uint32_t> near;
+  std::vector<Edge> at_v;
   for (const Corner& c : corners) {
     const std::vector<Vector2>& loop = loops[c.loop];
     const size_t n = loop.size();
@@ -119,41 +176,49 @@ std::vector<WidthNeck> width_necks(const Rings& rings, double w) {
     const Vector2 prev = loop[(c.index + n - 1) % n], next = loop[(c.index + 1) % n];
     const size_t incoming = first_edge[c.loop] + (c.index + n - 1) % n, outgoing = first_edge[c.loop] + c.index;
     near.clear();
-    tree.for_each_touching(covering_box(v.x - w, v.y - w, v.x + w, v.y + w), [&](uint32_t k) { near.push_back(k); });
-    std::sort(near.begin(), near.end());
+    edges_near(covering_box(v.x - w, v.y - w, v.x + w, v.y + w), [&](uint32_t k) { near.push_back(k); });
+    if (tree) std::sort(near.begin(), near.end());
+    // Where the rings pass through v more than once (two parts meeting at a
+    // point), the turn of one pass may pair the edges of different parts:
+    // the region at v is then told from all the edges that meet there.
+    at_v.clear();
+    for (uint32_t k : near)
+      if (edges[k].a == v || edges[k].b == v) at_v.push_back(edges[k]);
+    const bool pinch = at_v.size() > 2;
     for (uint32_t k : near) {
       if (k == incoming || k == outgoing) continue;
       const Edge& e = edges[k];
       const Vector2 x = nearest_on(e, v);
-      const double d = std::hypot(x.x - v.x, x.y - v.y);
-      if (!(d > 0.0 && d < w)) continue;
+      const double dx = x.x - v.x, dy = x.y - v.y, d2 = dx * dx + dy * dy;
+      if (!(d2 > 0.0 && d2 < w * w * kNearlyOne)) continue;
+      const double d = std::hypot(dx, dy);
+      if (!(d < w)) continue;
       // The edge faces the corner: the corner lies on the region's side of it.
       if (!(orient(e.a, e.b, v) > 0)) continue;
       // The chord leaves the corner into the region: strictly left of the
       // incoming or of the outgoing edge (a reflex corner's region is the
       // union of the two half-planes).
       const Wide ux = Wide{x.x} - v.x, uy = Wide{x.y} - v.y;
-      if (!(cross(Wide{v.x} - prev.x, Wide{v.y} - prev.y, ux, uy) > 0 ||
-            cross(Wide{next.x} - v.x, Wide{next.y} - v.y, ux, uy) > 0))
+      if (pinch ? !into_region(at_v, v, x)
+                : !(cross(Wide{v.x} - prev.x, Wide{v.y} - prev.y, ux, uy) > 0 ||
+                    cross(Wide{next.x} - v.x, Wide{next.y} - v.y, ux, uy) > 0))
         continue;
       bool blocked = false;
-      tree.for_each_touching(
-          covering_box(std::fmin(v.x, x.x), std::fmin(v.y, x.y), std::fmax(v.x, x.x), std::fmax(v.y, x.y)),
-          [&](uint32_t f) { blocked = blocked || meets_open_chord(edges[f], v, x); });
+      edges_near(covering_box(std::fmin(v.x, x.x), std::fmin(v.y, x.y), std::fmax(v.x, x.x), std::fmax(v.y, x.y)),
+                 [&](uint32_t f) { blocked = blocked || meets_open_chord(edges[f], v, x); });
       if (blocked) continue;
       const bool v_first = v.x < x.x || (v.x == x.x && v.y < x.y);
-      const std::array<double, 4> key =
-          v_first ? std::array<double, 4>{v.x, v.y, x.x, x.y} : std::array<double, 4>{x.x, x.y, v.x, v.y};
-      if (!seen.insert(key).second) continue;
-      necks.push_back(WidthNeck{Vector2{key[0], key[1]}, Vector2{key[2], key[3]}, d});
+      necks.push_back(v_first ? WidthNeck{v, x, d} : WidthNeck{x, v, d});
     }
   }
   // Narrowest first, then by place: the same necks in the same order however
-  // the rings begin.
-  std::sort(necks.begin(), necks.end(), [](const WidthNeck& a, const WidthNeck& b) {
-    return std::tie(a.width, a.a.x, a.a.y, a.b.x, a.b.y) <
-           std::tie(b.width, b.a.x, b.a.y, b.b.x, b.b.y);
-  });
+  // the rings begin. A chord found from both ends has the same ends and
+  // length both times.
+  auto key = [](const WidthNeck& n) { return std::tie(n.width, n.a.x, n.a.y, n.b.x, n.b.y); };
+  std::sort(necks.begin(), necks.end(), [&](const WidthNeck& a, const WidthNeck& b) { return key(a) < key(b); });
+  necks.erase(
+      std::unique(necks.begin(), necks.end(), [&](const WidthNeck& a, const WidthNeck& b) { return key(a) == key(b); }),
+      necks.end());
   return necks;
 }
 

@@ -17,9 +17,9 @@ namespace vemra {
 // boundary edge facing it, through the inside of the region; its ends in
 // lexicographic order (x, then y), whichever is the corner.
 struct WidthNeck {
-  Vector2 a;  // the lesser end
-  Vector2 b;  // the greater end
-  double width = 0.0;  // |opposite − corner|, in DBU
+  Vector2 a;           // the lesser end
+  Vector2 b;           // the greater end
+  double width = 0.0;  // |b − a|, in DBU
 };
 
 // The necks of one region narrower than w DBU. `rings` is an outer ring
@@ -30,10 +30,12 @@ struct WidthNeck {
 // side of e's line, the direction x − v points strictly into the region at v,
 // and the open chord (v, x) meets no edge. A chord found from both of its
 // ends is given once. Narrowest first, ties by the ends' coordinates, so
-// that the order does not depend on where the rings begin. Edges are found through a box
-// index: about n log n for n vertices when few edges lie near each corner.
-// Orientation tests are exact for integer coordinates below 2^31 (long
-// double products).
+// that the order does not depend on where the rings begin. Where the rings
+// pass through v more than once, "into the region" is told from every edge
+// at v. Edges near a corner are found through a box index (a region of a
+// few dozen edges is scanned): about n log n for n vertices when few edges
+// lie near each corner. Orientation tests are exact for integer
+// coordinates below 2^31 (long double products).
 std::vector<WidthNeck> width_necks(const Rings& rings, double w);
 
 // The smallest box of whole DBU around a float box, saturated at the 32-bit
