@@ -241,6 +241,32 @@ struct LibraryArg {
   }
 };
 
+const char* side_name(Side side) {
+  switch (side) {
+    case Side::Left:
+      return "left";
+    case Side::Right:
+      return "right";
+    case Side::Top:
+      return "top";
+    case Side::Bottom:
+      return "bottom";
+  }
+  return "right";
+}
+
+// Raised before anything is added: in 32-bit arithmetic such a box would come
+// out wrapped or clamped, away from where it was asked for.
+void refuse_out_of_range(const Placement& placement, const AABB& object) {
+  if (placement.fits(object)) return;
+  const AABB& a = placement.anchor.aabb();
+  raise(PyExc_OverflowError,
+        fmt::format("a {} x {} box placed {} of the box ({}, {})-({}, {}) at gap {} leaves the signed 32-bit "
+                    "coordinate range",
+                    int64_t{object.max.x} - object.min.x, int64_t{object.max.y} - object.min.y,
+                    side_name(placement.side), a.min.x, a.min.y, a.max.x, a.max.y, placement.gap.value));
+}
+
 [[noreturn]] void refuse_empty_anchor() {
   raise(PyExc_ValueError,
         "the anchor has an empty bounding box (a Cell whose outline holds no instance or library-inserted "
@@ -280,8 +306,12 @@ PyObject* cell_place_relative(PyObject* self, PyObject* const* args, Py_ssize_t 
       placement.gap = Gap::from_aabb(saturate_i32(static_cast<double>(*spacing)));
     }
     if (placement.anchor.aabb().is_empty()) refuse_empty_anchor();
-    std::optional<Shape> placed =
-        place_shape(c.cell, new_layer, Shape(Rectangle::make({0, 0}, {w, h})), placement);
+    if (w <= 0 || h <= 0) {
+      raise(PyExc_ValueError, fmt::format("size ({}, {}) must be positive in both directions", w, h));
+    }
+    Shape footprint(Rectangle::make({0, 0}, {w, h}));
+    refuse_out_of_range(placement, footprint.aabb());
+    std::optional<Shape> placed = place_shape(c.cell, new_layer, std::move(footprint), placement);
     if (!placed) {
       raise(PyExc_ValueError,
             "placement is illegal — the footprint overlaps a forbidden region; check that the gap satisfies the "
@@ -309,6 +339,10 @@ PyObject* cell_place_instance_relative(PyObject* self, PyObject* const* args, Py
     LibraryArg lib(a.raw(6));
     placement.anchor = resolve_anchor(anchor, lib.library, c.cell);
     placement.gap = gap_arg ? gap_arg->gap : Gap::from_drc(0);
+    const Cell* master = lib.library->get_cell(child);
+    if (master && !master->cell_boundary.aabb.is_empty() && !placement.anchor.aabb().is_empty()) {
+      refuse_out_of_range(placement, master->cell_boundary.aabb);
+    }
     // The core places nothing beside an empty box: None, as for any refusal.
     std::optional<Instance> placed = place_instance(c.cell, *lib.library, child, std::move(name), placement);
     if (!placed) Py_RETURN_NONE;
@@ -330,8 +364,10 @@ PyMethodDef place_relative_def() {
                 "* `gap`: None for the rule-based default (the largest MinSpacing rule between\n"
                 "  `anchor_layer` and `new_layer` of the bound technology, from the AABB), a bare\n"
                 "  int as `Gap.from_aabb(int)`, or an explicit `Gap.from_aabb(g)` / `Gap.from_drc(g)`.\n\n"
-                "The rectangle is inserted without a rule check or warning. Returns the newly\n"
-                "created `Shape`.");
+                "The rectangle is inserted without a rule check or warning. A size that is not\n"
+                "positive raises ValueError, and a rectangle that would leave the 32-bit\n"
+                "coordinate range raises OverflowError, before anything is added. Returns the\n"
+                "newly created `Shape`.");
 }
 
 PyMethodDef place_instance_relative_def() {
@@ -340,7 +376,8 @@ PyMethodDef place_instance_relative_def() {
                 "Place an instance of `child_id` relative to an anchor, with automatic AABB-based\n"
                 "positioning.\n\n"
                 "Works like `place_relative` but instantiates a whole cell. Returns the placed\n"
-                "`Instance`, or `None` if the position is DRC-illegal.\n\n"
+                "`Instance`, or `None` if the position is DRC-illegal. An outline that would be\n"
+                "placed outside the 32-bit coordinate range raises OverflowError.\n\n"
                 "Parameters:\n"
                 "    anchor: a `Shape`, `Cell` or `Instance`; a `Cell` or `Instance` uses its cached\n"
                 "        boundary (an `Instance` = master boundary transformed by its translation,\n"

@@ -183,6 +183,48 @@ def test_placement_into_a_keep_out_is_refused():
     assert box_of(placed) == (120, 20, 140, 30)
 
 
+BIG = 2**31 - 1
+
+
+def test_place_relative_refuses_sizes_and_positions_it_cannot_represent():
+    small = Shape.rect(0, 0, 10, 10)
+    edge = Shape.rect(BIG - 647, 0, BIG - 47, 10)
+    cases = [
+        (small, (-10, 10), "right", 5, ValueError, r"^size \(-10, 10\) must be positive in both directions$"),
+        (small, (0, 0), "right", 5, ValueError, r"^size \(0, 0\) must be positive"),
+        (small, (10, -1), "top", 5, ValueError, r"^size \(10, -1\) must be positive"),
+        (small, (10, 10), "right", BIG - 7, OverflowError,
+         r"^a 10 x 10 box placed right of the box \(0, 0\)-\(10, 10\) at gap 2147483640 leaves the signed 32-bit "
+         r"coordinate range$"),
+        # Clamping at the bottom of the range would put it nearer than the gap.
+        (small, (10, 10), "left", BIG - 7, OverflowError, "placed left of"),
+        (small, (BIG, 10), "right", 5, OverflowError, "leaves the signed 32-bit"),
+        (small, (10, BIG), "top", 5, OverflowError, "placed top of"),
+        (small, (10, 10), "bottom", BIG - 7, OverflowError, "placed bottom of"),
+        (edge, (100, 10), "right", 5, OverflowError, "leaves the signed 32-bit"),
+    ]
+    for anchor, size, side, gap, kind, text in cases:
+        cell = Cell("c")
+        cell.add_shape(L1, anchor)
+        with pytest.raises(kind, match=text):
+            cell.place_relative(anchor, L1, L2, size, side, gap=gap)
+        assert cell.get_shapes_on_layer(L2) == [], (size, side, gap)
+
+
+@pytest.mark.parametrize("anchor, size, side, align, expected", [
+    # Flush with the top of the range.
+    ((BIG - 647, 0, BIG - 47, 10), (47, 10), "right", "start", (BIG - 47, 0, BIG, 10)),
+    ((0, -2**31 + 20, 10, 0), (10, 20), "bottom", "end", (0, -2**31, 10, -2**31 + 20)),
+    # Centred on an anchor wider than half the range.
+    ((-2**31, 0, BIG, 10), (10, 10), "top", "center", (-6, 10, 4, 20)),
+])
+def test_place_relative_reaches_the_ends_of_the_range(anchor, size, side, align, expected):
+    cell = Cell("c")
+    placed = cell.place_relative(Shape.rect(*anchor), L1, L2, size, side, align, 0)
+    assert box_of(placed) == expected
+    assert [box_of(s) for s in cell.get_shapes_on_layer(L2)] == [expected]
+
+
 def test_place_instance_relative():
     # Shapes inserted through a library with a technology give the cell its outline.
     lib = Library.with_technology("lib", Technology())
@@ -201,6 +243,12 @@ def test_place_instance_relative():
     assert (inst.name, inst.x, inst.y) == ("i0", 110, 0)
     # An anchor cell without an outline places nothing (no wrapped coordinates).
     assert top.place_instance_relative(Cell("outline-less"), child_id, "i1", "right", lib=lib) is None
+    # An outline placed beyond the coordinate range is refused before anything is added.
+    other = Cell("other")
+    with pytest.raises(OverflowError, match="^a 30 x 20 box placed right of the box"):
+        other.place_instance_relative(anchor, child_id, "far", "right", gap=2**31 - 100, lib=lib)
+    with pytest.raises(ValueError, match="the anchor has an empty bounding box"):
+        top.place_relative(other, L1, L2, (5, 5), "right", gap=0)
 
 
 # ---- library insertion ----

@@ -150,22 +150,34 @@ const AABB& Anchor::aabb() const {
   return std::get<Aabb>(value).aabb;
 }
 
+namespace {
+
+// The coordinate along the side in exact arithmetic: the low edge of an
+// object of size `s` aligned on the span lo..hi. Centring halves towards
+// zero, so an object 3 longer than the span starts 1 before it.
+int64_t aligned(Align align, int64_t lo, int64_t hi, int64_t s) {
+  switch (align) {
+    case Align::Center:
+      return lo + (hi - (s + lo)) / 2;
+    case Align::Start:
+      return lo;
+    case Align::End:
+      return hi - s;
+  }
+  return lo;
+}
+
+}  // namespace
+
 Translate Placement::place_aabb(const AABB& b) const {
   const AABB& a = anchor.aabb();
   const int32_t g = gap.value;
   const int32_t w = wrapping_sub(b.max.x, b.min.x);
   const int32_t h = wrapping_sub(b.max.y, b.min.y);
+  // Halved in 64 bits, so that a span wider than half the range still
+  // centres; the result wraps.
   auto along = [&](int32_t lo, int32_t hi, int32_t size) {
-    switch (align) {
-      case Align::Center:
-        // Halved in 32 bits, truncating towards zero as integer division does.
-        return wrapping_add(lo, wrapping_sub(hi, wrapping_add(size, lo)) / 2);
-      case Align::Start:
-        return lo;
-      case Align::End:
-        return wrapping_sub(hi, size);
-    }
-    return lo;
+    return static_cast<int32_t>(static_cast<uint32_t>(aligned(align, lo, hi, size)));
   };
   int32_t x = 0, y = 0;
   switch (side) {
@@ -187,6 +199,35 @@ Translate Placement::place_aabb(const AABB& b) const {
       break;
   }
   return Translate{wrapping_sub(x, b.min.x), wrapping_sub(y, b.min.y), Orientation::R0};
+}
+
+bool Placement::fits(const AABB& b) const {
+  const AABB& a = anchor.aabb();
+  const int64_t g = gap.value;
+  const int64_t w = int64_t{b.max.x} - b.min.x;
+  const int64_t h = int64_t{b.max.y} - b.min.y;
+  int64_t x = 0, y = 0;
+  switch (side) {
+    case Side::Left:
+      x = a.min.x - g - w;
+      y = aligned(align, a.min.y, a.max.y, h);
+      break;
+    case Side::Right:
+      x = a.max.x + g;
+      y = aligned(align, a.min.y, a.max.y, h);
+      break;
+    case Side::Top:
+      y = a.max.y + g;
+      x = aligned(align, a.min.x, a.max.x, w);
+      break;
+    case Side::Bottom:
+      y = a.min.y - g - h;
+      x = aligned(align, a.min.x, a.max.x, w);
+      break;
+  }
+  constexpr int64_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+  auto in_range = [&](int64_t v) { return v >= lo && v <= hi; };
+  return in_range(x) && in_range(x + w) && in_range(y) && in_range(y + h);
 }
 
 std::optional<int32_t> slide_delta(const Proximity& proximity, Side side, int32_t gap) {

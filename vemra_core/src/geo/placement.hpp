@@ -87,8 +87,14 @@ struct Placement {
   // side at the gap (saturating at the 32-bit range), along it by the
   // alignment (wrapping; Center truncates towards zero, so an object 3 taller
   // than the anchor starts 1 below it). The anchor box is taken as it is;
-  // callers refuse an empty one.
+  // callers refuse an empty one. Exact only when fits(b).
   Translate place_aabb(const AABB& b) const;
+
+  // Whether the box `b` (not empty) placed beside the anchor box at the gap,
+  // computed without saturating or wrapping, lies wholly within the 32-bit
+  // coordinate range; place_aabb is exact then, and otherwise gives a box
+  // that is not at the gap or not beside the anchor.
+  bool fits(const AABB& b) const;
 };
 
 // How far an object placed on `side` may slide towards the anchor, leaving

@@ -56,6 +56,37 @@ TEST(PlaceAabb, centring_truncates_towards_zero_and_the_gap_saturates) {
                        Gap::from_aabb(std::numeric_limits<int32_t>::max()))
                     .place_aabb({{0, 0}, {10, 10}});
   EXPECT_EQ(s.x, std::numeric_limits<int32_t>::min());
+  EXPECT_FALSE(beside(Anchor::from_aabb({{0, 0}, {10, 10}}), Side::Left, Align::Start,
+                      Gap::from_aabb(std::numeric_limits<int32_t>::max()))
+                   .fits({{0, 0}, {10, 10}}));
+}
+
+TEST(PlaceAabb, fits_tells_whether_the_exact_box_stays_in_range) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+  struct Case {
+    AABB anchor;
+    Side side;
+    Align align;
+    int32_t gap;
+    AABB object;
+    bool fits;
+  } cases[] = {
+      {{{0, 0}, {10, 10}}, Side::Right, Align::Center, kMax - 20, {{0, 0}, {10, 10}}, true},
+      {{{0, 0}, {10, 10}}, Side::Right, Align::Center, kMax - 19, {{0, 0}, {10, 10}}, false},
+      {{{0, 0}, {10, 10}}, Side::Top, Align::Center, 5, {{0, 0}, {10, kMax}}, false},
+      {{{0, kMin + 20}, {10, 0}}, Side::Bottom, Align::End, 0, {{0, 0}, {10, 20}}, true},
+      {{{0, kMin + 20}, {10, 0}}, Side::Bottom, Align::End, 1, {{0, 0}, {10, 20}}, false},
+      {{{0, 0}, {10, 10}}, Side::Right, Align::End, 0, {{0, 0}, {5, kMax}}, true},
+      {{{0, kMax - 10}, {10, kMax}}, Side::Left, Align::Start, 0, {{0, 0}, {5, 11}}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(beside(Anchor::from_aabb(c.anchor), c.side, c.align, Gap::from_aabb(c.gap)).fits(c.object), c.fits)
+        << int(c.side) << "/" << int(c.align) << " gap " << c.gap;
+  }
+  // A span wider than half the range still centres the object on it.
+  Translate t = beside(Anchor::from_aabb({{kMin, 0}, {kMax, 10}}), Side::Top, Align::Center, Gap::from_aabb(0))
+                    .place_aabb({{0, 0}, {10, 10}});
+  EXPECT_EQ(t, (Translate{-6, 10, Orientation::R0}));
 }
 
 TEST(SlideDelta, uses_the_travel_towards_the_anchor_side_less_the_gap) {
