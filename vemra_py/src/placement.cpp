@@ -176,52 +176,32 @@ Align parse_align(std::string_view text) {
   raise(PyExc_ValueError, fmt::format("invalid align '{}': expected one of center, start, end", s));
 }
 
-// Runs `attempt`; a conversion or borrow that fails is forgotten and gives
-// false, so that the next kind of anchor can be tried.
-template <class F>
-bool try_kind(F&& attempt) {
-  try {
-    attempt();
-    return true;
-  } catch (const ErrorAlreadySet&) {
-    PyErr_Clear();
-    return false;
-  }
-}
-
 // The anchor: a Shape (on the receiver's layer holding a shape of the same
-// box, else its box alone), a Cell, or an Instance of a cell of `lib`.
+// box, else its box alone), a Cell, or an Instance of a cell of `lib`. Only
+// the type chooses the kind: a failure once the kind is known (a borrow
+// conflict, such as the receiver given as its own anchor) is raised as it is.
 Anchor resolve_anchor(PyObject* anchor, const Library* lib, const Cell& cell) {
-  std::optional<Anchor> out;
-  if (try_kind([&] {
-        Shape shape = from_py<Shape>(anchor);
-        const AABB box = shape.aabb();
-        for (const auto& [id, layer] : cell.layers) {
-          for (const Shape& stored : layer.shapes) {
-            if (stored.aabb() == box) {
-              out = Anchor::from_shape_on_layer(shape, id);
-              return;
-            }
-          }
-        }
-        out = Anchor::from_aabb(box);
-      })) {
-    return std::move(*out);
+  if (is_instance<Shape>(anchor)) {
+    Shape shape = from_py<Shape>(anchor);
+    const AABB box = shape.aabb();
+    for (const auto& [id, layer] : cell.layers) {
+      for (const Shape& stored : layer.shapes) {
+        if (stored.aabb() == box) return Anchor::from_shape_on_layer(shape, id);
+      }
+    }
+    return Anchor::from_aabb(box);
   }
-  if (try_kind([&] {
-        if (!is_instance<PyCellValue>(anchor)) raise_cannot_convert(anchor, "Cell");
-        auto* other = as_object<PyCellValue>(anchor);
-        SharedBorrow borrow(other);
-        out = Anchor::from_cell(other->value.cell);
-      })) {
-    return std::move(*out);
+  if (is_instance<PyCellValue>(anchor)) {
+    auto* other = as_object<PyCellValue>(anchor);
+    SharedBorrow borrow(other);
+    return Anchor::from_cell(other->value.cell);
   }
-  std::optional<Instance> instance;
-  if (try_kind([&] { instance = from_py<Instance>(anchor); })) {
+  if (is_instance<Instance>(anchor)) {
+    const Instance instance = from_py<Instance>(anchor);
     if (!lib) raise(PyExc_ValueError, "anchoring to an Instance requires lib= so its master cell can be resolved");
-    const Cell* master = lib->get_cell(instance->cell_id);
+    const Cell* master = lib->get_cell(instance.cell_id);
     if (!master) raise(PyExc_ValueError, "anchor Instance refers to a cell not found in the library");
-    return Anchor::from_instance(*master, instance->translate);
+    return Anchor::from_instance(*master, instance.translate);
   }
   raise(PyExc_TypeError, "anchor must be a Shape, Cell, or Instance");
 }

@@ -143,7 +143,9 @@ def test_place_relative_errors_in_step_order_leave_the_cell_unchanged():
         (dict(side="left", align="Middle"), ValueError, "invalid align 'middle': expected one of center, start, end"),
         (dict(side="left", gap=None), ValueError,
          "gap=None requires a Technology attached to the cell; pass an explicit gap or attach a tech"),
-        (dict(side="left", anchor=cell, gap=1), TypeError, "anchor must be a Shape, Cell, or Instance"),
+        (dict(side="left", anchor=Vertex(0, 0), gap=1), TypeError, "anchor must be a Shape, Cell, or Instance"),
+        # The receiver is held exclusively: its borrow conflict is reported, not taken for a wrong type.
+        (dict(side="left", anchor=cell, gap=1), RuntimeError, "Already mutably borrowed"),
         (dict(side="left", anchor=Instance("i", CellId(0), 0, 0, Orientation.R0), gap=1), ValueError,
          "anchoring to an Instance requires lib= so its master cell can be resolved"),
         (dict(side="left", anchor=Instance("i", CellId(7), 0, 0, Orientation.R0), gap=1, lib=Library("l")),
