@@ -84,6 +84,14 @@ TEST(MinWidthNecks, blocks_meeting_over_less_than_the_width_are_one_finding_at_t
   }
 }
 
+// Only the narrowest cut across a pinch is reported: a chord that leans
+// along one of its corner's edges is a wider cut across the same neck.
+TEST(MinWidthNecks, wider_cuts_across_a_reported_neck_are_not_reported) {
+  const std::vector<Violation> found = check({box(0, 0, 90, 150), box(60, 150, 220, 340), box(0, 70, 180, 100)}, 70);
+  ASSERT_FALSE(found.empty());
+  for (const Violation& v : found) EXPECT_NEAR(v.actual_dbu(), 30.0, 1e-9) << v.message();
+}
+
 // The whole-layer reference check finds the same necks as the check with
 // its shortcuts, and the rule run reports them.
 TEST(MinWidthNecks, reference_check_finds_the_same_neck) {
@@ -150,6 +158,17 @@ TEST(MinWidthNecks, wide_shapes_with_reflex_corners_pass) {
               {405, 380}, {405, 80},  {330, 80},  {330, 380}, {270, 380}, {270, 80}, {195, 80},
               {195, 380}, {135, 380}, {135, 80},  {60, 80},   {60, 380},  {0, 380}})},
        50},
+      // The nearest point of an edge is its end, yet the edge beyond that
+      // end comes nearer: no chord there is locally shortest.
+      {"chamfered corner across from a notch",
+       {poly({{0, 0}, {200, 0}, {200, 100}, {150, 100}, {150, 120}, {140, 130}, {0, 130}})},
+       50},
+      {"a collinear vertex on the far side",
+       {poly({{0, 0}, {40, 0}, {50, 0}, {50, 10}, {100, 10}, {100, 100}, {0, 100}})},
+       20},
+      {"octagon with chamfers under a block",
+       {poly({{0, 3}, {3, 0}, {279, 0}, {282, 3}, {282, 30}, {279, 33}, {3, 33}, {0, 30}}), box(-35, 5, 217, 142)},
+       20},
   };
   for (const Case& c : cases) {
     const std::vector<Violation> found = check(c.shapes, c.w);
@@ -268,14 +287,26 @@ class Raster {
         if (along == 0 && ux * n1[0] + uy * n1[1] > 0) return true;
         continue;
       }
-      // Otherwise each piece is the end of an edge leaving x.
+      // Otherwise x is a corner, the end of the edges through it: the
+      // chord is shortest there only when v lies on or behind x along
+      // every boundary piece at x.
+      if (!behind_every_piece(ux, uy, px, py)) return false;
       if (n1 != std::array<int, 2>{0, 0} && along <= 0 && ux * n1[0] + uy * n1[1] > 0) return true;
       if (n2 != std::array<int, 2>{0, 0} && -along <= 0 && ux * n2[0] + uy * n2[1] > 0) return true;
     }
     return false;
   }
 
-  // Every neck chord narrower than w, ends in lexicographic order.
+  // Whether (ux, uy) · d ≤ 0 for every unit boundary piece d leaving (px, py).
+  bool behind_every_piece(int ux, int uy, int px, int py) const {
+    for (const std::array<int, 2> d : {std::array<int, 2>{1, 0}, std::array<int, 2>{-1, 0}, std::array<int, 2>{0, 1},
+                                       std::array<int, 2>{0, -1}})
+      if (normal(px, py, d[0], d[1]) != std::array<int, 2>{0, 0} && ux * d[0] + uy * d[1] > 0) return false;
+    return true;
+  }
+
+  // Every neck chord narrower than w, ends in lexicographic order: locally
+  // shortest at both ends, so x lies on or behind v along v's edges too.
   std::set<std::array<int, 4>> necks(double w) const {
     std::set<std::array<int, 4>> out;
     for (int vx = 0; vx <= kSide; ++vx)
@@ -284,7 +315,9 @@ class Raster {
         for (int px = 0; px <= kSide; ++px)
           for (int py = 0; py <= kSide; ++py) {
             const double d = std::hypot(px - vx, py - vy);
-            if (!(d > 0 && d < w) || !faces(vx, vy, px, py) || !sees(vx, vy, px, py)) continue;
+            if (!(d > 0 && d < w) || !behind_every_piece(px - vx, py - vy, vx, vy) || !faces(vx, vy, px, py) ||
+                !sees(vx, vy, px, py))
+              continue;
             out.insert(std::make_pair(vx, vy) < std::make_pair(px, py) ? std::array<int, 4>{vx, vy, px, py}
                                                                        : std::array<int, 4>{px, py, vx, vy});
           }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include "geo/aabb.hpp"
 #include "geo/box_tree.hpp"
@@ -89,6 +90,14 @@ bool into_region(const std::vector<Edge>& at_v, const Vector2& v, const Vector2&
   return leaving;
 }
 
+// Whether no point of the two edges at p, from p towards its ring
+// neighbours, lies nearer to q than p: q lies on or behind p along both.
+bool locally_nearest_end(const Vector2& p, const Vector2& before, const Vector2& after, const Vector2& q) {
+  const Wide ux = Wide{q.x} - p.x, uy = Wide{q.y} - p.y;
+  return ux * (Wide{before.x} - p.x) + uy * (Wide{before.y} - p.y) <= 0 &&
+         ux * (Wide{after.x} - p.x) + uy * (Wide{after.y} - p.y) <= 0;
+}
+
 }  // namespace
 
 AABB covering_box(double x0, double y0, double x1, double y1) {
@@ -116,6 +125,7 @@ std::vector<WidthNeck> width_necks(const Rings& rings, double w) {
   std::vector<std::vector<Vector2>> loops;
   std::vector<size_t> first_edge;
   std::vector<Edge> edges;
+  std::vector<std::pair<uint32_t, uint32_t>> edge_at;  // (loop, index in it) of each edge
   for (const PolygonF64& ring : rings) {
     std::vector<Vector2> v;
     for (const Vector2& p : ring.vertices())
@@ -123,7 +133,10 @@ std::vector<WidthNeck> width_necks(const Rings& rings, double w) {
     while (v.size() > 1 && v.front() == v.back()) v.pop_back();
     if (v.size() < 3) continue;
     first_edge.push_back(edges.size());
-    for (size_t i = 0; i < v.size(); ++i) edges.push_back(Edge{v[i], v[(i + 1) % v.size()]});
+    for (size_t i = 0; i < v.size(); ++i) {
+      edges.push_back(Edge{v[i], v[(i + 1) % v.size()]});
+      edge_at.emplace_back(static_cast<uint32_t>(loops.size()), static_cast<uint32_t>(i));
+    }
     loops.push_back(std::move(v));
   }
 
@@ -199,6 +212,19 @@ std::vector<WidthNeck> width_necks(const Rings& rings, double w) {
       // incoming or of the outgoing edge (a reflex corner's region is the
       // union of the two half-planes).
       const Wide ux = Wide{x.x} - v.x, uy = Wide{x.y} - v.y;
+      // The chord must be locally shortest at v: a chord leaning along one
+      // of v's edges is a wider cut across a pinch that a square one
+      // measures already.
+      if (!locally_nearest_end(v, prev, next, x)) continue;
+      // And at x: where x is an end of e, a nearer point may lie on the
+      // edge beyond it (a chamfer, a collinear vertex) that is passed over
+      // as lying along v's own edge or not facing v.
+      if (x == e.a || x == e.b) {
+        const std::vector<Vector2>& ring = loops[edge_at[k].first];
+        const size_t m = ring.size(), i = edge_at[k].second + (x == e.a ? 0 : 1);
+        const Vector2 &p = ring[i % m], &before = ring[(i + m - 1) % m], &after = ring[(i + 1) % m];
+        if (!locally_nearest_end(p, before, after, v)) continue;
+      }
       if (pinch ? !into_region(at_v, v, x)
                 : !(cross(Wide{v.x} - prev.x, Wide{v.y} - prev.y, ux, uy) > 0 ||
                     cross(Wide{next.x} - v.x, Wide{next.y} - v.y, ux, uy) > 0))
