@@ -198,8 +198,10 @@ PyTypeObject* make_cell() {
                      "Adds a shape.\n\n`layer_id` is a LayerId or a layer name resolved through the bound\n"
                      "technology. With a technology attached and `check` unset or true the method\n"
                      "runs DRC before and after and emits a Python `UserWarning` for each violation\n"
-                     "the new shape introduces; `check=False` serves bulk loading (for example a GDS\n"
-                     "import), where one `run_drc` after loading is cheaper than a check per shape."),
+                     "the new shape introduces, before storing it: a warning turned into an error,\n"
+                     "or a check that cannot complete, raises and leaves the cell unchanged.\n"
+                     "`check=False` serves bulk loading (for example a GDS import), where one\n"
+                     "`run_drc` after loading is cheaper than a check per shape."),
               method("min_width", cell_min_width, "($self, layer)",
                      "Largest `MinWidth` rule (DBU) for `layer`, pulled from the attached\ntechnology.\n\n"
                      "Raises ValueError without a technology; a shortcut for the technology's own\n"

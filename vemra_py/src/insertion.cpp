@@ -30,9 +30,12 @@ void add_shape_inner(PyCellValue& c, LayerId layer, Shape shape, std::optional<b
     c.checker.insert_unchecked(c.cell, layer, std::move(shape));
     return;
   }
-  for (const Violation& v : c.checker.insert(c.cell, *c.tech, layer, std::move(shape))) {
+  // Checked and warned about before it is stored, so that a check that
+  // stops or a warning turned into an error leaves the cell as it was.
+  for (const Violation& v : c.checker.check(c.cell, *c.tech, layer, shape)) {
     warn_user(violation_warning_text(v));
   }
+  c.checker.commit(c.cell, layer, std::move(shape));
 }
 
 Shape enclosing_polygon(const Shape& inner, uint32_t enclosure) {

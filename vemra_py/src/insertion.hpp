@@ -13,8 +13,8 @@ namespace vemra::py {
 // `check` (or, when unset, the cell's auto_check) true and a technology bound,
 // every violation that the insertion introduces is reported through
 // `warnings.warn(text, UserWarning, 1)`, so that the warning names the script
-// line that called into the module. Whatever the warning raises propagates;
-// the shape stays inserted.
+// line that called into the module, before the shape is stored: whatever
+// the check or a warning raises propagates, and the cell is then unchanged.
 void add_shape_inner(PyCellValue& cell, LayerId layer, Shape shape, std::optional<bool> check);
 
 // The polygon (x0 - e, y0 - e), (x1 + e, y0 - e), (x1 + e, y1 + e),

@@ -177,16 +177,51 @@ def test_second_layer_of_a_finding_is_named_in_the_warning():
         "and layer via1 (min 50)"]
 
 
-def test_warning_turned_into_an_error_still_leaves_the_shape_added():
+def raise_from_display(*args):
+    raise KeyError("display failed")
+
+
+@pytest.mark.parametrize("stored_first", [False, True])
+@pytest.mark.parametrize("setup, kind, text", [
+    (lambda mp: warnings.simplefilter("error"), UserWarning, r"^DRC \[width_m1\] L1:0  actual=50"),
+    (lambda mp: (warnings.simplefilter("always"), mp.setattr(warnings, "showwarning", raise_from_display)),
+     KeyError, "display failed"),
+])
+def test_warning_turned_into_an_error_adds_nothing(monkeypatch, stored_first, setup, kind, text):
     c = width_cell()
+    if stored_first:
+        c.add_shape(M1, Shape.rect(5000, 0, 5200, 1000))
+    before = len(c.get_shapes_on_layer(M1))
     with warnings.catch_warnings():
-        warnings.simplefilter("error")
-        with pytest.raises(UserWarning, match="^DRC \\[width_m1\\] L1:0  actual=50"):
+        setup(monkeypatch)
+        with pytest.raises(kind, match=text):
             c.add_shape(M1, Shape.rect(0, 0, 50, 1000))
-    assert len(c.get_shapes_on_layer(M1)) == 1
-    # The cell is not left borrowed.
-    c.add_shape(M1, Shape.rect(500, 0, 700, 1000), check=False)
-    assert len(c.get_shapes_on_layer(M1)) == 2
+    assert len(c.get_shapes_on_layer(M1)) == before
+    # The cell is not left borrowed, and the refused shape was not remembered.
+    with warnings.catch_warnings(record=True) as rec:
+        warnings.simplefilter("always")
+        c.add_shape(M1, Shape.rect(0, 0, 50, 1000))
+    assert texts(rec) == [WIDTH_WARNING]
+    assert len(c.get_shapes_on_layer(M1)) == before + 1
+
+
+@pytest.mark.parametrize("stored_first", [False, True])
+@pytest.mark.parametrize("bad", [
+    Shape.polygon([Vertex(5, 5), Vertex(20, 20)]),
+    Shape.path([Vertex(0, 200), Vertex(100, 200)], 30, EndStyle.Round),
+])
+def test_check_that_stops_adds_nothing(stored_first, bad):
+    c = width_cell()
+    if stored_first:
+        c.add_shape(M1, Shape.rect(0, 0, 300, 300))
+    before = len(c.get_shapes_on_layer(M1))
+    with pytest.raises(BaseException) as e:
+        c.add_shape(M1, bad)
+    assert type(e.value).__name__ == "InternalStop"
+    assert len(c.get_shapes_on_layer(M1)) == before
+    c.add_shape(M1, Shape.rect(1000, 0, 1200, 300))
+    assert len(c.get_shapes_on_layer(M1)) == before + 1
+    assert run_drc(c, width_tech()).violations == []
 
 
 def test_warn_is_looked_up_by_name_and_called_with_stack_level_one(monkeypatch):
@@ -207,7 +242,7 @@ def test_warning_hook_that_touches_the_cell_meets_its_borrow(monkeypatch, touch,
     monkeypatch.setattr(warnings, "warn", lambda *args: touch(c))
     with pytest.raises(RuntimeError, match=f"^{message}$"):
         c.add_shape(M1, Shape.rect(0, 0, 50, 1000))
-    assert len(c.get_shapes_on_layer(M1)) == 1
+    assert c.get_shapes_on_layer(M1) == []
 
 
 def test_enclosure_insertions_are_checked_one_after_the_other():
@@ -232,7 +267,7 @@ def test_enclosure_stops_at_the_first_warning_raised():
         warnings.simplefilter("error")
         with pytest.raises(UserWarning, match="width_v1"):
             c.add_shape_with_enclosure("via1", Shape.rect(0, 0, 10, 10), "metal1", 2)
-    assert len(c.get_shapes_on_layer(V1)) == 1
+    assert c.get_shapes_on_layer(V1) == []
     assert c.get_shapes_on_layer(M1) == []
 
 

@@ -199,14 +199,28 @@ void InsertionChecker::insert_unchecked(Cell& cell, LayerId layer, Shape shape) 
 }
 
 std::vector<Violation> InsertionChecker::insert(Cell& cell, const Technology& tech, LayerId layer, Shape shape) {
+  std::vector<Violation> found = check(cell, tech, layer, shape);
+  commit(cell, layer, std::move(shape));
+  return found;
+}
+
+void InsertionChecker::commit(Cell& cell, LayerId layer, Shape shape) {
+  if (version_ != cell.version) rebuild(cell);
+  store(cell, layer, std::move(shape));
+  add_member(cell, layer);
+  version_ = cell.version;
+}
+
+std::vector<Violation> InsertionChecker::check(const Cell& cell, const Technology& tech, LayerId layer,
+                                               const Shape& shape) {
   if (version_ != cell.version) rebuild(cell);
   if (!cell.get_layer(layer)) {
-    // The whole check, with the insertion in between done here.
+    // The whole check, against a copy that shares every layer but the new one.
     DrcResult before = run_drc(cell, tech);
-    store(cell, layer, std::move(shape));
-    add_member(cell, layer);
-    version_ = cell.version;
-    DrcResult after = run_drc(cell, tech);
+    Cell with(cell.name);
+    with.layers = cell.layers;
+    with.layers.edit_or_create(layer).layer.shapes.push_back(shape);
+    DrcResult after = run_drc(with, tech);
     return new_ones(before, after);
   }
 
@@ -283,9 +297,6 @@ std::vector<Violation> InsertionChecker::insert(Cell& cell, const Technology& te
 
   DrcResult before = run_drc(local, tech);
   local.layers.edit_at(layer).shapes.push_back(shape);
-  store(cell, layer, std::move(shape));
-  add_member(cell, layer);
-  version_ = cell.version;
   DrcResult after = run_drc(local, tech);
   return new_ones(before, after);
 }

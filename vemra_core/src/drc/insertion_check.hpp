@@ -42,7 +42,14 @@ std::vector<Violation> insert_checked(Cell& cell, const Technology& tech, LayerI
 // Both insertions store and compact as Cell::add_shape_compacted does.
 class InsertionChecker {
  public:
+  // check, then commit. An internal stop of either check leaves the cell
+  // unchanged.
   std::vector<Violation> insert(Cell& cell, const Technology& tech, LayerId layer, Shape shape);
+  // The violations that inserting `shape` on `layer` would introduce; the
+  // cell is not changed, so that a caller may still refuse the shape.
+  std::vector<Violation> check(const Cell& cell, const Technology& tech, LayerId layer, const Shape& shape);
+  // Stores the shape as insert does, keeping the groups current.
+  void commit(Cell& cell, LayerId layer, Shape shape);
   // The insertion and compaction alone, without any check.
   void insert_unchecked(Cell& cell, LayerId layer, Shape shape);
 

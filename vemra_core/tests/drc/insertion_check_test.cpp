@@ -184,5 +184,31 @@ TEST(InsertionChecker, insertion_whose_compaction_stops_leaves_the_cell_as_it_wa
   EXPECT_EQ(fresh[0].actual_dbu(), 20.0);
 }
 
+TEST(InsertionChecker, check_that_stops_leaves_the_cell_as_it_was) {
+  const Technology tech = rules_tech();
+  const Shape bad_shapes[] = {Polygon::make({{10, 10}, {50, 50}}),
+                              Shape(Path::make({{0, 400}, {100, 400}}, 30, EndStyle::Round))};
+  for (const bool stored_first : {false, true}) {
+    for (const Shape& bad : bad_shapes) {
+      Cell cell("top");
+      InsertionChecker checker;
+      if (stored_first) checker.insert(cell, tech, kM1, Rectangle::make({0, 0}, {200, 200}));
+      const uint64_t version = cell.version;
+      const size_t count = stored_first ? 1 : 0;
+      auto stored = [&] { return cell.get_layer(kM1) ? cell.get_layer(kM1)->shapes.size() : size_t{0}; };
+      // The check runs before anything is stored, so check alone stops the same way.
+      EXPECT_FALSE(test::stop_message([&] { checker.check(cell, tech, kM1, bad); }).empty());
+      EXPECT_FALSE(test::stop_message([&] { checker.insert(cell, tech, kM1, bad); }).empty());
+      EXPECT_EQ(cell.version, version) << stored_first;
+      EXPECT_EQ(stored(), count) << stored_first;
+      EXPECT_EQ(cell.get_layer(kM1) != nullptr, stored_first);
+      // 20 from the first rectangle (spacing 35) when there is one.
+      const auto fresh = checker.insert(cell, tech, kM1, Rectangle::make({220, 0}, {420, 200}));
+      EXPECT_EQ(fresh.size(), count) << stored_first;
+      EXPECT_EQ(stored(), count + 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vemra
