@@ -117,6 +117,16 @@ TEST(MinWidthNecks, necks_inside_narrow_parts_are_not_reported_twice) {
   ASSERT_EQ(both.size(), 2u);
   EXPECT_NEAR(both[0].actual_dbu(), 20.0, 1e-9);
   EXPECT_NEAR(both[1].actual_dbu(), 5.0, 1e-9);
+  // A step contact inside a narrow frame, joined to it by a narrow spoke:
+  // the frame and spoke are one finding with a hole, and the neck, inside
+  // that hole, is no part of it.
+  std::vector<Violation> framed = check({box(0, 0, 600, 10), box(0, 590, 600, 600), box(0, 0, 10, 600),
+                                         box(590, 0, 600, 600), box(10, 245, 200, 255), box(200, 200, 300, 300),
+                                         box(295, 300, 395, 400)},
+                                        30);
+  ASSERT_EQ(framed.size(), 2u);
+  EXPECT_NEAR(framed[0].actual_dbu(), 10.0, 1e-6);
+  EXPECT_NEAR(framed[1].actual_dbu(), 5.0, 1e-9);
 }
 
 // Reflex corners where the shape is wide: the chord runs along an edge, out

@@ -198,12 +198,8 @@ class WidthReport {
   }
 
   void check_region(const Rings& region, bool shortcuts) {
-    std::vector<PolygonF64> found;
-    for (Rings& narrow : narrow_regions(region, th_, shortcuts)) {
-      double measured = measured_width(narrow);
-      found.push_back(narrow.front());
-      add(std::move(narrow.front()), measured);
-    }
+    std::vector<Rings> found = narrow_regions(region, th_, shortcuts);
+    for (const Rings& narrow : found) add(narrow.front(), measured_width(narrow));
     add_necks(region, found);
   }
 
@@ -211,20 +207,29 @@ class WidthReport {
 
  private:
   // The necks of the region that the other detectors left out: a neck whose
-  // chord's midpoint lies in a region found already (`found`, outer rings)
-  // or in the square of an earlier neck is the same pinch. Each is reported
-  // as the part of the region within the square of side d centred on that
-  // midpoint, measured d, however small its area: a 1 DBU neck matters.
-  void add_necks(const Rings& region, const std::vector<PolygonF64>& found) {
+  // chord's midpoint lies in a region found already (`found`, holes and
+  // all) or in the square of an earlier neck is the same pinch. Each is
+  // reported as the part of the region within the square of side d centred
+  // on that midpoint, measured d, however small its area: a 1 DBU neck
+  // matters.
+  void add_necks(const Rings& region, const std::vector<Rings>& found) {
     std::vector<WidthNeck> necks = width_necks(region, th_.wf);
     if (necks.empty()) return;
     std::vector<AABB> boxes;
     std::vector<uint32_t> members;
-    for (const PolygonF64& f : found) {
+    for (const Rings& f : found) {
       members.push_back(static_cast<uint32_t>(boxes.size()));
-      boxes.push_back(f.aabb());
+      boxes.push_back(f.front().aabb());
     }
     BoxTree found_tree(boxes, members);
+    // A found region is prepared for point tests when a midpoint first
+    // falls in its box: a big one has many necks along it, and most
+    // regions none.
+    std::vector<std::optional<PreparedRings>> prepared(found.size());
+    auto in_found = [&](uint32_t k, const Vector2& p) {
+      if (!prepared[k]) prepared[k].emplace(found[k]);
+      return prepared[k]->contains(p.x, p.y, kNearFound);
+    };
     // The squares of the necks kept so far, by the cell of side w that holds
     // their centre: a square is narrower than w, so a point in it lies in
     // its centre's cell or a neighbouring one.
@@ -238,7 +243,7 @@ class WidthReport {
       const AABB probe = covering_box(mid.x - kNearFound, mid.y - kNearFound, mid.x + kNearFound, mid.y + kNearFound);
       bool known = false;
       found_tree.for_each_touching(probe, [&](uint32_t k) {
-        known = known || point_in_polygon(found[k].vertices(), mid.x, mid.y, kNearFound);
+        known = known || in_found(k, mid);
       });
       const double cx = mid.x / th_.wf, cy = mid.y / th_.wf;
       for (int dx = -1; dx <= 1 && !known; ++dx)
