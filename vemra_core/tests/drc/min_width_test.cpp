@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,38 @@ TEST(WidthProbes, strips_of_a_thin_polygon_span_its_long_edges) {
   }
   EXPECT_TRUE(edge_perp_violations_impl(box_f(0, 0, 1000, 1000), 100.0, true, 1.0).empty());
   EXPECT_TRUE(edge_perp_violations_impl(PolygonF64{}, 100.0, true, 1.0).empty());
+}
+
+TEST(WidthProbes, a_long_straight_walk_keeps_every_change_of_width) {
+  // A 40 high bar with a 10 deep notch in its top, 100 long: the strip of
+  // the bottom edge is 40 wide but 30 under the notch, however long the
+  // bar, wherever the notch lies and whatever the walk step.
+  struct Case {
+    double length, notch, step;
+  };
+  for (const Case& c : {Case{1000, 500, 1.0}, Case{1e7, 5e6, 1.0}, Case{1e7, 200, 12.5}, Case{1e7, 1e7 - 300, 1.0},
+                        Case{1e8, 33333333, 12.5}}) {
+    SCOPED_TRACE(c.length);
+    SCOPED_TRACE(c.notch);
+    const double m = c.notch, l = c.length;
+    PolygonF64 bar = PolygonF64::make(
+        {{0, 0}, {l, 0}, {l, 40}, {m + 100, 40}, {m + 100, 30}, {m, 30}, {m, 40}, {0, 40}});
+    std::vector<PolygonF64> strips = edge_perp_violations_impl(bar, 100.0, false, c.step);
+    ASSERT_FALSE(strips.empty());
+    const std::vector<Vector2>& v = strips[0].vertices();
+    EXPECT_LE(v.size(), 12u);
+    double notch_x0 = std::numeric_limits<double>::infinity(), notch_x1 = -notch_x0;
+    double full_x0 = notch_x0, full_x1 = notch_x1;
+    for (const Vector2& p : v) {
+      if (std::fabs(p.y - 30) < 1e-3) notch_x0 = std::min(notch_x0, p.x), notch_x1 = std::max(notch_x1, p.x);
+      if (std::fabs(p.y - 40) < 1e-3) full_x0 = std::min(full_x0, p.x), full_x1 = std::max(full_x1, p.x);
+    }
+    const double slack = c.step + 1.0;
+    EXPECT_NEAR(notch_x0, m, slack);
+    EXPECT_NEAR(notch_x1, m + 100, slack);
+    EXPECT_LE(full_x0, slack);
+    EXPECT_GE(full_x1, l - slack);
+  }
 }
 
 TEST(WidthProbes, hole_edges_bound_and_carry_probes) {

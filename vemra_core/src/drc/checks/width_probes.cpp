@@ -139,24 +139,61 @@ class Prober {
     }
   }
 
+  // Where the ray from distance t along the edge meets candidate c: kMiss
+  // when it never can (parallel, behind, beyond reach), else whether the
+  // crossing lies before, on or past c's span, with the distance s.
+  enum Meet : uint8_t { kMiss, kBefore, kOn, kPast };
+  Meet meet(const EdgeRecord& c, Vector2 r, Vector2 n, double& s) const {
+    double den = n.x * c.d.y - n.y * c.d.x;
+    if (std::fabs(den) < 1e-12) return kMiss;
+    Vector2 wv{c.a.x - r.x, c.a.y - r.y};
+    s = (wv.x * c.d.y - wv.y * c.d.x) / den;
+    if (!(s > 1e-6)) return kMiss;
+    double v = (wv.x * n.y - wv.y * n.x) / den;
+    if (!(s <= w_ + 2.0)) return kMiss;
+    if (!(v >= -1e-9)) return kBefore;
+    if (!(v <= 1.000000001)) return kPast;
+    return kOn;
+  }
+
+  static Vector2 ray_start(Vector2 a, Vector2 u, Vector2 n, double t) {
+    return {a.x + u.x * t + kInset * n.x, a.y + u.y * t + kInset * n.y};
+  }
+
   // The width at distance t along the edge; nothing when no candidate is
   // hit within reach.
   std::optional<double> width_at(Vector2 a, Vector2 u, Vector2 n, double t) const {
-    Vector2 r{a.x + u.x * t + kInset * n.x, a.y + u.y * t + kInset * n.y};
+    Vector2 r = ray_start(a, u, n, t);
     double best = std::numeric_limits<double>::infinity();
     for (uint32_t k : candidates_) {
-      const EdgeRecord& c = records_[k];
-      double den = n.x * c.d.y - n.y * c.d.x;
-      if (std::fabs(den) < 1e-12) continue;
-      Vector2 wv{c.a.x - r.x, c.a.y - r.y};
-      double s = (wv.x * c.d.y - wv.y * c.d.x) / den;
-      if (!(s > 1e-6)) continue;
-      double v = (wv.x * n.y - wv.y * n.x) / den;
-      if (!(v >= -1e-9 && v <= 1.000000001 && s <= w_ + 2.0)) continue;
-      best = std::fmin(best, s);
+      double s = 0.0;
+      if (meet(records_[k], r, n, s) == kOn) best = std::fmin(best, s);
     }
     if (!std::isfinite(best)) return std::nullopt;
     return best + kInset;
+  }
+
+  // How every candidate meets the ray at t, with its distance: where two
+  // positions agree, so do their widths.
+  void meetings(Vector2 a, Vector2 u, Vector2 n, double t, std::vector<std::pair<Meet, double>>& out) const {
+    Vector2 r = ray_start(a, u, n, t);
+    out.clear();
+    for (uint32_t k : candidates_) {
+      double s = 0.0;
+      Meet m = meet(records_[k], r, n, s);
+      out.push_back({m, m == kMiss ? 0.0 : s});
+    }
+  }
+
+  // Whether walk positions along the edge can be skipped: the edge and every
+  // candidate are axis-parallel, so a candidate's distance does not change
+  // along the edge and where the ray meets it moves monotonically; positions
+  // between two that every candidate meets alike then have the same width.
+  bool straight_walk(Vector2 u) const {
+    if (u.x != 0.0 && u.y != 0.0) return false;
+    for (uint32_t k : candidates_)
+      if (records_[k].d.x != 0.0 && records_[k].d.y != 0.0) return false;
+    return true;
   }
 
   std::optional<double> narrow_at(Vector2 a, Vector2 u, Vector2 n, double t) const {
@@ -200,6 +237,31 @@ class Prober {
     }
   }
 
+  // The index of the last walk position start + k·step not past `limit`,
+  // when every position up to one beyond it is exact (start and step on a
+  // common binary grid, well within double precision); else nothing.
+  std::optional<uint64_t> exact_walk_end(double start, double limit) const {
+    if (!(start <= limit) || !std::isfinite(limit)) return std::nullopt;
+    auto grid_bits = [](double x) -> std::optional<int> {
+      for (int e = 0; e <= 60; ++e) {
+        double scaled = std::ldexp(x, e);
+        if (scaled == std::floor(scaled)) return e;
+      }
+      return std::nullopt;
+    };
+    std::optional<int> es = grid_bits(start), ed = grid_bits(step_);
+    if (!es || !ed) return std::nullopt;
+    const int e = std::max(*es, *ed);
+    const double span = std::floor((limit - start) / step_);
+    if (!(span < 1e15)) return std::nullopt;
+    const double top = std::fabs(start) + (span + 3.0) * step_;
+    if (!(std::ldexp(top, e) < 0x1p52)) return std::nullopt;
+    uint64_t last = static_cast<uint64_t>(std::fmax(span, 0.0));
+    while (start + static_cast<double>(last + 1) * step_ <= limit) ++last;
+    while (last > 0 && start + static_cast<double>(last) * step_ > limit) --last;
+    return last;
+  }
+
   void walk_run(Vector2 a, Vector2 u, Vector2 n, double len, const std::vector<double>& ts, size_t f, size_t g,
                 std::vector<PolygonF64>& out) const {
     double lo = f == 0 ? 0.0 : ts[f - 1];
@@ -224,19 +286,59 @@ class Prober {
       double t, d;
     };
     std::vector<Sample> kept;
-    for (double t = start; t <= end + 0.5 * step_; t += step_) {
-      std::optional<double> d = narrow_at(a, u, n, t);
-      if (!d) continue;
+    auto keep = [&](double t, double d) {
       if (kept.size() >= 2) {
         const Sample& p = kept[kept.size() - 2];
         Sample& q = kept.back();
-        double predicted = p.d + (*d - p.d) * (q.t - p.t) / (t - p.t);
+        double predicted = p.d + (d - p.d) * (q.t - p.t) / (t - p.t);
         if (std::fabs(q.d - predicted) <= kStraight) {
-          q = {t, *d};
-          continue;
+          q = {t, d};
+          return;
         }
       }
-      kept.push_back({t, *d});
+      kept.push_back({t, d});
+    };
+    const double limit = end + 0.5 * step_;
+    std::optional<uint64_t> last = exact_walk_end(start, limit);
+    if (!last || !straight_walk(u)) {
+      for (double t = start; t <= limit; t += step_)
+        if (std::optional<double> d = narrow_at(a, u, n, t)) keep(t, *d);
+    } else {
+      // The positions are start + k·step, exact, as the loop above reaches
+      // them. A stretch of positions with one width adds nothing between its
+      // first ones and its last once the last two kept samples have that
+      // width: each would only replace the one before.
+      auto t_at = [&](uint64_t k) { return start + static_cast<double>(k) * step_; };
+      std::vector<std::pair<Meet, double>> here, there;
+      for (uint64_t k = 0; k <= *last;) {
+        const double t = t_at(k);
+        std::optional<double> d = narrow_at(a, u, n, t);
+        if (d) keep(t, *d);
+        const bool settled = !d || (kept.size() >= 2 && kept.back().t == t && kept.back().d == *d &&
+                                    kept[kept.size() - 2].d == *d);
+        if (!settled || k == *last) {
+          ++k;
+          continue;
+        }
+        meetings(a, u, n, t, here);
+        auto alike = [&](uint64_t j) {
+          meetings(a, u, n, t_at(j), there);
+          return there == here;
+        };
+        uint64_t same = k;
+        if (alike(*last)) {
+          same = *last;
+        } else {
+          uint64_t differs = *last;
+          while (differs - same > 1) {
+            uint64_t mid = same + (differs - same) / 2;
+            (alike(mid) ? same : differs) = mid;
+          }
+        }
+        // Not narrow: the whole stretch adds nothing. Narrow: its last
+        // position is kept in place of the current one.
+        k = !d ? same + 1 : (same > k ? same : k + 1);
+      }
     }
     if (kept.size() < 2) return;
     std::vector<Vector2> points;

@@ -18,6 +18,10 @@ namespace vemra {
 // except that points in the middle of a straight stretch (where the width
 // changes linearly along the edge) are not kept: the strip covers the same
 // region. A walk step that is not a positive number is taken as 1.
+// Along an axis-parallel edge whose candidates are axis-parallel too, a
+// stretch of walk positions of one width is found by bisection rather than
+// position by position, with the same strip: such a run costs the same
+// however long it is.
 // Each strip is the near points along the edge followed by the far points in
 // reverse (counter-clockwise).
 // merge false: the strips of area > 1, in edge order.
