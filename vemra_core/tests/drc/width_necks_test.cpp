@@ -92,6 +92,42 @@ TEST(MinWidthNecks, wider_cuts_across_a_reported_neck_are_not_reported) {
   for (const Violation& v : found) EXPECT_NEAR(v.actual_dbu(), 30.0, 1e-9) << v.message();
 }
 
+// A Butt path's segments are separate quadrilaterals: each bend's outer
+// corner is notched, 22/sqrt(2) across from the inner corner. That is how
+// the path is modelled, not a narrowing of it; a path narrower than the rule
+// and a neck made by another shape against the path are still found.
+TEST(MinWidthNecks, notches_at_butt_path_bends_are_not_necks) {
+  const Shape hook = test::butt_path({{0, 0}, {0, -185}, {-52, -185}, {-52, 2}}, 22);
+  struct Case {
+    const char* name;
+    std::vector<Shape> shapes;
+    uint32_t w;
+    std::vector<double> widths;  // of the findings, in order
+  };
+  const Case cases[] = {
+      {"bends of a path as wide as the rule", {hook}, 20, {}},
+      {"a block's corner overlapping the path's end", {hook, box(8, -3, 108, 97)}, 20, {std::sqrt(18.0)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool whole_layer : {false, true}) {
+      Cell cell("top");
+      for (const Shape& s : c.shapes) cell.add_shape_unchecked({1, 0}, s);
+      const std::vector<Violation> found = whole_layer
+                                               ? check_min_width_whole_layer(cell, {1, 0}, width_rule(c.w), c.w)
+                                               : check_min_width(cell, {1, 0}, width_rule(c.w), c.w);
+      ASSERT_EQ(found.size(), c.widths.size()) << (found.empty() ? "" : found[0].message());
+      for (size_t k = 0; k < found.size(); ++k) EXPECT_NEAR(found[k].actual_dbu(), c.widths[k], 1e-9);
+    }
+  }
+  // Narrower than the rule: the path itself is reported, along both legs.
+  const std::vector<Violation> narrow = check({hook}, 30);
+  for (const Vector2 p : {Vector2{0, -90}, Vector2{-52, -90}})
+    EXPECT_TRUE(std::any_of(narrow.begin(), narrow.end(), [&](const Violation& v) {
+      return point_in_polygon(v.location().geometry.as_region()->vertices(), p.x, p.y, 0.0);
+    })) << p.x << " " << p.y;
+}
+
 // The whole-layer reference check finds the same necks as the check with
 // its shortcuts, and the rule run reports them.
 TEST(MinWidthNecks, reference_check_finds_the_same_neck) {

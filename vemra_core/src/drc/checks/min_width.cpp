@@ -1,8 +1,10 @@
 #include "drc/checks/min_width.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -185,6 +187,68 @@ double shorter_side(const AABB& box) {
   return static_cast<double>(std::min(int64_t{box.max.x} - box.min.x, int64_t{box.max.y} - box.min.y));
 }
 
+// The bends of Butt paths among a group's pieces: each segment is its own
+// quadrilateral, so the outer corner of a bend is notched and the cut
+// across the bend is narrower than the path (W/sqrt(2) at a right angle). A
+// chord with both ends in both quadrilaterals of a bend measures that notch,
+// not a narrowing of the drawn path, whose narrowness the other detectors
+// judge. The quadrilaterals are made when a neck first asks.
+class ButtBends {
+ public:
+  ButtBends() = default;
+  // `pairs`: the pieces of two consecutive segments of one Butt path;
+  // `piece` makes a piece's quadrilateral.
+  ButtBends(std::vector<std::pair<uint32_t, uint32_t>> pairs, std::function<PolygonF64(uint32_t)> piece)
+      : pairs_(std::move(pairs)), piece_(std::move(piece)) {}
+
+  bool empty() const { return pairs_.empty(); }
+
+  // Whether both ends of the chord lie in both quadrilaterals of one bend,
+  // or within the overlay's rounding of them.
+  bool across(const WidthNeck& n) {
+    if (pairs_.empty()) return false;
+    if (!tree_) make();
+    bool found = false;
+    tree_->for_each_touching(covering_box(std::fmin(n.a.x, n.b.x), std::fmin(n.a.y, n.b.y), std::fmax(n.a.x, n.b.x),
+                                          std::fmax(n.a.y, n.b.y)),
+                             [&](uint32_t k) {
+                               for (const PolygonF64& q : quads_[k])
+                                 for (const Vector2& p : {n.a, n.b})
+                                   if (!point_in_polygon(q.vertices(), p.x, p.y, kTolerance)) return;
+                               found = true;
+                             });
+    return found;
+  }
+
+ private:
+  static constexpr double kTolerance = 1e-3;
+
+  void make() {
+    std::vector<AABB> boxes;
+    std::vector<uint32_t> members;
+    for (const auto& [first, second] : pairs_) {
+      std::array<PolygonF64, 2> q = {piece_(first), piece_(second)};
+      const BoundsF64 a = float_bounds(q[0]), b = float_bounds(q[1]);
+      members.push_back(static_cast<uint32_t>(boxes.size()));
+      boxes.push_back(covering_box(std::fmax(a.x0, b.x0) - kTolerance, std::fmax(a.y0, b.y0) - kTolerance,
+                                   std::fmin(a.x1, b.x1) + kTolerance, std::fmin(a.y1, b.y1) + kTolerance));
+      quads_.push_back(std::move(q));
+    }
+    tree_.emplace(boxes, members);
+  }
+
+  std::vector<std::pair<uint32_t, uint32_t>> pairs_;
+  std::function<PolygonF64(uint32_t)> piece_;
+  std::vector<std::array<PolygonF64, 2>> quads_;
+  std::optional<BoxTree> tree_;
+};
+
+// Whether the shape is a Butt path: its bends are notched.
+bool butt_path(const Shape& s) {
+  const Path* path = s.as_path();
+  return path && path->end_style() == EndStyle::Butt;
+}
+
 class WidthReport {
  public:
   WidthReport(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w)
@@ -197,10 +261,10 @@ class WidthReport {
                                   measured, w_, th_.wf - measured));
   }
 
-  void check_region(const Rings& region, bool shortcuts) {
+  void check_region(const Rings& region, bool shortcuts, ButtBends* bends = nullptr) {
     std::vector<Rings> found = narrow_regions(region, th_, shortcuts);
     for (const Rings& narrow : found) add(narrow.front(), measured_width(narrow));
-    add_necks(region, found);
+    add_necks(region, found, bends);
   }
 
   std::vector<Violation> take() { return std::move(out_); }
@@ -212,7 +276,7 @@ class WidthReport {
   // reported as the part of the region within the square of side d centred
   // on that midpoint, measured d, however small its area: a 1 DBU neck
   // matters.
-  void add_necks(const Rings& region, const std::vector<Rings>& found) {
+  void add_necks(const Rings& region, const std::vector<Rings>& found, ButtBends* bends) {
     std::vector<WidthNeck> necks = width_necks(region, th_.wf);
     if (necks.empty()) return;
     std::vector<AABB> boxes;
@@ -239,6 +303,7 @@ class WidthReport {
              static_cast<uint64_t>(static_cast<int64_t>(std::floor(cy)));
     };
     for (const WidthNeck& n : necks) {
+      if (bends && bends->across(n)) continue;
       const Vector2 mid{(n.a.x + n.b.x) * 0.5, (n.a.y + n.b.y) * 0.5};
       const AABB probe = covering_box(mid.x - kNearFound, mid.y - kNearFound, mid.x + kNearFound, mid.y + kNearFound);
       bool known = false;
@@ -430,8 +495,16 @@ std::vector<Violation> check_min_width(LayerGeometry& geometry, LayerId layer, c
     } else if (wide_rectangles(groups, members, count, report.thresholds().wf)) {
       continue;
     }
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (size_t m = 0; m + 1 < count; ++m) {
+      const uint32_t k = members[m], next = members[m + 1];
+      if (next == k + 1 && groups.source[k] == groups.source[next] && groups.segment[next] == groups.segment[k] + 1 &&
+          butt_path(*groups.source[k]))
+        pairs.emplace_back(k, next);
+    }
+    ButtBends bends(std::move(pairs), [&groups](uint32_t k) { return groups.piece(k); });
     for (const Rings& region : geometry.group_regions(layer.layer, g, LayerGeometry::Winding::CounterClockwise))
-      if (has_area(region.front())) report.check_region(oriented(region), true);
+      if (has_area(region.front())) report.check_region(oriented(region), true, &bends);
   }
   return report.take();
 }
@@ -470,8 +543,13 @@ std::vector<Violation> check_min_width_whole_layer(const Cell& cell, LayerId lay
   }
   for (PolygonF64& p : lone) report.check_region({std::move(p)}, false);
   if (contours.empty()) return report.take();
+  // A path's segments are listed one after another.
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  for (uint32_t k = 0; k + 1 < pieces.size(); ++k)
+    if (sources[k] == sources[k + 1] && butt_path(*sources[k])) pairs.emplace_back(k, k + 1);
+  ButtBends bends(std::move(pairs), [&pieces](uint32_t k) { return pieces[k]; });
   for (Rings& region : regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion)))
-    if (has_area(region.front())) report.check_region(oriented(region), false);
+    if (has_area(region.front())) report.check_region(oriented(region), false, &bends);
   return report.take();
 }
 
