@@ -62,8 +62,8 @@ struct ProbeInput {
 
 class Prober {
  public:
-  Prober(const ProbeInput& input, double w, double walk_step)
-      : in_(input), w_(w), step_(walk_step > 0.0 ? walk_step : 1.0) {
+  Prober(const ProbeInput& input, double w, double walk_step, bool every_position = false)
+      : in_(input), w_(w), step_(walk_step > 0.0 ? walk_step : 1.0), every_position_(every_position) {
     h_ = std::min(std::max(0.25 * w_, 2.0), 16.0);
     for (const auto& ring : in_.rings) {
       size_t n = ring.size();
@@ -185,6 +185,39 @@ class Prober {
     }
   }
 
+  // How the ray at t meets the candidates, finer than Meet where a miss is
+  // concerned (parallel, behind the start, beyond reach), with the nearest
+  // candidate met on its span and whether the width there is narrow.
+  // Each kind of meeting holds over one interval of t, since the distance
+  // and the place along a candidate are linear in t; so between two
+  // positions of one pattern every candidate meets the ray alike, the same
+  // one stays nearest (its lead over any other is linear and not negative
+  // at both ends) and the width is linear in t, narrow throughout or
+  // nowhere.
+  struct Pattern {
+    std::vector<uint8_t> kinds;
+    size_t nearest = 0;
+    bool narrow = false;
+    bool operator==(const Pattern&) const = default;
+  };
+
+  void pattern(Vector2 a, Vector2 u, Vector2 n, double t, Pattern& out) const {
+    enum : uint8_t { kParallel = kPast + 1, kBehind, kBeyond };
+    Vector2 r = ray_start(a, u, n, t);
+    out.kinds.clear();
+    out.nearest = candidates_.size();
+    double best = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < candidates_.size(); ++i) {
+      double s = std::numeric_limits<double>::quiet_NaN();
+      Meet m = meet(records_[candidates_[i]], r, n, s);
+      uint8_t kind = m;
+      if (m == kMiss) kind = std::isnan(s) ? kParallel : (s > 1e-6 ? kBeyond : kBehind);
+      if (m == kOn && s < best) best = s, out.nearest = i;
+      out.kinds.push_back(kind);
+    }
+    out.narrow = std::isfinite(best) && best + kInset < w_ - 1e-6;
+  }
+
   // Whether walk positions along the edge can be skipped: the edge and every
   // candidate are axis-parallel, so a candidate's distance does not change
   // along the edge and where the ray meets it moves monotonically; positions
@@ -300,9 +333,44 @@ class Prober {
     };
     const double limit = end + 0.5 * step_;
     std::optional<uint64_t> last = exact_walk_end(start, limit);
-    if (!last || !straight_walk(u)) {
+    if (!last || every_position_) {
       for (double t = start; t <= limit; t += step_)
         if (std::optional<double> d = narrow_at(a, u, n, t)) keep(t, *d);
+    } else if (!straight_walk(u)) {
+      // The width is linear in t over a stretch of one pattern, so the
+      // positions inside it add nothing that its ends do not: they would
+      // only replace one another on the strip's straight sides. Their
+      // widths, rounded where coordinates are large, would scatter about
+      // that line by more than kStraight and each stay a vertex. The
+      // stretch's end is found by doubling, then bisection.
+      auto t_at = [&](uint64_t k) { return start + static_cast<double>(k) * step_; };
+      Pattern here, there;
+      auto alike = [&](uint64_t j) {
+        pattern(a, u, n, t_at(j), there);
+        return there == here;
+      };
+      for (uint64_t k = 0; k <= *last;) {
+        const double t = t_at(k);
+        std::optional<double> d = narrow_at(a, u, n, t);
+        if (d) keep(t, *d);
+        if (k == *last) break;
+        pattern(a, u, n, t, here);
+        uint64_t same = k, differs = *last + 1;
+        for (uint64_t jump = 1; same < *last;) {
+          const uint64_t j = std::min(k + jump, *last);
+          if (!alike(j)) {
+            differs = j;
+            break;
+          }
+          same = j;
+          jump *= 2;
+        }
+        while (differs - same > 1) {
+          uint64_t mid = same + (differs - same) / 2;
+          (alike(mid) ? same : differs) = mid;
+        }
+        k = !d ? same + 1 : (same > k ? same : k + 1);
+      }
     } else {
       // The positions are start + k·step, exact, as the loop above reaches
       // them. A stretch of positions with one width adds nothing between its
@@ -354,6 +422,7 @@ class Prober {
   const ProbeInput& in_;
   double w_;
   double step_;
+  bool every_position_;
   double h_ = 2.0;
   std::vector<EdgeRecord> records_;
   std::optional<BoxTree> tree_;
@@ -468,6 +537,12 @@ std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, dou
 bool probes_find_no_strip(const std::vector<PolygonF64>& rings, double w) {
   if (rings.empty()) return true;
   return Prober(probe_input(rings, nullptr), w, 1.0).strips().empty();
+}
+
+std::vector<PolygonF64> edge_perp_strips_every_position(const std::vector<PolygonF64>& rings, double w,
+                                                        double walk_step) {
+  if (rings.empty()) return {};
+  return without_small(Prober(probe_input(rings, nullptr), w, walk_step, true).strips());
 }
 
 std::vector<PolygonF64> edge_perp_violations_rings(const std::vector<PolygonF64>& rings, double w, bool merge,

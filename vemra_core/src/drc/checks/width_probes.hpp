@@ -21,7 +21,11 @@ namespace vemra {
 // Along an axis-parallel edge whose candidates are axis-parallel too, a
 // stretch of walk positions of one width is found by bisection rather than
 // position by position, with the same strip: such a run costs the same
-// however long it is.
+// however long it is. Along any other edge, a stretch over which the width
+// is linear in the position (the same candidates met alike, the same one
+// nearest) is found the same way and only its ends are kept: a straight
+// slanted run costs the same however long and however far from the origin
+// it is, where its rounded widths would scatter about their line.
 // Each strip is the near points along the edge followed by the far points in
 // reverse (counter-clockwise).
 // merge false: the strips of area > 1, in edge order.
@@ -42,6 +46,13 @@ std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, dou
 // of merged pieces see the holes.
 std::vector<PolygonF64> edge_perp_violations_rings(const std::vector<PolygonF64>& rings, double w, bool merge,
                                                    double walk_step);
+
+// The unmerged strips of edge_perp_violations_rings found by the plain walk
+// that visits every position, the reference the skipping walk is tested
+// against. Where the skipping walk leaves out a position, the strips differ
+// only by vertices on their straight sides.
+std::vector<PolygonF64> edge_perp_strips_every_position(const std::vector<PolygonF64>& rings, double w,
+                                                        double walk_step);
 
 // Whether the probes of edge_perp_violations_rings with walk step 1 find no
 // narrow run that gives a strip: then that function gives nothing, without
