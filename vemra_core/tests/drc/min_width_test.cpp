@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "drc/checks/width_probes.hpp"
 #include "library/cell.hpp"
+#include "support/lcg.hpp"
 #include "support/stops.hpp"
 
 namespace vemra {
@@ -295,6 +297,101 @@ TEST(WidthProbes, a_long_straight_walk_keeps_every_change_of_width) {
     EXPECT_LE(full_x0, slack);
     EXPECT_GE(full_x1, l - slack);
   }
+}
+
+TEST(WidthProbes, a_long_slanted_strip_keeps_a_few_vertices_however_long_and_far_out) {
+  // A 45° parallelogram about 2.8 wide under w = 10: its long edges are one
+  // straight narrow run each, whose rounded widths scatter about their line
+  // once coordinates reach millions; the strips still keep only their
+  // corners, and the check finds the strip once, as it does at the origin.
+  struct Case {
+    int32_t length, offset;
+  };
+  for (const Case& c : {Case{1000, 0}, Case{100000, 100000000}, Case{10000000, 0}, Case{16000000, 0},
+                        Case{1000000, 50000000}}) {
+    SCOPED_TRACE(c.length);
+    SCOPED_TRACE(c.offset);
+    const int32_t l = c.length, o = c.offset;
+    const double lf = l, of = o;
+    PolygonF64 strip = fpoly({{of, of}, {of + 4, of}, {of + lf + 4, of + lf}, {of + lf, of + lf}});
+    std::vector<PolygonF64> strips = edge_perp_violations_impl(strip, 10.0, false, 1.0);
+    // One along each long edge, one along each short one.
+    ASSERT_EQ(strips.size(), 4u);
+    for (const PolygonF64& s : strips) EXPECT_LE(s.vertices().size(), 8u);
+    std::vector<PolygonF64> merged = edge_perp_violations_impl(strip, 10.0, true, 1.0);
+    ASSERT_EQ(merged.size(), 1u);
+    EXPECT_LE(merged[0].vertices().size(), 8u);
+    // Not quite the whole: the strips stop short of the acute corners.
+    BoundsF64 b = float_bounds(merged[0]);
+    EXPECT_NEAR(b.x0, of, 1.0);
+    EXPECT_NEAR(b.x1, of + lf + 4, 1.0);
+    EXPECT_NEAR(b.y0, of, 1.0);
+    EXPECT_NEAR(b.y1, of + lf, 1.0);
+
+    std::vector<Violation> found = check({poly({{o, o}, {o + 4, o}, {o + l + 4, o + l}, {o + l, o + l}})}, 10);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_DOUBLE_EQ(found[0].actual_dbu(), lf);
+    EXPECT_LE(found[0].location().geometry.as_region()->vertices().size(), 8u);
+  }
+}
+
+// The distance from p to the nearest edge of the polygon.
+double distance_to_boundary(const Vector2& p, const PolygonF64& poly) {
+  const std::vector<Vector2>& v = poly.vertices();
+  double best = std::numeric_limits<double>::infinity();
+  for (size_t i = 0, n = v.size(); i < n; ++i) {
+    const Vector2 a = v[i], b = v[(i + 1) % n];
+    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    best = std::min(best, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
+  }
+  return best;
+}
+
+TEST(WidthProbes, skipping_walk_draws_the_strips_of_the_walk_over_every_position) {
+  // Random star-shaped polygons and slanted strips, at the origin and far
+  // from it: the strips of the walk that skips stretches of linear width lie
+  // on those of the walk over every position; where they differ, it is by
+  // vertices on a straight side.
+  test::Lcg rng(20261213);
+  size_t differing = 0, compared = 0;
+  for (int i = 0; i < 300; ++i) {
+    std::vector<Vector2> v;
+    if (i % 2 == 0) {
+      const int n = 3 + static_cast<int>(rng.below(9));
+      std::vector<double> angles;
+      for (int k = 0; k < n; ++k) angles.push_back(static_cast<double>(rng.below(6283)) / 1000.0);
+      std::sort(angles.begin(), angles.end());
+      for (double a : angles) {
+        const double r = 5.0 + static_cast<double>(rng.below(300));
+        v.push_back({std::round(r * std::cos(a)), std::round(r * std::sin(a))});
+      }
+    } else {
+      const double dx = static_cast<double>(rng.below(4000)) - 2000, dy = 50 + static_cast<double>(rng.below(4000));
+      const double t = 1 + static_cast<double>(rng.below(40));
+      v = {{0, 0}, {t, 0}, {dx + t, dy}, {dx, dy}};
+    }
+    const double offset = std::array<double, 3>{0.0, 1e7, -3e7}[i % 3];
+    for (Vector2& p : v) p = {p.x + offset, p.y + offset};
+    const double w = std::array<double, 4>{7, 10, 20, 50}[rng.below(4)];
+    SCOPED_TRACE(i);
+    const std::vector<PolygonF64> rings = {fpoly(v)};
+    std::vector<PolygonF64> fast = edge_perp_violations_rings(rings, w, false, 1.0);
+    std::vector<PolygonF64> plain = edge_perp_strips_every_position(rings, w, 1.0);
+    ASSERT_EQ(fast.size(), plain.size());
+    for (size_t k = 0; k < fast.size(); ++k) {
+      ++compared;
+      if (fast[k].vertices() != plain[k].vertices()) ++differing;
+      for (const Vector2& p : fast[k].vertices()) EXPECT_LT(distance_to_boundary(p, plain[k]), 1e-4);
+      for (const Vector2& p : plain[k].vertices()) EXPECT_LT(distance_to_boundary(p, fast[k]), 1e-4);
+    }
+  }
+  // Both kinds of strip occur: equal ones, and ones that the far offsets
+  // scatter.
+  EXPECT_GT(compared, 100u);
+  EXPECT_GT(differing, 0u);
+  EXPECT_LT(differing, compared);
 }
 
 TEST(WidthProbes, hole_edges_bound_and_carry_probes) {
