@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -333,6 +334,44 @@ TEST(WidthProbes, a_long_slanted_strip_keeps_a_few_vertices_however_long_and_far
     EXPECT_DOUBLE_EQ(found[0].actual_dbu(), lf);
     EXPECT_LE(found[0].location().geometry.as_region()->vertices().size(), 8u);
   }
+}
+
+TEST(WidthProbes, walk_position_is_where_repeated_additions_arrive) {
+  // Starts with every number of fraction bits, from tiny to past 2^22, and
+  // steps of the probes and others, against the additions made one by one
+  // across binade boundaries; steps that round within a binade are refused.
+  test::Lcg rng(7);
+  for (int i = 0; i < 400; ++i) {
+    const double start = std::ldexp(static_cast<double>(rng.next() >> 11), -30 - static_cast<int>(rng.below(80)));
+    const double step = std::array<double, 5>{1.0, 12.5, 0.1, 6.25, 1e-3}[i % 5];
+    SCOPED_TRACE(start);
+    SCOPED_TRACE(step);
+    double t = start;
+    bool refused = false;
+    for (uint64_t k = 0; k < 3000; ++k, t += step) {
+      std::optional<double> at = walk_position(start, step, k);
+      if (!at) {
+        refused = true;
+        break;
+      }
+      ASSERT_EQ(*at, t) << k;
+    }
+    // A step of a few binary digits is a multiple of the spacing of the
+    // doubles it meets.
+    if (step == 1.0 || step == 12.5) {
+      EXPECT_FALSE(refused);
+    }
+    // Far jumps too: a million additions.
+    if (!refused && step == 1.0) {
+      double u = start;
+      for (int k = 0; k < 1000000; ++k) u += step;
+      EXPECT_EQ(walk_position(start, step, 1000000), u);
+    }
+  }
+  EXPECT_FALSE(walk_position(-1.0, 1.0, 3));
+  EXPECT_FALSE(walk_position(1.0, 0.0, 3));
+  EXPECT_FALSE(walk_position(0x1p60, 1.0, 3));
+  EXPECT_EQ(walk_position(0.0, 1.0, 5), 5.0);
 }
 
 // The distance from p to the nearest edge of the polygon.

@@ -270,29 +270,30 @@ class Prober {
     }
   }
 
-  // The index of the last walk position start + k·step not past `limit`,
-  // when every position up to one beyond it is exact (start and step on a
-  // common binary grid, well within double precision); else nothing.
-  std::optional<uint64_t> exact_walk_end(double start, double limit) const {
+  // The index of the last position the walk `t = start; t <= limit; t +=
+  // step` reaches, when walk_position can tell every position up to one
+  // beyond it; else nothing.
+  std::optional<uint64_t> walk_end(double start, double limit) const {
     if (!(start <= limit) || !std::isfinite(limit)) return std::nullopt;
-    auto grid_bits = [](double x) -> std::optional<int> {
-      for (int e = 0; e <= 60; ++e) {
-        double scaled = std::ldexp(x, e);
-        if (scaled == std::floor(scaled)) return e;
-      }
-      return std::nullopt;
-    };
-    std::optional<int> es = grid_bits(start), ed = grid_bits(step_);
-    if (!es || !ed) return std::nullopt;
-    const int e = std::max(*es, *ed);
     const double span = std::floor((limit - start) / step_);
     if (!(span < 1e15)) return std::nullopt;
-    const double top = std::fabs(start) + (span + 3.0) * step_;
-    if (!(std::ldexp(top, e) < 0x1p52)) return std::nullopt;
-    uint64_t last = static_cast<uint64_t>(std::fmax(span, 0.0));
-    while (start + static_cast<double>(last + 1) * step_ <= limit) ++last;
-    while (last > 0 && start + static_cast<double>(last) * step_ > limit) --last;
-    return last;
+    // The first index past the limit, by doubling from a guess, then
+    // bisection: positions only grow.
+    uint64_t below = 0, past = static_cast<uint64_t>(span) + 1;
+    for (;;) {
+      std::optional<double> t = walk_position(start, step_, past);
+      if (!t) return std::nullopt;
+      if (*t > limit) break;
+      below = past;
+      past *= 2;
+    }
+    while (past - below > 1) {
+      const uint64_t mid = below + (past - below) / 2;
+      std::optional<double> t = walk_position(start, step_, mid);
+      if (!t) return std::nullopt;
+      (*t > limit ? past : below) = mid;
+    }
+    return below;
   }
 
   void walk_run(Vector2 a, Vector2 u, Vector2 n, double len, const std::vector<double>& ts, size_t f, size_t g,
@@ -332,7 +333,7 @@ class Prober {
       kept.push_back({t, d});
     };
     const double limit = end + 0.5 * step_;
-    std::optional<uint64_t> last = exact_walk_end(start, limit);
+    std::optional<uint64_t> last = walk_end(start, limit);
     if (!last || every_position_) {
       for (double t = start; t <= limit; t += step_)
         if (std::optional<double> d = narrow_at(a, u, n, t)) keep(t, *d);
@@ -343,7 +344,7 @@ class Prober {
       // widths, rounded where coordinates are large, would scatter about
       // that line by more than kStraight and each stay a vertex. The
       // stretch's end is found by doubling, then bisection.
-      auto t_at = [&](uint64_t k) { return start + static_cast<double>(k) * step_; };
+      auto t_at = [&](uint64_t k) { return *walk_position(start, step_, k); };
       Pattern here, there;
       auto alike = [&](uint64_t j) {
         pattern(a, u, n, t_at(j), there);
@@ -372,11 +373,10 @@ class Prober {
         k = !d ? same + 1 : (same > k ? same : k + 1);
       }
     } else {
-      // The positions are start + k·step, exact, as the loop above reaches
-      // them. A stretch of positions with one width adds nothing between its
+      // The positions are those the loop above reaches. A stretch of positions with one width adds nothing between its
       // first ones and its last once the last two kept samples have that
       // width: each would only replace the one before.
-      auto t_at = [&](uint64_t k) { return start + static_cast<double>(k) * step_; };
+      auto t_at = [&](uint64_t k) { return *walk_position(start, step_, k); };
       std::vector<std::pair<Meet, double>> here, there;
       for (uint64_t k = 0; k <= *last;) {
         const double t = t_at(k);
@@ -523,6 +523,35 @@ ProbeInput probe_input(const std::vector<PolygonF64>& rings, std::vector<Polygon
 }
 
 }  // namespace
+
+std::optional<double> walk_position(double start, double step, uint64_t k) {
+  if (!(start >= 0.0) || !(step > 0.0) || !std::isfinite(start) || !std::isfinite(step)) return std::nullopt;
+  double t = start;
+  while (k > 0) {
+    if (t == 0.0) {
+      t = step;
+      --k;
+      continue;
+    }
+    // t lies in [2^(e-1), 2^e), where doubles are multiples of 2^(e-53):
+    // while step is one too, sums below 2^e are exact. The sum that
+    // reaches 2^e is rounded, as the loop rounds it.
+    int e = 0;
+    std::frexp(t, &e);
+    const double step_units = std::ldexp(step, 53 - e);
+    const double room_units = std::ldexp(std::ldexp(1.0, e) - t, 53 - e);
+    uint64_t exact = 0;
+    if (step_units < room_units) {
+      if (!(step_units == std::floor(step_units))) return std::nullopt;
+      exact = (static_cast<uint64_t>(room_units) - 1) / static_cast<uint64_t>(step_units);
+    }
+    if (k <= exact) return t + static_cast<double>(k) * step;
+    t += static_cast<double>(exact) * step;
+    t += step;
+    k -= exact + 1;
+  }
+  return t;
+}
 
 std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, double w, bool merge, double walk_step) {
   if (polygon.vertices().empty()) return {};

@@ -4,6 +4,8 @@
 // edge and that boundary is a narrow region. All lengths in DBU.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "geo/polygon_f64.hpp"
@@ -53,6 +55,14 @@ std::vector<PolygonF64> edge_perp_violations_rings(const std::vector<PolygonF64>
 // only by vertices on their straight sides.
 std::vector<PolygonF64> edge_perp_strips_every_position(const std::vector<PolygonF64>& rings, double w,
                                                         double walk_step);
+
+// The value that k additions of step to start reach in double arithmetic,
+// each rounded to nearest, found without making them all: where the
+// probes' walk is at its k-th position. Nothing when start is negative or
+// not finite, step is not a positive finite number, or some addition would
+// round within a binade (step not a multiple of the spacing of doubles
+// there).
+std::optional<double> walk_position(double start, double step, uint64_t k);
 
 // Whether the probes of edge_perp_violations_rings with walk step 1 find no
 // narrow run that gives a strip: then that function gives nothing, without
