@@ -6,11 +6,12 @@
 // corresponding checks on the same geometry.
 //
 //   vemra_drc_bench --workdir=DIR [--sizes=1000,10000,100000] [benchmark flags]
-//   vemra_drc_bench --workdir=DIR --long_wire=LENGTH
+//   vemra_drc_bench --workdir=DIR --long_wire=LENGTH [--slanted]
 //
 // The second form only checks the width of one long 40-wide wire (below) and
 // prints the time, the findings and the process's peak resident memory, then
-// writes the wire as drc_long_wire.gds.
+// writes the wire as drc_long_wire.gds. With --slanted the wire's foot runs
+// at 45° (drc_long_wire_slanted.gds).
 //
 // Layouts (layer 1 is metal1, 2 metal2, 3 via1; rules: width 50 and spacing
 // 50 on metal1, spacing 40 between metal1 and metal2, metal1 enclosing via1
@@ -68,6 +69,7 @@ constexpr uint32_t kEnclosure = 20;
 std::string g_workdir = ".";
 std::vector<size_t> g_sizes = {1000, 10000, 100000};
 int32_t g_long_wire = 0;
+bool g_slanted = false;
 
 DRCRule rule(const char* name, RuleKind kind, RuleScope scope) {
   return DRCRule{name, "", kind, scope, Severity::Error};
@@ -170,6 +172,16 @@ Cell long_wire(int32_t length) {
   Cell c("TOP");
   c.add_shape_unchecked(kMetal1, Polygon::make({{0, 0}, {length, 0}, {length, 1000}, {length - 40, 1000},
                                                 {length - 40, 40}, {0, 40}}));
+  return c;
+}
+
+// The same wire with its foot at 45°, from the origin up to (length,
+// length): 57 high across, about 40.3 wide, narrower than the width rule
+// along its whole length; the leg stands on its upper end.
+Cell slanted_wire(int32_t length) {
+  Cell c("TOP");
+  c.add_shape_unchecked(kMetal1, Polygon::make({{0, 0}, {length, length}, {length, length + 1000},
+                                                {length - 40, length + 1000}, {length - 40, length + 17}, {0, 57}}));
   return c;
 }
 
@@ -280,15 +292,15 @@ double peak_rss_mb() {
 }
 
 int run_long_wire(const Technology& tech) {
-  const Cell cell = long_wire(g_long_wire);
+  const Cell cell = g_slanted ? slanted_wire(g_long_wire) : long_wire(g_long_wire);
   const double before = peak_rss_mb();
   const auto start = std::chrono::steady_clock::now();
   const std::vector<Violation> found = check_min_width(cell, kMetal1, kWidthRule, kWidth);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  fmt::print("long wire {} DBU: width check {:.3f} s, {} finding(s), peak resident memory {:.1f} MB ({:.1f} MB "
+  fmt::print("{}long wire {} DBU: width check {:.3f} s, {} finding(s), peak resident memory {:.1f} MB ({:.1f} MB "
              "before the check)\n",
-             g_long_wire, seconds, found.size(), peak_rss_mb(), before);
-  write_gds(tech, cell, "drc_long_wire");
+             g_slanted ? "45° " : "", g_long_wire, seconds, found.size(), peak_rss_mb(), before);
+  write_gds(tech, cell, g_slanted ? "drc_long_wire_slanted" : "drc_long_wire");
   return 0;
 }
 
@@ -302,7 +314,8 @@ int main(int argc, char** argv) {
   take_own_flags(argc, argv,
                  {{"--workdir=", [](const char* v) { g_workdir = v; }},
                   {"--sizes=", [](const char* v) { g_sizes = sizes_of(v); }},
-                  {"--long_wire=", [](const char* v) { g_long_wire = static_cast<int32_t>(std::atol(v)); }}});
+                  {"--long_wire=", [](const char* v) { g_long_wire = static_cast<int32_t>(std::atol(v)); }},
+                  {"--slanted", [](const char*) { g_slanted = true; }}});
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   const Technology tech = technology();

@@ -85,13 +85,15 @@ for name, checks in LAYOUTS:
                              "findings": pairs.count()})
                 print("%s %s %d: %.3f s, %d edge pairs" % (kind, name, n, seconds, pairs.count()), flush=True)
 
-# The long wire that vemra_drc_bench --long_wire wrote, when it did.
-path = os.path.join(DIR, "drc_long_wire.gds")
-if os.path.exists(path):
+# The long wires that vemra_drc_bench --long_wire wrote, when it did.
+for wire in ("long_wire", "long_wire_slanted"):
+    path = os.path.join(DIR, "drc_%s.gds" % wire)
+    if not os.path.exists(path):
+        continue
     layout = pya.Layout()
     layout.read(path)
     seconds, pairs = kc.median_seconds(lambda _: region(layout, 1).width_check(WIDTH), 3)
-    rows.append({"name": "drc_width_check/long_wire/1", "seconds": seconds, "items": 1, "findings": pairs.count()})
-    print("width_check long_wire: %.3f s, %d edge pairs" % (seconds, pairs.count()), flush=True)
+    rows.append({"name": "drc_width_check/%s/1" % wire, "seconds": seconds, "items": 1, "findings": pairs.count()})
+    print("width_check %s: %.3f s, %d edge pairs" % (wire, seconds, pairs.count()), flush=True)
 
 kc.write_results(OUT, rows)

@@ -487,11 +487,13 @@ def main():
     print("KLayout the median of 3-5 runs, vemra reads the median of 5, vemra rule checks the median over three")
     print("processes (at 100k shapes each the median of 3 single runs); inputs are built outside the timings.")
     print_block("rule checks, vemra time at 100k shapes over 10k:", growth_lines(work))
-    wire = os.path.join(work, "long_wire.txt")
-    if os.path.exists(wire):
+    for name in ("long_wire", "long_wire_slanted"):
+        wire = os.path.join(work, name + ".txt")
+        if not os.path.exists(wire):
+            continue
         with open(wire) as f:
             print("rule checks, " + f.read().strip() + " (target under 200 MB)")
-        k = klayout_runs(os.path.join(work, "klayout_drc.json")).get("drc_width_check/long_wire/1")
+        k = klayout_runs(os.path.join(work, "klayout_drc.json")).get("drc_width_check/%s/1" % name)
         if k:
             print("  KLayout width_check of the same wire: %s, %d edge pairs" % (fmt_time(k["seconds"]), k["findings"]))
     insertion = insertion_rows(work)
