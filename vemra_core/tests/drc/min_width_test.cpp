@@ -374,6 +374,29 @@ TEST(WidthProbes, walk_position_is_where_repeated_additions_arrive) {
   EXPECT_EQ(walk_position(0.0, 1.0, 5), 5.0);
 }
 
+TEST(WidthProbes, a_long_slanted_run_from_a_far_corner_keeps_a_few_vertices) {
+  // A 45° wire about 40 wide with a 40-wide leg on its upper end, under
+  // w = 50: its upper edge has probes only at its far corner, so its run's
+  // start is bisected down from an odd position, off the binary grid. The
+  // run still keeps only its corners, however long the wire.
+  for (int32_t l : {1000, 10000000}) {
+    SCOPED_TRACE(l);
+    const double lf = l;
+    PolygonF64 wire =
+        fpoly({{0, 0}, {lf, lf}, {lf, lf + 1000}, {lf - 40, lf + 1000}, {lf - 40, lf + 17}, {0, 57}});
+    std::vector<PolygonF64> strips = edge_perp_violations_impl(wire, 50.0, false, 1.0);
+    ASSERT_FALSE(strips.empty());
+    for (const PolygonF64& s : strips) EXPECT_LE(s.vertices().size(), 12u);
+    std::vector<Violation> found = check({poly({{0, 0}, {l, l}, {l, l + 1000}, {l - 40, l + 1000}, {l - 40, l + 17},
+                                                {0, 57}})},
+                                         50);
+    // Narrow everywhere: the whole wire, once.
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_DOUBLE_EQ(found[0].actual_dbu(), lf);
+    EXPECT_NEAR(area(*found[0].location().geometry.as_region()), area(wire), 1.0);
+  }
+}
+
 // The distance from p to the nearest edge of the polygon.
 double distance_to_boundary(const Vector2& p, const PolygonF64& poly) {
   const std::vector<Vector2>& v = poly.vertices();
