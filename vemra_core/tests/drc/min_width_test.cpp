@@ -308,8 +308,8 @@ TEST(WidthProbes, a_long_slanted_strip_keeps_a_few_vertices_however_long_and_far
   struct Case {
     int32_t length, offset;
   };
-  for (const Case& c : {Case{1000, 0}, Case{100000, 100000000}, Case{10000000, 0}, Case{16000000, 0},
-                        Case{1000000, 50000000}}) {
+  for (const Case& c :
+       {Case{1000, 0}, Case{100000, 100000000}, Case{10000000, 0}, Case{16000000, 0}, Case{1000000, 50000000}}) {
     SCOPED_TRACE(c.length);
     SCOPED_TRACE(c.offset);
     const int32_t l = c.length, o = c.offset;
@@ -382,14 +382,12 @@ TEST(WidthProbes, a_long_slanted_run_from_a_far_corner_keeps_a_few_vertices) {
   for (int32_t l : {1000, 10000000}) {
     SCOPED_TRACE(l);
     const double lf = l;
-    PolygonF64 wire =
-        fpoly({{0, 0}, {lf, lf}, {lf, lf + 1000}, {lf - 40, lf + 1000}, {lf - 40, lf + 17}, {0, 57}});
+    PolygonF64 wire = fpoly({{0, 0}, {lf, lf}, {lf, lf + 1000}, {lf - 40, lf + 1000}, {lf - 40, lf + 17}, {0, 57}});
     std::vector<PolygonF64> strips = edge_perp_violations_impl(wire, 50.0, false, 1.0);
     ASSERT_FALSE(strips.empty());
     for (const PolygonF64& s : strips) EXPECT_LE(s.vertices().size(), 12u);
-    std::vector<Violation> found = check({poly({{0, 0}, {l, l}, {l, l + 1000}, {l - 40, l + 1000}, {l - 40, l + 17},
-                                                {0, 57}})},
-                                         50);
+    std::vector<Violation> found =
+        check({poly({{0, 0}, {l, l}, {l, l + 1000}, {l - 40, l + 1000}, {l - 40, l + 17}, {0, 57}})}, 50);
     // Narrow everywhere: the whole wire, once.
     ASSERT_EQ(found.size(), 1u);
     EXPECT_DOUBLE_EQ(found[0].actual_dbu(), lf);
@@ -412,15 +410,17 @@ double distance_to_boundary(const Vector2& p, const PolygonF64& poly) {
 }
 
 TEST(WidthProbes, skipping_walk_draws_the_strips_of_the_walk_over_every_position) {
-  // Random star-shaped polygons and slanted strips, at the origin and far
-  // from it: the strips of the walk that skips stretches of linear width lie
+  // Random star-shaped polygons, slanted strips and notched bars, at the
+  // origin and far from it: the strips of the walk that skips stretches lie
   // on those of the walk over every position; where they differ, it is by
-  // vertices on a straight side.
+  // vertices on a straight side. A bar's stretches have one width each: its
+  // strips are the same.
   test::Lcg rng(20261213);
   size_t differing = 0, compared = 0;
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 450; ++i) {
     std::vector<Vector2> v;
-    if (i % 2 == 0) {
+    const int kind = i % 3;
+    if (kind == 0) {
       const int n = 3 + static_cast<int>(rng.below(9));
       std::vector<double> angles;
       for (int k = 0; k < n; ++k) angles.push_back(static_cast<double>(rng.below(6283)) / 1000.0);
@@ -429,12 +429,18 @@ TEST(WidthProbes, skipping_walk_draws_the_strips_of_the_walk_over_every_position
         const double r = 5.0 + static_cast<double>(rng.below(300));
         v.push_back({std::round(r * std::cos(a)), std::round(r * std::sin(a))});
       }
-    } else {
+    } else if (kind == 1) {
       const double dx = static_cast<double>(rng.below(4000)) - 2000, dy = 50 + static_cast<double>(rng.below(4000));
       const double t = 1 + static_cast<double>(rng.below(40));
       v = {{0, 0}, {t, 0}, {dx + t, dy}, {dx, dy}};
+    } else {
+      const double l = 100 + static_cast<double>(rng.below(5000)), h = 5 + static_cast<double>(rng.below(60));
+      const double m = static_cast<double>(rng.below(static_cast<uint64_t>(l) - 50));
+      const double depth = 1 + static_cast<double>(rng.below(static_cast<uint64_t>(h) - 2));
+      const double gap = 1 + static_cast<double>(rng.below(40));
+      v = {{0, 0}, {l, 0}, {l, h}, {m + gap, h}, {m + gap, h - depth}, {m, h - depth}, {m, h}, {0, h}};
     }
-    const double offset = std::array<double, 3>{0.0, 1e7, -3e7}[i % 3];
+    const double offset = std::array<double, 3>{0.0, 1e7, -3e7}[i / 3 % 3];
     for (Vector2& p : v) p = {p.x + offset, p.y + offset};
     const double w = std::array<double, 4>{7, 10, 20, 50}[rng.below(4)];
     SCOPED_TRACE(i);
@@ -444,14 +450,18 @@ TEST(WidthProbes, skipping_walk_draws_the_strips_of_the_walk_over_every_position
     ASSERT_EQ(fast.size(), plain.size());
     for (size_t k = 0; k < fast.size(); ++k) {
       ++compared;
+      if (kind == 2) {
+        EXPECT_EQ(fast[k].vertices(), plain[k].vertices());
+        continue;
+      }
       if (fast[k].vertices() != plain[k].vertices()) ++differing;
       for (const Vector2& p : fast[k].vertices()) EXPECT_LT(distance_to_boundary(p, plain[k]), 1e-4);
       for (const Vector2& p : plain[k].vertices()) EXPECT_LT(distance_to_boundary(p, fast[k]), 1e-4);
     }
   }
-  // Both kinds of strip occur: equal ones, and ones that the far offsets
-  // scatter.
-  EXPECT_GT(compared, 100u);
+  // Both kinds of slanted strip occur: equal ones, and ones that the far
+  // offsets scatter.
+  EXPECT_GT(compared, 200u);
   EXPECT_GT(differing, 0u);
   EXPECT_LT(differing, compared);
 }

@@ -373,9 +373,10 @@ class Prober {
         k = !d ? same + 1 : (same > k ? same : k + 1);
       }
     } else {
-      // The positions are those the loop above reaches. A stretch of positions with one width adds nothing between its
-      // first ones and its last once the last two kept samples have that
-      // width: each would only replace the one before.
+      // The positions are those the loop above reaches. A stretch of
+      // positions with one width adds nothing between its first ones and
+      // its last once the last two kept samples have that width: each would
+      // only replace the one before.
       auto t_at = [&](uint64_t k) { return *walk_position(start, step_, k); };
       std::vector<std::pair<Meet, double>> here, there;
       for (uint64_t k = 0; k <= *last;) {
