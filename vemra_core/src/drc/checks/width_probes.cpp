@@ -270,9 +270,33 @@ class Prober {
     }
   }
 
-  // The index of the last position the walk `t = start; t <= limit; t +=
-  // step` reaches, when walk_position can tell every position up to one
-  // beyond it; else nothing.
+  // The index of the last walk position start + k·step not past `limit`,
+  // when every position up to one beyond it is exact (start and step on a
+  // common binary grid, well within double precision); else nothing.
+  std::optional<uint64_t> exact_walk_end(double start, double limit) const {
+    if (!(start <= limit) || !std::isfinite(limit)) return std::nullopt;
+    auto grid_bits = [](double x) -> std::optional<int> {
+      for (int e = 0; e <= 60; ++e) {
+        double scaled = std::ldexp(x, e);
+        if (scaled == std::floor(scaled)) return e;
+      }
+      return std::nullopt;
+    };
+    std::optional<int> es = grid_bits(start), ed = grid_bits(step_);
+    if (!es || !ed) return std::nullopt;
+    const int e = std::max(*es, *ed);
+    const double span = std::floor((limit - start) / step_);
+    if (!(span < 1e15)) return std::nullopt;
+    const double top = std::fabs(start) + (span + 3.0) * step_;
+    if (!(std::ldexp(top, e) < 0x1p52)) return std::nullopt;
+    uint64_t last = static_cast<uint64_t>(std::fmax(span, 0.0));
+    while (start + static_cast<double>(last + 1) * step_ <= limit) ++last;
+    while (last > 0 && start + static_cast<double>(last) * step_ > limit) --last;
+    return last;
+  }
+
+  // The same for any start, when walk_position can tell every position up
+  // to one beyond the last; else nothing.
   std::optional<uint64_t> walk_end(double start, double limit) const {
     if (!(start <= limit) || !std::isfinite(limit)) return std::nullopt;
     const double span = std::floor((limit - start) / step_);
@@ -333,7 +357,14 @@ class Prober {
       kept.push_back({t, d});
     };
     const double limit = end + 0.5 * step_;
-    std::optional<uint64_t> last = walk_end(start, limit);
+    // Positions on an exact grid are start + k·step; others are found
+    // addition by addition, rounded as the loop below rounds them.
+    std::optional<uint64_t> last = exact_walk_end(start, limit);
+    const bool on_grid = last.has_value();
+    if (!on_grid) last = walk_end(start, limit);
+    auto t_at = [&](uint64_t k) {
+      return on_grid ? start + static_cast<double>(k) * step_ : *walk_position(start, step_, k);
+    };
     if (!last || every_position_) {
       for (double t = start; t <= limit; t += step_)
         if (std::optional<double> d = narrow_at(a, u, n, t)) keep(t, *d);
@@ -344,7 +375,6 @@ class Prober {
       // widths, rounded where coordinates are large, would scatter about
       // that line by more than kStraight and each stay a vertex. The
       // stretch's end is found by doubling, then bisection.
-      auto t_at = [&](uint64_t k) { return *walk_position(start, step_, k); };
       Pattern here, there;
       auto alike = [&](uint64_t j) {
         pattern(a, u, n, t_at(j), there);
@@ -377,7 +407,6 @@ class Prober {
       // positions with one width adds nothing between its first ones and
       // its last once the last two kept samples have that width: each would
       // only replace the one before.
-      auto t_at = [&](uint64_t k) { return *walk_position(start, step_, k); };
       std::vector<std::pair<Meet, double>> here, there;
       for (uint64_t k = 0; k <= *last;) {
         const double t = t_at(k);
