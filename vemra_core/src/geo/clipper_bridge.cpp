@@ -788,6 +788,66 @@ void exchange_axes(ClipperLib::Paths& paths) {
 
 namespace {
 
+// Whether segment ab meets the closed unit square centred on v (its pixel).
+// Exact for coordinates within ±2^60.
+bool passes_pixel(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& v) {
+  // Doubled, so that the square's corners are integers.
+  const __int128 x0 = 2 * static_cast<__int128>(v.X) - 1, x1 = x0 + 2;
+  const __int128 y0 = 2 * static_cast<__int128>(v.Y) - 1, y1 = y0 + 2;
+  const __int128 ax = 2 * static_cast<__int128>(a.X), ay = 2 * static_cast<__int128>(a.Y);
+  const __int128 bx = 2 * static_cast<__int128>(b.X), by = 2 * static_cast<__int128>(b.Y);
+  if (std::max(ax, bx) < x0 || std::min(ax, bx) > x1 || std::max(ay, by) < y0 || std::min(ay, by) > y1) return false;
+  // Inside the box of the segment, it meets the square unless all four
+  // corners lie strictly on one side of its line.
+  int sides = 0;
+  for (const __int128 x : {x0, x1})
+    for (const __int128 y : {y0, y1}) {
+      const __int128 c = (bx - ax) * (y - ay) - (by - ay) * (x - ax);
+      sides |= c > 0 ? 1 : c < 0 ? 2 : 3;
+    }
+  return sides == 3;
+}
+
+// The loops with every vertex of any of them whose pixel an edge passes
+// through, other than the edge's own ends, added to that edge in order along
+// it; again on the new edges until none passes another pixel (a few rounds).
+ClipperLib::Paths through_near_vertices(ClipperLib::Paths loops) {
+  std::vector<ClipperLib::IntPoint> by_x;
+  for (const ClipperLib::Path& p : loops) by_x.insert(by_x.end(), p.begin(), p.end());
+  std::sort(by_x.begin(), by_x.end(), point_before);
+  by_x.erase(std::unique(by_x.begin(), by_x.end()), by_x.end());
+  constexpr int kRounds = 8;
+  std::vector<ClipperLib::IntPoint> extra;
+  for (int round = 0; round < kRounds; ++round) {
+    bool added = false;
+    for (ClipperLib::Path& p : loops) {
+      ClipperLib::Path q;
+      q.reserve(p.size());
+      for (size_t i = 0; i < p.size(); ++i) {
+        const ClipperLib::IntPoint& a = p[i];
+        const ClipperLib::IntPoint& b = p[(i + 1) % p.size()];
+        q.push_back(a);
+        extra.clear();
+        auto it = std::lower_bound(by_x.begin(), by_x.end(), ClipperLib::IntPoint{std::min(a.X, b.X) - 1, INT64_MIN},
+                                   point_before);
+        for (; it != by_x.end() && it->X <= std::max(a.X, b.X) + 1; ++it)
+          if (*it != a && *it != b && passes_pixel(a, b, *it)) extra.push_back(*it);
+        if (extra.empty()) continue;
+        added = true;
+        auto along = [&](const ClipperLib::IntPoint& r) {
+          return static_cast<__int128>(r.X - a.X) * (b.X - a.X) + static_cast<__int128>(r.Y - a.Y) * (b.Y - a.Y);
+        };
+        std::sort(extra.begin(), extra.end(),
+                  [&](const auto& r, const auto& t) { return along(r) < along(t); });
+        q.insert(q.end(), extra.begin(), extra.end());
+      }
+      p = std::move(q);
+    }
+    if (!added) break;
+  }
+  return loops;
+}
+
 // One run of the library, its plain result: closed loops that neither cross
 // nor overlap, in any order, turned either way (with x and y exchanged and
 // back, turned the other way round).
@@ -817,11 +877,36 @@ ClipperLib::Paths run_plain(ClipperLib::Paths subject, ClipperLib::Paths clip, C
 
 void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType type, ClipperLib::PolyFillType fill,
          std::vector<ClipperLib::Path>& out, bool mend) {
+  // Only where edges can cross off the grid does the library round, and
+  // only then can its loops cross.
+  const bool exact = !mend || on_grid_crossings(subject, clip);
+  const size_t first = out.size();
+  ClipperLib::Paths raw = run_plain(std::move(subject), std::move(clip), type, fill, fill);
   // Nesting reads orientations from the points, so contours run across need
   // not be turned back.
-  flatten_paths(run_plain(std::move(subject), std::move(clip), type, fill, fill), out, mend);
+  if (exact) {
+    flatten_paths(std::move(raw), out, mend);
+    return;
+  }
+  flatten_paths(raw, out, mend);
+  // The library sees two edges closer than about a unit as touching and
+  // rounds its crossing points to the grid: an edge can thus pass a vertex
+  // nearby on the wrong side, and the loops cross in a sliver there. Routed
+  // through each vertex they pass that close, the loops meet there instead
+  // (the sliver becomes a loop of its own, turned as the region reads it),
+  // and a run over them by their winding settles the region. Each pass
+  // rounds only the crossings that remain; a handful settle every case seen.
+  constexpr int kSettlePasses = 4;
+  for (int pass = 0; pass < kSettlePasses && loops_cross(out, first); ++pass) {
+    out.resize(first);
+    // Outer loops run counter-clockwise unless the run was made across.
+    __int128 area = 0;
+    for (const ClipperLib::Path& p : raw) area += doubled_area(p);
+    const ClipperLib::PolyFillType winding = area < 0 ? ClipperLib::pftNegative : ClipperLib::pftPositive;
+    raw = run_plain(through_near_vertices(std::move(raw)), {}, ClipperLib::ctUnion, winding, winding);
+    flatten_paths(raw, out);
+  }
 }
-
 int box_orientation(const ClipperLib::Path& path) {
   if (path.size() != 4) return 2;
   for (size_t i = 0; i < 4; ++i) {
@@ -864,9 +949,10 @@ void unite(const std::vector<ClipperLib::Path>& paths, std::vector<ClipperLib::P
   if (both_ways) renest(out, from);
 }
 
-bool on_grid_crossings(const std::vector<ClipperLib::Path>& paths) {
+bool on_grid_crossings(const std::vector<ClipperLib::Path>& paths, const std::vector<ClipperLib::Path>& more) {
   int parity = -1;  // of x + y on the diagonal edges' lines, once one is seen
-  for (const ClipperLib::Path& p : paths)
+  for (const std::vector<ClipperLib::Path>* set : {&paths, &more})
+  for (const ClipperLib::Path& p : *set)
     for (size_t i = 0; i < p.size(); ++i) {
       const ClipperLib::IntPoint& a = p[i];
       const ClipperLib::IntPoint& b = p[(i + 1) % p.size()];
@@ -974,6 +1060,109 @@ Piece merge(Piece a, Piece b) {
 }
 
 }  // namespace
+
+bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from) {
+  using Point = ClipperLib::IntPoint;
+  struct Edge {
+    ClipperLib::cInt x0, x1, y0, y1;
+    uint32_t loop, at;  // from loops[loop][at] to the next point
+  };
+  std::vector<Edge> edges;
+  for (size_t k = from; k < loops.size(); ++k) {
+    const ClipperLib::Path& p = loops[k];
+    for (size_t i = 0; i < p.size(); ++i) {
+      const Point& a = p[i];
+      const Point& b = p[(i + 1) % p.size()];
+      edges.push_back({std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y),
+                       static_cast<uint32_t>(k), static_cast<uint32_t>(i)});
+    }
+  }
+  std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.x0 < f.x0; });
+  auto point = [&](uint32_t loop, size_t at) -> const Point& {
+    const ClipperLib::Path& p = loops[loop];
+    return p[at % p.size()];
+  };
+  // Where two loops meet at an end of an edge: the point, and how the loop
+  // passes through it (from d1 to d2, as directions away from it).
+  struct Passage {
+    Point at;
+    uint32_t loop;
+    Point d1, d2;
+  };
+  std::vector<Passage> passages;
+  auto pass = [&](const Edge& e, const Point& q) {
+    const size_t n = loops[e.loop].size();
+    const Point& a = point(e.loop, e.at);
+    const Point& b = point(e.loop, e.at + 1);
+    Point u = a, w = b;
+    if (q == a) u = point(e.loop, e.at + n - 1);
+    if (q == b) w = point(e.loop, e.at + 2);
+    passages.push_back({q, e.loop, {u.X - q.X, u.Y - q.Y}, {w.X - q.X, w.Y - q.Y}});
+  };
+  auto on = [](const Point& a, const Point& b, const Point& q) {
+    return turn(a, b, q) == 0 && std::min(a.X, b.X) <= q.X && q.X <= std::max(a.X, b.X) &&
+           std::min(a.Y, b.Y) <= q.Y && q.Y <= std::max(a.Y, b.Y);
+  };
+  std::vector<uint32_t> active;
+  for (uint32_t k = 0; k < edges.size(); ++k) {
+    const Edge& e = edges[k];
+    const Point& a = point(e.loop, e.at);
+    const Point& b = point(e.loop, e.at + 1);
+    size_t kept = 0;
+    for (uint32_t j : active) {
+      const Edge& f = edges[j];
+      if (f.x1 < e.x0) continue;
+      active[kept++] = j;
+      if (f.y1 < e.y0 || e.y1 < f.y0) continue;
+      const Point& c = point(f.loop, f.at);
+      const Point& d = point(f.loop, f.at + 1);
+      if (e.loop == f.loop) {
+        // Neighbours share an end; collinear points are gone, so they meet
+        // nowhere else.
+        const size_t n = loops[e.loop].size();
+        if ((e.at + 1) % n == f.at || (f.at + 1) % n == e.at) continue;
+        if (segments_meet(a, b, c, d)) return true;
+        continue;
+      }
+      const int d1 = turn(a, b, c), d2 = turn(a, b, d), d3 = turn(c, d, a), d4 = turn(c, d, b);
+      if (d1 * d2 < 0 && d3 * d4 < 0) return true;
+      for (const Point* q : {&a, &b})
+        if (on(c, d, *q)) pass(e, *q), pass(f, *q);
+      for (const Point* q : {&c, &d})
+        if (on(a, b, *q)) pass(e, *q), pass(f, *q);
+    }
+    active.resize(kept);
+    active.push_back(k);
+  }
+  // At each meeting point, the two ways out of one loop split the directions
+  // around it in two; another loop crosses when its ways out lie one on each
+  // side. A way out along one of the first loop's is a shared stretch.
+  std::sort(passages.begin(), passages.end(), [](const Passage& p, const Passage& q) {
+    return p.at != q.at ? point_before(p.at, q.at) : p.loop < q.loop;
+  });
+  auto same_way = [](const Point& u, const Point& v) {
+    return static_cast<__int128>(u.X) * v.Y == static_cast<__int128>(u.Y) * v.X &&
+           static_cast<__int128>(u.X) * v.X + static_cast<__int128>(u.Y) * v.Y > 0;
+  };
+  // Whether s lies strictly inside the counter-clockwise turn from r1 to r2.
+  auto between = [](const Point& r1, const Point& r2, const Point& s) {
+    return angle_before(r1, r2) ? angle_before(r1, s) && angle_before(s, r2)
+                                : angle_before(r1, s) || angle_before(s, r2);
+  };
+  for (size_t i = 0; i < passages.size();) {
+    size_t j = i + 1;
+    while (j < passages.size() && passages[j].at == passages[i].at) ++j;
+    for (size_t m = i; m < j; ++m)
+      for (size_t o = m + 1; o < j; ++o) {
+        const Passage &r = passages[m], &t = passages[o];
+        if (r.loop == t.loop) continue;
+        if (same_way(t.d1, r.d1) || same_way(t.d1, r.d2) || same_way(t.d2, r.d1) || same_way(t.d2, r.d2)) continue;
+        if (between(r.d1, r.d2, t.d1) != between(r.d1, r.d2, t.d2)) return true;
+      }
+    i = j;
+  }
+  return false;
+}
 
 Box64 path_box(const ClipperLib::Path& p) {
   Box64 b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};

@@ -66,11 +66,14 @@ void flatten_paths(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out, bo
 
 // One run of the library over subject and clip contours (one fill rule for
 // both), its plain result appended flattened as flatten_paths does (`mend`
-// as there); the
-// library's failure stops the operation. The library sweeps a horizontal
-// line and its cost grows with the edges crossing that line: contours whose
-// edges cross it far more often than a vertical one (a row of abutting boxes,
-// a long comb) are run with x and y exchanged, and exchanged back.
+// as there); the library's failure stops the operation. With `mend`, where
+// the library rounded crossing points (edges cross off the grid) and that
+// made the loops cross (loops_cross), they are read by their even-odd region
+// and run again, up to a few times, so that they only touch. The library
+// sweeps a horizontal line and its cost grows with the edges crossing that
+// line: contours whose edges cross it far more often than a vertical one (a
+// row of abutting boxes, a long comb) are run with x and y exchanged, and
+// exchanged back.
 void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType type, ClipperLib::PolyFillType fill,
          std::vector<ClipperLib::Path>& out, bool mend = true);
 
@@ -133,8 +136,17 @@ inline constexpr ClipperLib::cInt kMaxExactCrossing = ClipperLib::cInt{1} << 50;
 // Whether any two edges of the contours can only cross at integer points:
 // every edge horizontal, vertical or at 45°, the 45° ones all on lines whose
 // points have x + y of one parity, and no coordinate beyond
-// ±kMaxExactCrossing. Then every overlay of them is exact.
-bool on_grid_crossings(const std::vector<ClipperLib::Path>& paths);
+// ±kMaxExactCrossing. Then every overlay of them is exact. `more`: contours
+// taken together with `paths`.
+bool on_grid_crossings(const std::vector<ClipperLib::Path>& paths, const std::vector<ClipperLib::Path>& more = {});
+
+// Whether loops[from..] (as flatten_paths lists them) cross: a loop meets
+// itself other than where neighbouring edges share their end, two loops'
+// edges cross inside both, or where two loops meet at a point one passes
+// from one side of the other to the other. Loops that share a stretch of
+// edge are taken as touching there. Exact; about n log n in edges when few
+// edges span any vertical line.
+bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from = 0);
 
 // The box of the contour's points; empty (x1 < x0) for none.
 Box64 path_box(const ClipperLib::Path& p);

@@ -79,6 +79,17 @@ Paths through_sweep(const Paths& subject, const Paths& clip, ClipperLib::ClipTyp
   return out;
 }
 
+// `got` has the twin's contours, unless the twin's loops cross (the library
+// rounded a crossing point past a vertex nearby): the run settles those, so
+// `got` must then only not cross. `settled` counts those cases.
+::testing::AssertionResult same_unless_twin_crosses(const Paths& got, const Paths& twin, size_t& settled,
+                                                     bool directed = false) {
+  if (!cb::loops_cross(twin)) return same_contours(got, twin, directed);
+  ++settled;
+  if (cb::loops_cross(got)) return ::testing::AssertionFailure() << "the settled contours still cross";
+  return ::testing::AssertionSuccess();
+}
+
 ClipperLib::Path box(int64_t x0, int64_t y0, int64_t x1, int64_t y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
 
 // Boxes, L shapes and triangles on a coarse grid, so that edges meet, touch
@@ -186,7 +197,7 @@ TEST(ResultNesting, contours_are_those_of_the_result_tree_each_turned_by_its_dep
   // wrong way, so only the curves are compared with it.
   const Case cases[] = {{40, 200, 0, false}, {400, 800, 0, false}, {400, 800, 20, false}, {400, 800, 20, true},
                         {3000, 2000, 0, false}, {3000, 2000, 10, false}};
-  size_t holes = 0;
+  size_t holes = 0, settled = 0;
   for (const Case& c : cases)
     for (uint64_t seed = 1; seed <= (c.count > 1000 ? 2 : 6); ++seed)
       for (ClipperLib::ClipType type : kTypes) {
@@ -195,7 +206,7 @@ TEST(ResultNesting, contours_are_those_of_the_result_tree_each_turned_by_its_dep
         if (type == ClipperLib::ctUnion) clip.clear();
         Paths got = through_sweep(subject, clip, type);
         for (const ClipperLib::Path& p : got) holes += cb::orientation(p) < 0;
-        EXPECT_TRUE(same_contours(got, through_tree(subject, clip, type)))
+        EXPECT_TRUE(same_unless_twin_crosses(got, through_tree(subject, clip, type), settled))
             << c.count << " contours, seed " << seed << ", rule " << static_cast<int>(type);
         if (c.count <= 400) {
           EXPECT_TRUE(covers_the_result_at(got, subject, clip, type, seed))
@@ -203,6 +214,10 @@ TEST(ResultNesting, contours_are_those_of_the_result_tree_each_turned_by_its_dep
         }
       }
   EXPECT_GT(holes, 500u);  // the inputs do exercise the nesting
+  // Slanted edges cross off the grid in a few runs, and then loops the
+  // library left crossing are settled; the rest are compared with the tree.
+  EXPECT_GT(settled, 0u);
+  EXPECT_LT(settled, 12u);
 }
 
 // `got` (rectilinear) must wind 1 where the rule's result lies under the
@@ -463,7 +478,7 @@ TEST(ResultNesting, wide_flat_inputs_run_with_the_axes_exchanged_give_the_same_r
   // The library may cut the region into contours differently along the other
   // axis (a hole touching its outer contour along an edge kept apart or
   // merged into it); the region and the nesting stay.
-  size_t exchanged = 0;
+  size_t exchanged = 0, settled = 0;
   for (uint64_t seed = 1; seed <= 6; ++seed)
     for (bool along_x : {true, false})
       for (ClipperLib::ClipType type : kTypes) {
@@ -482,11 +497,12 @@ TEST(ResultNesting, wide_flat_inputs_run_with_the_axes_exchanged_give_the_same_r
             EXPECT_TRUE(covers_the_result_at(got, subject, clip, type, seed)) << what.str();
           }
           if (!along_x) {
-            EXPECT_TRUE(same_contours(got, run_as_given(subject, clip, type), true)) << what.str();
+            EXPECT_TRUE(same_unless_twin_crosses(got, run_as_given(subject, clip, type), settled, true)) << what.str();
           }
         }
       }
   EXPECT_EQ(exchanged, 36u);  // the bands along x, and only those
+  EXPECT_LT(settled, 4u);  // the other runs along y are compared with the plain one
 }
 
 // As many contours, each turning as its counterpart, every point of either
