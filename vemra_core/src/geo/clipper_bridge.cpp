@@ -808,19 +808,16 @@ bool passes_pixel(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, 
   return sides == 3;
 }
 
-// The loops with every vertex of any of them whose pixel an edge passes
-// through, other than the edge's own ends, added to that edge in order along
-// it; again on the new edges until none passes another pixel (a few rounds).
-ClipperLib::Paths through_near_vertices(ClipperLib::Paths loops) {
-  std::vector<ClipperLib::IntPoint> by_x;
-  for (const ClipperLib::Path& p : loops) by_x.insert(by_x.end(), p.begin(), p.end());
-  std::sort(by_x.begin(), by_x.end(), point_before);
-  by_x.erase(std::unique(by_x.begin(), by_x.end()), by_x.end());
+// The contours with every one of the `hot` points (sorted by point_before,
+// each once) whose pixel an edge passes through, other than the edge's own
+// ends, added to that edge in order along it; again on the new edges until
+// none passes another pixel (a few rounds).
+ClipperLib::Paths through_pixels(ClipperLib::Paths contours, const std::vector<ClipperLib::IntPoint>& hot) {
   constexpr int kRounds = 8;
   std::vector<ClipperLib::IntPoint> extra;
   for (int round = 0; round < kRounds; ++round) {
     bool added = false;
-    for (ClipperLib::Path& p : loops) {
+    for (ClipperLib::Path& p : contours) {
       ClipperLib::Path q;
       q.reserve(p.size());
       for (size_t i = 0; i < p.size(); ++i) {
@@ -828,24 +825,92 @@ ClipperLib::Paths through_near_vertices(ClipperLib::Paths loops) {
         const ClipperLib::IntPoint& b = p[(i + 1) % p.size()];
         q.push_back(a);
         extra.clear();
-        auto it = std::lower_bound(by_x.begin(), by_x.end(), ClipperLib::IntPoint{std::min(a.X, b.X) - 1, INT64_MIN},
+        auto it = std::lower_bound(hot.begin(), hot.end(), ClipperLib::IntPoint{std::min(a.X, b.X) - 1, INT64_MIN},
                                    point_before);
-        for (; it != by_x.end() && it->X <= std::max(a.X, b.X) + 1; ++it)
+        for (; it != hot.end() && it->X <= std::max(a.X, b.X) + 1; ++it)
           if (*it != a && *it != b && passes_pixel(a, b, *it)) extra.push_back(*it);
         if (extra.empty()) continue;
         added = true;
         auto along = [&](const ClipperLib::IntPoint& r) {
           return static_cast<__int128>(r.X - a.X) * (b.X - a.X) + static_cast<__int128>(r.Y - a.Y) * (b.Y - a.Y);
         };
-        std::sort(extra.begin(), extra.end(),
-                  [&](const auto& r, const auto& t) { return along(r) < along(t); });
+        std::sort(extra.begin(), extra.end(), [&](const auto& r, const auto& t) { return along(r) < along(t); });
         q.insert(q.end(), extra.begin(), extra.end());
       }
       p = std::move(q);
     }
     if (!added) break;
   }
-  return loops;
+  return contours;
+}
+
+std::vector<ClipperLib::IntPoint> sorted_points(std::vector<ClipperLib::IntPoint> points) {
+  std::sort(points.begin(), points.end(), point_before);
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  return points;
+}
+
+// n / d rounded to the nearest integer (halves up); d != 0.
+__int128 rounded_quotient(__int128 n, __int128 d) {
+  if (d < 0) n = -n, d = -d;
+  __int128 q = n / d, r = n % d;
+  if (r < 0) q -= 1, r += d;
+  return 2 * r >= d ? q + 1 : q;
+}
+
+// The grid point nearest to where segments ab and cd cross (they cross
+// inside both). Exact below 2^40; beyond, in long double.
+ClipperLib::IntPoint rounded_crossing(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b,
+                                      const ClipperLib::IntPoint& c, const ClipperLib::IntPoint& d) {
+  constexpr ClipperLib::cInt kExact = ClipperLib::cInt{1} << 40;
+  const __int128 rx = b.X - a.X, ry = b.Y - a.Y, sx = d.X - c.X, sy = d.Y - c.Y;
+  const __int128 den = rx * sy - ry * sx;
+  const __int128 num = static_cast<__int128>(c.X - a.X) * sy - static_cast<__int128>(c.Y - a.Y) * sx;
+  bool small = true;
+  for (const ClipperLib::IntPoint* p : {&a, &b, &c, &d})
+    small = small && p->X > -kExact && p->X < kExact && p->Y > -kExact && p->Y < kExact;
+  if (small)
+    return {static_cast<ClipperLib::cInt>(rounded_quotient(a.X * den + rx * num, den)),
+            static_cast<ClipperLib::cInt>(rounded_quotient(a.Y * den + ry * num, den))};
+  const long double t = static_cast<long double>(num) / static_cast<long double>(den);
+  return {static_cast<ClipperLib::cInt>(std::llround(static_cast<long double>(a.X) + t * static_cast<long double>(rx))),
+          static_cast<ClipperLib::cInt>(std::llround(static_cast<long double>(a.Y) + t * static_cast<long double>(ry)))};
+}
+
+// The contours of both sets snap-rounded: each point where two edges cross
+// inside both is rounded to the grid, and every edge is routed through the
+// vertices and rounded crossings whose pixels it passes. Edges then meet
+// only at shared points, so an overlay rounds nothing.
+void snap_rounded(ClipperLib::Paths& a, ClipperLib::Paths& b) {
+  std::vector<ClipperLib::IntPoint> hot;
+  std::vector<std::pair<ClipperLib::IntPoint, ClipperLib::IntPoint>> edges;
+  for (const ClipperLib::Paths* set : {&a, &b})
+    for (const ClipperLib::Path& p : *set)
+      for (size_t i = 0; i < p.size(); ++i) {
+        hot.push_back(p[i]);
+        const ClipperLib::IntPoint& u = p[i];
+        const ClipperLib::IntPoint& w = p[(i + 1) % p.size()];
+        edges.emplace_back(point_before(u, w) ? u : w, point_before(u, w) ? w : u);
+      }
+  std::sort(edges.begin(), edges.end(), [](const auto& e, const auto& f) { return e.first.X < f.first.X; });
+  std::vector<uint32_t> active;
+  for (uint32_t k = 0; k < edges.size(); ++k) {
+    const auto& [p, q] = edges[k];
+    size_t kept = 0;
+    for (uint32_t j : active) {
+      const auto& [r, t] = edges[j];
+      if (t.X < p.X) continue;
+      active[kept++] = j;
+      if (std::max(r.Y, t.Y) < std::min(p.Y, q.Y) || std::max(p.Y, q.Y) < std::min(r.Y, t.Y)) continue;
+      if (turn(p, q, r) * turn(p, q, t) < 0 && turn(r, t, p) * turn(r, t, q) < 0)
+        hot.push_back(rounded_crossing(p, q, r, t));
+    }
+    active.resize(kept);
+    active.push_back(k);
+  }
+  hot = sorted_points(std::move(hot));
+  a = through_pixels(std::move(a), hot);
+  b = through_pixels(std::move(b), hot);
 }
 
 // One run of the library, its plain result: closed loops that neither cross
@@ -879,33 +944,25 @@ void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType
          std::vector<ClipperLib::Path>& out, bool mend) {
   // Only where edges can cross off the grid does the library round, and
   // only then can its loops cross.
-  const bool exact = !mend || on_grid_crossings(subject, clip);
+  const bool exact = on_grid_crossings(subject, clip);
   const size_t first = out.size();
-  ClipperLib::Paths raw = run_plain(std::move(subject), std::move(clip), type, fill, fill);
   // Nesting reads orientations from the points, so contours run across need
   // not be turned back.
   if (exact) {
-    flatten_paths(std::move(raw), out, mend);
+    flatten_paths(run_plain(std::move(subject), std::move(clip), type, fill, fill), out, mend);
     return;
   }
-  flatten_paths(raw, out, mend);
-  // The library sees two edges closer than about a unit as touching and
+  // The library takes two edges closer than about a unit for touching, and
   // rounds its crossing points to the grid: an edge can thus pass a vertex
-  // nearby on the wrong side, and the loops cross in a sliver there. Routed
-  // through each vertex they pass that close, the loops meet there instead
-  // (the sliver becomes a loop of its own, turned as the region reads it),
-  // and a run over them by their winding settles the region. Each pass
-  // rounds only the crossings that remain; a handful settle every case seen.
-  constexpr int kSettlePasses = 4;
-  for (int pass = 0; pass < kSettlePasses && loops_cross(out, first); ++pass) {
-    out.resize(first);
-    // Outer loops run counter-clockwise unless the run was made across.
-    __int128 area = 0;
-    for (const ClipperLib::Path& p : raw) area += doubled_area(p);
-    const ClipperLib::PolyFillType winding = area < 0 ? ClipperLib::pftNegative : ClipperLib::pftPositive;
-    raw = run_plain(through_near_vertices(std::move(raw)), {}, ClipperLib::ctUnion, winding, winding);
-    flatten_paths(raw, out);
-  }
+  // nearby on the wrong side, and the loops then cross in a sliver there.
+  // Snap-rounded first, the contours meet only at grid points and the run
+  // rounds nothing. Runs whose loops do not cross pay only for a copy of
+  // their contours and the check.
+  flatten_paths(run_plain(subject, clip, type, fill, fill), out, mend);
+  if (!loops_cross(out, first)) return;
+  out.resize(first);
+  snap_rounded(subject, clip);
+  flatten_paths(run_plain(std::move(subject), std::move(clip), type, fill, fill), out, mend);
 }
 int box_orientation(const ClipperLib::Path& path) {
   if (path.size() != 4) return 2;

@@ -66,14 +66,15 @@ void flatten_paths(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out, bo
 
 // One run of the library over subject and clip contours (one fill rule for
 // both), its plain result appended flattened as flatten_paths does (`mend`
-// as there); the library's failure stops the operation. With `mend`, where
-// the library rounded crossing points (edges cross off the grid) and that
-// made the loops cross (loops_cross), they are read by their even-odd region
-// and run again, up to a few times, so that they only touch. The library
-// sweeps a horizontal line and its cost grows with the edges crossing that
-// line: contours whose edges cross it far more often than a vertical one (a
-// row of abutting boxes, a long comb) are run with x and y exchanged, and
-// exchanged back.
+// as there); the library's failure stops the operation. Where edges cross
+// off the grid and the library's rounding left loops that cross
+// (loops_cross), the run is made again over the contours snap-rounded: each
+// crossing point rounded to the grid, and each edge routed through every
+// vertex and rounded crossing whose unit square it passes; the loops then
+// only touch. The library sweeps a horizontal line and its cost grows with
+// the edges crossing that line: contours whose edges cross it far more often
+// than a vertical one (a row of abutting boxes, a long comb) are run with x
+// and y exchanged, and exchanged back.
 void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType type, ClipperLib::PolyFillType fill,
          std::vector<ClipperLib::Path>& out, bool mend = true);
 
