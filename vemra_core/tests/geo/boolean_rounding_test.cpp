@@ -242,16 +242,17 @@ bool loops_cross_by_pairs(const Paths& loops) {
             if (turn(a, b, q) != 0 || !within_box(a, b, q) || turn(c, d, q) != 0 || !within_box(c, d, q)) continue;
             const auto [r1, r2] = ways(p, i, q);
             const auto [s1, s2] = ways(s, j, q);
+            const double from = angle(r1);
+            const Point end = r2;
             if (same_way(s1, r1) || same_way(s1, r2) || same_way(s2, r1) || same_way(s2, r2)) continue;
             // s1 and s2 on either side of the turn from r1 counter-clockwise to r2.
             auto inside = [&](const Point& v) {
-              const double from = angle(r1);
               auto rel = [&](const Point& u) {
                 double x = angle(u) - from;
                 while (x <= 0) x += 2 * 3.141592653589793;
                 return x;
               };
-              return rel(v) < rel(r2);
+              return rel(v) < rel(end);
             };
             if (inside(s1) != inside(s2)) return true;
           }
