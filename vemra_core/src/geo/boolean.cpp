@@ -56,10 +56,7 @@ void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& 
     from = to;
   }
   points = {};
-  const bool both_ways = cb::turn_both_ways(subject_paths, clip_paths);
-  const size_t first = out.size();
-  cb::run(std::move(subject_paths), std::move(clip_paths), clip_type(rule), ClipperLib::pftNonZero, out, !both_ways);
-  if (both_ways) cb::renest(out, first);
+  cb::run_non_zero(std::move(subject_paths), std::move(clip_paths), clip_type(rule), out);
 }
 
 // Whether every edge of the contour of n points at p is horizontal or

@@ -944,7 +944,7 @@ void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType
          std::vector<ClipperLib::Path>& out, bool mend) {
   // Only where edges can cross off the grid does the library round, and
   // only then can its loops cross.
-  const bool exact = on_grid_crossings(subject, clip);
+  const bool exact = !mend || on_grid_crossings(subject, clip);
   const size_t first = out.size();
   // Nesting reads orientations from the points, so contours run across need
   // not be turned back.
@@ -999,11 +999,31 @@ bool turn_both_ways(const ClipperLib::Paths& a, const ClipperLib::Paths& b) {
   return false;
 }
 
-void unite(const std::vector<ClipperLib::Path>& paths, std::vector<ClipperLib::Path>& out) {
+void run_non_zero(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType type,
+                  std::vector<ClipperLib::Path>& out) {
+  if (!turn_both_ways(subject, clip)) {
+    run(std::move(subject), std::move(clip), type, ClipperLib::pftNonZero, out);
+    return;
+  }
+  // The first run's loops are only read again by renest, which settles its
+  // own run; should the loops still cross, the run's rounding placed them
+  // wrong already, and the whole is made again from the contours
+  // snap-rounded.
   const size_t from = out.size();
-  const bool both_ways = turn_both_ways(paths);
-  run(paths, {}, ClipperLib::ctUnion, ClipperLib::pftNonZero, out, !both_ways);
-  if (both_ways) renest(out, from);
+  const bool exact = on_grid_crossings(subject, clip);
+  ClipperLib::Paths kept_subject, kept_clip;
+  if (!exact) kept_subject = subject, kept_clip = clip;
+  run(std::move(subject), std::move(clip), type, ClipperLib::pftNonZero, out, false);
+  renest(out, from);
+  if (exact || !loops_cross(out, from)) return;
+  out.resize(from);
+  snap_rounded(kept_subject, kept_clip);
+  run(std::move(kept_subject), std::move(kept_clip), type, ClipperLib::pftNonZero, out, false);
+  renest(out, from);
+}
+
+void unite(const std::vector<ClipperLib::Path>& paths, std::vector<ClipperLib::Path>& out) {
+  run_non_zero(paths, {}, ClipperLib::ctUnion, out);
 }
 
 bool on_grid_crossings(const std::vector<ClipperLib::Path>& paths, const std::vector<ClipperLib::Path>& more) {

@@ -66,8 +66,8 @@ void flatten_paths(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out, bo
 
 // One run of the library over subject and clip contours (one fill rule for
 // both), its plain result appended flattened as flatten_paths does (`mend`
-// as there); the library's failure stops the operation. Where edges cross
-// off the grid and the library's rounding left loops that cross
+// as there); the library's failure stops the operation. With `mend`, where
+// edges cross off the grid and the library's rounding left loops that cross
 // (loops_cross), the run is made again over the contours snap-rounded: each
 // crossing point rounded to the grid, and each edge routed through every
 // vertex and rounded crossing whose unit square it passes; the loops then
@@ -105,8 +105,14 @@ void renest(std::vector<ClipperLib::Path>& out, size_t from);
 // renest.
 bool turn_both_ways(const ClipperLib::Paths& a, const ClipperLib::Paths& b = {});
 
+// One non-zero run (run) over subject and clip contours, renested when they
+// turn both ways; then, should the loops cross where edges cross off the
+// grid, made again from the contours snap-rounded as run does.
+void run_non_zero(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType type,
+                  std::vector<ClipperLib::Path>& out);
+
 // The non-zero union of `paths`, flattened (flatten_paths) and appended to
-// `out`, renested when the contours turn both ways.
+// `out`, renested when the contours turn both ways (run_non_zero).
 void unite(const std::vector<ClipperLib::Path>& paths, std::vector<ClipperLib::Path>& out);
 
 // The same region as unite's, from runs over tiles of at most `tile_size`
