@@ -873,8 +873,9 @@ ClipperLib::IntPoint rounded_crossing(const ClipperLib::IntPoint& a, const Clipp
     return {static_cast<ClipperLib::cInt>(rounded_quotient(a.X * den + rx * num, den)),
             static_cast<ClipperLib::cInt>(rounded_quotient(a.Y * den + ry * num, den))};
   const long double t = static_cast<long double>(num) / static_cast<long double>(den);
-  return {static_cast<ClipperLib::cInt>(std::llround(static_cast<long double>(a.X) + t * static_cast<long double>(rx))),
-          static_cast<ClipperLib::cInt>(std::llround(static_cast<long double>(a.Y) + t * static_cast<long double>(ry)))};
+  return {
+      static_cast<ClipperLib::cInt>(std::llround(static_cast<long double>(a.X) + t * static_cast<long double>(rx))),
+      static_cast<ClipperLib::cInt>(std::llround(static_cast<long double>(a.Y) + t * static_cast<long double>(ry)))};
 }
 
 // The contours of both sets snap-rounded: each point where two edges cross
@@ -1029,23 +1030,23 @@ void unite(const std::vector<ClipperLib::Path>& paths, std::vector<ClipperLib::P
 bool on_grid_crossings(const std::vector<ClipperLib::Path>& paths, const std::vector<ClipperLib::Path>& more) {
   int parity = -1;  // of x + y on the diagonal edges' lines, once one is seen
   for (const std::vector<ClipperLib::Path>* set : {&paths, &more})
-  for (const ClipperLib::Path& p : *set)
-    for (size_t i = 0; i < p.size(); ++i) {
-      const ClipperLib::IntPoint& a = p[i];
-      const ClipperLib::IntPoint& b = p[(i + 1) % p.size()];
-      for (const ClipperLib::IntPoint* q : {&a, &b})
-        if (q->X < -kMaxExactCrossing || q->X > kMaxExactCrossing || q->Y < -kMaxExactCrossing ||
-            q->Y > kMaxExactCrossing)
-          return false;
-      if (a.X == b.X || a.Y == b.Y) continue;
-      if (a.X - b.X != a.Y - b.Y && a.X - b.X != b.Y - a.Y) return false;
-      // Lines x - y = u and x + y = v cross at ((u + v) / 2, (v - u) / 2):
-      // on the grid when u and v have one parity, which every point of a
-      // line shares (x - y and x + y always have one parity).
-      const int k = static_cast<int>(static_cast<uint64_t>(a.X + a.Y) & 1u);
-      if (parity >= 0 && parity != k) return false;
-      parity = k;
-    }
+    for (const ClipperLib::Path& p : *set)
+      for (size_t i = 0; i < p.size(); ++i) {
+        const ClipperLib::IntPoint& a = p[i];
+        const ClipperLib::IntPoint& b = p[(i + 1) % p.size()];
+        for (const ClipperLib::IntPoint* q : {&a, &b})
+          if (q->X < -kMaxExactCrossing || q->X > kMaxExactCrossing || q->Y < -kMaxExactCrossing ||
+              q->Y > kMaxExactCrossing)
+            return false;
+        if (a.X == b.X || a.Y == b.Y) continue;
+        if (a.X - b.X != a.Y - b.Y && a.X - b.X != b.Y - a.Y) return false;
+        // Lines x - y = u and x + y = v cross at ((u + v) / 2, (v - u) / 2):
+        // on the grid when u and v have one parity, which every point of a
+        // line shares (x - y and x + y always have one parity).
+        const int k = static_cast<int>(static_cast<uint64_t>(a.X + a.Y) & 1u);
+        if (parity >= 0 && parity != k) return false;
+        parity = k;
+      }
   return true;
 }
 
@@ -1177,8 +1178,8 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from) {
     passages.push_back({q, e.loop, {u.X - q.X, u.Y - q.Y}, {w.X - q.X, w.Y - q.Y}});
   };
   auto on = [](const Point& a, const Point& b, const Point& q) {
-    return turn(a, b, q) == 0 && std::min(a.X, b.X) <= q.X && q.X <= std::max(a.X, b.X) &&
-           std::min(a.Y, b.Y) <= q.Y && q.Y <= std::max(a.Y, b.Y);
+    return turn(a, b, q) == 0 && std::min(a.X, b.X) <= q.X && q.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= q.Y &&
+           q.Y <= std::max(a.Y, b.Y);
   };
   std::vector<uint32_t> active;
   for (uint32_t k = 0; k < edges.size(); ++k) {

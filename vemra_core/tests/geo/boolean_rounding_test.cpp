@@ -27,7 +27,8 @@ int turn(const Point& a, const Point& b, const Point& c) {
 }
 
 bool within_box(const Point& a, const Point& b, const Point& q) {
-  return std::min(a.X, b.X) <= q.X && q.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= q.Y && q.Y <= std::max(a.Y, b.Y);
+  return std::min(a.X, b.X) <= q.X && q.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= q.Y &&
+         q.Y <= std::max(a.Y, b.Y);
 }
 
 bool meet(const Point& a, const Point& b, const Point& c, const Point& d) {
@@ -96,7 +97,8 @@ bool near_an_edge(const Paths& paths, double x, double y, double d) {
                                              BooleanRule rule) {
   ClipperLib::cInt x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
   for (const ClipperLib::Path& p : subject)
-    for (const Point& q : p) x0 = std::min(x0, q.X), y0 = std::min(y0, q.Y), x1 = std::max(x1, q.X), y1 = std::max(y1, q.Y);
+    for (const Point& q : p)
+      x0 = std::min(x0, q.X), y0 = std::min(y0, q.Y), x1 = std::max(x1, q.X), y1 = std::max(y1, q.Y);
   const ClipperLib::cInt step = std::max<ClipperLib::cInt>(1, (x1 - x0) / 60);
   size_t tried = 0;
   for (ClipperLib::cInt xi = x0; xi < x1; xi += step)
@@ -107,9 +109,10 @@ bool near_an_edge(const Paths& paths, double x, double y, double d) {
       const bool in_s = winding_at(subject, x, y) != 0, in_c = winding_at(clip, x, y) != 0;
       const bool want = rule == BooleanRule::SubjectUnion ? in_s
                         : rule == BooleanRule::Difference ? in_s && !in_c
-                                                           : in_s && in_c;
+                                                          : in_s && in_c;
       const int w = winding_at(got, x, y);
-      if (w != (want ? 1 : 0)) return ::testing::AssertionFailure() << "winding " << w << " at (" << x << ", " << y << ")";
+      if (w != (want ? 1 : 0))
+        return ::testing::AssertionFailure() << "winding " << w << " at (" << x << ", " << y << ")";
     }
   if (tried < 100) return ::testing::AssertionFailure() << "only " << tried << " points tried";
   return ::testing::AssertionSuccess();
@@ -123,7 +126,8 @@ Paths paths_of(const std::vector<ContourInt>& contours) {
 
 Paths paths_of(const std::vector<Polygon>& polygons) {
   Paths out;
-  for (const Polygon& p : polygons) out.push_back(cb::to_int_path(std::vector<Vertex>(p.vertices().begin(), p.vertices().end())));
+  for (const Polygon& p : polygons)
+    out.push_back(cb::to_int_path(std::vector<Vertex>(p.vertices().begin(), p.vertices().end())));
   return out;
 }
 
@@ -204,7 +208,8 @@ TEST(RoundedCrossings, overlays_of_random_slanted_soups_are_simple_rings_coverin
       const std::vector<ContourInt> subject = soup(seed, c.count, c.span);
       const std::vector<ContourInt> clip = soup(seed + 5000, std::max(1, c.count / 3), c.span);
       for (BooleanRule rule : {BooleanRule::SubjectUnion, BooleanRule::Difference, BooleanRule::Intersection}) {
-        const Paths got = paths_of(run_int(subject, rule == BooleanRule::SubjectUnion ? std::vector<ContourInt>{} : clip, rule));
+        const Paths got =
+            paths_of(run_int(subject, rule == BooleanRule::SubjectUnion ? std::vector<ContourInt>{} : clip, rule));
         const std::string what = std::to_string(c.count) + " contours, seed " + std::to_string(seed) + ", rule " +
                                  std::to_string(static_cast<int>(rule));
         EXPECT_TRUE(rings_do_not_cross(got)) << what;
@@ -268,7 +273,8 @@ TEST(RoundedCrossings, loops_cross_answers_as_its_pairwise_twin_on_the_library_p
   for (int count : {2, 6, 20})
     for (uint64_t seed = 1; seed <= 200; ++seed) {
       ClipperLib::Clipper clipper;
-      clipper.AddPaths(paths_of(soup(seed * 7 + static_cast<uint64_t>(count), count, 200)), ClipperLib::ptSubject, true);
+      clipper.AddPaths(paths_of(soup(seed * 7 + static_cast<uint64_t>(count), count, 200)), ClipperLib::ptSubject,
+                       true);
       ClipperLib::Paths raw;
       clipper.Execute(ClipperLib::ctUnion, raw, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
       Paths loops;
