@@ -1155,7 +1155,6 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from) {
                        static_cast<uint32_t>(k), static_cast<uint32_t>(i)});
     }
   }
-  std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.x0 < f.x0; });
   auto point = [&](uint32_t loop, size_t at) -> const Point& {
     const ClipperLib::Path& p = loops[loop];
     return p[at % p.size()];
@@ -1181,36 +1180,85 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from) {
     return turn(a, b, q) == 0 && std::min(a.X, b.X) <= q.X && q.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= q.Y &&
            q.Y <= std::max(a.Y, b.Y);
   };
-  std::vector<uint32_t> active;
-  for (uint32_t k = 0; k < edges.size(); ++k) {
-    const Edge& e = edges[k];
+  // Whether edges e and f cross, or meet where one loop may pass the other
+  // (recorded as passages, decided below).
+  auto cross = [&](const Edge& e, const Edge& f) {
     const Point& a = point(e.loop, e.at);
     const Point& b = point(e.loop, e.at + 1);
-    size_t kept = 0;
-    for (uint32_t j : active) {
-      const Edge& f = edges[j];
-      if (f.x1 < e.x0) continue;
-      active[kept++] = j;
-      if (f.y1 < e.y0 || e.y1 < f.y0) continue;
-      const Point& c = point(f.loop, f.at);
-      const Point& d = point(f.loop, f.at + 1);
-      if (e.loop == f.loop) {
-        // Neighbours share an end; collinear points are gone, so they meet
-        // nowhere else.
-        const size_t n = loops[e.loop].size();
-        if ((e.at + 1) % n == f.at || (f.at + 1) % n == e.at) continue;
-        if (segments_meet(a, b, c, d)) return true;
-        continue;
-      }
-      const int d1 = turn(a, b, c), d2 = turn(a, b, d), d3 = turn(c, d, a), d4 = turn(c, d, b);
-      if (d1 * d2 < 0 && d3 * d4 < 0) return true;
-      for (const Point* q : {&a, &b})
-        if (on(c, d, *q)) pass(e, *q), pass(f, *q);
-      for (const Point* q : {&c, &d})
-        if (on(a, b, *q)) pass(e, *q), pass(f, *q);
+    const Point& c = point(f.loop, f.at);
+    const Point& d = point(f.loop, f.at + 1);
+    if (e.loop == f.loop) {
+      // Neighbours share an end; collinear points are gone, so they meet
+      // nowhere else.
+      const size_t n = loops[e.loop].size();
+      if ((e.at + 1) % n == f.at || (f.at + 1) % n == e.at) return false;
+      return segments_meet(a, b, c, d);
     }
-    active.resize(kept);
-    active.push_back(k);
+    const int d1 = turn(a, b, c), d2 = turn(a, b, d), d3 = turn(c, d, a), d4 = turn(c, d, b);
+    if (d1 * d2 < 0 && d3 * d4 < 0) return true;
+    for (const Point* q : {&a, &b})
+      if (on(c, d, *q)) pass(e, *q), pass(f, *q);
+    for (const Point* q : {&c, &d})
+      if (on(a, b, *q)) pass(e, *q), pass(f, *q);
+    return false;
+  };
+  // Pairs of edges whose boxes overlap, found in a grid of square cells about
+  // twice the mean edge's extent: each pair is looked at in the one cell that
+  // holds the lower left corner of the overlap. Edges spanning many cells
+  // (long slanted ones) make the grid a poor fit: a sweep over x takes those.
+  if (edges.empty()) return false;
+  ClipperLib::cInt x0 = INT64_MAX, y0 = INT64_MAX;
+  long double extent = 0;
+  for (const Edge& e : edges) {
+    x0 = std::min(x0, e.x0), y0 = std::min(y0, e.y0);
+    extent += static_cast<long double>(std::max(e.x1 - e.x0, e.y1 - e.y0));
+  }
+  const auto side = static_cast<ClipperLib::cInt>(
+      std::min<long double>(std::max<long double>(2 * extent / static_cast<long double>(edges.size()), 1), 1e15L));
+  auto cell = [&](ClipperLib::cInt v, ClipperLib::cInt origin) { return static_cast<uint64_t>((v - origin) / side); };
+  std::vector<std::pair<uint64_t, uint32_t>> in_cell;  // (cell, edge)
+  bool gridded = true;
+  for (uint32_t k = 0; k < edges.size() && gridded; ++k) {
+    const Edge& e = edges[k];
+    const uint64_t cx0 = cell(e.x0, x0), cx1 = cell(e.x1, x0), cy0 = cell(e.y0, y0), cy1 = cell(e.y1, y0);
+    if (cx1 >= (uint64_t{1} << 31) || cy1 >= (uint64_t{1} << 31) || (cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 64 ||
+        in_cell.size() > 16 * edges.size()) {
+      gridded = false;
+      break;
+    }
+    for (uint64_t cx = cx0; cx <= cx1; ++cx)
+      for (uint64_t cy = cy0; cy <= cy1; ++cy) in_cell.emplace_back(cx << 32 | cy, k);
+  }
+  if (gridded) {
+    std::sort(in_cell.begin(), in_cell.end());
+    for (size_t i = 0; i < in_cell.size();) {
+      size_t j = i + 1;
+      while (j < in_cell.size() && in_cell[j].first == in_cell[i].first) ++j;
+      for (size_t m = i; m < j; ++m)
+        for (size_t o = m + 1; o < j; ++o) {
+          const Edge &e = edges[in_cell[m].second], &f = edges[in_cell[o].second];
+          if (f.x1 < e.x0 || e.x1 < f.x0 || f.y1 < e.y0 || e.y1 < f.y0) continue;
+          if ((cell(std::max(e.x0, f.x0), x0) << 32 | cell(std::max(e.y0, f.y0), y0)) != in_cell[i].first) continue;
+          if (cross(e, f)) return true;
+        }
+      i = j;
+    }
+  } else {
+    std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.x0 < f.x0; });
+    std::vector<uint32_t> active;
+    for (uint32_t k = 0; k < edges.size(); ++k) {
+      const Edge& e = edges[k];
+      size_t kept = 0;
+      for (uint32_t j : active) {
+        const Edge& f = edges[j];
+        if (f.x1 < e.x0) continue;
+        active[kept++] = j;
+        if (f.y1 < e.y0 || e.y1 < f.y0) continue;
+        if (cross(e, f)) return true;
+      }
+      active.resize(kept);
+      active.push_back(k);
+    }
   }
   // At each meeting point, the two ways out of one loop split the directions
   // around it in two; another loop crosses when its ways out lie one on each
