@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "errors/stop.hpp"
+#include "geo/key_sort.hpp"
 #include "geo/ring.hpp"
 #include "util/scratch.hpp"
 
@@ -1207,38 +1208,40 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from) {
   // holds the lower left corner of the overlap. Edges spanning many cells
   // (long slanted ones) make the grid a poor fit: a sweep over x takes those.
   if (edges.empty()) return false;
-  ClipperLib::cInt x0 = INT64_MAX, y0 = INT64_MAX;
+  ClipperLib::cInt x0 = INT64_MAX, y0 = INT64_MAX, y1 = INT64_MIN;
   long double extent = 0;
   for (const Edge& e : edges) {
-    x0 = std::min(x0, e.x0), y0 = std::min(y0, e.y0);
+    x0 = std::min(x0, e.x0), y0 = std::min(y0, e.y0), y1 = std::max(y1, e.y1);
     extent += static_cast<long double>(std::max(e.x1 - e.x0, e.y1 - e.y0));
   }
   const auto side = static_cast<ClipperLib::cInt>(
       std::min<long double>(std::max<long double>(2 * extent / static_cast<long double>(edges.size()), 1), 1e15L));
   auto cell = [&](ClipperLib::cInt v, ClipperLib::cInt origin) { return static_cast<uint64_t>((v - origin) / side); };
-  std::vector<std::pair<uint64_t, uint32_t>> in_cell;  // (cell, edge)
-  bool gridded = true;
+  const uint64_t rows = cell(y1, y0) + 1;
+  std::vector<KeyedMember> in_cell;  // (cell, edge)
+  bool gridded = rows < (uint64_t{1} << 31);
   for (uint32_t k = 0; k < edges.size() && gridded; ++k) {
     const Edge& e = edges[k];
     const uint64_t cx0 = cell(e.x0, x0), cx1 = cell(e.x1, x0), cy0 = cell(e.y0, y0), cy1 = cell(e.y1, y0);
-    if (cx1 >= (uint64_t{1} << 31) || cy1 >= (uint64_t{1} << 31) || (cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 64 ||
-        in_cell.size() > 16 * edges.size()) {
+    if (cx1 >= (uint64_t{1} << 31) || (cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 64 || in_cell.size() > 16 * edges.size()) {
       gridded = false;
       break;
     }
     for (uint64_t cx = cx0; cx <= cx1; ++cx)
-      for (uint64_t cy = cy0; cy <= cy1; ++cy) in_cell.emplace_back(cx << 32 | cy, k);
+      for (uint64_t cy = cy0; cy <= cy1; ++cy) in_cell.push_back({cx * rows + cy, k});
   }
   if (gridded) {
-    std::sort(in_cell.begin(), in_cell.end());
+    std::vector<KeyedMember> spare;
+    radix_sort(
+        in_cell, [](const KeyedMember& m) { return m.key; }, spare);
     for (size_t i = 0; i < in_cell.size();) {
       size_t j = i + 1;
-      while (j < in_cell.size() && in_cell[j].first == in_cell[i].first) ++j;
+      while (j < in_cell.size() && in_cell[j].key == in_cell[i].key) ++j;
       for (size_t m = i; m < j; ++m)
         for (size_t o = m + 1; o < j; ++o) {
-          const Edge &e = edges[in_cell[m].second], &f = edges[in_cell[o].second];
+          const Edge &e = edges[in_cell[m].member], &f = edges[in_cell[o].member];
           if (f.x1 < e.x0 || e.x1 < f.x0 || f.y1 < e.y0 || e.y1 < f.y0) continue;
-          if ((cell(std::max(e.x0, f.x0), x0) << 32 | cell(std::max(e.y0, f.y0), y0)) != in_cell[i].first) continue;
+          if (cell(std::max(e.x0, f.x0), x0) * rows + cell(std::max(e.y0, f.y0), y0) != in_cell[i].key) continue;
           if (cross(e, f)) return true;
         }
       i = j;
