@@ -271,19 +271,23 @@ TEST(RoundedCrossings, loops_cross_answers_as_its_pairwise_twin_on_the_library_p
   // do not, many touch.
   size_t crossing = 0, runs = 0;
   for (int count : {2, 6, 20})
-    for (uint64_t seed = 1; seed <= 200; ++seed) {
-      ClipperLib::Clipper clipper;
-      clipper.AddPaths(paths_of(soup(seed * 7 + static_cast<uint64_t>(count), count, 200)), ClipperLib::ptSubject,
-                       true);
-      ClipperLib::Paths raw;
-      clipper.Execute(ClipperLib::ctUnion, raw, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-      Paths loops;
-      cb::flatten_paths(std::move(raw), loops);
-      const bool fast = cb::loops_cross(loops);
-      EXPECT_EQ(fast, loops_cross_by_pairs(loops)) << count << " contours, seed " << seed;
-      crossing += fast;
-      ++runs;
-    }
+    for (bool sliver : {false, true})
+      for (uint64_t seed = 1; seed <= 200; ++seed) {
+        Paths input = paths_of(soup(seed * 7 + static_cast<uint64_t>(count), count, 200));
+        // A long slanted sliver across the soup: one edge far longer than
+        // the rest, which the check takes by its sweep instead of its grid.
+        if (sliver) input.push_back({{-20000, -20000}, {20000, 20003}, {-20000, -19996}});
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(input, ClipperLib::ptSubject, true);
+        ClipperLib::Paths raw;
+        clipper.Execute(ClipperLib::ctUnion, raw, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        Paths loops;
+        cb::flatten_paths(std::move(raw), loops);
+        const bool fast = cb::loops_cross(loops);
+        EXPECT_EQ(fast, loops_cross_by_pairs(loops)) << count << " contours, seed " << seed << ", sliver " << sliver;
+        crossing += fast;
+        ++runs;
+      }
   EXPECT_GT(crossing, 10u);
   EXPECT_LT(crossing, runs / 2);
 }
