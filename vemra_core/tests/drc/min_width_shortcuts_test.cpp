@@ -240,6 +240,73 @@ TEST(MinWidthShortcuts, wide_rectangles_meeting_at_junctions_give_the_findings_o
   EXPECT_GT(findings, 100u);
 }
 
+// The junction test of groups of wide rectangles, bucketed in strips,
+// against every pair: named junctions first, then random groups on a coarse
+// lattice (half units included) where rectangles abut, meet corner to corner
+// and overlap by a little, from a few to thousands of them, and groups of
+// long bars across each other, which the strips hand to the box tree.
+TEST(MinWidthShortcuts, narrow_junctions_are_found_as_by_every_pair) {
+  struct Case {
+    const char* name;
+    std::vector<RectangleF64> rects;
+    bool narrow;
+  };
+  const Case cases[] = {
+      {"corner to corner only", {{0, 0, 60, 60}, {60, 60, 120, 120}}, false},
+      {"abutting over 49", {{0, 0, 60, 60}, {60, 11, 120, 71}}, true},
+      {"abutting over exactly 50", {{0, 0, 60, 60}, {60, 10, 120, 70}}, false},
+      {"overlapping corner to corner by 30 × 30", {{0, 0, 60, 60}, {30, 30, 90, 90}}, true},
+      {"overlapping corner to corner by 40 × 30 (diagonal exactly 50)", {{0, 0, 60, 60}, {20, 30, 80, 90}}, false},
+      {"apart by half a unit", {{0, 0, 60, 60}, {60.5, 0, 120, 60}}, false},
+      {"one inside the other", {{0, 0, 200, 200}, {10, 10, 70, 70}}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(has_narrow_junction(c.rects, 50.0), c.narrow) << c.name;
+    EXPECT_EQ(has_narrow_junction_by_pairs(c.rects, 50.0), c.narrow) << c.name;
+  }
+
+  std::mt19937 rng(4242);
+  std::uniform_int_distribution<int> pick(0, 9), cell(30, 80), thick(10, 16);
+  int verdicts[2] = {0, 0};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<RectangleF64> rects;
+    const int kind = round % 3;
+    if (kind == 0) {
+      // A few rectangles close together, mostly at least w on a side.
+      std::uniform_int_distribution<int> pos(0, 40), size(8, 16);
+      for (int i = 0, n = 2 + round % 40; i < n; ++i) {
+        const double x = pos(rng) * 5 + (pick(rng) == 0 ? 0.5 : 0.0), y = pos(rng) * 5;
+        rects.push_back({x, y, x + size(rng) * 5, y + size(rng) * 5});
+      }
+    } else {
+      // A mesh of bars, or with kind 2 long bars across each other; in
+      // every other round one small square over the corner of some bar.
+      const int side = 10 + (round * 7) % 30;
+      std::vector<double> at = {0.0};
+      for (int i = 0; i < side; ++i) at.push_back(at.back() + cell(rng) * 5 + (pick(rng) == 0 ? 0.5 : 0.0));
+      for (int i = 0; i < side; ++i) {
+        for (int j = 0; j < side; ++j) {
+          const double x = at[i], y = at[j], t = thick(rng) * 5, u = thick(rng) * 5;
+          const double reach = kind == 2 && pick(rng) < 3 ? at.back() - x : at[i + 1] - x;
+          if (pick(rng) != 0) rects.push_back({x, y, x + reach, y + t});
+          if (pick(rng) != 0) rects.push_back({x, y, x + u, y + (kind == 2 && pick(rng) < 3 ? at.back() - y : at[j + 1] - y)});
+        }
+      }
+      if (round % 2 == 0) {
+        const RectangleF64 r = rects[std::uniform_int_distribution<size_t>(0, rects.size() - 1)(rng)];
+        rects.push_back({r.x1 - 20, r.y1 - 20, r.x1 + 40, r.y1 + 40});
+      }
+    }
+    const double w = pick(rng) == 0 ? 75.0 : 50.0;
+    const bool expected = has_narrow_junction_by_pairs(rects, w);
+    EXPECT_EQ(has_narrow_junction(rects, w), expected) << "round " << round;
+    ++verdicts[expected];
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(verdicts[0], 40);
+  EXPECT_GT(verdicts[1], 40);
+}
+
 TEST(MinWidthShortcuts, random_layouts_give_the_findings_of_the_whole_layer_check) {
   std::mt19937 rng(20261212);
   size_t findings = 0, layouts = 0;

@@ -363,8 +363,6 @@ bool wide_rectangles(const LayerGroups& groups, const uint32_t* members, size_t 
   constexpr double kMaxExtent = 1e8;
   double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
   std::vector<RectangleF64> rects(count);
-  std::vector<AABB> boxes(count);
-  std::vector<uint32_t> order(count);
   for (size_t m = 0; m < count; ++m) {
     // A Rectangle's piece is its box; only other pieces need making.
     const uint32_t k = members[m];
@@ -379,22 +377,11 @@ bool wide_rectangles(const LayerGroups& groups, const uint32_t* members, size_t 
     }
     if (!r || !(std::fmin(r->x1 - r->x0, r->y1 - r->y0) >= w)) return false;
     rects[m] = *r;
-    boxes[m] = groups.box[k];
-    order[m] = static_cast<uint32_t>(m);
     x0 = std::fmin(x0, r->x0), x1 = std::fmax(x1, r->x1);
     y0 = std::fmin(y0, r->y0), y1 = std::fmax(y1, r->y1);
   }
   if (!(x1 - x0 < kMaxExtent && y1 - y0 < kMaxExtent)) return false;
-  bool narrow_junction = false;
-  BoxTree(boxes, order).for_each_touching_pair([&](uint32_t a, uint32_t b) {
-    const RectangleF64 &p = rects[a], &q = rects[b];
-    const double dx = std::fmin(p.x1, q.x1) - std::fmax(p.x0, q.x0), dy = std::fmin(p.y1, q.y1) - std::fmax(p.y0, q.y0);
-    // Boxes of whole DBU may touch where the rectangles do not; rectangles
-    // that share only a corner pinch to a point, which is no neck.
-    if (dx < 0.0 || dy < 0.0 || (dx == 0.0 && dy == 0.0)) return;
-    if (std::hypot(dx, dy) < w) narrow_junction = true;
-  });
-  return !narrow_junction;
+  return !has_narrow_junction(rects, w);
 }
 
 // The contour as one region when it is an axis-parallel rectangle with area:

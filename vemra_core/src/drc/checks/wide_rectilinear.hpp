@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "drc/checks/layer_geometry.hpp"
 #include "geo/polygon_f64.hpp"
 
 namespace vemra {
@@ -18,5 +19,15 @@ namespace vemra {
 // overlapping corner to corner are cut into slabs thinner than w), and
 // false is also given up to keep the work linear in the vertex count.
 bool covered_by_wide_rectangles(const std::vector<PolygonF64>& rings, double w);
+
+// Whether two of the rectangles (finite corners, x0 <= x1, y0 <= y1) meet by
+// more than a corner across a shared box whose diagonal is shorter than w:
+// where a union of rectangles at least w wide may still pinch. Bucketed in
+// horizontal strips and swept along x within each; a group that strips serve
+// badly (long bars across each other) is walked through a box tree instead.
+bool has_narrow_junction(const std::vector<RectangleF64>& rects, double w);
+// The same by testing every pair, kept as the reference the above is tested
+// against.
+bool has_narrow_junction_by_pairs(const std::vector<RectangleF64>& rects, double w);
 
 }  // namespace vemra
