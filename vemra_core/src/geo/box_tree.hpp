@@ -54,15 +54,25 @@ class BoxTree {
   // walk starts again at the root. visit must not remove members.
   template <class Visit>
   void for_each_touching_pair(Visit&& visit) const {
-    touching_pairs_until([&](uint32_t a, uint32_t b) {
-      visit(a, b);
+    touching_pairs_until([&](size_t x, size_t y) {
+      visit(entry_member_[x], entry_member_[y]);
+      return false;
+    });
+  }
+  // The same, with the two members' boxes as the tree holds them:
+  // visit(a, b, box of a, box of b), read where the walk has just read them
+  // rather than from a list by member number.
+  template <class Visit>
+  void for_each_touching_pair_with_boxes(Visit&& visit) const {
+    touching_pairs_until([&](size_t x, size_t y) {
+      visit(entry_member_[x], entry_member_[y], entry_box_[x], entry_box_[y]);
       return false;
     });
   }
   // Whether two held members touch; stops at the first such pair, so it costs
   // little when many do.
   bool has_touching_pair() const {
-    return touching_pairs_until([](uint32_t, uint32_t) { return true; });
+    return touching_pairs_until([](size_t, size_t) { return true; });
   }
 
   // Calls visit(member) for every held member whose box touches `query`.
@@ -96,8 +106,8 @@ class BoxTree {
     std::vector<uint32_t> live;  // held members below each node
   };
 
-  // The walk of for_each_touching_pair, until `visit` returns true; whether
-  // it did.
+  // The walk of for_each_touching_pair, until `visit` (given two entries)
+  // returns true; whether it did.
   template <class Visit>
   bool touching_pairs_until(Visit&& visit) const {
     if (levels_.empty()) return false;
@@ -121,7 +131,7 @@ class BoxTree {
         for (size_t j = same ? i : 0; j < ny; ++j) {
           const size_t x = xs[i], y = others[j];
           if (p.level == 0) {
-            if (x != y && boxes_touch(entry_box_[x], entry_box_[y]) && visit(entry_member_[x], entry_member_[y])) {
+            if (x != y && boxes_touch(entry_box_[x], entry_box_[y]) && visit(x, y)) {
               return true;
             }
           } else if (x == y || boxes_touch(levels_[p.level - 1].box[x], levels_[p.level - 1].box[y])) {

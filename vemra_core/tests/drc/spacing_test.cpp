@@ -214,13 +214,23 @@ TEST(SpacingCheck, a_lone_rectangle_is_measured_as_its_hull_lists_it) {
 // Random boxes (often touching, overlapping or chained into larger pieces)
 // and a few triangles and U-shapes: the pairs found through the boxes give
 // the findings that testing every pair of pieces gives, in the same order.
+// The last rounds lie against the top of the 32-bit range, with boxes flush
+// against it, which no longer grow by all of the rule.
 TEST(SpacingCheck, candidate_pairs_match_every_pair_of_pieces_in_order) {
   std::mt19937 rng(5);
-  for (int round = 0; round < 8; ++round) {
+  for (int round = 0; round < 10; ++round) {
     std::uniform_int_distribution<int32_t> pos(0, round < 4 ? 1500 : 4000), size(5, 90), kind(0, 19);
+    // The widest shape reaches 270 past its corner.
+    const int32_t shift = round < 8 ? 0 : INT32_MAX - 4000 - 270;
     Cell cell("top");
     for (int i = 0; i < 400; ++i) {
-      const int32_t x = pos(rng), y = pos(rng), w = size(rng), h = size(rng);
+      const int32_t x = shift + pos(rng), y = shift + pos(rng), w = size(rng), h = size(rng);
+      if (shift != 0 && i % 4 == 0) {
+        // Flush against the top, or nearly.
+        const int32_t d = pos(rng) % 30;
+        cell.add_shape_unchecked({1, 0}, box(INT32_MAX - d - w, y, INT32_MAX - d, y + h));
+        continue;
+      }
       switch (kind(rng)) {
         case 0:
           cell.add_shape_unchecked({1, 0}, poly({{x, y}, {x + w, y}, {x, y + h}}));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,8 +59,11 @@ void for_each_near_pair(const std::vector<const PolygonF64*>& from, const std::v
 // groups are compared with each other rather than every box queried from the
 // root, and the pairs found are then put in order, bucketed by i. The tree is
 // walked twice, counting the partners of each i and then placing them, so
-// that the pairs are never held twice over. Pairs a little farther than min
-// apart may come too. Calls reserve(count of candidate pairs) first.
+// that the pairs are never held twice over. Pairs whose boxes keep min apart
+// are dropped in the walk, by the boxes it holds: on a legal layout that is
+// most of them, and then the second walk is not needed. Pairs a little
+// farther than min apart may come too. Calls reserve(count of candidate
+// pairs) first.
 template <class Reserve, class Test>
 void for_each_near_pair_among(const std::vector<const PolygonF64*>& polygons, uint32_t min, Reserve&& reserve,
                               Test&& test) {
@@ -67,24 +71,45 @@ void for_each_near_pair_among(const std::vector<const PolygonF64*>& polygons, ui
   const uint32_t half = min / 2 + min % 2;
   std::vector<AABB> boxes(n);
   std::vector<uint32_t> members(n);
+  // Unless a box reaches the 32-bit bounds, its grown box is exact: two
+  // polygons' boxes then lie 2 × half farther apart than their grown ones.
+  bool exact = true;
   for (size_t k = 0; k < n; ++k) {
-    boxes[k] = polygons[k]->aabb().grown(half, half, half, half);
+    const AABB own = polygons[k]->aabb();
+    boxes[k] = own.grown(half, half, half, half);
+    exact = exact && int64_t{boxes[k].min.x} == int64_t{own.min.x} - half &&
+            int64_t{boxes[k].min.y} == int64_t{own.min.y} - half &&
+            int64_t{boxes[k].max.x} == int64_t{own.max.x} + half && int64_t{boxes[k].max.y} == int64_t{own.max.y} + half;
     members[k] = static_cast<uint32_t>(k);
   }
   const BoxTree tree(boxes, members);
   boxes = {};
+  // What gap_below tests first (a pair whose boxes keep min apart is never
+  // close), in whole numbers.
+  const int64_t below = int64_t{min} - 2 * int64_t{half};
+  auto near = [&](const AABB& a, const AABB& b) {
+    if (!exact) return true;
+    const int64_t gx = std::max(int64_t{b.min.x} - a.max.x, int64_t{a.min.x} - b.max.x);
+    const int64_t gy = std::max(int64_t{b.min.y} - a.max.y, int64_t{a.min.y} - b.max.y);
+    return std::max(gx, gy) < below;
+  };
   std::vector<uint32_t> begin(n + 1, 0);
-  tree.for_each_touching_pair([&](uint32_t a, uint32_t b) { ++begin[std::min(a, b) + 1]; });
+  size_t count = 0;
+  tree.for_each_touching_pair_with_boxes([&](uint32_t a, uint32_t b, const AABB& box_a, const AABB& box_b) {
+    if (near(box_a, box_b)) ++begin[std::min(a, b) + 1], ++count;
+  });
+  reserve(count);
+  if (count == 0) return;
   for (size_t k = 0; k < n; ++k) begin[k + 1] += begin[k];
   std::vector<uint32_t> partners(begin[n]);
   // The next free place of each i, in the members' storage, no longer needed.
   std::vector<uint32_t>& next = members;
   std::copy(begin.begin(), begin.end() - 1, next.begin());
-  tree.for_each_touching_pair([&](uint32_t a, uint32_t b) {
+  tree.for_each_touching_pair_with_boxes([&](uint32_t a, uint32_t b, const AABB& box_a, const AABB& box_b) {
+    if (!near(box_a, box_b)) return;
     if (b < a) std::swap(a, b);
     partners[next[a]++] = b;
   });
-  reserve(partners.size());
   for (size_t i = 0; i < n; ++i) {
     const auto first = partners.begin() + begin[i], last = partners.begin() + begin[i + 1];
     std::sort(first, last);
