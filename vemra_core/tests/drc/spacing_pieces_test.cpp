@@ -141,15 +141,17 @@ TEST(SpacingPieces, same_hulls_as_the_union_on_random_layouts) {
 // Large groups of rectangles on a grid, where most corners lie inside a
 // group's hull and the neighbour search spans several tree levels: the
 // pieces of comparing every pair of rectangles (sharing an edge or area
-// joins, a corner alone does not).
+// joins, a corner alone does not). The last rounds lie beyond 2^30, where
+// the rectangles' doubled corners no longer fit the search's 32-bit boxes.
 TEST(SpacingPieces, large_rectangle_groups_match_comparing_every_pair) {
   std::mt19937 rng(12);
   std::uniform_int_distribution<int> cell(0, 150), size(1, 4);
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < 6; ++round) {
+    const double shift = round < 4 ? 0.0 : 1.5e9;
     std::vector<PolygonF64> polygons;
     std::vector<std::array<double, 4>> boxes;
     for (int i = 0; i < 2000; ++i) {
-      const double x = cell(rng) * 10.0, y = cell(rng) * 10.0;
+      const double x = shift + cell(rng) * 10.0, y = shift + cell(rng) * 10.0;
       boxes.push_back({x, y, x + size(rng) * 10.0, y + size(rng) * 10.0});
       polygons.push_back(rect(boxes.back()[0], boxes.back()[1], boxes.back()[2], boxes.back()[3]));
     }

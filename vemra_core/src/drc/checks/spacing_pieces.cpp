@@ -153,14 +153,23 @@ void rectangle_pieces(const std::vector<Rect2>& rects, const PolygonF64* lone, S
   auto sat = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
   std::vector<AABB> boxes(n);
   std::vector<uint32_t> members(n);
+  // Whether every box is its rectangle, none saturated: the walk then
+  // judges a pair by the boxes it has just read, not from the rectangles by
+  // number, which a large group holds all over memory.
+  bool exact = true;
   for (size_t i = 0; i < n; ++i) {
-    boxes[i] = AABB{{sat(rects[i].x0), sat(rects[i].y0)}, {sat(rects[i].x1), sat(rects[i].y1)}};
+    const Rect2& r = rects[i];
+    boxes[i] = AABB{{sat(r.x0), sat(r.y0)}, {sat(r.x1), sat(r.y1)}};
+    exact = exact && boxes[i].min.x == r.x0 && boxes[i].min.y == r.y0 && boxes[i].max.x == r.x1 &&
+            boxes[i].max.y == r.y1;
     members[i] = static_cast<uint32_t>(i);
   }
   UnionFind groups(n);
-  BoxTree(boxes, members).for_each_touching_pair([&](uint32_t a, uint32_t b) {
-    if (joined(rects[a], rects[b])) groups.unite(a, b);
-  });
+  auto rect_of = [](const AABB& b) { return Rect2{b.min.x, b.min.y, b.max.x, b.max.y}; };
+  BoxTree(boxes, members).for_each_touching_pair_with_boxes(
+      [&](uint32_t a, uint32_t b, const AABB& box_a, const AABB& box_b) {
+        if (exact ? joined(rect_of(box_a), rect_of(box_b)) : joined(rects[a], rects[b])) groups.unite(a, b);
+      });
   for (uint32_t i = 0; i < n; ++i) members[i] = groups.find(i);
   const ClusterLists pieces = cluster_lists(members, static_cast<uint32_t>(n));
   for (size_t p = 0; p < pieces.count(); ++p) {
