@@ -50,3 +50,21 @@ def test_ordering_hashing_and_indexing_are_refused():
     with pytest.raises(TypeError):
         [1, 2][EndStyle.Round]
     assert int(EndStyle.Round) == 1
+
+
+@pytest.mark.parametrize(
+    "cls, names",
+    [(Orientation, ORIENTATIONS), (EndStyle, END_STYLES), (FillStyle, FILL_STYLES)],
+    ids=["Orientation", "EndStyle", "FillStyle"],
+)
+def test_values_cannot_be_rebound_deleted_or_added(cls, names):
+    for i, name in enumerate(names):
+        before = getattr(cls, name)
+        with pytest.raises(TypeError):
+            setattr(cls, name, 5)
+        with pytest.raises(TypeError):
+            delattr(cls, name)
+        assert getattr(cls, name) is before and int(before) == i
+    with pytest.raises(TypeError):
+        cls.Extra = getattr(cls, names[0])
+    assert not hasattr(cls, "Extra")

@@ -45,6 +45,17 @@ def test_classes_are_builtins_final_and_closed(name):
     assert cls.__module__ == "builtins"
     with pytest.raises(TypeError):
         type("Sub", (cls,), {})
+    # The class itself is frozen: no member can be replaced, removed or added.
+    members = [m for m in vars(cls) if not m.startswith("__")] or ["__doc__"]
+    for member in members:
+        before = vars(cls)[member]
+        with pytest.raises(TypeError):
+            setattr(cls, member, None)
+        with pytest.raises(TypeError):
+            delattr(cls, member)
+        assert vars(cls)[member] is before
+    with pytest.raises(TypeError):
+        cls.extra = 1
 
 
 def test_text_signatures_and_docstrings():

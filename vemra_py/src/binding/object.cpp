@@ -87,6 +87,10 @@ PyTypeObject* create_class(ClassSpec in) {
       throw;
     }
   }
+  // Frozen once complete, like the interpreter's own types: a script cannot
+  // rebind `Orientation.R0` or replace a method for every later caller.
+  type->tp_flags |= Py_TPFLAGS_IMMUTABLETYPE;
+  PyType_Modified(type);
   return type;
 }
 

@@ -252,7 +252,8 @@ struct ClassSpec {
   destructor dealloc = nullptr;
 };
 
-// Creates the type: module "builtins", not subclassable, no __dict__.
+// Creates the type: module "builtins", not subclassable, no __dict__, and
+// immutable once its class attributes are in (they cannot be set or deleted).
 // The spec is kept for the life of the process (the type points into it).
 PyTypeObject* create_class(ClassSpec spec);
 
