@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -444,6 +446,41 @@ namespace {
 // in the processor's cache from being encoded to being written.
 constexpr size_t kWriteChunkBytes = size_t{1} << 18;
 
+// Why GDSII cannot carry `shape` as this system means it, or nothing: a
+// path without points is no valid element (other readers drop it), and a
+// width of -2^31 has no absolute value, which is what a negative WIDTH means
+// in the format (other readers take it for something else entirely).
+std::optional<std::string> unwritable(const Shape& shape) {
+  const Path* path = shape.as_path();
+  if (!path) return std::nullopt;
+  if (path->vertices().empty()) return "is a path without points";
+  if (path->width() == std::numeric_limits<int32_t>::min()) {
+    return fmt::format("is a path of width {}, whose absolute value GDSII cannot hold", path->width());
+  }
+  return std::nullopt;
+}
+
+// The first shape of `cell` in writing order (layer, datatype, then list
+// position) that GDSII cannot carry, described with where it is.
+std::optional<std::string> first_unwritable_shape(const Cell& cell) {
+  std::optional<std::pair<std::pair<uint16_t, uint16_t>, size_t>> first;
+  std::string why;
+  for (const auto& [lid, layer] : cell.layers) {
+    const std::pair<uint16_t, uint16_t> key{lid.layer, lid.datatype};
+    if (first && first->first < key) continue;
+    for (size_t i = 0; i < layer.shapes.size(); ++i) {
+      if (auto w = unwritable(layer.shapes[i])) {
+        first = {key, i};
+        why = std::move(*w);
+        break;
+      }
+    }
+  }
+  if (!first) return std::nullopt;
+  return fmt::format("Shape {} on layer {}/{} of cell '{}' {}", first->second, first->first.first,
+                     first->first.second, cell.name, why);
+}
+
 // The library as GDSII hands it to `out`, part by part in stream order: the
 // one description of what a written file holds, for the record and for the
 // bytes written straight from the library alike. Checks everything before
@@ -475,11 +512,18 @@ Status<IoError> visit_library(const Library& library, uint32_t dbu_per_um, gds::
 
   // Other tools refuse a stream whose structures share a name, and reading
   // it back would merge them; refuse it here instead.
+  // An empty structure name is refused by other readers as well.
   std::unordered_set<std::string_view> seen;
   for (const auto& [id, cell] : by_id) {
+    if (cell->name.empty()) {
+      return Err(IoError::gds_conversion("A cell has an empty name, which a GDSII structure cannot carry"));
+    }
     if (!seen.insert(cell->name).second) {
       return Err(IoError::gds_conversion(fmt::format("Cell name '{}' is used by more than one cell", cell->name)));
     }
+  }
+  for (const auto& [id, cell] : by_id) {
+    if (auto why = first_unwritable_shape(*cell)) return Err(IoError::gds_conversion(std::move(*why)));
   }
   std::vector<const Cell*> masters;
   for (const auto& [id, cell] : by_id) {

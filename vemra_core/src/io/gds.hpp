@@ -35,8 +35,11 @@ struct GdsWriter {
   static Status<IoError> write_file(const Design& design, const std::string& path);
   // Cells in handle order, layers in (layer, datatype) order, shapes in
   // insertion order, then the instances; dates are the current UTC time.
-  // Fails with GdsConversion for an instance whose master is not stored and
-  // for two cells of the same name.
+  // Fails with GdsConversion for an instance whose master is not stored, for
+  // two cells of the same name, for a cell with an empty name, and for a path
+  // that GDSII cannot carry (no points, or width -2^31, which has no absolute
+  // value); the message names the cell, layer and shape. Negative widths are
+  // written as they are (the format reads them as absolute widths).
   static Result<gds::LibraryRecord, IoError> convert_library(const Library& library, uint32_t dbu_per_um);
 };
 

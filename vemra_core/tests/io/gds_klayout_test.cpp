@@ -142,6 +142,32 @@ TEST_F(KLayoutInterop, klayout_reads_a_polygon_longer_than_one_record) {
   EXPECT_EQ(out, "dbu 0.001\ncell BIG\n  1/0 polygon n=5000 (0,0;2499,10)\n");
 }
 
+// A negative width is written as it is: KLayout reads the absolute width and
+// ends that a Square path pulls in by half of it, the same quadrilaterals
+// that our segment model gives such a path.
+TEST_F(KLayoutInterop, klayout_reads_negative_path_widths_as_our_segments_cover) {
+  Library lib("neg");
+  Cell c("NEG");
+  c.add_shape_unchecked({1, 0}, Path::make({{0, 0}, {100, 0}}, -10, EndStyle::Butt));
+  c.add_shape_unchecked({2, 0}, Path::make({{0, 0}, {100, 0}}, -10, EndStyle::Square));
+  lib.add_cell(std::move(c));
+  std::string gds = dir_ + "/neg.gds";
+  ASSERT_TRUE(GdsWriter::write_file(Design(Technology{}, lib), gds).ok());
+  std::string err;
+  std::string out = run(kDumpScript, gds, err);
+  expect_no_complaint(err);
+  EXPECT_EQ(out,
+            "dbu 0.001\ncell NEG\n"
+            "  1/0 path w=10 bx=0 ex=0 round=False (0,-5;100,5)\n"
+            "  2/0 path w=10 bx=-5 ex=-5 round=False (5,-5;95,5)\n");
+  for (EndStyle style : {EndStyle::Butt, EndStyle::Square}) {
+    std::vector<PolygonF64> quads = Shape(Path::make({{0, 0}, {100, 0}}, -10, style)).to_polygon_f64s();
+    ASSERT_EQ(quads.size(), 1u);
+    AABB box = quads[0].aabb();
+    EXPECT_EQ(box, style == EndStyle::Butt ? (AABB{{0, -5}, {100, 5}}) : (AABB{{5, -5}, {95, 5}}));
+  }
+}
+
 TEST_F(KLayoutInterop, we_read_a_file_that_klayout_wrote) {
   std::string gds = dir_ + "/theirs.gds";
   std::string err;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "io/file_bytes.hpp"
@@ -291,6 +292,61 @@ TEST_F(GdsFiles, conversion_refuses_dangling_instances_and_shared_names) {
   auto r = GdsWriter::convert_library(twins, 1000);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(display_text(r.error()), "GDS conversion error: Cell name 'A' is used by more than one cell");
+}
+
+// What GDSII cannot carry is refused before any byte is written, naming
+// where it is; a negative width is the format's own absolute width and is
+// written, and read back, as it is.
+TEST_F(GdsFiles, conversion_refuses_what_gdsii_cannot_carry_and_names_it) {
+  struct Case {
+    const char* what;
+    std::string cell_name;
+    std::optional<Shape> bad;  // added last on layer 2/1 of the cell
+    const char* expected;      // null: written and read back unchanged
+  };
+  const std::vector<Vertex> line{{0, 0}, {100, 0}};
+  const Case cases[] = {
+      {"no points", "TOP", Shape(Path::make({}, 10, EndStyle::Butt)),
+       "GDS conversion error: Shape 1 on layer 2/1 of cell 'TOP' is a path without points"},
+      {"width -2^31", "TOP", Shape(Path::make(line, INT32_MIN, EndStyle::Square)),
+       "GDS conversion error: Shape 1 on layer 2/1 of cell 'TOP' is a path of width -2147483648, whose absolute "
+       "value GDSII cannot hold"},
+      {"empty name", "", std::nullopt,
+       "GDS conversion error: A cell has an empty name, which a GDSII structure cannot carry"},
+      {"negative width", "TOP", Shape(Path::make(line, -10, EndStyle::Square)), nullptr},
+      {"one point", "TOP", Shape(Path::make({{5, 5}}, 10, EndStyle::Butt)), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path("bad.gds"));
+    Library lib("L");
+    Cell cell(c.cell_name);
+    // A shape on a lower layer comes first in the file but is fine; the bad
+    // one is named by its position on its own layer.
+    cell.add_shape_unchecked({1, 0}, Shape(Rectangle::make({0, 0}, {10, 10})));
+    cell.add_shape_unchecked({2, 1}, Shape(Rectangle::make({0, 0}, {10, 10})));
+    if (c.bad) cell.add_shape_unchecked({2, 1}, *c.bad);
+    lib.add_cell(std::move(cell));
+    auto r = GdsWriter::write_file(Design(Technology{}, lib), path("bad.gds"));
+    if (!c.expected) {
+      ASSERT_TRUE(r.ok()) << display_text(r.error());
+      auto back = GdsReader::read_file(path("bad.gds"));
+      ASSERT_TRUE(back.ok());
+      const Layer* layer = back.value().first.get_cell_by_name(c.cell_name)->get_layer({2, 1});
+      ASSERT_NE(layer, nullptr);
+      ASSERT_EQ(layer->shapes.size(), 2u);
+      EXPECT_EQ(layer->shapes[1].path().width(), c.bad->path().width());
+      EXPECT_EQ(layer->shapes[1].path().vertices(), c.bad->path().vertices());
+      EXPECT_EQ(layer->shapes[1].aabb(), c.bad->aabb());
+      continue;
+    }
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(display_text(r.error()), c.expected);
+    EXPECT_FALSE(std::filesystem::exists(path("bad.gds")));
+    auto record = GdsWriter::convert_library(lib, 1000);
+    ASSERT_FALSE(record.ok());
+    EXPECT_EQ(display_text(record.error()), c.expected);
+  }
 }
 
 TEST_F(GdsFiles, unreadable_files_report_the_path_and_reason) {
