@@ -92,8 +92,7 @@ PyObject* cell_add_shape_with_enclosure(PyObject* self, PyObject* const* args, P
     // Built before anything is inserted, so that a box that cannot be grown
     // leaves the cell as it was.
     Shape outer_shape = enclosing_polygon(inner_shape, enclosure);
-    add_shape_inner(c, inner, std::move(inner_shape), std::nullopt);
-    add_shape_inner(c, outer, std::move(outer_shape), std::nullopt);
+    add_shape_pair_inner(c, inner, std::move(inner_shape), outer, std::move(outer_shape));
     Py_RETURN_NONE;
   });
 }
@@ -227,9 +226,10 @@ PyTypeObject* make_cell() {
                      "rectangle on `outer_layer` expanded by `enclosure` DBU on every side.\n\n"
                      "Places a via together with its enclosing metal in one call. The outer shape\n"
                      "is a four-vertex polygon around the inner shape's box (a path's padded box).\n"
-                     "Each insertion is checked like `add_shape` with `check` unset. A box that\n"
-                     "would leave the 32-bit coordinate range raises OverflowError before anything\n"
-                     "is added."),
+                     "Each insertion is checked like `add_shape` with `check` unset, and both\n"
+                     "shapes are added or neither: a warning turned into an error, or a check\n"
+                     "that cannot complete, leaves the cell unchanged. A box that would leave the\n"
+                     "32-bit coordinate range raises OverflowError before anything is added."),
               method("get_layers", cell_get_layers, "($self)", nullptr),
               method("get_shapes_on_layer", cell_get_shapes_on_layer, "($self, layer_id)", nullptr),
           },

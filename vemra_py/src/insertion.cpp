@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -36,6 +37,18 @@ void add_shape_inner(PyCellValue& c, LayerId layer, Shape shape, std::optional<b
     warn_user(violation_warning_text(v));
   }
   c.checker.commit(c.cell, layer, std::move(shape));
+}
+
+void add_shape_pair_inner(PyCellValue& c, LayerId first_layer, Shape first, LayerId second_layer, Shape second) {
+  if (!c.auto_check || !c.tech) {
+    c.checker.insert_unchecked(c.cell, first_layer, std::move(first));
+    c.checker.insert_unchecked(c.cell, second_layer, std::move(second));
+    return;
+  }
+  c.checker.insert_both(c.cell, *c.tech, first_layer, std::move(first), second_layer, std::move(second),
+                        [](const std::vector<Violation>& found) {
+                          for (const Violation& v : found) warn_user(violation_warning_text(v));
+                        });
 }
 
 Shape enclosing_polygon(const Shape& inner, uint32_t enclosure) {

@@ -17,6 +17,11 @@ namespace vemra::py {
 // the check or a warning raises propagates, and the cell is then unchanged.
 void add_shape_inner(PyCellValue& cell, LayerId layer, Shape shape, std::optional<bool> check);
 
+// Both shapes as two add_shape_inner calls with `check` unset would insert
+// them, warnings included, but both or neither: whatever the checks or a
+// warning raise leaves the cell as it was before the first.
+void add_shape_pair_inner(PyCellValue& cell, LayerId first_layer, Shape first, LayerId second_layer, Shape second);
+
 // The polygon (x0 - e, y0 - e), (x1 + e, y0 - e), (x1 + e, y1 + e),
 // (x0 - e, y1 + e) around the box stored in `inner`, computed in 64 bits.
 // Raises OverflowError when a corner leaves the signed 32-bit range and

@@ -271,6 +271,38 @@ def test_enclosure_stops_at_the_first_warning_raised():
     assert c.get_shapes_on_layer(M1) == []
 
 
+@pytest.mark.parametrize("fail, stored_first", [("warning", False), ("warning", True), ("stop", True)])
+def test_enclosure_whose_outer_insertion_fails_adds_neither_shape(fail, stored_first):
+    # The via is clean; only the metal around it is too narrow (14 < 100), or
+    # a Round path beside the new metal stops its check (and only its check:
+    # the via's own check, on a layer the cell has, looks at vias alone).
+    c = width_cell()
+    if stored_first:
+        c.add_shape_with_enclosure("via1", Shape.rect(5000, 0, 5200, 200), "metal1", 0)
+    if fail == "stop":
+        c.add_shape(M1, Shape.path([Vertex(13, 5), Vertex(60, 5)], 4, EndStyle.Round), check=False)
+    before = {layer: len(c.get_shapes_on_layer(layer)) for layer in (V1, M1)}
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(BaseException) as e:
+            c.add_shape_with_enclosure("via1", Shape.rect(0, 0, 10, 10), "metal1", 2)
+    if fail == "warning":
+        assert type(e.value) is UserWarning and "width_m1" in str(e.value)
+    else:
+        assert type(e.value).__name__ == "InternalStop"
+    assert {layer: len(c.get_shapes_on_layer(layer)) for layer in (V1, M1)} == before
+    if fail == "stop":
+        return
+    # Nothing of the refused pair lingers: the same pair warns again, and is
+    # then stored whole.
+    with warnings.catch_warnings(record=True) as rec:
+        warnings.simplefilter("always")
+        c.add_shape_with_enclosure("via1", Shape.rect(0, 0, 10, 10), "metal1", 2)
+    assert texts(rec) == ["DRC [width_m1] L1:0  actual=14  required=100  \u2014 measured width: 14 DBU"]
+    assert {layer: len(c.get_shapes_on_layer(layer)) for layer in (V1, M1)} == {
+        layer: n + 1 for layer, n in before.items()}
+
+
 def test_bare_via_warns_of_its_enclosure_and_the_metal_around_it_mends_that():
     c = width_cell(ENCLOSURE)
     with warnings.catch_warnings(record=True) as rec:

@@ -1,5 +1,6 @@
 #include "drc/insertion_check.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,6 +111,97 @@ TEST(InsertionChecker, finds_what_the_whole_check_before_and_after_finds_on_rand
   EXPECT_GT(steps_with_warnings, 200u);
   EXPECT_GT(steps_with_many, 50u);
   EXPECT_GT(total_warnings, 400u);
+}
+
+// Everything a later check can see of a cell: per layer its shapes' boxes in
+// order and its outline's members and box.
+std::string cell_dump(const Cell& cell) {
+  std::map<uint32_t, std::string> by_layer;
+  for (const auto& [id, layer] : cell.layers) {
+    std::string& out = by_layer[uint32_t{id.layer} << 16 | id.datatype];
+    for (const Shape& s : layer.shapes) {
+      const AABB b = s.aabb();
+      out += fmt::format(" ({},{};{},{})", b.min.x, b.min.y, b.max.x, b.max.y);
+    }
+    const AABB b = layer.boundary.aabb;
+    out += fmt::format(" | {} members ({},{};{},{})", layer.boundary.shapes.size(), b.min.x, b.min.y, b.max.x, b.max.y);
+  }
+  std::string out = fmt::format("version {}", cell.version);
+  for (const auto& [key, text] : by_layer) out += fmt::format("\n{}/{}:{}", key >> 16, key & 0xffff, text);
+  return out;
+}
+
+struct Refused {};
+
+// insert_both is two insert() calls (its twin) when nothing fails, and no
+// insertion at all when the second report or check fails: a cell that saw
+// refused pairs goes on exactly like one that never saw them.
+TEST(InsertionChecker, pair_insertion_is_two_insertions_or_none_on_random_sequences) {
+  const Technology tech = rules_tech();
+  size_t refused = 0, warned = 0;
+  for (uint64_t seed = 1; seed <= 8; ++seed) {
+    Draws rng(seed);
+    const int32_t field = seed % 2 == 0 ? 500 : 2000;
+    Cell pairs("top"), twin("top");
+    InsertionChecker checker, twin_checker;
+    for (int step = 0; step < 40; ++step) {
+      Insertion a = random_insertion(rng, field), b = random_insertion(rng, field);
+      // Now and then the second is refused by its report, like a warning
+      // turned into an error; with nothing to report it is stored.
+      const bool refuse = rng.below(4) == 0;
+      std::vector<std::vector<std::string>> reported;
+      bool threw = false;
+      try {
+        checker.insert_both(pairs, tech, a.layer, a.shape, b.layer, b.shape, [&](const std::vector<Violation>& vs) {
+          reported.push_back(warning_texts(vs));
+          if (refuse && reported.size() == 2 && !vs.empty()) throw Refused{};
+        });
+      } catch (const Refused&) {
+        threw = true;
+      }
+      ASSERT_EQ(reported.size(), 2u);
+      if (threw) {
+        ++refused;
+        // What the twin would have reported for the pair, on a copy.
+        Cell probe = twin;
+        InsertionChecker probe_checker;
+        ASSERT_EQ(reported[0], warning_texts(probe_checker.insert(probe, tech, a.layer, a.shape)));
+        ASSERT_EQ(reported[1], warning_texts(probe_checker.insert(probe, tech, b.layer, b.shape)));
+        ASSERT_EQ(cell_dump(pairs), cell_dump(twin)) << "seed " << seed << ", step " << step;
+        continue;
+      }
+      warned += reported[0].size() + reported[1].size();
+      ASSERT_EQ(reported[0], warning_texts(twin_checker.insert(twin, tech, a.layer, a.shape)));
+      ASSERT_EQ(reported[1], warning_texts(twin_checker.insert(twin, tech, b.layer, b.shape)));
+      ASSERT_EQ(cell_dump(pairs), cell_dump(twin)) << "seed " << seed << ", step " << step;
+    }
+  }
+  EXPECT_GT(refused, 20u);
+  EXPECT_GT(warned, 100u);
+}
+
+TEST(InsertionChecker, pair_whose_second_check_stops_leaves_the_cell_as_it_was) {
+  const Technology tech = rules_tech();
+  Cell cell("top"), twin("top");
+  InsertionChecker checker, twin_checker;
+  checker.insert(cell, tech, kM1, Rectangle::make({0, 0}, {200, 200}));
+  twin_checker.insert(twin, tech, kM1, Rectangle::make({0, 0}, {200, 200}));
+  const Shape round = Path::make({{0, 400}, {100, 400}}, 30, EndStyle::Round);
+  for (const LayerId first : {kM1, kM2}) {  // onto a layer it has, and one it has not
+    size_t reports = 0;
+    EXPECT_FALSE(test::stop_message([&] {
+                   checker.insert_both(cell, tech, first, Rectangle::make({220, 0}, {420, 200}), kM1, round,
+                                       [&](const std::vector<Violation>&) { ++reports; });
+                 }).empty());
+    EXPECT_EQ(reports, 1u);
+    EXPECT_EQ(cell_dump(cell), cell_dump(twin));
+  }
+  // 20 from the first rectangle (spacing 35): the groups hold no trace of
+  // the shape taken back.
+  const auto fresh = checker.insert(cell, tech, kM1, Rectangle::make({220, 0}, {420, 200}));
+  EXPECT_EQ(warning_texts(fresh), warning_texts(twin_checker.insert(twin, tech, kM1, Rectangle::make({220, 0}, {420, 200}))));
+  ASSERT_EQ(fresh.size(), 1u);
+  EXPECT_EQ(cell_dump(cell), cell_dump(twin));
 }
 
 TEST(InsertionChecker, cell_changed_by_other_means_is_taken_into_account) {
