@@ -95,6 +95,29 @@ def test_file_failures_are_oserrors_with_the_core_text(tmp_path, call, prefix):
     assert info.value.errno is None
 
 
+@pytest.mark.parametrize(
+    "cell_name, shape, message",
+    [
+        ("top", Shape.path([], 10, EndStyle.Butt),
+         "GDS conversion error: Shape 0 on layer 1/0 of cell 'top' is a path without points"),
+        ("top", Shape.path([Vertex(0, 0), Vertex(9, 0)], -2**31, EndStyle.Butt),
+         "GDS conversion error: Shape 0 on layer 1/0 of cell 'top' is a path of width -2147483648, whose absolute "
+         "value GDSII cannot hold"),
+        ("", Shape.rect(0, 0, 5, 5), "GDS conversion error: A cell has an empty name, which a GDSII structure cannot carry"),
+    ],
+)
+def test_what_gdsii_cannot_carry_is_refused_before_the_file_is_made(tmp_path, cell_name, shape, message):
+    lib = Library("bad")
+    cell = Cell(cell_name)
+    cell.add_shape(M1, shape)
+    lib.add_cell(cell)
+    path = tmp_path / "bad.gds"
+    with pytest.raises(OSError) as info:
+        write_gds_file(Design(Technology(), lib), str(path))
+    assert str(info.value) == message
+    assert not path.exists()
+
+
 def test_garbage_and_truncated_gds_files_are_read_errors(tmp_path):
     good = tmp_path / "good.gds"
     write_gds_file(small_design(), str(good))
