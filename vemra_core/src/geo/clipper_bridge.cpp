@@ -12,6 +12,7 @@
 #include "errors/stop.hpp"
 #include "geo/key_sort.hpp"
 #include "geo/ring.hpp"
+#include "geo/shared_edges.hpp"
 #include "util/scratch.hpp"
 
 namespace vemra::clipper_bridge {
@@ -940,6 +941,13 @@ ClipperLib::Paths run_plain(ClipperLib::Paths subject, ClipperLib::Paths clip, C
   return raw;
 }
 
+// The loops' region united by one run of the library, listed as
+// flatten_paths lists it.
+void unite_loops(ClipperLib::Paths loops, std::vector<ClipperLib::Path>& out) {
+  flatten_paths(run_plain(std::move(loops), {}, ClipperLib::ctUnion, ClipperLib::pftNonZero, ClipperLib::pftNonZero),
+                out);
+}
+
 }  // namespace
 
 void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType type, ClipperLib::PolyFillType fill,
@@ -952,20 +960,23 @@ void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType
   // not be turned back.
   if (exact) {
     flatten_paths(run_plain(std::move(subject), std::move(clip), type, fill, fill), out, mend);
-    return;
+  } else {
+    // The library takes two edges closer than about a unit for touching, and
+    // rounds its crossing points to the grid: an edge can thus pass a vertex
+    // nearby on the wrong side, and the loops then cross in a sliver there.
+    // Snap-rounded first, the contours meet only at grid points and the run
+    // rounds nothing. Runs whose loops do not cross pay only for a copy of
+    // their contours and the check.
+    flatten_paths(run_plain(subject, clip, type, fill, fill), out, mend);
+    if (loops_cross(out, first)) {
+      out.resize(first);
+      snap_rounded(subject, clip);
+      flatten_paths(run_plain(std::move(subject), std::move(clip), type, fill, fill), out, mend);
+    }
   }
-  // The library takes two edges closer than about a unit for touching, and
-  // rounds its crossing points to the grid: an edge can thus pass a vertex
-  // nearby on the wrong side, and the loops then cross in a sliver there.
-  // Snap-rounded first, the contours meet only at grid points and the run
-  // rounds nothing. Runs whose loops do not cross pay only for a copy of
-  // their contours and the check.
-  flatten_paths(run_plain(subject, clip, type, fill, fill), out, mend);
-  if (!loops_cross(out, first)) return;
-  out.resize(first);
-  snap_rounded(subject, clip);
-  flatten_paths(run_plain(std::move(subject), std::move(clip), type, fill, fill), out, mend);
+  if (mend) join_shared_edges(out, first, unite_loops);
 }
+
 int box_orientation(const ClipperLib::Path& path) {
   if (path.size() != 4) return 2;
   for (size_t i = 0; i < 4; ++i) {
@@ -1372,7 +1383,9 @@ void unite_in_tiles(std::vector<ClipperLib::Path> paths, size_t tile_size, std::
   for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
   Piece all = unite_block(paths, boxes, order.data(), order.data() + order.size(), std::max<size_t>(tile_size, 1));
   paths = {};
+  const size_t first = out.size();
   flatten_paths(std::move(all.contours), out);
+  join_shared_edges(out, first, unite_loops);
 }
 
 void library_failed(std::string_view what) {

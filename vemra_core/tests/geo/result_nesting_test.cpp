@@ -12,6 +12,7 @@
 #include "geo/boolean.hpp"
 #include "geo/clipper_bridge.hpp"
 #include "geo/offset.hpp"
+#include "geo/shared_edges.hpp"
 #include "support/lcg.hpp"
 #include "winding_grid.hpp"
 
@@ -60,14 +61,26 @@ std::string text(const ClipperLib::Path& p) {
   return failure;
 }
 
-// The library's result tree, flattened: the straightforward twin.
+// One run of the library over the loops, its result listed by our sweep.
+void unite_as_given(ClipperLib::Paths loops, Paths& out) {
+  ClipperLib::Clipper clipper;
+  clipper.AddPaths(loops, ClipperLib::ptSubject, true);
+  ClipperLib::Paths raw;
+  clipper.Execute(ClipperLib::ctUnion, raw, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  cb::flatten_paths(std::move(raw), out);
+}
+
+// The library's result tree, flattened: the straightforward twin. Pieces it
+// leaves apart along a shared edge are joined as the overlay joins them.
 Paths through_tree(const Paths& subject, const Paths& clip, ClipperLib::ClipType type) {
   ClipperLib::PolyTree tree;
   ClipperLib::Clipper clipper;
   clipper.AddPaths(subject, ClipperLib::ptSubject, true);
   clipper.AddPaths(clip, ClipperLib::ptClip, true);
   clipper.Execute(type, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-  return cb::flatten(tree);
+  Paths out = cb::flatten(tree);
+  cb::join_shared_edges(out, 0, unite_as_given);
+  return out;
 }
 
 // As the overlay runs: nested by our sweep, and renested where the contours
@@ -454,6 +467,7 @@ Paths run_as_given(const Paths& subject, const Paths& clip, ClipperLib::ClipType
   clipper.Execute(type, raw, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
   Paths out;
   cb::flatten_paths(std::move(raw), out);
+  cb::join_shared_edges(out, 0, unite_as_given);
   return out;
 }
 
