@@ -245,5 +245,36 @@ TEST(RunDrc, findings_keep_their_cell_name_and_messages_after_the_cell_and_techn
   EXPECT_EQ(copies.front().cell_name(), "top");
 }
 
+// Metal drawn in pieces that meet along edges is one piece of metal to every
+// rule, however the pieces lie: a piece sitting on an edge that another
+// piece crosses elsewhere is no narrow part, no gap and no hole.
+TEST(RunDrc, pieces_meeting_along_an_edge_are_checked_as_one_piece_of_metal) {
+  struct Case {
+    const char* what;
+    RuleKind kind;
+    RuleScope scope;
+    std::vector<std::pair<uint16_t, Shape>> shapes;
+  };
+  const Case cases[] = {
+      {"width 4", RuleKind::min_width(4), RuleScope::intra({1, 0}),
+       {{1, box(0, 0, 33, 15)}, {1, box(20, 15, 29, 17)}, {1, box(2, 12, 8, 20)}}},
+      {"spacing 3", RuleKind::min_spacing(3), RuleScope::intra({1, 0}),
+       {{1, box(0, 0, 33, 15)},
+        {1, box(26, 15, 29, 30)},
+        {1, poly({{18, 9}, {34, 9}, {34, 11}, {20, 11}, {20, 25}, {18, 25}})}}},
+      {"enclosure 1", RuleKind::min_enclosure(1), RuleScope::inter({1, 0}, {3, 0}),
+       {{1, box(0, 0, 22, 8)}, {1, box(13, 8, 22, 12)}, {3, box(14, 7, 21, 9)}, {1, box(2, 7, 5, 14)}}},
+  };
+  for (const Case& c : cases) {
+    Cell cell("top");
+    for (const auto& [layer, shape] : c.shapes) cell.add_shape_unchecked({layer, 0}, shape);
+    Technology tech = test::named_layers_tech();
+    tech.drc_grid_dbu = 0;
+    ASSERT_TRUE(tech.add_rule(drc_rule("r", c.kind, c.scope)).ok());
+    const DrcResult r = run_drc(cell, tech);
+    EXPECT_TRUE(r.violations.empty()) << c.what << ": " << (r.violations.empty() ? "" : display_text(r.violations[0]));
+  }
+}
+
 }  // namespace
 }  // namespace vemra

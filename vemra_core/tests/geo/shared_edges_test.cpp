@@ -1,0 +1,242 @@
+// Pieces of one region meeting along a stretch of edge: the overlay library
+// sometimes lists them apart, and the overlay must join them.
+#include "geo/shared_edges.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "geo/boolean.hpp"
+#include "geo/clipper_bridge.hpp"
+#include "geo/union_find.hpp"
+#include "support/lcg.hpp"
+
+namespace vemra {
+namespace {
+
+namespace cb = clipper_bridge;
+using Paths = std::vector<ClipperLib::Path>;
+
+ContourInt rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+
+std::string text(const std::vector<Polygon>& polygons) {
+  std::ostringstream s;
+  for (const Polygon& p : polygons) {
+    s << "\n ";
+    for (const Vertex& v : p.vertices()) s << " (" << v.x << "," << v.y << ")";
+  }
+  return s.str();
+}
+
+// Whether two edges of the rings (of one ring or two) lie on one line and
+// overlap in a stretch of positive length, edge by edge: the twin of
+// shared_edge_pairs.
+std::vector<std::pair<uint32_t, uint32_t>> shared_pairs_by_pairs(const Paths& loops) {
+  std::vector<std::pair<uint32_t, uint32_t>> out;
+  struct Edge {
+    ClipperLib::IntPoint a, b;
+    uint32_t loop;
+  };
+  std::vector<Edge> edges;
+  for (uint32_t k = 0; k < loops.size(); ++k)
+    for (size_t i = 0; i < loops[k].size(); ++i) edges.push_back({loops[k][i], loops[k][(i + 1) % loops[k].size()], k});
+  auto cross = [](const ClipperLib::IntPoint& o, const ClipperLib::IntPoint& p, const ClipperLib::IntPoint& q) {
+    return static_cast<__int128>(p.X - o.X) * (q.Y - o.Y) - static_cast<__int128>(p.Y - o.Y) * (q.X - o.X);
+  };
+  for (size_t i = 0; i < edges.size(); ++i)
+    for (size_t j = i + 1; j < edges.size(); ++j) {
+      const Edge &e = edges[i], &f = edges[j];
+      if (e.a == e.b || f.a == f.b || cross(e.a, e.b, f.a) != 0 || cross(e.a, e.b, f.b) != 0) continue;
+      // On one line: compare positions along it.
+      auto along = [&](const ClipperLib::IntPoint& p) {
+        return static_cast<__int128>(p.X - e.a.X) * (e.b.X - e.a.X) + static_cast<__int128>(p.Y - e.a.Y) * (e.b.Y - e.a.Y);
+      };
+      const __int128 e0 = 0, e1 = along(e.b), f0 = std::min(along(f.a), along(f.b)), f1 = std::max(along(f.a), along(f.b));
+      if (std::max(e0, f0) < std::min(e1, f1)) out.emplace_back(std::min(e.loop, f.loop), std::max(e.loop, f.loop));
+    }
+  return out;
+}
+
+// Loops grouped by the pairs: the smallest member of each loop's group.
+std::vector<uint32_t> groups_of(size_t count, const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
+  UnionFind groups(count);
+  for (const auto& [i, j] : pairs) groups.unite(i, j);
+  std::vector<uint32_t> out;
+  for (uint32_t k = 0; k < count; ++k) out.push_back(groups.find(k));
+  return out;
+}
+
+Paths paths_of(const std::vector<Polygon>& polygons) {
+  Paths out;
+  for (const Polygon& p : polygons) {
+    ClipperLib::Path q;
+    for (const Vertex& v : p.vertices()) q.emplace_back(v.x, v.y);
+    out.push_back(std::move(q));
+  }
+  return out;
+}
+
+TEST(SharedEdges, pieces_on_an_edge_that_other_pieces_cross_come_back_as_one_region) {
+  struct Case {
+    const char* what;
+    std::vector<ContourInt> contours;
+  };
+  const Case cases[] = {
+      {"tab on a long edge, a box across it elsewhere",
+       {rect(0, 0, 33, 15), rect(20, 15, 29, 17), rect(2, 12, 8, 20)}},
+      {"box on the top edge, an L across the right end",
+       {rect(0, 0, 33, 15), rect(26, 15, 29, 30), {{18, 9}, {34, 9}, {34, 11}, {20, 11}, {20, 25}, {18, 25}}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Polygon> got = run_int(c.contours, {}, BooleanRule::SubjectUnion);
+    EXPECT_EQ(got.size(), 1u) << c.what << text(got);
+    std::vector<PolygonF64> floats;
+    for (const ContourInt& contour : c.contours) {
+      std::vector<Vector2> v;
+      for (const Vertex& q : contour) v.push_back({q.x * 0.001, q.y * 0.001});
+      floats.push_back(PolygonF64::make(std::move(v)));
+    }
+    const auto united = union_f64(floats);
+    ASSERT_TRUE(united.ok());
+    EXPECT_EQ(united.value().size(), 1u) << c.what << ", in floating point";
+  }
+  // The first fixture shows the library's fault: alone, it lists the tab
+  // apart from the piece it sits on.
+  ClipperLib::Clipper clipper;
+  clipper.AddPaths({cb::to_int_path(cases[0].contours[0]), cb::to_int_path(cases[0].contours[1]),
+                    cb::to_int_path(cases[0].contours[2])},
+                   ClipperLib::ptSubject, true);
+  ClipperLib::Paths raw;
+  clipper.Execute(ClipperLib::ctUnion, raw, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  EXPECT_EQ(raw.size(), 2u);
+}
+
+// Random loops on a coarse grid, axis-parallel and slanted, turning either
+// way, so that many share stretches of edge and some run along themselves.
+Paths random_loops(test::Lcg& rng, size_t count) {
+  Paths out;
+  for (size_t n = 0; n < count; ++n) {
+    const auto x = static_cast<ClipperLib::cInt>(rng.below(12)), y = static_cast<ClipperLib::cInt>(rng.below(12));
+    const auto w = static_cast<ClipperLib::cInt>(1 + rng.below(4)), h = static_cast<ClipperLib::cInt>(1 + rng.below(4));
+    ClipperLib::Path p;
+    switch (rng.below(3)) {
+      case 0:
+        p = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+        break;
+      case 1:
+        p = {{x, y}, {x + 2 * w, y + h}, {x, y + 2 * h}};
+        break;
+      default:
+        p = {{x, y}, {x + w, y}, {x + w, y + w}, {x + 2 * w, y + 2 * w}, {x, y + 2 * w}};
+        break;
+    }
+    if (rng.below(2) == 0) std::reverse(p.begin(), p.end());
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+TEST(SharedEdges, pairs_by_line_group_the_loops_as_every_pair_of_edges_does) {
+  test::Lcg rng(7);
+  size_t sharing = 0;
+  for (int round = 0; round < 400; ++round) {
+    const Paths loops = random_loops(rng, 1 + rng.below(8));
+    const auto fast = cb::shared_edge_pairs(loops);
+    const auto slow = shared_pairs_by_pairs(loops);
+    EXPECT_EQ(fast.empty(), slow.empty()) << "round " << round;
+    const std::set<std::pair<uint32_t, uint32_t>> all(slow.begin(), slow.end());
+    for (const auto& p : fast) EXPECT_TRUE(all.count(p)) << "round " << round << ": " << p.first << ", " << p.second;
+    EXPECT_EQ(groups_of(loops.size(), fast), groups_of(loops.size(), slow)) << "round " << round;
+    sharing += !slow.empty();
+  }
+  EXPECT_GT(sharing, 100u);  // the inputs do share edges
+  // Only the loops from `from` on are read.
+  const Paths two = {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{4, 0}, {8, 0}, {8, 4}, {4, 4}}};
+  EXPECT_EQ(cb::shared_edge_pairs(two), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 1}}));
+  EXPECT_TRUE(cb::shared_edge_pairs(two, 1).empty());
+}
+
+// The winding number of the contours round the point (x, y), all in
+// quarter units.
+int winding_at(const Paths& contours, ClipperLib::cInt x, ClipperLib::cInt y) {
+  int w = 0;
+  for (const ClipperLib::Path& p : contours)
+    for (size_t i = 0; i < p.size(); ++i) {
+      const ClipperLib::IntPoint a{4 * p[i].X, 4 * p[i].Y};
+      const ClipperLib::IntPoint b{4 * p[(i + 1) % p.size()].X, 4 * p[(i + 1) % p.size()].Y};
+      const __int128 side = static_cast<__int128>(b.X - a.X) * (y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (x - a.X);
+      if (a.Y <= y && b.Y > y && side > 0) ++w;
+      if (a.Y > y && b.Y <= y && side < 0) --w;
+    }
+  return w;
+}
+
+// Boxes, 45° triangles and slanted strips with corners where x + y is even,
+// so that every crossing lies on the grid and the union is exact.
+std::vector<ContourInt> random_shapes(test::Lcg& rng, size_t count, int32_t span) {
+  std::vector<ContourInt> out;
+  for (size_t n = 0; n < count; ++n) {
+    const auto x = static_cast<int32_t>(2 * rng.below(static_cast<uint64_t>(span / 2)));
+    const auto y = static_cast<int32_t>(2 * rng.below(static_cast<uint64_t>(span / 2)));
+    const auto l = static_cast<int32_t>(2 + 2 * rng.below(8));
+    switch (rng.below(5)) {
+      case 0:
+        out.push_back({{x, y}, {x + l, y}, {x, y + l}});
+        break;
+      case 1:
+        out.push_back({{x, y}, {x + l, y}, {x + l, y + l}});
+        break;
+      case 2: {
+        const auto t = static_cast<int32_t>(2 + 2 * rng.below(3));
+        out.push_back({{x, y}, {x + t, y}, {x + t + l, y + l}, {x + l, y + l}});
+        break;
+      }
+      default:
+        out.push_back(rect(x, y, x + 1 + static_cast<int32_t>(rng.below(20)), y + 1 + static_cast<int32_t>(rng.below(20))));
+        break;
+    }
+  }
+  return out;
+}
+
+TEST(SharedEdges, random_unions_cover_their_region_once_with_no_edge_shared_between_pieces) {
+  struct Case {
+    size_t count;
+    int32_t span;
+    int rounds;
+  };
+  // Small sets, one run of the library each, and large ones that are united
+  // in tiles.
+  const Case cases[] = {{3, 24, 1500}, {8, 40, 1500}, {700, 160, 2}};
+  test::Lcg rng(11);
+  for (const Case& c : cases)
+    for (int round = 0; round < c.rounds; ++round) {
+      const std::vector<ContourInt> input = random_shapes(rng, c.count, c.span);
+      const std::vector<Polygon> got = run_int(input, {}, BooleanRule::SubjectUnion);
+      const Paths got_paths = paths_of(got);
+      Paths in_paths;
+      for (const ContourInt& contour : input) in_paths.push_back(cb::to_int_path(contour));
+      const auto shared = shared_pairs_by_pairs(got_paths);
+      ASSERT_TRUE(shared.empty()) << c.count << " shapes, round " << round << ": contours " << shared[0].first
+                                  << " and " << shared[0].second << " share an edge" << text(got);
+      // Sample points off every horizontal, vertical and 45° line of the grid.
+      const int32_t end = c.span + 40;
+      for (int32_t y = -2; y < end; ++y)
+        for (int32_t x = -2; x < end; ++x) {
+          const ClipperLib::cInt px = 4 * x + 2, py = 4 * y + 1;
+          const int want = winding_at(in_paths, px, py) != 0 ? 1 : 0;
+          const int have = winding_at(got_paths, px, py);
+          ASSERT_EQ(have, want) << c.count << " shapes, round " << round << ", at (" << x << ".5, " << y << ".25)"
+                                << text(got);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vemra
