@@ -6,6 +6,7 @@
 
 #include "geo/clipper_bridge.hpp"
 #include "geo/union_find.hpp"
+#include "util/scratch.hpp"
 
 namespace vemra::clipper_bridge {
 
@@ -39,14 +40,19 @@ bool line_before(const SlantSpan& a, const SlantSpan& b) {
   return a.offset < b.offset;
 }
 
-// Sorted by line, then lower end: a stretch overlaps one before it on its
-// line exactly when it starts below the furthest end reached so far.
 template <class Span>
-void overlaps(std::vector<Span>& spans, Pairs& out) {
+void sort_by_line(std::vector<Span>& spans) {
   std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
     if (!same_line(a, b)) return line_before(a, b);
     return a.lo < b.lo;
   });
+}
+
+// Sorted by line, then lower end: a stretch overlaps one before it on its
+// line exactly when it starts below the furthest end reached so far.
+template <class Span>
+void overlaps(std::vector<Span>& spans, Pairs& out) {
+  sort_by_line(spans);
   int64_t reach = 0;
   uint32_t owner = 0;
   for (size_t k = 0; k < spans.size(); ++k) {
@@ -73,8 +79,16 @@ __int128 twice_area(const ClipperLib::Path& p) {
 }  // namespace
 
 Pairs shared_edge_pairs(const std::vector<ClipperLib::Path>& loops, size_t from) {
-  std::vector<AxisSpan> rows, columns;
-  std::vector<SlantSpan> slants;
+  // Kept between calls: the overlay checks every batch it runs.
+  struct Rows;
+  struct Columns;
+  struct Slants;
+  Scratch<AxisSpan, Rows> row_spans;
+  Scratch<AxisSpan, Columns> column_spans;
+  Scratch<SlantSpan, Slants> slant_spans;
+  std::vector<AxisSpan>& rows = *row_spans;
+  std::vector<AxisSpan>& columns = *column_spans;
+  std::vector<SlantSpan>& slants = *slant_spans;
   for (size_t k = from; k < loops.size(); ++k) {
     const ClipperLib::Path& p = loops[k];
     const auto loop = static_cast<uint32_t>(k);
