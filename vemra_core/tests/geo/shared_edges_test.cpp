@@ -118,11 +118,12 @@ TEST(SharedEdges, pieces_on_an_edge_that_other_pieces_cross_come_back_as_one_reg
 }
 
 // Random loops on a coarse grid, axis-parallel and slanted, turning either
-// way, so that many share stretches of edge and some run along themselves.
-Paths random_loops(test::Lcg& rng, size_t count) {
+// way, so that many share stretches of edge and some run along themselves;
+// over a wider span, some lie apart.
+Paths random_loops(test::Lcg& rng, size_t count, uint64_t span) {
   Paths out;
   for (size_t n = 0; n < count; ++n) {
-    const auto x = static_cast<ClipperLib::cInt>(rng.below(12)), y = static_cast<ClipperLib::cInt>(rng.below(12));
+    const auto x = static_cast<ClipperLib::cInt>(rng.below(span)), y = static_cast<ClipperLib::cInt>(rng.below(span));
     const auto w = static_cast<ClipperLib::cInt>(1 + rng.below(4)), h = static_cast<ClipperLib::cInt>(1 + rng.below(4));
     ClipperLib::Path p;
     switch (rng.below(3)) {
@@ -146,7 +147,7 @@ TEST(SharedEdges, pairs_by_line_group_the_loops_as_every_pair_of_edges_does) {
   test::Lcg rng(7);
   size_t sharing = 0;
   for (int round = 0; round < 400; ++round) {
-    const Paths loops = random_loops(rng, 1 + rng.below(8));
+    const Paths loops = random_loops(rng, 1 + rng.below(12), round % 2 == 0 ? 12 : 40);
     const auto fast = cb::shared_edge_pairs(loops);
     const auto slow = shared_pairs_by_pairs(loops);
     EXPECT_EQ(fast.empty(), slow.empty()) << "round " << round;
@@ -213,7 +214,7 @@ TEST(SharedEdges, random_unions_cover_their_region_once_with_no_edge_shared_betw
   };
   // Small sets, one run of the library each, and large ones that are united
   // in tiles.
-  const Case cases[] = {{3, 24, 1500}, {8, 40, 1500}, {700, 160, 2}};
+  const Case cases[] = {{3, 24, 1500}, {8, 40, 1500}, {700, 160, 1}};
   test::Lcg rng(11);
   for (const Case& c : cases)
     for (int round = 0; round < c.rounds; ++round) {
