@@ -66,6 +66,12 @@ void overlaps(std::vector<Span>& spans, Pairs& out) {
   }
 }
 
+// Whether y − x and y + x of the point fit 64 bits.
+bool within_diagonal_range(const Point& p) {
+  constexpr int64_t kLimit = int64_t{1} << 61;
+  return -kLimit < p.X && p.X < kLimit && -kLimit < p.Y && p.Y < kLimit;
+}
+
 __int128 twice_area(const ClipperLib::Path& p) {
   __int128 a = 0;
   for (size_t i = 0; i < p.size(); ++i) {
@@ -89,6 +95,14 @@ Pairs shared_edge_pairs(const std::vector<ClipperLib::Path>& loops, size_t from)
   std::vector<AxisSpan>& rows = *row_spans;
   std::vector<AxisSpan>& columns = *column_spans;
   std::vector<SlantSpan>& slants = *slant_spans;
+  // 45° edges, common in layouts, are keyed by their line like rows: y − x
+  // or y + x.
+  struct Rising;
+  struct Falling;
+  Scratch<AxisSpan, Rising> rising_spans;
+  Scratch<AxisSpan, Falling> falling_spans;
+  std::vector<AxisSpan>& rising = *rising_spans;
+  std::vector<AxisSpan>& falling = *falling_spans;
   for (size_t k = from; k < loops.size(); ++k) {
     const ClipperLib::Path& p = loops[k];
     const auto loop = static_cast<uint32_t>(k);
@@ -99,6 +113,10 @@ Pairs shared_edge_pairs(const std::vector<ClipperLib::Path>& loops, size_t from)
         if (a.X != b.X) rows.push_back({a.Y, std::min(a.X, b.X), std::max(a.X, b.X), loop});
       } else if (a.X == b.X) {
         columns.push_back({a.X, std::min(a.Y, b.Y), std::max(a.Y, b.Y), loop});
+      } else if (a.X - b.X == a.Y - b.Y && within_diagonal_range(a)) {
+        rising.push_back({a.Y - a.X, std::min(a.X, b.X), std::max(a.X, b.X), loop});
+      } else if (a.X - b.X == b.Y - a.Y && within_diagonal_range(a)) {
+        falling.push_back({a.Y + a.X, std::min(a.X, b.X), std::max(a.X, b.X), loop});
       } else {
         int64_t dx = b.X - a.X, dy = b.Y - a.Y;
         if (dx < 0) dx = -dx, dy = -dy;
@@ -112,6 +130,8 @@ Pairs shared_edge_pairs(const std::vector<ClipperLib::Path>& loops, size_t from)
   Pairs out;
   overlaps(rows, out);
   overlaps(columns, out);
+  overlaps(rising, out);
+  overlaps(falling, out);
   overlaps(slants, out);
   return out;
 }
