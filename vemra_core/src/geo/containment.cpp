@@ -149,11 +149,10 @@ ConvexFan ConvexFan::of(const std::vector<Vector2>& v) {
   ConvexFan fan;
   size_t n = v.size();
   if (n < 3) return fan;
-  double area2 = 0.0;
-  for (size_t i = 0; i < n; ++i) area2 += cross(v[i], v[(i + 1) % n]);
+  const double area = signed_area(v);
   // The orientation comes from the area: the first three vertices may be collinear.
-  fan.sign = area2 >= 0.0 ? 1.0 : -1.0;
-  if (area2 == 0.0) return fan;
+  fan.sign = area >= 0.0 ? 1.0 : -1.0;
+  if (area == 0.0) return fan;
 
   // The apex must be a real corner: from a vertex in the middle of a straight
   // edge, boundary points behind it would look like points beyond the fan.

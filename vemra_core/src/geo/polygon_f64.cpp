@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "geo/shape.hpp"
@@ -122,13 +124,57 @@ std::vector<Vertex> PolygonF64::to_vertex_list() const {
   return out;
 }
 
-double signed_area(const std::vector<Vector2>& points) {
+namespace {
+
+// Whole numbers up to 2^40 in magnitude: a product of two stays below 2^80,
+// so a ring of fewer than 2^46 points sums exactly in 128 bits.
+constexpr double kExactLimit = 1099511627776.0;
+
+bool exact_integer(double v) {
+  return std::fabs(v) <= kExactLimit && static_cast<double>(static_cast<int64_t>(v)) == v;
+}
+
+// Twice the signed area, exactly, when every coordinate is such a whole
+// number; nothing otherwise (a NaN or an infinity included).
+std::optional<__int128> doubled_area_exact(const std::vector<Vector2>& points) {
+  for (const Vector2& p : points)
+    if (!exact_integer(p.x) || !exact_integer(p.y)) return std::nullopt;
   const size_t n = points.size();
-  double sum = 0.0;
+  __int128 sum = 0;
   for (size_t i = 0; i < n; ++i) {
     const Vector2& p = points[i];
-    const Vector2& q = points[(i + 1) % n];
-    sum += p.x * q.y - q.x * p.y;
+    const Vector2& q = points[i + 1 == n ? 0 : i + 1];
+    sum += static_cast<__int128>(static_cast<int64_t>(p.x)) * static_cast<int64_t>(q.y) -
+           static_cast<__int128>(static_cast<int64_t>(q.x)) * static_cast<int64_t>(p.y);
+  }
+  return sum;
+}
+
+}  // namespace
+
+double signed_area(const std::vector<Vector2>& points) {
+  // Stored layouts are whole DBU: their area is exact, and so is the sign
+  // that decides a ring's orientation, however far from the origin it lies.
+  if (const std::optional<__int128> twice = doubled_area_exact(points)) return 0.5 * static_cast<double>(*twice);
+  return signed_area_about_first(points);
+}
+
+double signed_area_about_first(const std::vector<Vector2>& points) {
+  const size_t n = points.size();
+  if (n < 3) {
+    for (const Vector2& p : points)
+      if (std::isnan(p.x) || std::isnan(p.y)) return NAN;
+    return 0.0;
+  }
+  // Products of differences from the first vertex are as large as the ring
+  // rather than as its distance from the origin, whose square would swamp
+  // the area of a small ring far out.
+  const Vector2 o = points.front();
+  double sum = 0.0;
+  for (size_t i = 1; i + 1 < n; ++i) {
+    const Vector2& p = points[i];
+    const Vector2& q = points[i + 1];
+    sum += (p.x - o.x) * (q.y - o.y) - (q.x - o.x) * (p.y - o.y);
   }
   return 0.5 * sum;
 }

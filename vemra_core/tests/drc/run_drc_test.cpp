@@ -152,6 +152,51 @@ TEST(RunDrc, an_inter_layer_enclosure_rule_takes_the_first_layer_as_the_outer_on
   EXPECT_EQ(all.violations[0].actual_dbu(), 400.0);
 }
 
+// Pieces of a few DBU² far out, where the squares of the coordinates swamp
+// their areas: a small triangle must stay a piece that spacing measures, and
+// a via filling a small hole of a metal frame must stay outside the metal,
+// its residue counter-clockwise, wherever the cell lies.
+TEST(RunDrc, small_pieces_far_from_the_origin_are_measured_as_at_the_origin) {
+  Technology tech = test::named_layers_tech();
+  ASSERT_TRUE(tech.add_rule(drc_rule("m1.space", RuleKind::min_spacing(16), RuleScope::intra({1, 0}))).ok());
+  ASSERT_TRUE(tech.add_rule(drc_rule("m1.v1.enc", RuleKind::min_enclosure(1), RuleScope::inter({1, 0}, {3, 0}))).ok());
+  const int32_t offsets[][2] = {{0, 0},       {100000000, -100000000}, {300000000, 300000000},
+                                {1500000000, 1500000000}, {2000000000, 2000000000}, {-2000000000, -2000000000},
+                                {1815217483, -1696605482}};
+  for (const auto& o : offsets) {
+    const int32_t x = o[0], y = o[1];
+    for (int32_t leg : {2, 10}) {
+      // The triangle's corner (x + leg, y) lies 5 from the square.
+      Cell cell("top");
+      cell.add_shape_unchecked({1, 0}, poly({{x, y}, {x + leg, y}, {x, y + leg}}));
+      cell.add_shape_unchecked({1, 0}, box(x + leg + 5, y, x + leg + 15, y + 10));
+      std::vector<std::string> spacing;
+      for (const Violation& v : run_drc(cell, tech).violations)
+        if (v.rule().name == "m1.space") spacing.push_back(v.message());
+      EXPECT_EQ(spacing, (std::vector<std::string>{"spacing 5.00 DBU on layer metal1 (min 16)"}))
+          << "leg " << leg << " at " << x << ", " << y;
+    }
+
+    // Four rectangles around a 1 × 2 hole at (x + 10, y + 10), the via in it.
+    Cell frame("top");
+    frame.add_shape_unchecked({1, 0}, box(x, y, x + 21, y + 10));
+    frame.add_shape_unchecked({1, 0}, box(x, y + 12, x + 21, y + 22));
+    frame.add_shape_unchecked({1, 0}, box(x, y, x + 10, y + 22));
+    frame.add_shape_unchecked({1, 0}, box(x + 11, y, x + 21, y + 22));
+    frame.add_shape_unchecked({3, 0}, box(x + 10, y + 10, x + 11, y + 12));
+    std::vector<const Violation*> enclosure;
+    const DrcResult r = run_drc(frame, tech);
+    for (const Violation& v : r.violations)
+      if (v.rule().name == "m1.v1.enc") enclosure.push_back(&v);
+    ASSERT_EQ(enclosure.size(), 1u) << "at " << x << ", " << y;
+    EXPECT_EQ(enclosure[0]->actual_dbu(), 2.0) << "at " << x << ", " << y;
+    const PolygonF64* ring = enclosure[0]->location().geometry.as_region();
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->aabb(), (AABB{{x + 10, y + 10}, {x + 11, y + 12}})) << "at " << x << ", " << y;
+    EXPECT_GT(signed_area(ring->vertices()), 0.0) << "at " << x << ", " << y;
+  }
+}
+
 TEST(RunDrc, unimplemented_rules_are_skipped_with_their_reasons_in_table_order) {
   Cell cell("top");
   cell.add_shape_unchecked({1, 0}, box(0, 0, 10, 10));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -78,6 +79,70 @@ TEST(FloatPolygonOrientation, only_a_negative_area_reverses_the_points) {
       EXPECT_EQ(std::memcmp(&got[i], &expected[i], sizeof(Vector2)), 0) << c.name << " #" << i;
     }
     EXPECT_EQ(p.vertices().size(), c.points.size()) << c.name;
+  }
+}
+
+// Rings of a few DBU² far from the origin, where the squares of the
+// coordinates (up to 2^62) swamp the area: the area and its sign stay.
+TEST(SignedArea, a_small_ring_keeps_its_area_and_turn_at_any_distance_from_the_origin) {
+  struct Ring {
+    const char* name;
+    std::vector<Vector2> points;
+    double area;
+  };
+  const Ring rings[] = {
+      {"triangle of legs 2", {{0, 0}, {2, 0}, {0, 2}}, 2.0},
+      {"triangle of legs 10", {{0, 0}, {10, 0}, {0, 10}}, 50.0},
+      {"1 x 2 hole, clockwise", {{0, 0}, {0, 2}, {1, 2}, {1, 0}}, -2.0},
+      {"slanted sliver 1000 long", {{0, 0}, {1000, 999}, {1001, 1000}}, 0.5},
+      {"half-DBU corners", {{0.5, 0}, {2, 0.5}, {0.5, 1.5}}, 1.125},
+      {"collinear only", {{0, 0}, {3, 3}, {7, 7}}, 0.0},
+  };
+  const double offsets[][2] = {{0, 0}, {1e8, -2e8}, {3e8, 3e8}, {-1.5e9, 1.5e9}, {2e9, -2e9}, {2147483600, 2147483600}};
+  for (const Ring& r : rings) {
+    for (const auto& o : offsets) {
+      std::vector<Vector2> moved;
+      for (const Vector2& p : r.points) moved.push_back({p.x + o[0], p.y + o[1]});
+      EXPECT_EQ(signed_area(moved), r.area) << r.name << " at " << o[0] << ", " << o[1];
+      EXPECT_EQ(PolygonF64::make(moved).to_ccw().front() == moved.front(), r.area >= 0.0)
+          << r.name << " at " << o[0] << ", " << o[1];
+    }
+  }
+
+  EXPECT_EQ(signed_area({}), 0.0);
+  EXPECT_EQ(signed_area({{1, 2}, {3, 4}}), 0.0);
+  EXPECT_TRUE(std::isnan(signed_area({{0, 0}, {kNaN, 1}, {1, 0}})));
+  EXPECT_TRUE(std::isnan(signed_area({{0, 0}, {1, 0}, {1, kInf}, {0, 1}})));
+}
+
+// The exact sum of whole coordinates against its plain twin summed about the
+// first vertex, on random rings (any order, so any sign, self-crossing
+// included) small enough that the twin is exact too; and both unchanged by
+// a whole translation anywhere within 32-bit coordinates. Quarter-DBU rings
+// take the twin's path and keep their area under the same translations.
+TEST(SignedArea, exact_sum_and_its_twin_agree_and_no_translation_changes_either) {
+  std::mt19937_64 rng(20261213);
+  std::uniform_int_distribution<int> count(3, 14), coord(-3000, 3000), quarter(0, 3);
+  std::uniform_int_distribution<int64_t> shift(-2147480000, 2147480000);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<Vector2> ring, fine;
+    const int n = count(rng);
+    for (int i = 0; i < n; ++i) {
+      const double x = coord(rng), y = coord(rng);
+      ring.push_back({x, y});
+      fine.push_back({x + 0.25 * quarter(rng), y + 0.25 * quarter(rng)});
+    }
+    const double area = signed_area(ring);
+    ASSERT_EQ(area, signed_area_about_first(ring)) << "round " << round;
+    const double fine_area = signed_area(fine);
+    ASSERT_EQ(fine_area, signed_area_about_first(fine)) << "round " << round;
+
+    const double dx = static_cast<double>(shift(rng)), dy = static_cast<double>(shift(rng));
+    std::vector<Vector2> moved = ring, fine_moved = fine;
+    for (Vector2& p : moved) p = {p.x + dx, p.y + dy};
+    for (Vector2& p : fine_moved) p = {p.x + dx, p.y + dy};
+    ASSERT_EQ(signed_area(moved), area) << "round " << round << " by " << dx << ", " << dy;
+    ASSERT_EQ(signed_area(fine_moved), fine_area) << "round " << round << " by " << dx << ", " << dy;
   }
 }
 

@@ -179,18 +179,6 @@ std::vector<Violation> check_min_enclosure_whole_layers(const Cell& cell, const 
 
 namespace {
 
-// The ring's area taken about its first vertex: the same value, but the
-// products stay as small as the ring, so a residue far from the origin
-// (coordinates near 2^31, whose products lose the low bits) keeps its area.
-double area_of_ring(const std::vector<Vector2>& points) {
-  if (points.empty()) return 0.0;
-  const Vector2 o = points.front();
-  double sum = 0.0;
-  for (size_t i = 1; i + 1 < points.size(); ++i)
-    sum += (points[i].x - o.x) * (points[i + 1].y - o.y) - (points[i + 1].x - o.x) * (points[i].y - o.y);
-  return std::fabs(0.5 * sum);
-}
-
 // "inner layer via1 not enclosed by 20 DBU on outer layer metal1 (residual
 // area 64 DBU²)": `head` is all that comes before the finding's own area.
 std::string enclosure_message(const Violation& v, const std::string& head) {
@@ -222,7 +210,7 @@ std::vector<Violation> enclosure_check(LayerGeometry& geometry, const Technology
                       fmt::format("inner layer {} not enclosed by {} DBU on outer layer {} (residual area ",
                                   tech.layer_label(inner), enclosure, tech.layer_label(outer)));
   for (PolygonF64& piece : pieces) {
-    const double area = area_of_ring(piece.vertices());
+    const double area = std::fabs(signed_area(piece.vertices()));
     out.push_back(
         make_violation(shared.get(), outer, inner, ViolationGeometry::region(std::move(piece)), area, enclosure, e));
   }
