@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "drc/checks/enclosure.hpp"
+#include "drc/layer_shapes.hpp"
 #include "drc_fixtures.hpp"
 #include "support/stops.hpp"
 
@@ -106,6 +108,19 @@ TEST(EnclosureCheck, two_datatypes_of_one_layer_number_never_enclose_a_shape_by_
   cell.add_shape_unchecked({1, 5}, box(0, 0, 100, 100));
   cell.add_shape_unchecked({1, 0}, box(-20, -20, 120, 120));
   EXPECT_EQ(sorted_areas(enclosure(cell, {1, 0}, {1, 5}, 10)), (std::vector<double>{6400.0, 19600.0}));
+}
+
+TEST(EnclosureCheck, two_datatypes_of_one_layer_number_never_enclose_a_path_by_its_own_segments) {
+  // A path that turns back on itself: its last segment lies over its first,
+  // whose shrunk region would cover nearly all of it. Alone, the path is
+  // enclosed by nothing, so every segment is left whole.
+  Cell cell("top");
+  cell.add_shape_unchecked({1, 5}, test::butt_path({{0, 0}, {100, 0}, {100, 2}, {0, 2}}, 20));
+  std::vector<double> pieces;
+  for (const PolygonF64& p : layer_polygon_f64s(cell, 1)) pieces.push_back(std::fabs(signed_area(p.vertices())));
+  std::sort(pieces.begin(), pieces.end());
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(sorted_areas(enclosure(cell, {1, 0}, {1, 5}, 1)), pieces);
 }
 
 TEST(EnclosureCheck, a_rectangle_stored_corners_either_way_round_is_the_same_region) {

@@ -159,6 +159,21 @@ TEST(CrossSpacingCheck, two_datatypes_of_one_layer_number_never_measure_a_shape_
             (std::vector<std::string>{"spacing 3.00 DBU between layer metal1 and layer L1:5 (min 10)"}));
 }
 
+TEST(CrossSpacingCheck, two_datatypes_of_one_layer_number_never_measure_a_path_against_its_own_segments) {
+  // A bent path alone: its two segments meet at the bend, yet they are one
+  // shape.
+  Cell cell("top");
+  cell.add_shape_unchecked({1, 0}, test::butt_path({{0, 0}, {100, 0}, {100, 100}}, 10));
+  EXPECT_TRUE(cross(cell, {1, 0}, {1, 5}, 10).empty());
+  EXPECT_TRUE(cross(cell, {1, 5}, {1, 0}, 10).empty());
+
+  // Another bent path 5 above the first one's foot and 20 left of its leg:
+  // the one pair of distinct shapes closer than 10, reported once.
+  cell.add_shape_unchecked({1, 5}, test::butt_path({{0, 15}, {80, 15}, {80, 60}}, 10));
+  EXPECT_EQ(sorted_messages(cross(cell, {1, 0}, {1, 5}, 10)),
+            (std::vector<std::string>{"spacing 5.00 DBU between layer metal1 and layer L1:5 (min 10)"}));
+}
+
 // The box-tree candidates against the plain double loop over every pair, on
 // random rectangles: same violations in the same order.
 // Everything a finding carries, numbers exactly: twins must agree on all of

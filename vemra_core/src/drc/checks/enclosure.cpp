@@ -127,9 +127,12 @@ std::vector<PolygonF64> residue_near(const std::vector<Region>& inner, const std
   return out;
 }
 
-// One list stands for both layers: each shape against the union of the
-// others that come near enough to shape its shrunk neighbourhood.
-std::vector<PolygonF64> residue_against_others(const std::vector<PolygonF64>& shapes, double e) {
+// One list stands for both layers: each polygon against the union of those
+// of other shapes (`sources` gives each polygon's shape: the segments of a
+// path are not each other's outer layer) that come near enough to shape its
+// shrunk neighbourhood.
+std::vector<PolygonF64> residue_against_others(const std::vector<PolygonF64>& shapes,
+                                               const std::vector<const Shape*>& sources, double e) {
   if (auto error = validate_f64(shapes)) panic_with(*error);
   std::vector<AABB> boxes;
   std::vector<uint32_t> members;
@@ -144,7 +147,7 @@ std::vector<PolygonF64> residue_against_others(const std::vector<PolygonF64>& sh
   for (size_t i = 0; i < shapes.size(); ++i) {
     near.clear();
     tree.for_each_touching(grown_by(boxes[i], reach), [&](uint32_t j) {
-      if (j != i) near.push_back(j);
+      if (sources[j] != sources[i]) near.push_back(j);
     });
     std::sort(near.begin(), near.end());
     std::vector<PolygonF64> others;
@@ -193,7 +196,7 @@ std::vector<Violation> enclosure_check(LayerGeometry& geometry, const Technology
 
   std::vector<PolygonF64> pieces;
   if (outer.layer == inner.layer) {
-    pieces = residue_against_others(geometry.polygons(inner.layer), e);
+    pieces = residue_against_others(geometry.polygons(inner.layer), geometry.sources(inner.layer), e);
   } else if (whole_layers) {
     static const std::vector<PolygonF64> kNothing;
     const std::vector<PolygonF64>& outer_rings =

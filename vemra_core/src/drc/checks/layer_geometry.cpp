@@ -56,8 +56,13 @@ bool LayerGeometry::empty(uint16_t layer_number) {
 
 const std::vector<PolygonF64>& LayerGeometry::polygons(uint16_t layer_number) {
   Layer& l = layers_[layer_number];
-  if (!l.polygons) l.polygons = layer_polygon_f64s(cell_, layer_number);
+  if (!l.polygons) l.polygons = layer_polygon_f64s(cell_, layer_number, &l.sources);
   return *l.polygons;
+}
+
+const std::vector<const Shape*>& LayerGeometry::sources(uint16_t layer_number) {
+  (void)polygons(layer_number);
+  return layers_[layer_number].sources;
 }
 
 LayerGeometry::Layer& LayerGeometry::validated(uint16_t layer_number) {

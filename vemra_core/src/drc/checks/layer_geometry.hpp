@@ -85,6 +85,9 @@ class LayerGeometry {
   const Cell& cell() const { return cell_; }
   // layer_polygon_f64s of the layer number (a round path stops here).
   const std::vector<PolygonF64>& polygons(uint16_t layer_number);
+  // The stored shape of each of those polygons, gathered with them: the
+  // segments of one path share theirs.
+  const std::vector<const Shape*>& sources(uint16_t layer_number);
   // Whether those polygons are none, with the same stop, found without
   // gathering them.
   bool empty(uint16_t layer_number);
@@ -128,6 +131,7 @@ class LayerGeometry {
  private:
   struct Layer {
     std::optional<std::vector<PolygonF64>> polygons;
+    std::vector<const Shape*> sources;
     bool validated = false;
     std::optional<std::vector<PolygonF64>> united;
     std::optional<std::vector<const PolygonF64*>> piece_refs;

@@ -250,11 +250,13 @@ std::vector<Violation> check_min_spacing_cross(LayerGeometry& geometry, const Te
   const std::vector<const PolygonF64*> a = pointers(geometry.polygons(layer.layer));
   const std::vector<const PolygonF64*> b = pointers(geometry.polygons(other.layer));
   // One layer number on both sides gathers the same shapes twice over: a
-  // shape is not its own neighbour, and each pair is measured once.
+  // shape is not its own neighbour, nor are the segments of one path each
+  // other's, and each pair is measured once.
   const bool same_shapes = layer.layer == other.layer;
+  const std::vector<const Shape*>* sources = same_shapes ? &geometry.sources(layer.layer) : nullptr;
   std::vector<Close> close;
   for_each_near_pair(a, b, min, [&](size_t i, size_t j) {
-    if (same_shapes && j <= i) return;
+    if (same_shapes && (j <= i || (*sources)[i] == (*sources)[j])) return;
     if (std::optional<ConvexGap> gap = gap_below(*a[i], *b[j], min))
       close.emplace_back(static_cast<uint32_t>(i), *gap);
   });
