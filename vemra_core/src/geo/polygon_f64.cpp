@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <utility>
 
 #include "geo/shape.hpp"
@@ -128,17 +127,14 @@ namespace {
 
 // Whole numbers up to 2^40 in magnitude: a product of two stays below 2^80,
 // so a ring of fewer than 2^46 points sums exactly in 128 bits.
-constexpr double kExactLimit = 1099511627776.0;
+constexpr double kExactLimit = 0x1p40;
 
-bool exact_integer(double v) {
-  return std::fabs(v) <= kExactLimit && static_cast<double>(static_cast<int64_t>(v)) == v;
-}
+// Adding and taking away 1.5 × 2^52 rounds a number this small to a whole
+// one; only a whole number comes back unchanged. NaN never does.
+bool whole(double v) { return std::fabs(v) <= kExactLimit && (v + 0x1.8p52) - 0x1.8p52 == v; }
 
-// Twice the signed area, exactly, when every coordinate is such a whole
-// number; nothing otherwise (a NaN or an infinity included).
-std::optional<__int128> doubled_area_exact(const std::vector<Vector2>& points) {
-  for (const Vector2& p : points)
-    if (!exact_integer(p.x) || !exact_integer(p.y)) return std::nullopt;
+// Twice the signed area of a ring of whole coordinates within ±2^40, exactly.
+__int128 doubled_area_exact(const std::vector<Vector2>& points) {
   const size_t n = points.size();
   __int128 sum = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -150,33 +146,63 @@ std::optional<__int128> doubled_area_exact(const std::vector<Vector2>& points) {
   return sum;
 }
 
-}  // namespace
-
-double signed_area(const std::vector<Vector2>& points) {
-  // Stored layouts are whole DBU: their area is exact, and so is the sign
-  // that decides a ring's orientation, however far from the origin it lies.
-  if (const std::optional<__int128> twice = doubled_area_exact(points)) return 0.5 * static_cast<double>(*twice);
-  return signed_area_about_first(points);
+bool all_whole(const std::vector<Vector2>& points) {
+  return std::all_of(points.begin(), points.end(), [](const Vector2& p) { return whole(p.x) && whole(p.y); });
 }
 
-double signed_area_about_first(const std::vector<Vector2>& points) {
-  const size_t n = points.size();
-  if (n < 3) {
-    for (const Vector2& p : points)
-      if (std::isnan(p.x) || std::isnan(p.y)) return NAN;
-    return 0.0;
-  }
-  // Products of differences from the first vertex are as large as the ring
-  // rather than as its distance from the origin, whose square would swamp
-  // the area of a small ring far out.
+// Fewer than 3 points enclose nothing; NaN still shows.
+double area_of_few(const std::vector<Vector2>& points) {
+  for (const Vector2& p : points)
+    if (std::isnan(p.x) || std::isnan(p.y)) return NAN;
+  return 0.0;
+}
+
+// Products of differences from the first vertex are as large as the ring
+// rather than as its distance from the origin, whose square would swamp the
+// area of a small ring far out.
+double area_about_first(const std::vector<Vector2>& points) {
   const Vector2 o = points.front();
   double sum = 0.0;
-  for (size_t i = 1; i + 1 < n; ++i) {
+  for (size_t i = 1; i + 1 < points.size(); ++i) {
     const Vector2& p = points[i];
     const Vector2& q = points[i + 1];
     sum += (p.x - o.x) * (q.y - o.y) - (q.x - o.x) * (p.y - o.y);
   }
   return 0.5 * sum;
+}
+
+}  // namespace
+
+double signed_area(const std::vector<Vector2>& points) {
+  const size_t n = points.size();
+  if (n < 3) return area_of_few(points);
+  // The sum of area_about_first, noting on the way how far the ring reaches
+  // from its first vertex.
+  const Vector2 o = points.front();
+  double px = points[1].x - o.x, py = points[1].y - o.y;
+  double reach = std::max(std::fabs(px), std::fabs(py));
+  double sum = 0.0;
+  for (size_t i = 2; i < n; ++i) {
+    const double qx = points[i].x - o.x, qy = points[i].y - o.y;
+    reach = std::max(reach, std::max(std::fabs(qx), std::fabs(qy)));
+    sum += px * qy - qx * py;
+    px = qx;
+    py = qy;
+  }
+  // With whole coordinates and n · reach² below 2^51 (rounded up at worst),
+  // every product, term and partial sum is a whole number below 2^53: the sum
+  // is already exact. A larger ring of whole coordinates is summed again in
+  // 128 bits: stored layouts are whole DBU, and the sign that decides a
+  // ring's orientation must be right however large the ring. Other rings
+  // keep the sum about the first vertex.
+  if (static_cast<double>(n) * reach * reach < 0x1p51 || !all_whole(points)) return 0.5 * sum;
+  return 0.5 * static_cast<double>(doubled_area_exact(points));
+}
+
+double signed_area_plain(const std::vector<Vector2>& points) {
+  if (points.size() < 3) return area_of_few(points);
+  if (all_whole(points)) return 0.5 * static_cast<double>(doubled_area_exact(points));
+  return area_about_first(points);
 }
 
 std::vector<Vector2> PolygonF64::to_ccw() const {

@@ -64,16 +64,15 @@ class PolygonF64 {
 // first, in DBU²: positive for counter-clockwise rings, 0 for fewer than 3
 // points, NaN when a coordinate is. Exact (then rounded once) when every
 // coordinate is a whole number within ±2^40, as stored layouts are, so the
-// sign is right at any distance from the origin; otherwise
-// signed_area_about_first.
+// sign is right at any distance from the origin; otherwise summed in doubles
+// over the differences from the first point, which a translation keeping
+// those differences exact leaves unchanged.
 double signed_area(const std::vector<Vector2>& points);
 
-// The same area summed in doubles over the differences from the first point:
-// unchanged by a translation that keeps those differences exact, and as
-// accurate far from the origin as near it. What signed_area gives for
-// coordinates that are not whole numbers, and the plain twin of its exact
-// sum.
-double signed_area_about_first(const std::vector<Vector2>& points);
+// The same value by the plain route, for comparison with signed_area: a
+// 128-bit sum over every vertex when all coordinates are whole within
+// ±2^40, else the double sum about the first point.
+double signed_area_plain(const std::vector<Vector2>& points);
 
 // A float box in DBU, unrounded (aabb() widens to whole DBU).
 struct BoundsF64 {

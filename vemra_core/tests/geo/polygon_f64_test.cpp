@@ -115,34 +115,35 @@ TEST(SignedArea, a_small_ring_keeps_its_area_and_turn_at_any_distance_from_the_o
   EXPECT_TRUE(std::isnan(signed_area({{0, 0}, {1, 0}, {1, kInf}, {0, 1}})));
 }
 
-// The exact sum of whole coordinates against its plain twin summed about the
-// first vertex, on random rings (any order, so any sign, self-crossing
-// included) small enough that the twin is exact too; and both unchanged by
-// a whole translation anywhere within 32-bit coordinates. Quarter-DBU rings
-// take the twin's path and keep their area under the same translations.
-TEST(SignedArea, exact_sum_and_its_twin_agree_and_no_translation_changes_either) {
+// signed_area against its plain twin on random rings (any order, so any
+// sign, self-crossing included): small ones, whose double sum is exact, and
+// ones hundreds of millions of DBU across, which need the 128-bit sum; whole
+// and quarter-DBU coordinates. Neither moves under a whole translation
+// anywhere within 32-bit coordinates.
+TEST(SignedArea, agrees_with_its_plain_twin_and_no_translation_changes_it) {
   std::mt19937_64 rng(20261213);
-  std::uniform_int_distribution<int> count(3, 14), coord(-3000, 3000), quarter(0, 3);
-  std::uniform_int_distribution<int64_t> shift(-2147480000, 2147480000);
-  for (int round = 0; round < 3000; ++round) {
+  std::uniform_int_distribution<int> count(3, 14), quarter(0, 3), coin(0, 1);
+  std::uniform_int_distribution<int32_t> small(-3000, 3000), large(-(1 << 29), 1 << 29);
+  std::uniform_int_distribution<int32_t> shift(-(1 << 30), 1 << 30);
+  for (int round = 0; round < 4000; ++round) {
     std::vector<Vector2> ring, fine;
     const int n = count(rng);
+    auto& coord = coin(rng) ? small : large;
     for (int i = 0; i < n; ++i) {
       const double x = coord(rng), y = coord(rng);
       ring.push_back({x, y});
       fine.push_back({x + 0.25 * quarter(rng), y + 0.25 * quarter(rng)});
     }
-    const double area = signed_area(ring);
-    ASSERT_EQ(area, signed_area_about_first(ring)) << "round " << round;
-    const double fine_area = signed_area(fine);
-    ASSERT_EQ(fine_area, signed_area_about_first(fine)) << "round " << round;
-
-    const double dx = static_cast<double>(shift(rng)), dy = static_cast<double>(shift(rng));
-    std::vector<Vector2> moved = ring, fine_moved = fine;
-    for (Vector2& p : moved) p = {p.x + dx, p.y + dy};
-    for (Vector2& p : fine_moved) p = {p.x + dx, p.y + dy};
-    ASSERT_EQ(signed_area(moved), area) << "round " << round << " by " << dx << ", " << dy;
-    ASSERT_EQ(signed_area(fine_moved), fine_area) << "round " << round << " by " << dx << ", " << dy;
+    const double dx = shift(rng), dy = shift(rng);
+    for (const std::vector<Vector2>* r : {&ring, &fine}) {
+      const double area = signed_area(*r);
+      const double plain = signed_area_plain(*r);
+      ASSERT_EQ(std::memcmp(&area, &plain, sizeof area), 0) << "round " << round << ": " << area << " vs " << plain;
+      std::vector<Vector2> moved = *r;
+      for (Vector2& p : moved) p = {p.x + dx, p.y + dy};
+      ASSERT_EQ(signed_area(moved), area) << "round " << round << " by " << dx << ", " << dy;
+      ASSERT_EQ(signed_area_plain(moved), area) << "round " << round << " by " << dx << ", " << dy;
+    }
   }
 }
 
