@@ -189,9 +189,9 @@ double signed_area(const std::vector<Vector2>& points) {
     px = qx;
     py = qy;
   }
-  // With whole coordinates and n · reach² below 2^51 (rounded up at worst),
-  // every product, term and partial sum is a whole number below 2^53: the sum
-  // is already exact. A larger ring of whole coordinates is summed again in
+  // With whole coordinates and n · reach² found below 2^51 (so truly below
+  // 2^52, however that product rounds), every product, term and partial sum
+  // is a whole number below 2^53: the sum is already exact. A larger ring of whole coordinates is summed again in
   // 128 bits: stored layouts are whole DBU, and the sign that decides a
   // ring's orientation must be right however large the ring. Other rings
   // keep the sum about the first vertex.
