@@ -157,6 +157,26 @@ double area_of_few(const std::vector<Vector2>& points) {
   return 0.0;
 }
 
+// Near the origin the sum over the coordinates themselves is as precise for
+// a ring with fractional points as the sum about its first vertex, and it
+// keeps the results made there (the legaliser's repairs) as they always were,
+// to the last bit.
+bool near_origin(const Vector2& p) {
+  constexpr double kNear = 0x1p20;  // DBU
+  return std::fabs(p.x) < kNear && std::fabs(p.y) < kNear;
+}
+
+double shoelace(const std::vector<Vector2>& points) {
+  const size_t n = points.size();
+  double sum = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const Vector2& p = points[i];
+    const Vector2& q = points[(i + 1) % n];
+    sum += p.x * q.y - q.x * p.y;
+  }
+  return 0.5 * sum;
+}
+
 // Products of differences from the first vertex are as large as the ring
 // rather than as its distance from the origin, whose square would swamp the
 // area of a small ring far out.
@@ -195,14 +215,18 @@ double signed_area(const std::vector<Vector2>& points) {
   // 128 bits: stored layouts are whole DBU, and the sign that decides a
   // ring's orientation must be right however large the ring. Other rings
   // keep the sum about the first vertex.
-  if (static_cast<double>(n) * reach * reach < 0x1p51 || !all_whole(points)) return 0.5 * sum;
+  if (static_cast<double>(n) * reach * reach < 0x1p51) {
+    if (near_origin(o) && !all_whole(points)) return shoelace(points);
+    return 0.5 * sum;
+  }
+  if (!all_whole(points)) return near_origin(o) ? shoelace(points) : 0.5 * sum;
   return 0.5 * static_cast<double>(doubled_area_exact(points));
 }
 
 double signed_area_plain(const std::vector<Vector2>& points) {
   if (points.size() < 3) return area_of_few(points);
   if (all_whole(points)) return 0.5 * static_cast<double>(doubled_area_exact(points));
-  return area_about_first(points);
+  return near_origin(points.front()) ? shoelace(points) : area_about_first(points);
 }
 
 std::vector<Vector2> PolygonF64::to_ccw() const {

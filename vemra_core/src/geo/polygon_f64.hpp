@@ -64,14 +64,16 @@ class PolygonF64 {
 // first, in DBU²: positive for counter-clockwise rings, 0 for fewer than 3
 // points, NaN when a coordinate is. Exact (then rounded once) when every
 // coordinate is a whole number within ±2^40, as stored layouts are, so the
-// sign is right at any distance from the origin; otherwise summed in doubles
-// over the differences from the first point, which a translation keeping
-// those differences exact leaves unchanged.
+// sign is right at any distance from the origin; otherwise, from a first
+// point 2^20 DBU or more out, summed in doubles over the differences from the
+// first point, which a translation keeping those differences exact leaves
+// unchanged, and nearer the origin summed in doubles as written.
 double signed_area(const std::vector<Vector2>& points);
 
 // The same value by the plain route, for comparison with signed_area: a
 // 128-bit sum over every vertex when all coordinates are whole within
-// ±2^40, else the double sum about the first point.
+// ±2^40, else the double sum as written near the origin and about the first
+// point farther out.
 double signed_area_plain(const std::vector<Vector2>& points);
 
 // A float box in DBU, unrounded (aabb() widens to whole DBU).
