@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <random>
+#include <string>
 #include <vector>
+
+#include "drc_fixtures.hpp"
 
 namespace vemra {
 namespace {
@@ -39,6 +44,74 @@ TEST(ClusterLists, clusters_in_order_of_first_member_whatever_their_numbers) {
   EXPECT_EQ(lists_of(cluster_lists({0, 1, 0, 2, 1, 2, 2}, 3, &left_out)), (Lists{{0, 2}, {4}, {5}}));
   const std::vector<uint8_t> first_left = {1, 0, 0};
   EXPECT_EQ(lists_of(cluster_lists({0, 1, 0}, 2, &first_left)), (Lists{{1}, {2}}));
+}
+
+// Every group's rings as bits, so that a −0 is not taken for a +0.
+std::vector<std::string> region_bits(LayerGeometry& geometry, uint16_t layer) {
+  std::vector<std::string> out;
+  for (size_t c = 0; c < geometry.groups(layer).lists.count(); ++c) {
+    std::string bits;
+    for (const Rings& region : geometry.group_regions(layer, c, LayerGeometry::Winding::AsStored)) {
+      for (const PolygonF64& ring : region) {
+        for (const Vector2& v : ring.vertices())
+          bits += std::to_string(std::bit_cast<uint64_t>(v.x)) + ',' + std::to_string(std::bit_cast<uint64_t>(v.y)) + ' ';
+        bits += ';';
+      }
+      bits += '|';
+    }
+    out.push_back(std::move(bits));
+  }
+  return out;
+}
+
+// The spacing pieces unite the groups ahead, in batches: each group's rings
+// are those it gets asked for alone, on layouts of lone and overlapping
+// polygons (either way round), rectangles, polygon rectangles and paths,
+// with more points than one batch holds.
+TEST(LayerGeometry, groups_united_ahead_match_groups_united_when_asked) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> spot(0, 400), kind(0, 9), len(10, 60);
+  for (const int shapes : {40, 10000}) {
+    Cell cell("top");
+    for (int i = 0; i < shapes; ++i) {
+      const int32_t x = spot(rng) * 20, y = spot(rng) * 20, w = len(rng), h = len(rng);
+      switch (kind(rng)) {
+        case 0:
+          cell.add_shape_unchecked({1, 0}, test::box(x, y, x + w, y + h));
+          break;
+        case 1:
+          cell.add_shape_unchecked({1, 0}, test::poly({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}));
+          break;
+        case 2:
+          cell.add_shape_unchecked({1, 0}, test::butt_path({{x, y}, {x + w, y}, {x + w, y + h}}, 6));
+          break;
+        case 3:
+          cell.add_shape_unchecked({1, 0}, test::poly({{x, y}, {x, y + h}, {x + w, y}}));  // clockwise
+          break;
+        default: {
+          // A comb of four teeth, far the commonest: most of the points.
+          std::vector<Vertex> v{{x, y}, {x + 70, y}};
+          for (int32_t t = 3; t >= 0; --t) {
+            const int32_t tx = x + t * 20;
+            v.insert(v.end(), {{tx + 10, y + 10 + h}, {tx, y + 10 + h}, {tx, y + 10}});
+          }
+          v.pop_back();
+          cell.add_shape_unchecked({1, 0}, test::poly(std::move(v)));
+        }
+      }
+    }
+    LayerGeometry ahead(cell), asked(cell);
+    ASSERT_FALSE(ahead.spacing_piece_refs(1).empty());
+    const std::vector<std::string> a = region_bits(ahead, 1), b = region_bits(asked, 1);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t c = 0; c < a.size(); ++c) EXPECT_EQ(a[c], b[c]) << shapes << " shapes, group " << c;
+    // The large layout's unions hold more points than one batch.
+    size_t points = 0;
+    for (size_t c = 0; c < a.size(); ++c)
+      for (const Rings& region : asked.group_regions(1, c, LayerGeometry::Winding::AsStored))
+        for (const PolygonF64& ring : region) points += ring.vertices().size() > 4 ? ring.vertices().size() : 0;
+    EXPECT_GT(points, shapes > 1000 ? size_t{1} << 16 : 0);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "drc/checks/spacing_pieces.hpp"
 #include "drc/layer_shapes.hpp"
@@ -232,6 +233,63 @@ const std::vector<Rings>& LayerGeometry::group_regions(uint16_t layer_number, si
   return *cached;
 }
 
+// In batches of groups: first the library's runs, their rings gathered back
+// to back in one buffer kept from batch to batch, and only then the lasting
+// rings. Made group by group, each group's rings would take the place of
+// the library's freed scraps, which the next run then finds elsewhere: on
+// a layout of many small groups the heap ends up riddled with small holes
+// that every later allocation searches, and the time grows faster than the
+// groups.
+void LayerGeometry::unite_groups_ahead(uint16_t layer_number) {
+  const LayerGroups& g = groups(layer_number);
+  Layer& l = layers_[layer_number];
+  const std::vector<PolygonF64>& polygons = *l.polygons;
+  if (l.group_regions.empty()) l.group_regions.resize(g.lists.count());
+  constexpr size_t kBatchPoints = size_t{1} << 16;
+  // The rings of a batch, then where each ring ends, then each group with
+  // where its rings end.
+  std::vector<Vector2> points;
+  std::vector<size_t> ring_end;
+  std::vector<std::pair<size_t, size_t>> group_end;
+  auto keep = [&] {
+    size_t ring = 0;
+    for (const auto& [c, end] : group_end) {
+      std::vector<PolygonF64> rings;
+      rings.reserve(end - ring);
+      for (; ring < end; ++ring) {
+        const auto first = points.begin() + static_cast<std::ptrdiff_t>(ring == 0 ? 0 : ring_end[ring - 1]);
+        rings.push_back(PolygonF64::make({first, points.begin() + static_cast<std::ptrdiff_t>(ring_end[ring])}));
+      }
+      l.group_regions[c] = regions_of(std::move(rings));
+    }
+    points.clear();
+    ring_end.clear();
+    group_end.clear();
+  };
+  std::vector<ContourF64> contours;
+  for (size_t c = 0; c < g.lists.count(); ++c) {
+    const uint32_t* members = g.lists.first(c);
+    const size_t count = g.lists.size(c);
+    bool rectangles = true;
+    for (size_t m = 0; m < count && rectangles; ++m) rectangles = axis_rectangle(polygons[members[m]]).has_value();
+    // A group of rectangles is left to be asked for: its spacing pieces
+    // come without a union.
+    if (rectangles || l.group_regions[c]) continue;
+    contours.clear();
+    contours.reserve(count);
+    for (size_t m = 0; m < count; ++m) contours.push_back(g.contour(members[m]));
+    // Taken as it is, as group_regions takes it.
+    if (count == 1 && axis_rectangle(contours[0])) continue;
+    for (const PolygonF64& ring : run_f64(std::move(contours), {}, BooleanRule::SubjectUnion)) {
+      points.insert(points.end(), ring.vertices().begin(), ring.vertices().end());
+      ring_end.push_back(points.size());
+    }
+    group_end.emplace_back(c, ring_end.size());
+    if (points.size() >= kBatchPoints) keep();
+  }
+  keep();
+}
+
 Rings LayerGeometry::Region::made() const {
   if (rectangle) {
     ContourF64 corners = corners_of(*rectangle);
@@ -264,6 +322,7 @@ const std::vector<LayerGeometry::Region>& LayerGeometry::regions(uint16_t layer_
 const std::vector<const PolygonF64*>& LayerGeometry::spacing_piece_refs(uint16_t layer_number) {
   Layer& l = validated(layer_number);
   if (!l.piece_refs) {
+    unite_groups_ahead(layer_number);
     SpacingPieces refs = vemra::spacing_piece_refs(*l.polygons, groups(layer_number).lists,
                                                    [&](size_t group) -> const std::vector<Rings>& {
                                                      return group_regions(layer_number, group, Winding::AsStored);

@@ -145,6 +145,9 @@ class LayerGeometry {
     std::optional<std::vector<Region>> regions;
   };
   Layer& validated(uint16_t layer_number);
+  // Unites every group not all axis-parallel rectangles whose region is not
+  // yet known, as group_regions does as stored.
+  void unite_groups_ahead(uint16_t layer_number);
   static constexpr int8_t kUnknown = -1, kNo = 0, kYes = 1;
 
   const Cell& cell_;
