@@ -532,6 +532,29 @@ struct EdgeBelow {
   }
 };
 
+// Whether some point of `loop` lies strictly outside `other` (neither inside
+// it nor on its boundary), exactly.
+bool point_outside(const ClipperLib::Path& loop, const ClipperLib::Path& other) {
+  const size_t n = other.size();
+  for (const ClipperLib::IntPoint& q : loop) {
+    int winding = 0;
+    bool on_boundary = false;
+    for (size_t i = 0; i < n && !on_boundary; ++i) {
+      const ClipperLib::IntPoint& a = other[i];
+      const ClipperLib::IntPoint& b = other[(i + 1) % n];
+      if (q == a || strictly_inside_edge(a, b, q)) {
+        on_boundary = true;
+      } else if (a.Y <= q.Y) {
+        if (b.Y > q.Y && turn(a, b, q) > 0) ++winding;
+      } else if (b.Y <= q.Y && turn(a, b, q) < 0) {
+        --winding;
+      }
+    }
+    if (!on_boundary && winding == 0) return true;
+  }
+  return false;
+}
+
 // For each loop, the index of the loop directly around it, or -1.
 //
 // Each loop is placed at its lowest vertex among its leftmost ones, v, just
@@ -665,6 +688,13 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
         while (bottom != sweep.begin() && above(edges[*std::prev(bottom)], edges[*top]) == 0) --bottom;
         p = decide(bottom, top, false).second;
       }
+      // The overlay rounds its crossings to whole units, which can leave a
+      // loop poking into a neighbour by less than a unit, v just inside it.
+      // A loop really inside another turns the other way and has no point
+      // outside it; a poke takes the neighbour's parent instead.
+      while (p >= 0 && ccw[k] == ccw[static_cast<size_t>(p)] &&
+             point_outside(loops[k], loops[static_cast<size_t>(p)]))
+        p = parent[static_cast<size_t>(p)];
       parent[k] = p;
     }
   }

@@ -414,6 +414,8 @@ ClipperLib::Path reversed(ClipperLib::Path p) {
 TEST(ResultNesting, plain_results_are_listed_outer_contour_then_holes_then_islands_each_turned_by_its_depth) {
   const ClipperLib::Path outer = box(0, 0, 100, 100), hole = box(10, 10, 90, 90), island = box(20, 20, 80, 80);
   const ClipperLib::Path inner_hole = box(30, 30, 40, 40), apart = box(200, 0, 210, 10);
+  const ClipperLib::Path poke_left = {{-7980037, 51262764}, {-23592960, 64159744}, {-8843083, 50039716}};
+  const ClipperLib::Path poke_right = {{-2162687, 59506689}, {-7980038, 51262763}, {-7577946, 49937056}};
   struct Case {
     const char* what;
     Paths raw;
@@ -441,6 +443,12 @@ TEST(ResultNesting, plain_results_are_listed_outer_contour_then_holes_then_islan
       {"a hole pinched off a contour",
        {{{0, 0}, {40, 0}, {40, 40}, {0, 40}, {0, 0}, {10, 10}, {10, 30}, {30, 30}, {30, 10}, {10, 10}}},
        {{{0, 0}, {40, 0}, {40, 40}, {0, 40}}, reversed(box(10, 10, 30, 30))}},
+      // The overlay rounds crossings to whole units: here the corner of the
+      // right triangle pokes 0.4 unit into the left one (a union of the
+      // two as the library returns it). Both stay outer contours.
+      {"a corner poking into a neighbour by rounding", {poke_left, poke_right}, {poke_left, poke_right}},
+      {"a corner poking into a neighbour by rounding, listed the other way", {poke_right, poke_left},
+       {poke_right, poke_left}},
   };
   for (const Case& c : cases) {
     Paths got;
