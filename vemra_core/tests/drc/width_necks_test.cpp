@@ -375,6 +375,26 @@ class Raster {
   std::array<std::array<bool, kSide>, kSide> cells_{};
 };
 
+// A U whose bottom edge is slanted: from the inner corner (60, k + 30) the
+// chord runs square onto the bottom edge, where its end is rounded. That end
+// may lie a hair beyond the edge, which must not hide the chord behind the
+// very edge it ends on, wherever the region lies.
+TEST(WidthNecks, a_chord_ending_inside_a_slanted_edge_is_found_wherever_the_region_lies) {
+  for (const double offset : {0.0, 1e7, 4e8})
+    for (int k = 1; k <= 60; ++k) {
+      auto at = [offset](double x, double y) { return Vector2{x + offset, y - offset}; };
+      const double top = k + 30.0;
+      const Rings u = {PolygonF64::make({at(0, 0), at(100, k), at(100, 200), at(60, 200), at(60, top), at(40, top),
+                                         at(40, 200), at(0, 200)})};
+      const double across = (40.0 * k + 3000.0) / std::sqrt(10000.0 + k * k);  // from (60, top) to the bottom line
+      const std::vector<WidthNeck> necks = width_necks(u, 50);
+      const auto it = std::find_if(necks.begin(), necks.end(),
+                                   [&](const WidthNeck& n) { return std::fabs(n.width - across) < 1e-6; });
+      ASSERT_NE(it, necks.end()) << "k = " << k << ", offset " << offset;
+      EXPECT_EQ(it->a, at(60, top)) << "k = " << k << ", offset " << offset;
+    }
+}
+
 TEST(WidthNecks, random_unions_of_rectangles_match_a_raster_oracle) {
   std::mt19937 rng(1213);
   std::uniform_int_distribution<int> pos(0, 44), size(3, 20), width(2, 24);

@@ -229,9 +229,12 @@ std::vector<WidthNeck> width_necks(const Rings& rings, double w) {
                 : !(cross(Wide{v.x} - prev.x, Wide{v.y} - prev.y, ux, uy) > 0 ||
                     cross(Wide{next.x} - v.x, Wide{next.y} - v.y, ux, uy) > 0))
         continue;
+      // The chord ends on e and crosses its line there alone (v lies off
+      // it), so e is not asked: x, rounded onto a slanted edge, may lie a
+      // hair beyond it, and e would then seem to cross the chord.
       bool blocked = false;
       edges_near(covering_box(std::fmin(v.x, x.x), std::fmin(v.y, x.y), std::fmax(v.x, x.x), std::fmax(v.y, x.y)),
-                 [&](uint32_t f) { blocked = blocked || meets_open_chord(edges[f], v, x); });
+                 [&](uint32_t f) { blocked = blocked || (f != k && meets_open_chord(edges[f], v, x)); });
       if (blocked) continue;
       const bool v_first = v.x < x.x || (v.x == x.x && v.y < x.y);
       necks.push_back(v_first ? WidthNeck{v, x, d} : WidthNeck{x, v, d});
