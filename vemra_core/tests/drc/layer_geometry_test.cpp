@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drc_fixtures.hpp"
+#include "geo/vertex.hpp"
 
 namespace vemra {
 namespace {
@@ -112,6 +113,46 @@ TEST(LayerGeometry, groups_united_ahead_match_groups_united_when_asked) {
         for (const PolygonF64& ring : region) points += ring.vertices().size() > 4 ? ring.vertices().size() : 0;
     EXPECT_GT(points, shapes > 1000 ? size_t{1} << 16 : 0);
   }
+}
+
+TEST(SimpleRing, rings_that_cross_touch_or_fold_back_on_themselves_are_told_apart) {
+  struct Case {
+    const char* what;
+    std::vector<Vertex> ring;
+    bool simple;
+  };
+  const Case cases[] = {
+      {"square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true},
+      {"clockwise L with a repeated point and a straight vertex",
+       {{0, 0}, {0, 20}, {5, 20}, {5, 20}, {5, 5}, {10, 5}, {20, 5}, {20, 0}},
+       true},
+      {"closing point repeated", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, true},
+      {"pentagram", {{0, 10}, {6, -8}, {-9, 3}, {9, 3}, {-6, -8}}, false},
+      {"bow tie", {{0, 0}, {10, 10}, {10, 0}, {0, 10}}, false},
+      {"vertex on another edge", {{0, 0}, {20, 0}, {20, 10}, {10, 0}, {0, 10}}, false},
+      {"figure eight through one vertex", {{0, 0}, {10, 10}, {20, 0}, {20, 20}, {10, 10}, {0, 20}}, false},
+      {"spike folding back along its edge", {{0, 0}, {20, 0}, {10, 0}, {10, 10}}, false},
+      {"edges running along each other",
+       {{0, 0}, {20, 0}, {20, 10}, {30, 10}, {30, 0}, {10, 0}, {10, -10}, {0, -10}},
+       false},
+      {"edges on one line with a gap", {{0, 0}, {10, 0}, {10, 5}, {15, 5}, {15, 0}, {30, 0}, {30, 10}, {0, 10}},
+       true},
+      {"crossing far out, beyond 32-bit products",
+       {{-2000000000, -2000000000}, {2000000000, 2000000000}, {2000000000, -2000000000}, {-2000000000, 1999999999}},
+       false},
+      {"thin sliver far out", {{-2000000000, 0}, {2000000000, 1}, {2000000000, 2}, {-2000000000, 1}}, true},
+      {"two points", {{0, 0}, {5, 5}}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(simple_ring(c.ring), c.simple) << c.what;
+  // A long ring whose edges are found through the index: a comb, then the
+  // same comb with one tooth bent across its neighbour.
+  std::vector<Vertex> comb = {{0, 0}, {1000, 0}, {1000, 10}};
+  for (int32_t x = 990; x >= 0; x -= 20) comb.insert(comb.end(), {{x, 10}, {x, 50}, {x - 10, 50}, {x - 10, 10}});
+  comb.push_back({0, 10});
+  EXPECT_TRUE(simple_ring(comb));
+  ASSERT_EQ(comb[84], (Vertex{590, 50}));
+  comb[84] = {565, 50};  // over the next tooth, whose left edge is x = 570
+  EXPECT_FALSE(simple_ring(comb));
 }
 
 }  // namespace

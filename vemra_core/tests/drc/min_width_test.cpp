@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,66 @@ TEST(MinWidth, narrow_part_of_a_united_region_and_other_datatypes_are_found) {
   EXPECT_EQ(b.max.x, 800);
   EXPECT_EQ(b.min.y, 100);
   EXPECT_EQ(b.max.y, 130);
+}
+
+// Star polygons {n/s} with random radii, crossing themselves: the region a
+// layer union makes of one has a filled core with arms around it.
+std::vector<Vertex> star(std::mt19937& rng, int32_t x, int32_t y) {
+  const int n = 5 + static_cast<int>(rng() % 9);
+  int s = 2 + static_cast<int>(rng() % static_cast<uint32_t>((n - 1) / 2));
+  if (std::gcd(n, s) != 1) s = 1;
+  const double radius = 50.0 + static_cast<double>(rng() % 400);
+  std::vector<Vertex> v;
+  for (int k = 0; k < n; ++k) {
+    const double a = 2.0 * M_PI * k * s / n, r = radius * (0.5 + static_cast<double>(rng() % 1000) / 1000.0);
+    v.push_back({x + static_cast<int32_t>(std::lround(r * std::cos(a))),
+                 y + static_cast<int32_t>(std::lround(r * std::sin(a)))});
+  }
+  return v;
+}
+
+// What locates and measures a finding, moved back by (dx, dy), in order.
+std::vector<std::array<double, 5>> measures(const std::vector<Violation>& found, double dx, double dy) {
+  std::vector<std::array<double, 5>> out;
+  for (const Violation& v : found) {
+    const BoundsF64 b = float_bounds(*v.location().geometry.as_region());
+    out.push_back({v.actual_dbu(), b.x0 - dx, b.y0 - dy, b.x1 - dx, b.y1 - dy});
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool same_measures(const std::vector<std::array<double, 5>>& a, const std::vector<std::array<double, 5>>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    for (size_t k = 0; k < 5; ++k)
+      if (!(std::fabs(a[i][k] - b[i][k]) < 0.05)) return false;
+  return true;
+}
+
+// A polygon that crosses itself is examined as the region it covers, as the
+// union of the layer makes it, not as a ring of loops: alone, or with a small
+// rectangle inside its filled core (which leaves the union as it is), or far
+// from the origin, it gives the same findings, each at least 0 wide.
+TEST(MinWidth, a_polygon_crossing_itself_is_measured_as_the_region_it_covers_wherever_it_lies) {
+  std::mt19937 rng(11);
+  for (int it = 0; it < 40; ++it) {
+    const std::vector<Vertex> drawn = star(rng, 0, 0);
+    const uint32_t w = 10 + rng() % 100;
+    const std::vector<std::array<double, 5>> alone = measures(check({poly(drawn)}, w), 0, 0);
+    EXPECT_TRUE(same_measures(alone, measures(check({poly(drawn), rect(-2, -2, 2, 2)}, w), 0, 0))) << "star " << it;
+    for (const auto& m : alone) EXPECT_GE(m[0], 0.0) << "star " << it;
+    for (const int32_t offset : {10000000, 400000000, 2000000000}) {
+      std::vector<Vertex> moved = drawn;
+      for (Vertex& p : moved) p = {p.x + offset, p.y - offset / 2};
+      Cell cell("top");
+      cell.add_shape_unchecked({1, 0}, poly(moved));
+      for (const auto& found : {check_min_width(cell, {1, 0}, width_rule(w), w),
+                                check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w)})
+        EXPECT_TRUE(same_measures(alone, measures(found, offset, -offset / 2)))
+            << "star " << it << " moved by " << offset;
+    }
+  }
 }
 
 TEST(MinWidth, round_paths_and_degenerate_polygons_stop_the_check) {

@@ -8,6 +8,7 @@
 #include "drc/layer_shapes.hpp"
 #include "errors/diagnostic.hpp"
 #include "geo/boolean.hpp"
+#include "geo/box_tree.hpp"
 
 namespace vemra {
 
@@ -131,6 +132,64 @@ PolygonF64 LayerGroups::piece(size_t k) const {
   if (const Path* path = s.as_path()) return path->create_segment_polygon(path->vertices()[segment[k]], path->vertices()[segment[k] + 1]);
   if (const Rectangle* r = s.as_rectangle()) return PolygonF64::from_rectangle(*r);
   return std::move(s.to_polygon_f64s().front());
+}
+
+namespace {
+
+// The sign of (b − a) × (c − a), exactly.
+int turn(const Vertex& a, const Vertex& b, const Vertex& c) {
+  const __int128 cross = static_cast<__int128>(int64_t{b.x} - a.x) * (int64_t{c.y} - a.y) -
+                         static_cast<__int128>(int64_t{b.y} - a.y) * (int64_t{c.x} - a.x);
+  return cross > 0 ? 1 : cross < 0 ? -1 : 0;
+}
+
+// Whether c, on the line through a and b, lies within their box.
+bool within(const Vertex& a, const Vertex& b, const Vertex& c) {
+  return std::min(a.x, b.x) <= c.x && c.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= c.y &&
+         c.y <= std::max(a.y, b.y);
+}
+
+// Whether the closed segments ab and cd have a point in common.
+bool segments_meet(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d) {
+  const int d1 = turn(a, b, c), d2 = turn(a, b, d), d3 = turn(c, d, a), d4 = turn(c, d, b);
+  if (d1 * d2 < 0 && d3 * d4 < 0) return true;
+  return (d1 == 0 && within(a, b, c)) || (d2 == 0 && within(a, b, d)) || (d3 == 0 && within(c, d, a)) ||
+         (d4 == 0 && within(c, d, b));
+}
+
+}  // namespace
+
+bool simple_ring(std::span<const Vertex> ring) {
+  std::vector<Vertex> v;
+  v.reserve(ring.size());
+  for (const Vertex& p : ring)
+    if (v.empty() || !(p == v.back())) v.push_back(p);
+  while (v.size() > 1 && v.front() == v.back()) v.pop_back();
+  const size_t n = v.size();
+  if (n < 3) return true;
+  std::vector<AABB> boxes(n);
+  std::vector<uint32_t> members(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const Vertex &a = v[i], &b = v[i + 1 == n ? 0 : i + 1];
+    boxes[i] = AABB{{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+    members[i] = i;
+  }
+  auto next = [n](uint32_t i) { return i + 1 == n ? 0u : i + 1; };
+  bool meets = false;
+  BoxTree(boxes, members).for_each_touching_pair([&](uint32_t i, uint32_t j) {
+    if (meets) return;
+    if (next(j) == i) std::swap(i, j);
+    if (next(i) == j) {
+      // Consecutive edges a → b → c share b; c must not fold back over ab.
+      const Vertex &a = v[i], &b = v[j], &c = v[next(j)];
+      const __int128 dot = static_cast<__int128>(int64_t{c.x} - b.x) * (int64_t{a.x} - b.x) +
+                           static_cast<__int128>(int64_t{c.y} - b.y) * (int64_t{a.y} - b.y);
+      meets = turn(a, b, c) == 0 && dot > 0;
+      return;
+    }
+    meets = segments_meet(v[i], v[next(i)], v[j], v[next(j)]);
+  });
+  return !meets;
 }
 
 void make_counter_clockwise(ContourF64& contour) {

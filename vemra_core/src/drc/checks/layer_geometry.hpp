@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 #include "geo/boolean.hpp"
 #include "geo/box_clusters.hpp"
 #include "geo/polygon_f64.hpp"
+#include "geo/vertex.hpp"
 #include "library/cell.hpp"
 
 namespace vemra {
@@ -28,6 +30,13 @@ struct RectangleF64 {
 // (either orientation); nothing for any other ring or one without area.
 std::optional<RectangleF64> axis_rectangle(const PolygonF64& ring);
 std::optional<RectangleF64> axis_rectangle(const std::vector<Vector2>& ring);
+
+// Whether the ring meets itself only where consecutive edges share their
+// corner: no two edges cross or touch, and no edge runs back over the one
+// before it. Repeated consecutive points count as one; fewer than 3 distinct
+// points is simple. Exact for 32-bit coordinates; about n log n where few
+// edges lie near each other.
+bool simple_ring(std::span<const Vertex> ring);
 
 // Reverses the contour when its signed area is negative, as
 // PolygonF64::to_ccw does (a zero or NaN area keeps its order), in place.

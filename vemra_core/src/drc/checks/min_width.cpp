@@ -469,8 +469,11 @@ std::vector<Violation> check_min_width(LayerGeometry& geometry, LayerId layer, c
     if (count == 1) {
       ContourF64 alone = groups.contour(members[0]);
       make_counter_clockwise(alone);
-      // A polygon alone is its own region, as it was drawn.
-      if (groups.source[members[0]]->as_polygon()) {
+      // A polygon alone is its own region, as it was drawn, unless it crosses
+      // or touches itself: then it is united like the rest of the layer, or
+      // the detectors would read its loops as rings of a region.
+      const Polygon* drawn = groups.source[members[0]]->as_polygon();
+      if (drawn && simple_ring(drawn->vertices())) {
         PolygonF64 f = PolygonF64::make(std::move(alone));
         if (has_area(f)) report.check_region({std::move(f)}, true);
         continue;
@@ -520,8 +523,9 @@ std::vector<Violation> check_min_width_whole_layer(const Cell& cell, LayerId lay
       if (report.thresholds().wf > m) report.add(PolygonF64::from_rectangle(*r), m);
       continue;
     }
-    // A polygon that touches nothing is its own region: no union needed.
-    if (s.as_polygon() && !touching[k]) {
+    // A simple polygon that touches nothing is its own region: no union
+    // needed.
+    if (s.as_polygon() && !touching[k] && simple_ring(s.polygon().vertices())) {
       PolygonF64 f = PolygonF64::make(pieces[k].to_ccw());
       if (has_area(f)) lone.push_back(std::move(f));
       continue;
