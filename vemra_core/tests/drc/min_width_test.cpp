@@ -267,6 +267,34 @@ TEST(MinWidth, a_polygon_crossing_itself_is_measured_as_the_region_it_covers_whe
   }
 }
 
+// Among other pieces, the overlay may leave two rectangles that share only a
+// stretch of edge as two regions; the narrow contact between them is still
+// found, as one neck across it, by the check and by its reference alike.
+TEST(MinWidth, a_narrow_contact_between_pieces_that_share_an_edge_is_found) {
+  struct Case {
+    const char* what;
+    std::vector<Shape> shapes;
+    uint32_t w;
+    double across;  // the contact's width
+    AABB square;    // the neck's square
+  };
+  const Case cases[] = {
+      {"2 wide", {rect(29, 1, 49, 5), rect(47, 5, 54, 22), rect(13, 4, 32, 14)}, 4, 2.0, AABB{{47, 4}, {49, 6}}},
+      {"5 wide", {rect(13, 14, 24, 32), rect(21, 10, 32, 21), rect(27, 21, 45, 34)}, 10, 5.0, AABB{{27, 18}, {32, 24}}},
+  };
+  for (const Case& c : cases) {
+    Cell cell("top");
+    for (const Shape& s : c.shapes) cell.add_shape_unchecked({1, 0}, s);
+    for (const auto& found : {check_min_width(cell, {1, 0}, width_rule(c.w), c.w),
+                              check_min_width_whole_layer(cell, {1, 0}, width_rule(c.w), c.w)}) {
+      const auto neck = std::find_if(found.begin(), found.end(), [&](const Violation& v) {
+        return v.actual_dbu() == c.across && region_box(v) == c.square;
+      });
+      EXPECT_NE(neck, found.end()) << c.what;
+    }
+  }
+}
+
 TEST(MinWidth, round_paths_and_degenerate_polygons_stop_the_check) {
   EXPECT_NE(stop_message([] { check({path({{0, 0}, {100, 0}}, 20, EndStyle::Round)}, 10); }), "");
   std::string degenerate = stop_message([] { check({rect(0, 0, 500, 500), poly({{0, 0}, {5, 5}})}, 10); });
