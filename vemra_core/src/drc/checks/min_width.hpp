@@ -30,7 +30,9 @@ struct WidthThresholds {
 };
 
 // The width check of layer number `layer.layer` of the cell (every datatype):
-// its rectangles, polygons and path outlines united into regions, each outer
+// its rectangles, polygons and path outlines united into regions (pieces
+// that meet along a stretch of edge are one region, and a polygon that
+// crosses itself is the region it covers), each outer
 // ring checked together with its holes; a rectangle whose box touches the box
 // of no other piece (rectangle, polygon, path-segment quadrilateral; not a
 // path's whole box, which reaches past a Butt end) is measured directly (its
