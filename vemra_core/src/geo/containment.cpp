@@ -1,7 +1,10 @@
 #include "geo/containment.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "util/numeric.hpp"
 
@@ -16,25 +19,26 @@ double cross(Vector2 u, Vector2 w) { return u.x * w.y - u.y * w.x; }
 double dot(Vector2 u, Vector2 w) { return u.x * w.x + u.y * w.y; }
 Vector2 sub(Vector2 a, Vector2 b) { return {a.x - b.x, a.y - b.y}; }
 
-// The winding test over any edge source: edge(k) gives start, end, delta and
-// its Manhattan length. Weights in half steps make a line through a vertex
-// count once where the boundary crosses it and not at all where it touches.
+// The winding number of the point over any edge source, counting the edges
+// that cross its line on its left; none when the point lies within the band
+// of an edge. edge(k) gives start, end, delta and its Manhattan length.
+// Weights in half steps make a line through a vertex count once where the
+// boundary crosses it and not at all where it touches.
 template <class EdgeAt>
-bool winding_test(size_t count, EdgeAt edge, double x, double y, double tol) {
-  if (count == 0) return false;
+std::optional<long long> winding_sum(size_t count, EdgeAt edge, double x, double y, double tol) {
   long long winding = 0;
   for (size_t k = 0; k < count; ++k) {
     auto [a, b, e, manhattan] = edge(k);
     Vector2 da{a.x - x, a.y - y};
     Vector2 db{b.x - x, b.y - y};
     if (std::fabs(da.y) <= tol && std::fabs(db.y) <= tol) {
-      if (std::fmin(da.x, db.x) - tol <= 0.0 && std::fmax(da.x, db.x) + tol >= 0.0) return true;
+      if (std::fmin(da.x, db.x) - tol <= 0.0 && std::fmax(da.x, db.x) + tol >= 0.0) return std::nullopt;
       continue;
     }
     double side = da.y * db.y;
     if (side > 0.0) continue;
     double c = da.y * e.x - da.x * e.y;
-    if (std::fabs(c) <= tol * tol + tol * manhattan) return true;
+    if (std::fabs(c) <= tol * tol + tol * manhattan) return std::nullopt;
     long long weight = side < 0.0 ? 2 : 1;
     if (e.y > 0.0 && c > 0.0) {
       winding += weight;
@@ -42,7 +46,15 @@ bool winding_test(size_t count, EdgeAt edge, double x, double y, double tol) {
       winding -= weight;
     }
   }
-  return winding != 0;
+  return winding;
+}
+
+// Inside when within the band of an edge or wound round.
+template <class EdgeAt>
+bool winding_test(size_t count, EdgeAt edge, double x, double y, double tol) {
+  if (count == 0) return false;
+  std::optional<long long> winding = winding_sum(count, edge, x, y, tol);
+  return !winding || *winding != 0;
 }
 
 struct RingEdge {
@@ -265,6 +277,50 @@ bool PreparedPolygon::contains(double x, double y, double tolerance) const {
   return edges_winding(edges_, x, y, tolerance);
 }
 
+namespace {
+
+// Walls are at least this high (DBU), and the sums over them serve
+// tolerances below a quarter of it: a wall's weight then follows from its
+// heights alone, and a wall farther than kBeside tolerances from the point
+// is never within its band.
+constexpr double kWallHeight = 1.0;
+constexpr double kBeside = 8.0;
+// Heights this close to zero, and products of their differences, could
+// underflow: the sums would no longer match the test's side products.
+constexpr double kTiny = 1e-280;
+
+bool finite_edge(const PreparedEdge& e) {
+  return std::isfinite(e.start.x) && std::isfinite(e.start.y) && std::isfinite(e.end.x) && std::isfinite(e.end.y);
+}
+
+bool wall_height(double y) { return y == 0.0 || std::fabs(y) >= kTiny; }
+
+bool is_wall(const PreparedEdge& e) {
+  return finite_edge(e) && e.start.x == e.end.x && std::fabs(e.delta.y) >= kWallHeight && wall_height(e.start.y) &&
+         wall_height(e.end.y);
+}
+
+AABB edge_box(const PreparedEdge& e) {
+  return {{saturate_i32(std::floor(std::fmin(e.start.x, e.end.x))), saturate_i32(std::floor(std::fmin(e.start.y, e.end.y)))},
+          {saturate_i32(std::ceil(std::fmax(e.start.x, e.end.x))), saturate_i32(std::ceil(std::fmax(e.start.y, e.end.y)))}};
+}
+
+size_t height_index(const std::vector<double>& heights, double y) {
+  return static_cast<size_t>(std::lower_bound(heights.begin(), heights.end(), y) - heights.begin());
+}
+
+// Calls at(node) for the nodes of the iterative segment tree with `leaves`
+// leaves that together cover leaves lo .. hi.
+template <class At>
+void cover_range(size_t leaves, size_t lo, size_t hi, At at) {
+  for (size_t l = lo + leaves, r = hi + leaves + 1; l < r; l >>= 1, r >>= 1) {
+    if (l & 1) at(l++);
+    if (r & 1) at(--r);
+  }
+}
+
+}  // namespace
+
 PreparedRings::PreparedRings(const std::vector<PolygonF64>& rings, bool indexed) {
   for (const PolygonF64& ring : rings) {
     const std::vector<Vector2>& v = ring.vertices();
@@ -276,27 +332,112 @@ PreparedRings::PreparedRings(const std::vector<PolygonF64>& rings, bool indexed)
     }
   }
   if (!indexed || edges_.size() < kIndexFrom) return;
+  indexed_ = true;
   std::vector<AABB> boxes;
   boxes.reserve(edges_.size());
-  for (const PreparedEdge& e : edges_)
-    boxes.push_back({{saturate_i32(std::floor(std::fmin(e.start.x, e.end.x))),
-                      saturate_i32(std::floor(std::fmin(e.start.y, e.end.y)))},
-                     {saturate_i32(std::ceil(std::fmax(e.start.x, e.end.x))),
-                      saturate_i32(std::ceil(std::fmax(e.start.y, e.end.y)))}});
-  std::vector<uint32_t> members(edges_.size());
-  for (uint32_t k = 0; k < members.size(); ++k) members[k] = k;
-  tree_.emplace(boxes, members);
+  for (const PreparedEdge& e : edges_) boxes.push_back(edge_box(e));
+  std::vector<uint32_t> walls, flats, others;
+  for (uint32_t k = 0; k < edges_.size(); ++k) {
+    const PreparedEdge& e = edges_[k];
+    if (is_wall(e)) {
+      walls.push_back(k);
+    } else if (finite_edge(e) && e.start.y == e.end.y) {
+      flats.push_back(k);
+    } else {
+      others.push_back(k);
+    }
+  }
+  if (!flats.empty()) flats_.emplace(boxes, flats);
+  if (!others.empty()) others_.emplace(boxes, others);
+  if (walls.empty()) return;
+
+  // Leaf 2i + 1 is heights[i], leaf 2i the gap below it, leaf 2m the gap
+  // above them all.
+  Walls& w = walls_;
+  for (uint32_t k : walls) {
+    w.heights.push_back(edges_[k].start.y);
+    w.heights.push_back(edges_[k].end.y);
+  }
+  std::sort(w.heights.begin(), w.heights.end());
+  w.heights.erase(std::unique(w.heights.begin(), w.heights.end()), w.heights.end());
+  w.leaves = std::bit_ceil(2 * w.heights.size() + 1);
+  // Each wall's closed range of leaves and its open one (never empty: a
+  // wall's ends differ).
+  auto ranges = [&](uint32_t k, auto at) {
+    const PreparedEdge& e = edges_[k];
+    const size_t i = height_index(w.heights, std::fmin(e.start.y, e.end.y));
+    const size_t j = height_index(w.heights, std::fmax(e.start.y, e.end.y));
+    cover_range(w.leaves, 2 * i + 1, 2 * j + 1, [&](size_t node) { at(node, k); });
+    cover_range(w.leaves, 2 * i + 2, 2 * j, [&](size_t node) { at(node, k | Walls::kOpenRange); });
+  };
+  std::vector<uint32_t> count(2 * w.leaves + 1, 0);
+  for (uint32_t k : walls) ranges(k, [&](size_t node, uint32_t) { ++count[node + 1]; });
+  for (size_t node = 1; node < count.size(); ++node) count[node] += count[node - 1];
+  w.first = count;
+  w.edge.resize(w.first.back());
+  for (uint32_t k : walls) ranges(k, [&](size_t node, uint32_t entry) { w.edge[count[node]++] = entry; });
+  w.x.resize(w.edge.size());
+  w.run.resize(w.edge.size());
+  auto x_of = [&](uint32_t entry) { return edges_[entry & ~Walls::kOpenRange].start.x; };
+  for (size_t node = 0; node + 1 < w.first.size(); ++node) {
+    const auto begin = w.edge.begin() + w.first[node], end = w.edge.begin() + w.first[node + 1];
+    std::sort(begin, end, [&](uint32_t p, uint32_t q) { return x_of(p) < x_of(q); });
+    int32_t sum = 0;
+    for (uint32_t e = w.first[node]; e < w.first[node + 1]; ++e) {
+      w.x[e] = x_of(w.edge[e]);
+      sum += edges_[w.edge[e] & ~Walls::kOpenRange].delta.y > 0.0 ? 1 : -1;
+      w.run[e] = sum;
+    }
+  }
 }
 
 bool PreparedRings::contains(double x, double y, double tolerance) const {
-  if (!tree_ || !std::isfinite(y) || !std::isfinite(tolerance)) return edges_winding(edges_, x, y, tolerance);
-  // An edge whose y range, widened by the tolerance, misses y neither
-  // crosses the point's line nor passes within the band: only the edges
-  // level with the point count.
-  AABB band{{INT32_MIN, saturate_i32(std::floor(y - tolerance))}, {INT32_MAX, saturate_i32(std::ceil(y + tolerance))}};
+  // The full scan answers alike; the index serves only the cases whose
+  // sums over walls are exact.
+  if (!indexed_ || !std::isfinite(x) || !std::isfinite(y) || !wall_height(y) || !(tolerance >= 1e-100) ||
+      !(tolerance < 0.25 * kWallHeight))
+    return edges_winding(edges_, x, y, tolerance);
   level_.clear();
-  tree_->for_each_touching(band, [&](uint32_t k) { level_.push_back(edges_[k]); });
-  return edges_winding(level_, x, y, tolerance);
+  auto take = [&](uint32_t k) { level_.push_back(edges_[k]); };
+  // Other edges whose y range, widened by the tolerance, misses y neither
+  // cross the point's line nor pass within the band.
+  if (others_)
+    others_->for_each_touching(
+        AABB{{INT32_MIN, saturate_i32(std::floor(y - tolerance))}, {INT32_MAX, saturate_i32(std::ceil(y + tolerance))}},
+        take);
+  // A horizontal edge counts only where the point lies within its band.
+  if (flats_) {
+    AABB near{{saturate_i32(std::floor(x - tolerance) - 1.0), saturate_i32(std::floor(y - tolerance) - 1.0)},
+              {saturate_i32(std::ceil(x + tolerance) + 1.0), saturate_i32(std::ceil(y + tolerance) + 1.0)}};
+    flats_->for_each_touching(near, take);
+  }
+  // Walls level with the point: those well left of it are summed, those
+  // beside it tested one by one, those well right of it count nothing.
+  long long winding = 0;
+  const Walls& w = walls_;
+  if (w.leaves != 0) {
+    const size_t i = height_index(w.heights, y);
+    size_t node = w.leaves + (i < w.heights.size() && w.heights[i] == y ? 2 * i + 1 : 2 * i);
+    const double left = x - kBeside * tolerance, right = x + kBeside * tolerance;
+    for (; node >= 1; node >>= 1) {
+      const auto begin = w.x.begin() + w.first[node], end = w.x.begin() + w.first[node + 1];
+      auto lo = std::lower_bound(begin, end, left);
+      if (lo != begin) winding += w.run[static_cast<size_t>(lo - w.x.begin()) - 1];
+      for (auto it = lo; it != end && *it <= right; ++it) {
+        const uint32_t entry = w.edge[static_cast<size_t>(it - w.x.begin())];
+        if ((entry & Walls::kOpenRange) == 0) take(entry);
+      }
+    }
+  }
+  if (level_.empty()) return winding != 0;
+  std::optional<long long> near = winding_sum(
+      level_.size(),
+      [&](size_t k) {
+        const PreparedEdge& pe = level_[k];
+        return RingEdge{pe.start, pe.end, pe.delta, pe.manhattan_length};
+      },
+      x, y, tolerance);
+  return !near || *near + winding != 0;
 }
 
 bool polygon_covers(const PolygonF64& outer, const PolygonF64& inner) {

@@ -71,19 +71,41 @@ class PreparedPolygon {
 // the other way) prepared for many point tests.
 class PreparedRings {
  public:
-  // Many edges get an index, so that a test reads only the edges level with
-  // the point; `indexed` false always scans every edge (same answers).
+  // Many edges get an index, so that a test reads only the edges near the
+  // point and sums the vertical ones beyond it; `indexed` false always scans
+  // every edge (same answers).
   explicit PreparedRings(const std::vector<PolygonF64>& rings, bool indexed = true);
 
   // Non-zero winding over the edges of all rings together; a band of
   // `tolerance` around any ring (a hole's included) counts as inside. No
-  // rings: false.
+  // rings: false. Indexed: about log² n per test for a tolerance below 1/4
+  // DBU, however many edges cross the point's line (a long row of slots).
   bool contains(double x, double y, double tolerance) const;
 
  private:
+  // The vertical edges at least 1 DBU high, by height: a segment tree whose
+  // leaves are the distinct end heights and the gaps between them, each
+  // node listing by x the edges that span all its leaves, once for the
+  // closed height range and once for the open one, with running sums of
+  // their directions (+1 up, -1 down). The winding test counts the edges
+  // left of the point; the ranges that hold its height weigh each 2 when
+  // the height lies strictly within it, 1 at an end.
+  struct Walls {
+    std::vector<double> heights;  // sorted, distinct
+    size_t leaves = 0;            // a power of two above 2 * heights.size()
+    std::vector<uint32_t> first;  // node k's entries are first[k] .. first[k + 1] - 1
+    std::vector<double> x;        // per entry, ascending within a node
+    std::vector<int32_t> run;     // per entry: the directions of its node's entries up to it, summed
+    std::vector<uint32_t> edge;   // per entry: the edge, kOpenRange set for an open range
+    static constexpr uint32_t kOpenRange = 1u << 31;
+  };
+
   std::vector<PreparedEdge> edges_;
-  // The index's queries may not change it, but its walk is not const.
-  mutable std::optional<BoxTree> tree_;
+  bool indexed_ = false;
+  Walls walls_;
+  // The indexes' queries may not change them, but their walks are not const.
+  mutable std::optional<BoxTree> flats_;   // horizontal edges
+  mutable std::optional<BoxTree> others_;  // edges neither horizontal nor in walls_
   mutable std::vector<PreparedEdge> level_;
 };
 

@@ -265,5 +265,87 @@ TEST(RingsContainment, edge_index_answers_as_the_full_scan) {
   EXPECT_GT(outside, 1000);
 }
 
+TEST(RingsContainment, index_answers_as_the_full_scan_on_random_rings) {
+  // Random rings crossing themselves and each other, built from vertical,
+  // horizontal and slanted steps on a coarse grid (many shared lines), with
+  // steps below 1 DBU and below the tolerance; points at vertices, on the
+  // lines through them, and just inside and outside the band and the reach
+  // of the summed vertical edges.
+  test::Lcg rng(2026);
+  auto pick = [&](std::initializer_list<double> values) { return values.begin()[rng.below(values.size())]; };
+  auto step = [&] {
+    const double big = static_cast<double>(rng.below(1200)) / 4.0;
+    return (rng.below(2) == 0 ? -1.0 : 1.0) * pick({big, big, big, 1.0, 0.5, 1.0 / 65536, 2e-4, 0.0});
+  };
+  const double tolerances[] = {1e-3, 1e-6, 0.2, 0.3, 0.0, 1e-120};
+  int inside = 0, outside = 0, case_count = 0;
+  for (int c = 0; c < 120; ++c) {
+    std::vector<PolygonF64> rings;
+    std::vector<Vector2> all;
+    const size_t ring_count = 1 + rng.below(5);
+    for (size_t r = 0; r < ring_count; ++r) {
+      Points ring{{static_cast<double>(rng.below(400)), static_cast<double>(rng.below(400))}};
+      const size_t n = 3 + rng.below(c % 3 == 0 ? 300 : 60);
+      while (ring.size() < n) {
+        Vector2 p = ring.back();
+        switch (rng.below(5)) {
+          case 0: case 1: p.y += step(); break;  // vertical edges dominate
+          case 2: p.x += step(); break;
+          default: p.x += step(), p.y += step();
+        }
+        ring.push_back(p);
+      }
+      all.insert(all.end(), ring.begin(), ring.end());
+      rings.push_back(PolygonF64::make(ring));
+    }
+    PreparedRings indexed(rings), scanned(rings, false);
+    for (int k = 0; k < 400; ++k) {
+      const double tol = tolerances[rng.below(std::size(tolerances))];
+      const Vector2 v = all[rng.below(all.size())], u = all[rng.below(all.size())];
+      const double nudge = pick({0.0, 0.0, tol, -tol, 0.99 * tol, 1.01 * tol, 8 * tol, -8 * tol, 0.5, -0.5});
+      Vector2 p{v.x, u.y};
+      switch (k % 4) {
+        case 0: p = v; break;
+        case 1: p.x += nudge; break;
+        case 2: p.y += nudge; break;
+        default: p = {static_cast<double>(rng.below(800000)) / 1000.0 - 200.0, u.y};
+      }
+      const bool want = scanned.contains(p.x, p.y, tol);
+      ASSERT_EQ(indexed.contains(p.x, p.y, tol), want) << "case " << c << " at " << p.x << "," << p.y << " tol " << tol;
+      (want ? inside : outside)++;
+      ++case_count;
+    }
+  }
+  EXPECT_GT(inside, case_count / 10);
+  EXPECT_GT(outside, case_count / 10);
+}
+
+TEST(RingsContainment, index_answers_as_the_full_scan_across_a_long_comb) {
+  // A bar 220 high with 300 slots 200 deep cut from its top: every
+  // horizontal line through the teeth crosses hundreds of vertical edges,
+  // most of them summed by the index; the lines through the slots' bottoms
+  // pass through hundreds of vertices.
+  constexpr int kSlots = 300;
+  const double length = 30.0 * kSlots + 20;
+  Points ring = {{0, 0}, {length, 0}, {length, 220}};
+  for (int k = kSlots - 1; k >= 0; --k) {
+    const double x = 20 + 30.0 * k;
+    ring.insert(ring.end(), {{x + 10, 220}, {x + 10, 20}, {x, 20}, {x, 220}});
+  }
+  ring.push_back({0, 220});
+  std::vector<PolygonF64> rings = {PolygonF64::make(ring)};
+  PreparedRings indexed(rings), scanned(rings, false);
+  int inside = 0, total = 0;
+  for (double y : {0.0, 10.0, 20.0, 20.0005, 19.9995, 110.0, 200.0, 200.0009, 210.0, 220.0, 221.0})
+    for (double x = -30.0; x < length + 30; x += 2.75) {
+      const bool want = scanned.contains(x, y, 1e-3);
+      ASSERT_EQ(indexed.contains(x, y, 1e-3), want) << x << "," << y;
+      inside += want;
+      ++total;
+    }
+  EXPECT_GT(inside, total / 10);
+  EXPECT_LT(inside, total - total / 10);
+}
+
 }  // namespace
 }  // namespace vemra
