@@ -536,7 +536,7 @@ TEST(WidthProbes, skipping_walk_draws_the_strips_of_the_walk_over_every_position
     SCOPED_TRACE(i);
     const std::vector<PolygonF64> rings = {fpoly(v)};
     std::vector<PolygonF64> fast = edge_perp_violations_rings(rings, w, false, 1.0);
-    std::vector<PolygonF64> plain = edge_perp_strips_every_position(rings, w, 1.0);
+    std::vector<PolygonF64> plain = edge_perp_violations_rings(rings, w, false, 1.0, ProbeWalk::EveryPosition);
     ASSERT_EQ(fast.size(), plain.size());
     for (size_t k = 0; k < fast.size(); ++k) {
       ++compared;
@@ -554,6 +554,64 @@ TEST(WidthProbes, skipping_walk_draws_the_strips_of_the_walk_over_every_position
   EXPECT_GT(compared, 200u);
   EXPECT_GT(differing, 0u);
   EXPECT_LT(differing, compared);
+}
+
+TEST(WidthProbes, local_and_full_candidate_walks_give_the_same_strips) {
+  // Bars with a long bottom edge facing many slots and holes of random
+  // sizes at random depths, on a grid of quarter DBU: the walk along the
+  // long edges reads only the candidates near each position. Its strips
+  // must be those of the walk that reads every candidate, and of the one
+  // that visits every position.
+  test::Lcg rng(31);
+  auto at = [&](uint64_t bound) { return static_cast<double>(rng.below(bound)) / 4.0; };
+  size_t strip_count = 0, cases = 0;
+  for (int c = 0; c < 24; ++c) {
+    const double w = (c % 3 == 0) ? 100.0 : (c % 3 == 1 ? 50.0 : 20.0 + at(200));
+    const double height = w * (0.3 + at(8) / 4.0);
+    const double step = (c % 4 == 3) ? 12.5 : (c % 4 == 2 ? 0.75 : 1.0);
+    std::vector<Vector2> top, bottom;
+    std::vector<PolygonF64> holes;
+    double x = 5.0 + at(200);
+    const int slots = 40 + static_cast<int>(rng.below(80));
+    for (int k = 0; k < slots; ++k) {
+      const double wide = 2.0 + at(300), depth = 0.25 + at(static_cast<uint64_t>(height * 2));
+      if (rng.below(3) == 0) {  // a notch under the bottom edge's line, or a hole
+        const double lift = at(static_cast<uint64_t>(height * 2));
+        if (rng.below(2) == 0 && lift + 1 < height - 1) {
+          const double y0 = std::fmax(lift, 1.0), y1 = std::fmin(y0 + 1.0 + depth, height - 1.0);
+          holes.push_back(PolygonF64::make({{x, y0}, {x, y1}, {x + wide, y1}, {x + wide, y0}}));
+        } else {
+          bottom.insert(bottom.end(), {{x, 0}, {x, -1.0 - lift}, {x + wide, -1.0 - lift}, {x + wide, 0}});
+        }
+      } else {
+        const double floor = std::fmax(height - depth, 0.5);
+        top.insert(top.end(), {{x + wide, height}, {x + wide, floor}, {x, floor}, {x, height}});
+      }
+      x += wide + 1.0 + at(120);
+    }
+    std::vector<Vector2> ring = {{0, 0}};
+    ring.insert(ring.end(), bottom.begin(), bottom.end());
+    ring.insert(ring.end(), {{x, 0}, {x, height}});
+    // The top's slots were listed left to right; the ring runs right to left there.
+    for (size_t s = top.size(); s >= 4; s -= 4) ring.insert(ring.end(), top.begin() + (s - 4), top.begin() + s);
+    ring.push_back({0, height});
+    std::vector<PolygonF64> rings = {PolygonF64::make(ring)};
+    rings.insert(rings.end(), holes.begin(), holes.end());
+    SCOPED_TRACE(c);
+    for (bool merge : {false, true}) {
+      auto strips = [&](ProbeWalk walk) {
+        std::vector<std::vector<Vector2>> out;
+        for (const PolygonF64& p : edge_perp_violations_rings(rings, w, merge, step, walk)) out.push_back(p.vertices());
+        return out;
+      };
+      const std::vector<std::vector<Vector2>> local = strips(ProbeWalk::Local);
+      EXPECT_EQ(local, strips(ProbeWalk::AllCandidates));
+      EXPECT_EQ(local, strips(ProbeWalk::EveryPosition));
+      strip_count += local.size();
+      ++cases;
+    }
+  }
+  EXPECT_GT(strip_count, 10 * cases);
 }
 
 TEST(WidthProbes, hole_edges_bound_and_carry_probes) {

@@ -62,8 +62,8 @@ struct ProbeInput {
 
 class Prober {
  public:
-  Prober(const ProbeInput& input, double w, double walk_step, bool every_position = false)
-      : in_(input), w_(w), step_(walk_step > 0.0 ? walk_step : 1.0), every_position_(every_position) {
+  Prober(const ProbeInput& input, double w, double walk_step, ProbeWalk walk = ProbeWalk::Local)
+      : in_(input), w_(w), step_(walk_step > 0.0 ? walk_step : 1.0), walk_(walk) {
     h_ = std::min(std::max(0.25 * w_, 2.0), 16.0);
     for (const auto& ring : in_.rings) {
       size_t n = ring.size();
@@ -163,26 +163,20 @@ class Prober {
   // The width at distance t along the edge; nothing when no candidate is
   // hit within reach.
   std::optional<double> width_at(Vector2 a, Vector2 u, Vector2 n, double t) const {
+    return width_among(candidates_, a, u, n, t);
+  }
+  // The same over the candidates listed, which must hold every one that
+  // the ray at t meets on its span.
+  std::optional<double> width_among(const std::vector<uint32_t>& listed, Vector2 a, Vector2 u, Vector2 n,
+                                    double t) const {
     Vector2 r = ray_start(a, u, n, t);
     double best = std::numeric_limits<double>::infinity();
-    for (uint32_t k : candidates_) {
+    for (uint32_t k : listed) {
       double s = 0.0;
       if (meet(records_[k], r, n, s) == kOn) best = std::fmin(best, s);
     }
     if (!std::isfinite(best)) return std::nullopt;
     return best + kInset;
-  }
-
-  // How every candidate meets the ray at t, with its distance: where two
-  // positions agree, so do their widths.
-  void meetings(Vector2 a, Vector2 u, Vector2 n, double t, std::vector<std::pair<Meet, double>>& out) const {
-    Vector2 r = ray_start(a, u, n, t);
-    out.clear();
-    for (uint32_t k : candidates_) {
-      double s = 0.0;
-      Meet m = meet(records_[k], r, n, s);
-      out.push_back({m, m == kMiss ? 0.0 : s});
-    }
   }
 
   // How the ray at t meets the candidates, finer than Meet where a miss is
@@ -230,10 +224,81 @@ class Prober {
   }
 
   std::optional<double> narrow_at(Vector2 a, Vector2 u, Vector2 n, double t) const {
-    std::optional<double> d = width_at(a, u, n, t);
+    return narrow_among(candidates_, a, u, n, t);
+  }
+  std::optional<double> narrow_among(const std::vector<uint32_t>& listed, Vector2 a, Vector2 u, Vector2 n,
+                                     double t) const {
+    std::optional<double> d = width_among(listed, a, u, n, t);
     if (d && *d < w_ - 1e-6) return d;
     return std::nullopt;
   }
+
+  // Along a straight walk (straight_walk) only the candidates parallel to
+  // the edge and within reach meet rays in more than one way, and each
+  // changes how only where the ray passes one of its ends: the ray's
+  // parameter along it moves monotonically with t. These are bucketed by
+  // the stretch of t over which they lie, padded well beyond the rounding
+  // and the meet tolerance; outside it a candidate meets every ray of the
+  // walk alike.
+  class LocalCandidates {
+   public:
+    LocalCandidates(const Prober& p, Vector2 a, Vector2 u, Vector2 n, double from, double to) : from_(from) {
+      const Vector2 r = ray_start(a, u, n, from);
+      for (uint32_t k : p.candidates_) {
+        const EdgeRecord& c = p.records_[k];
+        double s = 0.0;
+        if (p.meet(c, r, n, s) == kMiss) continue;
+        const double t0 = dot({c.a.x - a.x, c.a.y - a.y}, u), t1 = dot({c.a.x + c.d.x - a.x, c.a.y + c.d.y - a.y}, u);
+        const double pad =
+            1.0 + 1e-6 * (std::fabs(t0) + std::fabs(t1) + std::fabs(a.x) + std::fabs(a.y) + std::fabs(to));
+        const double lo = std::fmin(t0, t1) - pad, hi = std::fmax(t0, t1) + pad;
+        if (hi < from || lo > to) continue;
+        members_.push_back(k);
+        lo_.push_back(lo);
+        hi_.push_back(hi);
+      }
+      const size_t count = members_.size();
+      size_ = std::fmax((to - from) / static_cast<double>(4 * count + 1), 1.0);
+      buckets_ = bucket(to) + 1;
+      first_.assign(buckets_ + 1, 0);
+      for (size_t m = 0; m < count; ++m)
+        for (size_t b = bucket(lo_[m]), e = bucket(hi_[m]); b <= e; ++b) ++first_[b + 1];
+      for (size_t b = 0; b < buckets_; ++b) first_[b + 1] += first_[b];
+      listed_.resize(first_.back());
+      std::vector<uint32_t> fill(first_.begin(), first_.end() - 1);
+      for (size_t m = 0; m < count; ++m)
+        for (size_t b = bucket(lo_[m]), e = bucket(hi_[m]); b <= e; ++b) listed_[fill[b]++] = static_cast<uint32_t>(m);
+    }
+
+    // The candidates (record indices) whose padded stretch may meet t0 .. t1
+    // (t0 <= t1), each once, into out.
+    void among(double t0, double t1, std::vector<uint32_t>& out) const {
+      out.clear();
+      const size_t b0 = bucket(t0), b1 = bucket(t1);
+      for (size_t b = b0; b <= b1; ++b)
+        for (uint32_t e = first_[b]; e < first_[b + 1]; ++e) {
+          const uint32_t m = listed_[e];
+          // Reported from the first bucket of the query that holds it.
+          if (b != std::max(bucket(lo_[m]), b0)) continue;
+          if (hi_[m] >= t0 && lo_[m] <= t1) out.push_back(members_[m]);
+        }
+    }
+
+   private:
+    size_t bucket(double t) const {
+      const double b = std::floor((t - from_) / size_);
+      if (!(b > 0.0)) return 0;
+      return std::min(static_cast<size_t>(std::fmin(b, 1e18)), buckets_ == 0 ? SIZE_MAX : buckets_ - 1);
+    }
+
+    double from_;
+    double size_ = 1.0;
+    size_t buckets_ = 0;
+    std::vector<uint32_t> members_;
+    std::vector<double> lo_, hi_;
+    std::vector<uint32_t> first_;
+    std::vector<uint32_t> listed_;
+  };
 
   void edge_strips(Vector2 a, Vector2 b, double reach_a, double reach_b, std::vector<PolygonF64>& out) {
     double len = std::hypot(b.x - a.x, b.y - a.y);
@@ -320,6 +385,27 @@ class Prober {
     return below;
   }
 
+  // The last of the positions k .. last alike to position k, which form a
+  // run from k: by doubling steps from k, then bisection, so that a short
+  // stretch costs little however long the walk.
+  template <class Alike>
+  static uint64_t stretch_end(uint64_t k, uint64_t last, Alike&& alike) {
+    uint64_t same = k, differs = last + 1;
+    for (uint64_t jump = 1; same < last; jump *= 2) {
+      const uint64_t j = last - k <= jump ? last : k + jump;
+      if (!alike(j)) {
+        differs = j;
+        break;
+      }
+      same = j;
+    }
+    while (differs - same > 1) {
+      const uint64_t mid = same + (differs - same) / 2;
+      (alike(mid) ? same : differs) = mid;
+    }
+    return same;
+  }
+
   void walk_run(Vector2 a, Vector2 u, Vector2 n, double len, const std::vector<double>& ts, size_t f, size_t g,
                 std::vector<PolygonF64>& out) const {
     double lo = f == 0 ? 0.0 : ts[f - 1];
@@ -365,74 +451,63 @@ class Prober {
     auto t_at = [&](uint64_t k) {
       return on_grid ? start + static_cast<double>(k) * step_ : *walk_position(start, step_, k);
     };
-    if (!last || every_position_) {
+    if (!last || walk_ == ProbeWalk::EveryPosition) {
       for (double t = start; t <= limit; t += step_)
         if (std::optional<double> d = narrow_at(a, u, n, t)) keep(t, *d);
-    } else if (!straight_walk(u)) {
-      // The width is linear in t over a stretch of one pattern, so the
-      // positions inside it add nothing that its ends do not: they would
-      // only replace one another on the strip's straight sides. Their
-      // widths, rounded where coordinates are large, would scatter about
-      // that line by more than kStraight and each stay a vertex. The
-      // stretch's end is found by doubling, then bisection.
-      Pattern here, there;
-      auto alike = [&](uint64_t j) {
-        pattern(a, u, n, t_at(j), there);
-        return there == here;
-      };
-      for (uint64_t k = 0; k <= *last;) {
-        const double t = t_at(k);
-        std::optional<double> d = narrow_at(a, u, n, t);
-        if (d) keep(t, *d);
-        if (k == *last) break;
-        pattern(a, u, n, t, here);
-        uint64_t same = k, differs = *last + 1;
-        for (uint64_t jump = 1; same < *last;) {
-          const uint64_t j = std::min(k + jump, *last);
-          if (!alike(j)) {
-            differs = j;
-            break;
-          }
-          same = j;
-          jump *= 2;
-        }
-        while (differs - same > 1) {
-          uint64_t mid = same + (differs - same) / 2;
-          (alike(mid) ? same : differs) = mid;
-        }
-        k = !d ? same + 1 : (same > k ? same : k + 1);
-      }
     } else {
-      // The positions are those the loop above reaches. A stretch of
-      // positions with one width adds nothing between its first ones and
-      // its last once the last two kept samples have that width: each would
-      // only replace the one before.
-      std::vector<std::pair<Meet, double>> here, there;
+      // Over a stretch of positions where the ray meets every candidate
+      // alike, the same one stays nearest and the width is linear in t, so
+      // the positions inside it add nothing that its ends do not: they
+      // would only replace one another on the strip's straight sides.
+      // Along a straight walk the width is constant there, and a stretch is
+      // skipped only once the last two kept samples have its width, which
+      // keeps the strip exactly that of the plain loop. Along a slanted walk
+      // it is skipped at once: its widths, rounded where coordinates are
+      // large, would scatter about their line by more than kStraight and
+      // each stay a vertex.
+      const bool straight = straight_walk(u);
+      // Many candidates along a straight walk: each position and each
+      // comparison reads only the candidates whose stretch lies near, so
+      // that a long edge facing many short ones costs about their number,
+      // not its square.
+      std::optional<LocalCandidates> local;
+      if (straight && walk_ == ProbeWalk::Local && candidates_.size() >= kLocalFrom)
+        local.emplace(*this, a, u, n, start, t_at(*last));
+      std::vector<uint32_t> listed;
+      auto narrow_here = [&](double t) {
+        if (!local) return narrow_at(a, u, n, t);
+        local->among(t, t, listed);
+        return narrow_among(listed, a, u, n, t);
+      };
+      Pattern here, there;
       for (uint64_t k = 0; k <= *last;) {
         const double t = t_at(k);
-        std::optional<double> d = narrow_at(a, u, n, t);
+        std::optional<double> d = narrow_here(t);
         if (d) keep(t, *d);
-        const bool settled = !d || (kept.size() >= 2 && kept.back().t == t && kept.back().d == *d &&
-                                    kept[kept.size() - 2].d == *d);
+        const bool settled = !straight || !d ||
+                             (kept.size() >= 2 && kept.back().t == t && kept.back().d == *d &&
+                              kept[kept.size() - 2].d == *d);
         if (!settled || k == *last) {
           ++k;
           continue;
         }
-        meetings(a, u, n, t, here);
+        if (!local) pattern(a, u, n, t, here);
         auto alike = [&](uint64_t j) {
-          meetings(a, u, n, t_at(j), there);
-          return there == here;
-        };
-        uint64_t same = k;
-        if (alike(*last)) {
-          same = *last;
-        } else {
-          uint64_t differs = *last;
-          while (differs - same > 1) {
-            uint64_t mid = same + (differs - same) / 2;
-            (alike(mid) ? same : differs) = mid;
+          const double tj = t_at(j);
+          if (!local) {
+            pattern(a, u, n, tj, there);
+            return there == here;
           }
-        }
+          local->among(t, tj, listed);
+          const Vector2 rk = ray_start(a, u, n, t), rj = ray_start(a, u, n, tj);
+          for (uint32_t c : listed) {
+            double sk = 0.0, sj = 0.0;
+            const Meet mk = meet(records_[c], rk, n, sk), mj = meet(records_[c], rj, n, sj);
+            if (mk != mj || (mk != kMiss && sk != sj)) return false;
+          }
+          return true;
+        };
+        const uint64_t same = stretch_end(k, *last, alike);
         // Not narrow: the whole stretch adds nothing. Narrow: its last
         // position is kept in place of the current one.
         k = !d ? same + 1 : (same > k ? same : k + 1);
@@ -449,10 +524,13 @@ class Prober {
     out.push_back(PolygonF64::make(std::move(points)));
   }
 
+  // A straight walk among fewer candidates reads them all.
+  static constexpr size_t kLocalFrom = 32;
+
   const ProbeInput& in_;
   double w_;
   double step_;
-  bool every_position_;
+  ProbeWalk walk_;
   double h_ = 2.0;
   std::vector<EdgeRecord> records_;
   std::optional<BoxTree> tree_;
@@ -583,10 +661,11 @@ std::optional<double> walk_position(double start, double step, uint64_t k) {
   return t;
 }
 
-std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, double w, bool merge, double walk_step) {
+std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, double w, bool merge, double walk_step,
+                                                  ProbeWalk walk) {
   if (polygon.vertices().empty()) return {};
   ProbeInput input{{polygon.to_ccw()}};
-  std::vector<PolygonF64> strips = Prober(input, w, walk_step).strips();
+  std::vector<PolygonF64> strips = Prober(input, w, walk_step, walk).strips();
   if (strips.empty()) return {};
   if (!merge) return without_small(std::move(strips));
   PreparedPolygon prepared(polygon);
@@ -598,18 +677,12 @@ bool probes_find_no_strip(const std::vector<PolygonF64>& rings, double w) {
   return Prober(probe_input(rings, nullptr), w, 1.0).strips().empty();
 }
 
-std::vector<PolygonF64> edge_perp_strips_every_position(const std::vector<PolygonF64>& rings, double w,
-                                                        double walk_step) {
-  if (rings.empty()) return {};
-  return without_small(Prober(probe_input(rings, nullptr), w, walk_step, true).strips());
-}
-
 std::vector<PolygonF64> edge_perp_violations_rings(const std::vector<PolygonF64>& rings, double w, bool merge,
-                                                   double walk_step) {
+                                                   double walk_step, ProbeWalk walk) {
   if (rings.empty()) return {};
   std::vector<PolygonF64> oriented;
   ProbeInput input = probe_input(rings, &oriented);
-  std::vector<PolygonF64> strips = Prober(input, w, walk_step).strips();
+  std::vector<PolygonF64> strips = Prober(input, w, walk_step, walk).strips();
   if (strips.empty()) return {};
   if (!merge) return without_small(std::move(strips));
   PreparedRings prepared(oriented);

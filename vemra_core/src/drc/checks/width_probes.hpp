@@ -12,6 +12,17 @@
 
 namespace vemra {
 
+// How the walk along an edge finds its strips. Local skips stretches of
+// positions (below) and, along a straight walk, reads only the candidates
+// lying near each position (a long edge facing many short ones costs about
+// their number); AllCandidates skips the same stretches but reads every
+// candidate at every position it visits; EveryPosition visits every walk
+// position. The last two are the straightforward twins of the first:
+// AllCandidates gives the same strips; EveryPosition the same strips along
+// axis-parallel walks and, along slanted ones, strips that differ only by
+// vertices on their straight sides.
+enum class ProbeWalk : uint8_t { Local, AllCandidates, EveryPosition };
+
 // The narrow strips of one polygon (either orientation; a clockwise one is
 // walked in reverse). Probe spacing h = min(max(w/4, 2), 16); rays start
 // 1e-4 inside the edge and see edges up to w + 2 away; a position is narrow
@@ -39,7 +50,8 @@ namespace vemra {
 // Empty for a polygon without vertices. A strip that the overlay refuses
 // (fewer than 3 points, a non-finite coordinate) stops with the rendered
 // BooleanError.
-std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, double w, bool merge, double walk_step);
+std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, double w, bool merge, double walk_step,
+                                                  ProbeWalk walk = ProbeWalk::Local);
 
 // The same over a region with holes: `rings` is the outer ring followed by
 // its holes (any orientation; the outer is taken counter-clockwise and the
@@ -47,14 +59,7 @@ std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, dou
 // probes and stop rays like any other, and the inside test and the clipping
 // of merged pieces see the holes.
 std::vector<PolygonF64> edge_perp_violations_rings(const std::vector<PolygonF64>& rings, double w, bool merge,
-                                                   double walk_step);
-
-// The unmerged strips of edge_perp_violations_rings found by the plain walk
-// that visits every position, the reference the skipping walk is tested
-// against. Where the skipping walk leaves out a position, the strips differ
-// only by vertices on their straight sides.
-std::vector<PolygonF64> edge_perp_strips_every_position(const std::vector<PolygonF64>& rings, double w,
-                                                        double walk_step);
+                                                   double walk_step, ProbeWalk walk = ProbeWalk::Local);
 
 // The value that k additions of step to start reach in double arithmetic,
 // each rounded to nearest, found without making them all: where the
