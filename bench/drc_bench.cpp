@@ -7,11 +7,13 @@
 //
 //   vemra_drc_bench --workdir=DIR [--sizes=1000,10000,100000] [benchmark flags]
 //   vemra_drc_bench --workdir=DIR --long_wire=LENGTH [--slanted]
+//   vemra_drc_bench --workdir=DIR --meander=RUNS
 //
 // The second form only checks the width of one long 40-wide wire (below) and
 // prints the time, the findings and the process's peak resident memory, then
 // writes the wire as drc_long_wire.gds. With --slanted the wire's foot runs
-// at 45° (drc_long_wire_slanted.gds).
+// at 45° (drc_long_wire_slanted.gds). The third does the same for a 20-wide
+// meander of RUNS vertical runs (below), written as drc_meander.gds.
 //
 // Layouts (layer 1 is metal1, 2 metal2, 3 via1; rules: width 50 and spacing
 // 50 on metal1, spacing 40 between metal1 and metal2, metal1 enclosing via1
@@ -70,6 +72,7 @@ std::string g_workdir = ".";
 std::vector<size_t> g_sizes = {1000, 10000, 100000};
 int32_t g_long_wire = 0;
 bool g_slanted = false;
+int32_t g_meander = 0;
 
 DRCRule rule(const char* name, RuleKind kind, RuleScope scope) {
   return DRCRule{name, "", kind, scope, Severity::Error};
@@ -185,6 +188,21 @@ Cell slanted_wire(int32_t length) {
   return c;
 }
 
+// A 20-wide meander: `runs` vertical runs 220 high and 60 apart, joined
+// alternately at the top and the bottom by 20-wide bars. One narrow region
+// whose inner turns are necks, on two lines that cross every run.
+Cell meander(int32_t runs) {
+  Cell c("TOP");
+  for (int32_t k = 0; k < runs; ++k) {
+    const int32_t x = k * 60;
+    add_box(c, kMetal1, x, 0, x + 20, 220);
+    if (k + 1 == runs) continue;
+    const int32_t y = k % 2 == 0 ? 200 : 0;
+    add_box(c, kMetal1, x, y, x + 80, y + 20);
+  }
+  return c;
+}
+
 Cell wires(size_t n) {
   Cell c("TOP");
   constexpr size_t kPerColumn = 1000;
@@ -291,16 +309,15 @@ double peak_rss_mb() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-int run_long_wire(const Technology& tech) {
-  const Cell cell = g_slanted ? slanted_wire(g_long_wire) : long_wire(g_long_wire);
+// The width check alone on one generated cell, timed, written as `name`.gds.
+int run_single(const Technology& tech, const Cell& cell, const std::string& what, const std::string& name) {
   const double before = peak_rss_mb();
   const auto start = std::chrono::steady_clock::now();
   const std::vector<Violation> found = check_min_width(cell, kMetal1, kWidthRule, kWidth);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  fmt::print("{}long wire {} DBU: width check {:.3f} s, {} finding(s), peak resident memory {:.1f} MB ({:.1f} MB "
-             "before the check)\n",
-             g_slanted ? "45° " : "", g_long_wire, seconds, found.size(), peak_rss_mb(), before);
-  write_gds(tech, cell, g_slanted ? "drc_long_wire_slanted" : "drc_long_wire");
+  fmt::print("{}: width check {:.3f} s, {} finding(s), peak resident memory {:.1f} MB ({:.1f} MB before the check)\n",
+             what, seconds, found.size(), peak_rss_mb(), before);
+  write_gds(tech, cell, name);
   return 0;
 }
 
@@ -315,11 +332,17 @@ int main(int argc, char** argv) {
                  {{"--workdir=", [](const char* v) { g_workdir = v; }},
                   {"--sizes=", [](const char* v) { g_sizes = sizes_of(v); }},
                   {"--long_wire=", [](const char* v) { g_long_wire = static_cast<int32_t>(std::atol(v)); }},
-                  {"--slanted", [](const char*) { g_slanted = true; }}});
+                  {"--slanted", [](const char*) { g_slanted = true; }},
+                  {"--meander=", [](const char* v) { g_meander = static_cast<int32_t>(std::atol(v)); }}});
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   const Technology tech = technology();
-  if (g_long_wire > 0) return run_long_wire(tech);
+  if (g_long_wire > 0)
+    return run_single(tech, g_slanted ? slanted_wire(g_long_wire) : long_wire(g_long_wire),
+                      fmt::format("{}long wire {} DBU", g_slanted ? "45° " : "", g_long_wire),
+                      g_slanted ? "drc_long_wire_slanted" : "drc_long_wire");
+  if (g_meander > 0)
+    return run_single(tech, meander(g_meander), fmt::format("meander of {} runs", g_meander), "drc_meander");
   std::vector<std::unique_ptr<Cell>> cells;
   for (const Layout& layout : layouts()) {
     for (size_t n : g_sizes) {
