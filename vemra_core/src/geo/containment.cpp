@@ -293,11 +293,11 @@ bool finite_edge(const PreparedEdge& e) {
   return std::isfinite(e.start.x) && std::isfinite(e.start.y) && std::isfinite(e.end.x) && std::isfinite(e.end.y);
 }
 
-bool wall_height(double y) { return y == 0.0 || std::fabs(y) >= kTiny; }
+bool summable_height(double y) { return y == 0.0 || std::fabs(y) >= kTiny; }
 
 bool is_wall(const PreparedEdge& e) {
-  return finite_edge(e) && e.start.x == e.end.x && std::fabs(e.delta.y) >= kWallHeight && wall_height(e.start.y) &&
-         wall_height(e.end.y);
+  return finite_edge(e) && e.start.x == e.end.x && std::fabs(e.delta.y) >= kWallHeight && summable_height(e.start.y) &&
+         summable_height(e.end.y);
 }
 
 AABB edge_box(const PreparedEdge& e) {
@@ -319,6 +319,33 @@ void cover_range(size_t leaves, size_t lo, size_t hi, At at) {
   }
 }
 
+// Lists filled in x order from counts per list: the lists come out sorted,
+// with running sums of the directions.
+struct ListFill {
+  std::vector<uint32_t> first;
+  std::vector<uint32_t> next;
+
+  explicit ListFill(std::vector<uint32_t> counts) : first(counts.size() + 1, 0) {
+    for (size_t k = 0; k < counts.size(); ++k) first[k + 1] = first[k] + counts[k];
+    next.assign(first.begin(), first.end() - 1);
+  }
+  void add(size_t list, uint32_t x, int32_t direction, std::vector<uint32_t>& xs, std::vector<int32_t>& run) {
+    const uint32_t e = next[list]++;
+    xs[e] = x;
+    run[e] = (e == first[list] ? 0 : run[e - 1]) + direction;
+  }
+};
+
+// The direction sum of the entries first .. end - 1 (ascending x rank) below rank x.
+long long sum_left_of(const std::vector<uint32_t>& xs, const std::vector<int32_t>& run, uint32_t first, uint32_t end,
+                      uint32_t x) {
+  const auto begin = xs.begin() + first;
+  const auto lo = std::lower_bound(begin, xs.begin() + end, x);
+  return lo == begin ? 0 : run[static_cast<size_t>(lo - xs.begin()) - 1];
+}
+
+constexpr size_t kWallReadsPerEdge = 4;
+
 }  // namespace
 
 PreparedRings::PreparedRings(const std::vector<PolygonF64>& rings, bool indexed) {
@@ -331,113 +358,138 @@ PreparedRings::PreparedRings(const std::vector<PolygonF64>& rings, bool indexed)
       edges_.push_back({a, b, d, std::fabs(d.x) + std::fabs(d.y)});
     }
   }
-  if (!indexed || edges_.size() < kIndexFrom) return;
+  if (!indexed || edges_.size() < kIndexFrom || edges_.size() > UINT32_MAX / 2) return;
   indexed_ = true;
   std::vector<AABB> boxes;
   boxes.reserve(edges_.size());
   for (const PreparedEdge& e : edges_) boxes.push_back(edge_box(e));
-  std::vector<uint32_t> walls, flats, others;
+  std::vector<uint32_t> flats, others;
   for (uint32_t k = 0; k < edges_.size(); ++k) {
     const PreparedEdge& e = edges_[k];
     if (is_wall(e)) {
-      walls.push_back(k);
+      wall_edges_.push_back(k);
     } else if (finite_edge(e) && e.start.y == e.end.y) {
       flats.push_back(k);
     } else {
       others.push_back(k);
     }
   }
+  if (!wall_edges_.empty()) walls_tree_.emplace(boxes, wall_edges_);
   if (!flats.empty()) flats_.emplace(boxes, flats);
   if (!others.empty()) others_.emplace(boxes, others);
-  if (walls.empty()) return;
+}
 
-  // Leaf 2i + 1 is heights[i], leaf 2i the gap below it, leaf 2m the gap
-  // above them all.
-  Walls& w = walls_;
+void PreparedRings::index_walls() const {
+  WallIndex& w = walls_.emplace();
+  // In x order, so that every list fills in order.
+  std::vector<uint32_t> walls = wall_edges_;
+  std::stable_sort(walls.begin(), walls.end(),
+                   [&](uint32_t p, uint32_t q) { return edges_[p].start.x < edges_[q].start.x; });
   for (uint32_t k : walls) {
     w.heights.push_back(edges_[k].start.y);
     w.heights.push_back(edges_[k].end.y);
   }
   std::sort(w.heights.begin(), w.heights.end());
   w.heights.erase(std::unique(w.heights.begin(), w.heights.end()), w.heights.end());
+  for (uint32_t k : walls)
+    if (w.xs.empty() || w.xs.back() != edges_[k].start.x) w.xs.push_back(edges_[k].start.x);
+  // Leaf 2i + 1 is heights[i], leaf 2i the gap below it, leaf 2m the gap
+  // above them all.
   w.leaves = std::bit_ceil(2 * w.heights.size() + 1);
-  // Each wall's closed range of leaves and its open one (never empty: a
-  // wall's ends differ).
-  auto ranges = [&](uint32_t k, auto at) {
+  auto ends = [&](uint32_t k) {
     const PreparedEdge& e = edges_[k];
-    const size_t i = height_index(w.heights, std::fmin(e.start.y, e.end.y));
-    const size_t j = height_index(w.heights, std::fmax(e.start.y, e.end.y));
-    cover_range(w.leaves, 2 * i + 1, 2 * j + 1, [&](size_t node) { at(node, k); });
-    cover_range(w.leaves, 2 * i + 2, 2 * j, [&](size_t node) { at(node, k | Walls::kOpenRange); });
+    return std::pair{height_index(w.heights, std::fmin(e.start.y, e.end.y)),
+                     height_index(w.heights, std::fmax(e.start.y, e.end.y))};
   };
-  std::vector<uint32_t> count(2 * w.leaves + 1, 0);
-  for (uint32_t k : walls) ranges(k, [&](size_t node, uint32_t) { ++count[node + 1]; });
-  for (size_t node = 1; node < count.size(); ++node) count[node] += count[node - 1];
-  w.first = count;
-  w.edge.resize(w.first.back());
-  for (uint32_t k : walls) ranges(k, [&](size_t node, uint32_t entry) { w.edge[count[node]++] = entry; });
-  w.x.resize(w.edge.size());
-  w.run.resize(w.edge.size());
-  auto x_of = [&](uint32_t entry) { return edges_[entry & ~Walls::kOpenRange].start.x; };
-  for (size_t node = 0; node + 1 < w.first.size(); ++node) {
-    const auto begin = w.edge.begin() + w.first[node], end = w.edge.begin() + w.first[node + 1];
-    std::sort(begin, end, [&](uint32_t p, uint32_t q) { return x_of(p) < x_of(q); });
-    int32_t sum = 0;
-    for (uint32_t e = w.first[node]; e < w.first[node + 1]; ++e) {
-      w.x[e] = x_of(w.edge[e]);
-      sum += edges_[w.edge[e] & ~Walls::kOpenRange].delta.y > 0.0 ? 1 : -1;
-      w.run[e] = sum;
-    }
+  auto direction = [&](uint32_t k) { return edges_[k].delta.y > 0.0 ? 1 : -1; };
+  std::vector<uint32_t> count(2 * w.leaves, 0), end_count(w.heights.size(), 0);
+  for (uint32_t k : walls) {
+    const auto [i, j] = ends(k);
+    cover_range(w.leaves, 2 * i + 1, 2 * j + 1, [&](size_t node) { ++count[node]; });
+    ++end_count[i], ++end_count[j];
   }
+  ListFill nodes(std::move(count)), at_end(std::move(end_count));
+  w.x.resize(nodes.first.back());
+  w.run.resize(nodes.first.back());
+  w.end_x.resize(at_end.first.back());
+  w.end_run.resize(at_end.first.back());
+  for (uint32_t k : walls) {
+    const auto [i, j] = ends(k);
+    const auto x = static_cast<uint32_t>(std::lower_bound(w.xs.begin(), w.xs.end(), edges_[k].start.x) - w.xs.begin());
+    cover_range(w.leaves, 2 * i + 1, 2 * j + 1, [&](size_t node) { nodes.add(node, x, direction(k), w.x, w.run); });
+    at_end.add(i, x, direction(k), w.end_x, w.end_run);
+    at_end.add(j, x, direction(k), w.end_x, w.end_run);
+  }
+  w.first = std::move(nodes.first);
+  w.end_first = std::move(at_end.first);
+}
+
+long long PreparedRings::wall_winding(double x, double y, double beside) const {
+  const WallIndex& w = *walls_;
+  const double left = x - beside, right = x + beside;
+  const size_t i = height_index(w.heights, y);
+  const bool at_end = i < w.heights.size() && w.heights[i] == y;
+  const auto rank = static_cast<uint32_t>(std::lower_bound(w.xs.begin(), w.xs.end(), left) - w.xs.begin());
+  long long twice = 0;
+  for (size_t node = w.leaves + (at_end ? 2 * i + 1 : 2 * i); node >= 1; node >>= 1)
+    twice += sum_left_of(w.x, w.run, w.first[node], w.first[node + 1], rank);
+  long long winding = 2 * twice;
+  if (at_end) winding -= sum_left_of(w.end_x, w.end_run, w.end_first[i], w.end_first[i + 1], rank);
+  // Walls beside the point are tested one by one: any within reach of
+  // x, and any other that the box finds does no harm.
+  const AABB near{{saturate_i32(std::floor(left) - 1.0), saturate_i32(std::floor(y) - 1.0)},
+                  {saturate_i32(std::ceil(right) + 1.0), saturate_i32(std::ceil(y) + 1.0)}};
+  walls_tree_->for_each_touching(near, [&](uint32_t k) {
+    const double wx = edges_[k].start.x;
+    if (wx >= left && wx <= right) level_.push_back(edges_[k]);
+  });
+  return winding;
 }
 
 bool PreparedRings::contains(double x, double y, double tolerance) const {
-  // The full scan answers alike; the index serves only the cases whose
-  // sums over walls are exact.
-  if (!indexed_ || !std::isfinite(x) || !std::isfinite(y) || !wall_height(y) || !(tolerance >= 1e-100) ||
-      !(tolerance < 0.25 * kWallHeight))
-    return edges_winding(edges_, x, y, tolerance);
+  if (!indexed_ || !std::isfinite(y) || !std::isfinite(tolerance)) return edges_winding(edges_, x, y, tolerance);
   level_.clear();
   auto take = [&](uint32_t k) { level_.push_back(edges_[k]); };
-  // Other edges whose y range, widened by the tolerance, misses y neither
-  // cross the point's line nor pass within the band.
-  if (others_)
-    others_->for_each_touching(
-        AABB{{INT32_MIN, saturate_i32(std::floor(y - tolerance))}, {INT32_MAX, saturate_i32(std::ceil(y + tolerance))}},
-        take);
-  // A horizontal edge counts only where the point lies within its band.
+  // An edge whose y range, widened by the tolerance, misses y neither
+  // crosses the point's line nor passes within the band.
+  const AABB band{{INT32_MIN, saturate_i32(std::floor(y - tolerance))},
+                  {INT32_MAX, saturate_i32(std::ceil(y + tolerance))}};
+  if (others_) others_->for_each_touching(band, take);
+  // The sums over walls are exact only for a finite point, a tolerance well
+  // below the walls' height, and heights clear of underflow; a horizontal
+  // edge then counts only where the point lies within its band.
+  const bool summable =
+      std::isfinite(x) && summable_height(y) && tolerance >= 1e-100 && tolerance < 0.25 * kWallHeight;
   if (flats_) {
-    AABB near{{saturate_i32(std::floor(x - tolerance) - 1.0), saturate_i32(std::floor(y - tolerance) - 1.0)},
-              {saturate_i32(std::ceil(x + tolerance) + 1.0), saturate_i32(std::ceil(y + tolerance) + 1.0)}};
-    flats_->for_each_touching(near, take);
+    if (summable) {
+      flats_->for_each_touching(
+          AABB{{saturate_i32(std::floor(x - tolerance) - 1.0), saturate_i32(std::floor(y - tolerance) - 1.0)},
+               {saturate_i32(std::ceil(x + tolerance) + 1.0), saturate_i32(std::ceil(y + tolerance) + 1.0)}},
+          take);
+    } else {
+      flats_->for_each_touching(band, take);
+    }
   }
-  // Walls level with the point: those well left of it are summed, those
-  // beside it tested one by one, those well right of it count nothing.
   long long winding = 0;
-  const Walls& w = walls_;
-  if (w.leaves != 0) {
-    const size_t i = height_index(w.heights, y);
-    size_t node = w.leaves + (i < w.heights.size() && w.heights[i] == y ? 2 * i + 1 : 2 * i);
-    const double left = x - kBeside * tolerance, right = x + kBeside * tolerance;
-    for (; node >= 1; node >>= 1) {
-      const auto begin = w.x.begin() + w.first[node], end = w.x.begin() + w.first[node + 1];
-      auto lo = std::lower_bound(begin, end, left);
-      if (lo != begin) winding += w.run[static_cast<size_t>(lo - w.x.begin()) - 1];
-      for (auto it = lo; it != end && *it <= right; ++it) {
-        const uint32_t entry = w.edge[static_cast<size_t>(it - w.x.begin())];
-        if ((entry & Walls::kOpenRange) == 0) take(entry);
-      }
+  if (walls_tree_) {
+    if (summable && !walls_ && walls_read_ > kWallReadsPerEdge * edges_.size()) index_walls();
+    if (summable && walls_) {
+      winding = wall_winding(x, y, kBeside * tolerance);
+    } else {
+      const size_t before = level_.size();
+      walls_tree_->for_each_touching(band, take);
+      walls_read_ += level_.size() - before;
     }
   }
   if (level_.empty()) return winding != 0;
-  std::optional<long long> near = winding_sum(
+  std::optional<long long> scanned = winding_sum(
       level_.size(),
       [&](size_t k) {
         const PreparedEdge& pe = level_[k];
         return RingEdge{pe.start, pe.end, pe.delta, pe.manhattan_length};
       },
       x, y, tolerance);
-  return !near || *near + winding != 0;
+  return !scanned || *scanned + winding != 0;
 }
 
 bool polygon_covers(const PolygonF64& outer, const PolygonF64& inner) {

@@ -67,6 +67,27 @@ class PreparedPolygon {
   ConvexFan fan_;  // computed once for convex polygons
 };
 
+// The vertical edges of PreparedRings at least 1 DBU high ("walls"), by height: a segment
+// tree whose leaves are the distinct end heights and the gaps between
+// them, each node listing by x the walls whose closed height range spans
+// all its leaves, with running sums of their directions (+1 up, -1 down);
+// and per end height, the walls that end there, likewise. The winding
+// test counts the edges left of the point, a wall twice when the point's
+// height lies strictly within its range, once at an end: twice the first
+// sum less the second.
+// Positions are kept as ranks among the walls' distinct x, in 4 bytes.
+struct WallIndex {
+  std::vector<double> heights;  // sorted, distinct
+  std::vector<double> xs;       // sorted, distinct
+  size_t leaves = 0;            // a power of two above 2 * heights.size()
+  std::vector<uint32_t> first;  // node k's entries are first[k] .. first[k + 1] - 1
+  std::vector<uint32_t> x;      // per entry, the rank of its x, ascending within a node
+  std::vector<int32_t> run;     // per entry: the directions of its node's entries up to it, summed
+  std::vector<uint32_t> end_first;  // height i's walls are end_first[i] .. end_first[i + 1] - 1
+  std::vector<uint32_t> end_x;
+  std::vector<int32_t> end_run;
+};
+
 // A region of several rings (an outer ring and its holes, the holes turning
 // the other way) prepared for many point tests.
 class PreparedRings {
@@ -83,29 +104,22 @@ class PreparedRings {
   bool contains(double x, double y, double tolerance) const;
 
  private:
-  // The vertical edges at least 1 DBU high, by height: a segment tree whose
-  // leaves are the distinct end heights and the gaps between them, each
-  // node listing by x the edges that span all its leaves, once for the
-  // closed height range and once for the open one, with running sums of
-  // their directions (+1 up, -1 down). The winding test counts the edges
-  // left of the point; the ranges that hold its height weigh each 2 when
-  // the height lies strictly within it, 1 at an end.
-  struct Walls {
-    std::vector<double> heights;  // sorted, distinct
-    size_t leaves = 0;            // a power of two above 2 * heights.size()
-    std::vector<uint32_t> first;  // node k's entries are first[k] .. first[k + 1] - 1
-    std::vector<double> x;        // per entry, ascending within a node
-    std::vector<int32_t> run;     // per entry: the directions of its node's entries up to it, summed
-    std::vector<uint32_t> edge;   // per entry: the edge, kOpenRange set for an open range
-    static constexpr uint32_t kOpenRange = 1u << 31;
-  };
+  // The winding of the walls left of x, from the wall index, except those
+  // within `beside` of x, which are added to level_ to be tested one by one.
+  long long wall_winding(double x, double y, double beside) const;
+  void index_walls() const;
 
   std::vector<PreparedEdge> edges_;
+  std::vector<uint32_t> wall_edges_;
   bool indexed_ = false;
-  Walls walls_;
+  // Built once band scans have read several times as many walls as there
+  // are edges: a region tested a few times never pays for it.
+  mutable std::optional<WallIndex> walls_;
+  mutable size_t walls_read_ = 0;
   // The indexes' queries may not change them, but their walks are not const.
-  mutable std::optional<BoxTree> flats_;   // horizontal edges
-  mutable std::optional<BoxTree> others_;  // edges neither horizontal nor in walls_
+  mutable std::optional<BoxTree> walls_tree_;  // walls
+  mutable std::optional<BoxTree> flats_;       // horizontal edges
+  mutable std::optional<BoxTree> others_;      // the rest
   mutable std::vector<PreparedEdge> level_;
 };
 
