@@ -293,7 +293,9 @@ bool finite_edge(const PreparedEdge& e) {
   return std::isfinite(e.start.x) && std::isfinite(e.start.y) && std::isfinite(e.end.x) && std::isfinite(e.end.y);
 }
 
-bool summable_height(double y) { return y == 0.0 || std::fabs(y) >= kTiny; }
+bool summable_height(double y) {
+  return y == 0.0 || std::fabs(y) >= kTiny;
+}
 
 bool is_wall(const PreparedEdge& e) {
   return finite_edge(e) && e.start.x == e.end.x && std::fabs(e.delta.y) >= kWallHeight && summable_height(e.start.y) &&
@@ -301,8 +303,10 @@ bool is_wall(const PreparedEdge& e) {
 }
 
 AABB edge_box(const PreparedEdge& e) {
-  return {{saturate_i32(std::floor(std::fmin(e.start.x, e.end.x))), saturate_i32(std::floor(std::fmin(e.start.y, e.end.y)))},
-          {saturate_i32(std::ceil(std::fmax(e.start.x, e.end.x))), saturate_i32(std::ceil(std::fmax(e.start.y, e.end.y)))}};
+  return {
+      {saturate_i32(std::floor(std::fmin(e.start.x, e.end.x))),
+       saturate_i32(std::floor(std::fmin(e.start.y, e.end.y)))},
+      {saturate_i32(std::ceil(std::fmax(e.start.x, e.end.x))), saturate_i32(std::ceil(std::fmax(e.start.y, e.end.y)))}};
 }
 
 size_t height_index(const std::vector<double>& heights, double y) {
@@ -458,8 +462,7 @@ bool PreparedRings::contains(double x, double y, double tolerance) const {
   // The sums over walls are exact only for a finite point, a tolerance well
   // below the walls' height, and heights clear of underflow; a horizontal
   // edge then counts only where the point lies within its band.
-  const bool summable =
-      std::isfinite(x) && summable_height(y) && tolerance >= 1e-100 && tolerance < 0.25 * kWallHeight;
+  const bool summable = std::isfinite(x) && summable_height(y) && tolerance >= 1e-100 && tolerance < 0.25 * kWallHeight;
   if (flats_) {
     if (summable) {
       flats_->for_each_touching(

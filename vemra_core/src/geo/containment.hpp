@@ -77,12 +77,12 @@ class PreparedPolygon {
 // sum less the second.
 // Positions are kept as ranks among the walls' distinct x, in 4 bytes.
 struct WallIndex {
-  std::vector<double> heights;  // sorted, distinct
-  std::vector<double> xs;       // sorted, distinct
-  size_t leaves = 0;            // a power of two above 2 * heights.size()
-  std::vector<uint32_t> first;  // node k's entries are first[k] .. first[k + 1] - 1
-  std::vector<uint32_t> x;      // per entry, the rank of its x, ascending within a node
-  std::vector<int32_t> run;     // per entry: the directions of its node's entries up to it, summed
+  std::vector<double> heights;      // sorted, distinct
+  std::vector<double> xs;           // sorted, distinct
+  size_t leaves = 0;                // a power of two above 2 * heights.size()
+  std::vector<uint32_t> first;      // node k's entries are first[k] .. first[k + 1] - 1
+  std::vector<uint32_t> x;          // per entry, the rank of its x, ascending within a node
+  std::vector<int32_t> run;         // per entry: the directions of its node's entries up to it, summed
   std::vector<uint32_t> end_first;  // height i's walls are end_first[i] .. end_first[i + 1] - 1
   std::vector<uint32_t> end_x;
   std::vector<int32_t> end_run;

@@ -288,10 +288,14 @@ TEST(RingsContainment, index_answers_as_the_full_scan_on_random_rings) {
       const size_t n = 3 + rng.below(c % 3 == 0 ? 300 : 60);
       while (ring.size() < n) {
         Vector2 p = ring.back();
-        switch (rng.below(5)) {
-          case 0: case 1: p.y += step(); break;  // vertical edges dominate
-          case 2: p.x += step(); break;
-          default: p.x += step(), p.y += step();
+        // Vertical steps dominate, then horizontal and slanted ones.
+        const uint64_t kind = rng.below(5);
+        if (kind < 2) {
+          p.y += step();
+        } else if (kind == 2) {
+          p.x += step();
+        } else {
+          p.x += step(), p.y += step();
         }
         ring.push_back(p);
       }
@@ -304,11 +308,15 @@ TEST(RingsContainment, index_answers_as_the_full_scan_on_random_rings) {
       const Vector2 v = all[rng.below(all.size())], u = all[rng.below(all.size())];
       const double nudge = pick({0.0, 0.0, tol, -tol, 0.99 * tol, 1.01 * tol, 8 * tol, -8 * tol, 0.5, -0.5});
       Vector2 p{v.x, u.y};
-      switch (k % 4) {
-        case 0: p = v; break;
-        case 1: p.x += nudge; break;
-        case 2: p.y += nudge; break;
-        default: p = {static_cast<double>(rng.below(800000)) / 1000.0 - 200.0, u.y};
+      // At a vertex, nudged off it across or along, or anywhere on a line through one.
+      if (k % 4 == 0) {
+        p = v;
+      } else if (k % 4 == 1) {
+        p.x += nudge;
+      } else if (k % 4 == 2) {
+        p.y += nudge;
+      } else {
+        p.x = static_cast<double>(rng.below(800000)) / 1000.0 - 200.0;
       }
       const bool want = scanned.contains(p.x, p.y, tol);
       ASSERT_EQ(indexed.contains(p.x, p.y, tol), want) << "case " << c << " at " << p.x << "," << p.y << " tol " << tol;
