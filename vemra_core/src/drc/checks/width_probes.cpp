@@ -260,6 +260,12 @@ class Prober {
       const size_t count = members_.size();
       size_ = std::fmax((to - from) / static_cast<double>(4 * count + 1), 1.0);
       buckets_ = bucket(to) + 1;
+      // Many candidates spanning most of the walk would fill every bucket:
+      // then reading them all is as cheap.
+      size_t entries = 0;
+      for (size_t m = 0; m < count; ++m) entries += bucket(hi_[m]) - bucket(lo_[m]) + 1;
+      if (entries > 16 * count + 64) return;
+      usable_ = true;
       first_.assign(buckets_ + 1, 0);
       for (size_t m = 0; m < count; ++m)
         for (size_t b = bucket(lo_[m]), e = bucket(hi_[m]); b <= e; ++b) ++first_[b + 1];
@@ -269,6 +275,8 @@ class Prober {
       for (size_t m = 0; m < count; ++m)
         for (size_t b = bucket(lo_[m]), e = bucket(hi_[m]); b <= e; ++b) listed_[fill[b]++] = static_cast<uint32_t>(m);
     }
+
+    bool usable() const { return usable_; }
 
     // The candidates (record indices) whose padded stretch may meet t0 .. t1
     // (t0 <= t1), each once, into out.
@@ -294,6 +302,7 @@ class Prober {
     double from_;
     double size_ = 1.0;
     size_t buckets_ = 0;
+    bool usable_ = false;
     std::vector<uint32_t> members_;
     std::vector<double> lo_, hi_;
     std::vector<uint32_t> first_;
@@ -471,8 +480,10 @@ class Prober {
       // that a long edge facing many short ones costs about their number,
       // not its square.
       std::optional<LocalCandidates> local;
-      if (straight && walk_ == ProbeWalk::Local && candidates_.size() >= kLocalFrom)
+      if (straight && walk_ == ProbeWalk::Local && candidates_.size() >= kLocalFrom) {
         local.emplace(*this, a, u, n, start, t_at(*last));
+        if (!local->usable()) local.reset();
+      }
       std::vector<uint32_t> listed;
       auto narrow_here = [&](double t) {
         if (!local) return narrow_at(a, u, n, t);
