@@ -478,7 +478,10 @@ class Prober {
       // Many candidates along a straight walk: each position and each
       // comparison reads only the candidates whose stretch lies near, so
       // that a long edge facing many short ones costs about their number,
-      // not its square.
+      // not its square. Along a straight walk every candidate changes how it
+      // meets the ray at most twice, one way (along a slanted one, see
+      // Pattern), so the positions alike to a first one form a run from it,
+      // as stretch_end needs.
       std::optional<LocalCandidates> local;
       if (straight && walk_ == ProbeWalk::Local && candidates_.size() >= kLocalFrom) {
         local.emplace(*this, a, u, n, start, t_at(*last));
@@ -495,9 +498,9 @@ class Prober {
         const double t = t_at(k);
         std::optional<double> d = narrow_here(t);
         if (d) keep(t, *d);
-        const bool settled = !straight || !d ||
-                             (kept.size() >= 2 && kept.back().t == t && kept.back().d == *d &&
-                              kept[kept.size() - 2].d == *d);
+        const bool settled =
+            !straight || !d ||
+            (kept.size() >= 2 && kept.back().t == t && kept.back().d == *d && kept[kept.size() - 2].d == *d);
         if (!settled || k == *last) {
           ++k;
           continue;
