@@ -614,6 +614,67 @@ TEST(WidthProbes, local_and_full_candidate_walks_give_the_same_strips) {
   EXPECT_GT(strip_count, 10 * cases);
 }
 
+TEST(WidthProbes, a_long_thin_triangle_is_found_once_with_a_few_vertices_however_long) {
+  // A triangle 20 high at its base under w = 50: its tip is so sharp that
+  // the tip's probes reach back over the whole of both long edges, every
+  // position of them narrow. The strips keep a few vertices and the check
+  // finds the triangle once, out to the 32-bit bounds.
+  for (int64_t l : {int64_t{1000}, int64_t{100000}, int64_t{10000000}, int64_t{3000000000}}) {
+    SCOPED_TRACE(l);
+    const int32_t x0 = static_cast<int32_t>(-l / 2), x1 = static_cast<int32_t>(l / 2);
+    const PolygonF64 tri = fpoly({{double(x0), 0}, {double(x1), 10}, {double(x0), 20}});
+    size_t vertices = 0;
+    for (const PolygonF64& s : edge_perp_violations_impl(tri, 50.0, false, 1.0)) vertices += s.vertices().size();
+    EXPECT_GT(vertices, 0u);
+    EXPECT_LE(vertices, 40u);
+
+    std::vector<Violation> found = check({poly({{x0, 0}, {x1, 10}, {x0, 20}})}, 50);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_DOUBLE_EQ(found[0].actual_dbu(), 20.0);
+    const PolygonF64& region = *found[0].location().geometry.as_region();
+    EXPECT_LE(region.vertices().size(), 12u);
+    const BoundsF64 b = float_bounds(region);
+    EXPECT_NEAR(b.x0, x0, 1.0);
+    EXPECT_NEAR(b.x1, x1, 1.0);
+    EXPECT_NEAR(b.y0, 0.0, 1e-6);
+    EXPECT_NEAR(b.y1, 20.0, 1e-6);
+    EXPECT_NEAR(area(region), area(tri), 1e-6 * area(tri) + 1.0);
+  }
+}
+
+TEST(WidthProbes, skipping_probes_near_sharp_corners_finds_the_runs_of_probing_every_position) {
+  // Thin triangles and kites of any direction, whose sharp corners reach
+  // over edges of many probe positions, some narrow and some not: each
+  // strip starts where the walk over every position starts it, and the
+  // two lie on one another.
+  test::Lcg rng(20261214);
+  size_t compared = 0;
+  for (int i = 0; i < 240; ++i) {
+    const double len = std::array<double, 4>{300, 3000, 30000, 200000}[i % 4];
+    const double a = static_cast<double>(rng.below(6283)) / 1000.0, c = std::cos(a), s = std::sin(a);
+    const double t = 1 + static_cast<double>(rng.below(120));
+    const double offset = std::array<double, 3>{0.0, 1000.0, 1e7}[i / 4 % 3];
+    auto at = [&](double x, double y) {
+      return Vector2{std::round(offset + x * c - y * s), std::round(offset + x * s + y * c)};
+    };
+    std::vector<Vector2> v = {at(0, 0), at(len, t / 2), at(0, t)};
+    if (i % 2 == 1) v.push_back(at(-len / 3, t / 2 + 40));
+    const double w = std::array<double, 4>{7, 20, 50, 200}[rng.below(4)];
+    SCOPED_TRACE(i);
+    const std::vector<PolygonF64> rings = {fpoly(v)};
+    std::vector<PolygonF64> fast = edge_perp_violations_rings(rings, w, false, 1.0);
+    std::vector<PolygonF64> plain = edge_perp_violations_rings(rings, w, false, 1.0, ProbeWalk::EveryPosition);
+    ASSERT_EQ(fast.size(), plain.size());
+    for (size_t k = 0; k < fast.size(); ++k) {
+      ++compared;
+      EXPECT_EQ(fast[k].vertices().front(), plain[k].vertices().front());
+      for (const Vector2& p : fast[k].vertices()) EXPECT_LT(distance_to_boundary(p, plain[k]), 1e-4);
+      for (const Vector2& p : plain[k].vertices()) EXPECT_LT(distance_to_boundary(p, fast[k]), 1e-4);
+    }
+  }
+  EXPECT_GT(compared, 200u);
+}
+
 TEST(WidthProbes, hole_edges_bound_and_carry_probes) {
   // A 300 × 300 block with a 280 × 280 hole: 10 wide everywhere. Without the
   // hole no probe finds anything narrower than 100.

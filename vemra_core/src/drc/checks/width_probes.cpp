@@ -29,6 +29,9 @@ constexpr double kBisectTo = 0.1;
 constexpr double kStraight = 1e-9;
 // Below this many edges the candidate search scans all records.
 constexpr size_t kTreeFrom = 32;
+// From this many probe positions along an edge, stretches of them that are
+// narrow alike are found by bisection rather than position by position.
+constexpr uint64_t kSkipProbesFrom = 64;
 
 struct EdgeRecord {
   double x0, x1, y0, y1;
@@ -315,33 +318,76 @@ class Prober {
     Vector2 u{(b.x - a.x) / len, (b.y - a.y) / len};
     Vector2 n{-u.y, u.x};
 
-    std::vector<double> ts;
-    double h = h_;
-    if (reach_a > h / 2) {
-      double limit = std::fmin(reach_a, len - h / 4);
-      for (double k = 0.0, t = h / 2; t <= limit; t = h / 2 + (++k) * h) ts.push_back(t);
-    }
+    // The probe positions: from a every h while the corner's reach lasts,
+    // then towards b likewise; held as two progressions, since a sharp
+    // corner's reach can span an edge billions of DBU long.
+    const double h = h_;
+    const double first_a = h / 2;
+    double first_b = 0.0;
+    uint64_t na = 0, nb = 0;
+    if (reach_a > h / 2) na = positions_up_to(first_a, h, std::fmin(reach_a, len - h / 4));
     if (reach_b > h / 2) {
-      double t0 = std::fmax(len - reach_b, h / 2);
-      for (double k = 0.0, t = t0; t <= len - h / 4; t = t0 + (++k) * h) ts.push_back(t);
+      first_b = std::fmax(len - reach_b, h / 2);
+      nb = positions_up_to(first_b, h, len - h / 4);
     }
-    if (ts.empty()) return;
+    const uint64_t count = na + nb;
+    if (count == 0) return;
+    auto ts = [&](uint64_t k) {
+      return k < na ? first_a + static_cast<double>(k) * h : first_b + static_cast<double>(k - na) * h;
+    };
 
     find_candidates(a, b, n);
-    std::vector<uint8_t> narrow(ts.size());
-    for (size_t k = 0; k < ts.size(); ++k) narrow[k] = narrow_at(a, u, n, ts[k]).has_value();
-
-    size_t k = 0;
-    while (k < ts.size()) {
-      if (!narrow[k]) {
-        ++k;
-        continue;
+    // Each maximal run of narrow positions, counted across the seam of the
+    // two progressions, is walked.
+    auto run = [&](uint64_t f, uint64_t g) {
+      walk_run(a, u, n, f == 0 ? 0.0 : ts(f - 1), ts(f), ts(g), g + 1 == count ? len : ts(g + 1), out);
+    };
+    if (walk_ == ProbeWalk::EveryPosition || count < kSkipProbesFrom) {
+      std::vector<uint8_t> narrow(count);
+      for (uint64_t k = 0; k < count; ++k) narrow[k] = narrow_at(a, u, n, ts(k)).has_value();
+      for (uint64_t k = 0; k < count;) {
+        if (!narrow[k]) {
+          ++k;
+          continue;
+        }
+        const uint64_t f = k;
+        while (k + 1 < count && narrow[k + 1]) ++k;
+        run(f, k++);
       }
-      size_t f = k;
-      while (k + 1 < ts.size() && narrow[k + 1]) ++k;
-      size_t g = k++;
-      walk_run(a, u, n, len, ts, f, g, out);
+      return;
     }
+    // Positions of one pattern within a progression are narrow alike (see
+    // Pattern), so a stretch of them is found by doubling, then bisection,
+    // and costs the same however long it is.
+    Pattern here, there;
+    std::optional<uint64_t> open;
+    for (uint64_t k = 0; k < count;) {
+      const uint64_t last = k < na ? na - 1 : count - 1;
+      pattern(a, u, n, ts(k), here);
+      auto alike = [&](uint64_t j) {
+        pattern(a, u, n, ts(j), there);
+        return there == here;
+      };
+      const uint64_t same = stretch_end(k, last, alike);
+      if (here.narrow && !open) open = k;
+      if (!here.narrow && open) {
+        run(*open, k - 1);
+        open.reset();
+      }
+      k = same + 1;
+    }
+    if (open) run(*open, count - 1);
+  }
+
+  // How many of the positions start, start + step, start + 2·step, ... (each
+  // product rounded, then the sum) lie at or before limit; they only grow.
+  static uint64_t positions_up_to(double start, double step, double limit) {
+    if (!(start <= limit)) return 0;
+    auto at = [&](uint64_t k) { return start + static_cast<double>(k) * step; };
+    uint64_t c = static_cast<uint64_t>(std::floor((limit - start) / step)) + 1;
+    while (at(c) <= limit) ++c;
+    while (c > 0 && at(c - 1) > limit) --c;
+    return c;
   }
 
   // The index of the last walk position start + k·step not past `limit`,
@@ -415,17 +461,15 @@ class Prober {
     return same;
   }
 
-  void walk_run(Vector2 a, Vector2 u, Vector2 n, double len, const std::vector<double>& ts, size_t f, size_t g,
+  // A run of narrow probe positions from hi to in, between lo and out_t
+  // that are not narrow (or the edge's ends).
+  void walk_run(Vector2 a, Vector2 u, Vector2 n, double lo, double hi, double in, double out_t,
                 std::vector<PolygonF64>& out) const {
-    double lo = f == 0 ? 0.0 : ts[f - 1];
-    double hi = ts[f];
     while (std::fabs(hi - lo) > kBisectTo) {
       double m = (lo + hi) * 0.5;
       (narrow_at(a, u, n, m) ? hi : lo) = m;
     }
     double start = hi;
-    double in = ts[g];
-    double out_t = g + 1 == ts.size() ? len : ts[g + 1];
     while (std::fabs(in - out_t) > kBisectTo) {
       double m = (in + out_t) * 0.5;
       (narrow_at(a, u, n, m) ? in : out_t) = m;

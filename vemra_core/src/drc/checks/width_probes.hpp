@@ -16,8 +16,9 @@ namespace vemra {
 // positions (below) and, along a straight walk, reads only the candidates
 // lying near each position (a long edge facing many short ones costs about
 // their number); AllCandidates skips the same stretches but reads every
-// candidate at every position it visits; EveryPosition visits every walk
-// position. The last two are the straightforward twins of the first:
+// candidate at every position it visits; EveryPosition casts every probe
+// near a corner and visits every walk position. The last two are the
+// straightforward twins of the first:
 // AllCandidates gives the same strips; EveryPosition the same strips along
 // axis-parallel walks and, along slanted ones, strips that differ only by
 // vertices on their straight sides.
@@ -39,6 +40,10 @@ enum class ProbeWalk : uint8_t { Local, AllCandidates, EveryPosition };
 // nearest) is found the same way and only its ends are kept: a straight
 // slanted run costs the same however long and however far from the origin
 // it is, where its rounded widths would scatter about their line.
+// Near a corner so sharp that its reach spans a long edge, the probe
+// positions are likewise taken a stretch at a time where the same candidates
+// are met alike, the same one nearest and narrow alike, with the same runs:
+// a thin triangle costs the same however long it is.
 // Each strip is the near points along the edge followed by the far points in
 // reverse (counter-clockwise).
 // merge false: the strips of area > 1, in edge order.
