@@ -12,6 +12,7 @@
 #include "geo/boolean.hpp"
 #include "geo/boundary.hpp"
 #include "geo/clipper_bridge.hpp"
+#include "support/contour_sampling.hpp"
 #include "support/lcg.hpp"
 
 namespace vemra {
@@ -64,31 +65,8 @@ bool meet(const Point& a, const Point& b, const Point& c, const Point& d) {
   return ::testing::AssertionSuccess();
 }
 
-int winding_at(const Paths& paths, double x, double y) {
-  int w = 0;
-  for (const ClipperLib::Path& p : paths)
-    for (size_t i = 0; i < p.size(); ++i) {
-      const double ax = static_cast<double>(p[i].X), ay = static_cast<double>(p[i].Y);
-      const double bx = static_cast<double>(p[(i + 1) % p.size()].X), by = static_cast<double>(p[(i + 1) % p.size()].Y);
-      const double side = (bx - ax) * (y - ay) - (x - ax) * (by - ay);
-      if (ay <= y && y < by && side > 0) ++w;
-      if (by <= y && y < ay && side < 0) --w;
-    }
-  return w;
-}
-
-bool near_an_edge(const Paths& paths, double x, double y, double d) {
-  for (const ClipperLib::Path& p : paths)
-    for (size_t i = 0; i < p.size(); ++i) {
-      const double ax = static_cast<double>(p[i].X), ay = static_cast<double>(p[i].Y);
-      const double bx = static_cast<double>(p[(i + 1) % p.size()].X), by = static_cast<double>(p[(i + 1) % p.size()].Y);
-      const double len2 = (bx - ax) * (bx - ax) + (by - ay) * (by - ay);
-      const double t = len2 > 0 ? std::clamp(((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / len2, 0.0, 1.0) : 0.0;
-      const double dx = ax + t * (bx - ax) - x, dy = ay + t * (by - ay) - y;
-      if (dx * dx + dy * dy < d * d) return true;
-    }
-  return false;
-}
+using test::near_an_edge;
+using test::winding_at;
 
 // At points off the grid and more than 1.5 DBU from every edge (rounding
 // moves edges by less), `got` winds 1 where the rule's result lies under the

@@ -13,6 +13,7 @@
 #include "geo/clipper_bridge.hpp"
 #include "geo/offset.hpp"
 #include "geo/shared_edges.hpp"
+#include "support/contour_sampling.hpp"
 #include "support/lcg.hpp"
 #include "winding_grid.hpp"
 
@@ -131,35 +132,8 @@ Paths random_contours(uint64_t seed, size_t count, int64_t span, int clockwise, 
 
 ClipperLib::ClipType kTypes[] = {ClipperLib::ctUnion, ClipperLib::ctDifference, ClipperLib::ctIntersection};
 
-// The winding number of the contours around (x, y).
-int winding_at(const Paths& paths, double x, double y) {
-  int w = 0;
-  for (const ClipperLib::Path& p : paths)
-    for (size_t i = 0; i < p.size(); ++i) {
-      const ClipperLib::IntPoint& a = p[i];
-      const ClipperLib::IntPoint& b = p[(i + 1) % p.size()];
-      double side = static_cast<double>(b.X - a.X) * (y - static_cast<double>(a.Y)) -
-                    (x - static_cast<double>(a.X)) * static_cast<double>(b.Y - a.Y);
-      if (a.Y <= y && y < b.Y && side > 0) ++w;
-      if (b.Y <= y && y < a.Y && side < 0) --w;
-    }
-  return w;
-}
-
-// Whether (x, y) lies within `d` of an edge of the contours.
-bool near_an_edge(const Paths& paths, double x, double y, double d) {
-  for (const ClipperLib::Path& p : paths)
-    for (size_t i = 0; i < p.size(); ++i) {
-      const double ax = static_cast<double>(p[i].X), ay = static_cast<double>(p[i].Y);
-      const double bx = static_cast<double>(p[(i + 1) % p.size()].X), by = static_cast<double>(p[(i + 1) % p.size()].Y);
-      const double len2 = (bx - ax) * (bx - ax) + (by - ay) * (by - ay);
-      double t = len2 > 0 ? ((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / len2 : 0.0;
-      t = std::clamp(t, 0.0, 1.0);
-      const double dx = ax + t * (bx - ax) - x, dy = ay + t * (by - ay) - y;
-      if (dx * dx + dy * dy < d * d) return true;
-    }
-  return false;
-}
+using test::near_an_edge;
+using test::winding_at;
 
 // As covers_the_result below, at points off the grid (any edges), away from
 // the edges: new points are rounded to the grid.
