@@ -1094,17 +1094,9 @@ bool on_grid_crossings(const std::vector<ClipperLib::Path>& paths, const std::ve
 
 namespace {
 
-// Whether closed segments ab and cd share a point. Exact for coordinates
-// within ±2^62.
 bool segments_meet(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c,
                    const ClipperLib::IntPoint& d) {
-  const int d1 = turn(a, b, c), d2 = turn(a, b, d), d3 = turn(c, d, a), d4 = turn(c, d, b);
-  if (d1 * d2 < 0 && d3 * d4 < 0) return true;
-  auto on = [](const ClipperLib::IntPoint& p, const ClipperLib::IntPoint& q, const ClipperLib::IntPoint& r) {
-    return std::min(p.X, q.X) <= r.X && r.X <= std::max(p.X, q.X) && std::min(p.Y, q.Y) <= r.Y &&
-           r.Y <= std::max(p.Y, q.Y);
-  };
-  return (d1 == 0 && on(a, b, c)) || (d2 == 0 && on(a, b, d)) || (d3 == 0 && on(c, d, a)) || (d4 == 0 && on(c, d, b));
+  return vemra::segments_meet<ClipperLib::IntPoint, &ClipperLib::IntPoint::X, &ClipperLib::IntPoint::Y>(a, b, c, d);
 }
 
 // A contour of at least 3 points whose edges have length and meet only their

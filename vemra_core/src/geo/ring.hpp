@@ -3,6 +3,7 @@
 // end changes nothing).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -54,6 +55,27 @@ int turn_sign(const Vertex& a, const Vertex& b, const Vertex& c) {
   const int64_t vx = int64_t{c.x} - b.x, vy = int64_t{c.y} - b.y;
   const W t = W{vy} * ux - W{vx} * uy;
   return (t > 0) - (t < 0);
+}
+
+// Whether the closed segments ab and cd share a point, for any integer point
+// type read through the members X and Y. Exact while coordinates stay within
+// ±2^62 (differences fit 64 bits, products 126).
+template <class P, auto X, auto Y>
+bool segments_meet(const P& a, const P& b, const P& c, const P& d) {
+  auto turn = [](const P& p, const P& q, const P& r) {
+    const __int128 t = static_cast<__int128>(int64_t{q.*X} - p.*X) * (int64_t{r.*Y} - p.*Y) -
+                       static_cast<__int128>(int64_t{q.*Y} - p.*Y) * (int64_t{r.*X} - p.*X);
+    return (t > 0) - (t < 0);
+  };
+  // r, on the line through p and q, lies within their box.
+  auto within = [](const P& p, const P& q, const P& r) {
+    return std::min(p.*X, q.*X) <= r.*X && r.*X <= std::max(p.*X, q.*X) && std::min(p.*Y, q.*Y) <= r.*Y &&
+           r.*Y <= std::max(p.*Y, q.*Y);
+  };
+  const int d1 = turn(a, b, c), d2 = turn(a, b, d), d3 = turn(c, d, a), d4 = turn(c, d, b);
+  if (d1 * d2 < 0 && d3 * d4 < 0) return true;
+  return (d1 == 0 && within(a, b, c)) || (d2 == 0 && within(a, b, d)) || (d3 == 0 && within(c, d, a)) ||
+         (d4 == 0 && within(c, d, b));
 }
 
 // True when every coordinate difference within the box fits 31 bits, so the

@@ -9,6 +9,7 @@
 #include "errors/diagnostic.hpp"
 #include "geo/boolean.hpp"
 #include "geo/box_tree.hpp"
+#include "geo/ring.hpp"
 
 namespace vemra {
 
@@ -136,25 +137,8 @@ PolygonF64 LayerGroups::piece(size_t k) const {
 
 namespace {
 
-// The sign of (b − a) × (c − a), exactly.
-int turn(const Vertex& a, const Vertex& b, const Vertex& c) {
-  const __int128 cross = static_cast<__int128>(int64_t{b.x} - a.x) * (int64_t{c.y} - a.y) -
-                         static_cast<__int128>(int64_t{b.y} - a.y) * (int64_t{c.x} - a.x);
-  return cross > 0 ? 1 : cross < 0 ? -1 : 0;
-}
-
-// Whether c, on the line through a and b, lies within their box.
-bool within(const Vertex& a, const Vertex& b, const Vertex& c) {
-  return std::min(a.x, b.x) <= c.x && c.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= c.y &&
-         c.y <= std::max(a.y, b.y);
-}
-
-// Whether the closed segments ab and cd have a point in common.
 bool segments_meet(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d) {
-  const int d1 = turn(a, b, c), d2 = turn(a, b, d), d3 = turn(c, d, a), d4 = turn(c, d, b);
-  if (d1 * d2 < 0 && d3 * d4 < 0) return true;
-  return (d1 == 0 && within(a, b, c)) || (d2 == 0 && within(a, b, d)) || (d3 == 0 && within(c, d, a)) ||
-         (d4 == 0 && within(c, d, b));
+  return vemra::segments_meet<Vertex, &Vertex::x, &Vertex::y>(a, b, c, d);
 }
 
 }  // namespace
@@ -184,7 +168,7 @@ bool simple_ring(std::span<const Vertex> ring) {
       const Vertex &a = v[i], &b = v[j], &c = v[next(j)];
       const __int128 dot = static_cast<__int128>(int64_t{c.x} - b.x) * (int64_t{a.x} - b.x) +
                            static_cast<__int128>(int64_t{c.y} - b.y) * (int64_t{a.y} - b.y);
-      meets = turn(a, b, c) == 0 && dot > 0;
+      meets = turn_sign(a, b, c) == 0 && dot > 0;
       return;
     }
     meets = segments_meet(v[i], v[next(i)], v[j], v[next(j)]);
