@@ -238,7 +238,9 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
       } else if (rule == BooleanRule::SubjectUnion) {
         std::vector<ClipperLib::Path> paths(cluster_subject.size());
         for (size_t m = 0; m < cluster_subject.size(); ++m) append(cluster_subject[m], paths[m]);
-        if (cb::simple_and_one_way(paths) && cb::on_grid_crossings(paths)) {
+        // The grid test first: it is cheap, and slanted contours fail it at
+        // their first slanted edge.
+        if (cb::on_grid_crossings(paths) && cb::simple_and_one_way(paths)) {
           cb::unite_in_tiles(std::move(paths), kTile, out);
         } else {
           paths = {};
