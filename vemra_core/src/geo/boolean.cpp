@@ -124,7 +124,12 @@ void sweep(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& cl
 // sweep slows down with the number of edges crossing its scan line, so one
 // run over a million scattered boxes takes minutes where runs over small,
 // spatially compact batches take seconds. Groups that do not touch cannot
-// influence each other's result under any of the rules.
+// change each other's region under any of the rules, but where edges cross
+// off the grid they can change its rounding: the library rounds a crossing
+// differently with other contours in its run (a triangle far away moves a
+// rounded crossing by a unit), and the run's sweep axis is chosen from the
+// whole batch. A group's rounded crossings thus depend on the groups batched
+// with it.
 // Groups with only horizontal and vertical edges take our own sweep instead:
 // - a difference, whatever the group's size: on a dense group of a few
 //   hundred contours the library's difference sometimes runs an outer
