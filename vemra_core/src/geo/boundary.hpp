@@ -58,7 +58,10 @@ struct Boundary {
 
   // A new boundary with every rectangle and polygon grown (delta > 0) or
   // shrunk by `delta` DBU with mitred corners, polygons rounded back to
-  // integer vertices away from each contour's mean, then compacted. Paths are
+  // integer vertices away from each contour's mean, then compacted; a rounded
+  // member that compaction leaves alone though it crosses itself, runs back
+  // along itself, has no area or turned clockwise is replaced by its own
+  // non-zero union (see rounded_polygons). Paths are
   // carried over unchanged; members that vanish are dropped. A hole (a
   // clockwise polygon inside a counter-clockwise one, as compaction leaves
   // them) moves the other way and stays a hole: the members around clockwise

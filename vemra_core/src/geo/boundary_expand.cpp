@@ -2,9 +2,12 @@
 #include <cstddef>
 #include <vector>
 
+#include "geo/boolean.hpp"
 #include "geo/boundary.hpp"
+#include "geo/box_clusters.hpp"
 #include "geo/offset.hpp"
 #include "geo/region_pieces.hpp"
+#include "geo/ring.hpp"
 #include "geo/shape_distance.hpp"
 
 namespace vemra {
@@ -21,13 +24,69 @@ std::vector<Vertex> contour_of(const Shape& s) {
   return std::vector<Vertex>(v.begin(), v.end());
 }
 
-void push_rounded(Boundary& out, const std::vector<PolygonF64>& pieces) {
-  for (const PolygonF64& p : pieces) {
+// Appends the rounded rings as they are: compaction unites every member
+// whose box touches another's, which mends rings that cross or have no area
+// there. Returns whether they were sound.
+bool push_rounded(Boundary& out, const std::vector<PolygonF64>& pieces) {
+  RoundedRings rounded = round_rings(pieces);
+  for (std::vector<Vertex>& ring : rounded.rings) {
     // Built in place: moving a temporary Shape here makes GCC's sanitizer
     // build warn about the Path alternative that is never used.
-    const Shape& added = out.shapes.emplace_back(Polygon::make(round_from_centroid(p.vertices())));
+    const Shape& added = out.shapes.emplace_back(Polygon::make(std::move(ring)));
     out.aabb = AABB::union_of(out.aabb, added.aabb());
   }
+  return rounded.sound;
+}
+
+// Compaction leaves a member alone when no other box touches it; a rounded
+// ring left so can still be unsound by itself (crossing or running back along
+// itself, without area, or turned clockwise where no outer ring holds it).
+// Each such member is replaced by its own non-zero union.
+void mend_lone_members(Boundary& b) {
+  std::vector<AABB> boxes;
+  std::vector<size_t> at;
+  bool clockwise = false;
+  for (size_t k = 0; k < b.shapes.size(); ++k) {
+    if (b.shapes[k].is_path()) continue;
+    boxes.push_back(b.shapes[k].aabb());
+    at.push_back(k);
+    if (const Polygon* p = b.shapes[k].as_polygon()) clockwise = clockwise || ring_orientation(p->vertices()) < 0;
+  }
+  // A hole shares its cluster with the ring around it.
+  std::vector<uint32_t> members_of;
+  BoxClusters clusters;
+  if (clockwise) {
+    clusters = cluster_boxes(boxes);
+    members_of.assign(clusters.count, 0);
+    for (uint32_t c : clusters.cluster_of) ++members_of[c];
+  }
+  std::vector<char> broken(b.shapes.size(), 0);
+  bool any = false;
+  for (size_t i = 0; i < at.size(); ++i) {
+    const Polygon* p = b.shapes[at[i]].as_polygon();
+    if (p == nullptr) continue;
+    const bool lone_clockwise =
+        clockwise && members_of[clusters.cluster_of[i]] == 1 && ring_orientation(p->vertices()) < 0;
+    if (lone_clockwise || !ring_sound(p->vertices())) broken[at[i]] = 1, any = true;
+  }
+  if (!any) return;
+  std::vector<Shape> members;
+  members.reserve(b.shapes.size());
+  AABB box = kEmptyAABB;
+  for (size_t k = 0; k < b.shapes.size(); ++k) {
+    if (!broken[k]) {
+      box = AABB::union_of(box, members.emplace_back(std::move(b.shapes[k])).aabb());
+      continue;
+    }
+    const VertexList& v = b.shapes[k].polygon().vertices();
+    for (Polygon& p : run_int({ContourInt(v.begin(), v.end())}, {}, BooleanRule::SubjectUnion))
+      box = AABB::union_of(box, members.emplace_back(std::move(p)).aabb());
+  }
+  b.shapes = std::move(members);
+  b.aabb = box;
+  // The pieces are what compaction makes of such a ring alone, but its
+  // record of what it left no longer holds.
+  b.forget_compaction();
 }
 
 Boundary expanded(const Boundary& b, int32_t delta, bool round, double arc_step) {
@@ -37,6 +96,7 @@ Boundary expanded(const Boundary& b, int32_t delta, bool round, double arc_step)
   const std::vector<char> united = members_around_holes(b);
 
   Boundary out;
+  bool sound = true;
   std::vector<std::vector<Vertex>> region;
   for (size_t k = 0; k < b.shapes.size(); ++k) {
     const Shape& s = b.shapes[k];
@@ -44,18 +104,25 @@ Boundary expanded(const Boundary& b, int32_t delta, bool round, double arc_step)
       out.push(s);
     } else if (united[k]) {
       region.push_back(contour_of(s));
-    } else if (!round) {
-      for (Shape& grown : offset_shape(s, delta)) out.push(std::move(grown));
     } else if (const Rectangle* r = s.as_rectangle()) {
-      push_rounded(out, offset_round_f64(PolygonF64::from_rectangle(*r), delta, arc_step));
+      if (!round) {
+        for (Shape& grown : offset_shape(s, delta)) out.push(std::move(grown));
+      } else {
+        sound = push_rounded(out, offset_round_f64(PolygonF64::from_rectangle(*r), delta, arc_step)) && sound;
+      }
     } else {
-      push_rounded(out, offset_polygon_round(s.polygon(), delta, arc_step));
+      const std::vector<PolygonF64> grown =
+          round ? offset_polygon_round(s.polygon(), delta, arc_step) : offset_polygon(s.polygon(), delta);
+      sound = push_rounded(out, grown) && sound;
     }
   }
   if (!region.empty()) {
-    push_rounded(out, round ? offset_region_round(region, delta, arc_step) : offset_region(region, delta));
+    const std::vector<PolygonF64> grown =
+        round ? offset_region_round(region, delta, arc_step) : offset_region(region, delta);
+    sound = push_rounded(out, grown) && sound;
   }
   out.compact();
+  if (!sound) mend_lone_members(out);
   return out;
 }
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <utility>
 
+#include "geo/boolean.hpp"
 #include "geo/clipper_bridge.hpp"
+#include "geo/ring.hpp"
 #include "util/numeric.hpp"
 
 namespace vemra {
@@ -133,7 +135,82 @@ std::vector<PolygonF64> offset_integer(const Polygon& polygon, int32_t delta, Cl
   return run_offset(f, static_cast<double>(delta), join, arc_step);
 }
 
+// The ring as loops_cross reads it: without repeated points and without
+// points in the middle of a straight stretch. False when the ring runs back
+// along itself somewhere (a spike, which has no width).
+bool straightened(std::span<const Vertex> ring, ClipperLib::Path& out) {
+  using Point = ClipperLib::IntPoint;
+  auto doubles_back = [](const Point& a, const Point& b, const Point& c) {
+    return static_cast<__int128>(b.X - a.X) * (c.X - b.X) + static_cast<__int128>(b.Y - a.Y) * (c.Y - b.Y) < 0;
+  };
+  auto straight = [](const Point& a, const Point& b, const Point& c) {
+    return static_cast<__int128>(b.X - a.X) * (c.Y - b.Y) == static_cast<__int128>(b.Y - a.Y) * (c.X - b.X);
+  };
+  out.clear();
+  for (const Vertex& v : ring) {
+    const Point p(v.x, v.y);
+    if (!out.empty() && out.back() == p) continue;
+    while (out.size() >= 2 && straight(out[out.size() - 2], out.back(), p)) {
+      if (doubles_back(out[out.size() - 2], out.back(), p)) return false;
+      out.pop_back();
+    }
+    out.push_back(p);
+  }
+  // Where the ring closes: the last points against the first ones.
+  size_t first = 0;
+  while (out.size() - first >= 3) {
+    const Point& a = out[out.size() - 2];
+    const Point& b = out.back();
+    const Point& c = out[first];
+    const Point& d = out[first + 1];
+    if (b == c) {
+      out.pop_back();
+    } else if (straight(a, b, c)) {
+      if (doubles_back(a, b, c)) return false;
+      out.pop_back();
+    } else if (straight(b, c, d)) {
+      if (doubles_back(b, c, d)) return false;
+      ++first;
+    } else {
+      break;
+    }
+  }
+  out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(first));
+  return out.size() >= 3;
+}
+
 }  // namespace
+
+RoundedRings round_rings(const std::vector<PolygonF64>& rings) {
+  RoundedRings out;
+  out.rings.reserve(rings.size());
+  for (const PolygonF64& p : rings) out.rings.push_back(round_from_centroid(p.vertices()));
+  std::vector<ClipperLib::Path> loops(rings.size());
+  for (size_t k = 0; k < rings.size() && out.sound; ++k) {
+    const int turns = ring_orientation(out.rings[k]);
+    out.sound =
+        turns != 0 && turns == (signed_area(rings[k].vertices()) > 0 ? 1 : -1) && straightened(out.rings[k], loops[k]);
+  }
+  if (out.sound) out.sound = !cb::loops_cross(loops);
+  return out;
+}
+
+bool ring_sound(std::span<const Vertex> ring) {
+  std::vector<ClipperLib::Path> loop(1);
+  return ring_orientation(ring) != 0 && straightened(ring, loop[0]) && !cb::loops_cross(loop);
+}
+
+std::vector<Polygon> rounded_polygons(const std::vector<PolygonF64>& rings) {
+  RoundedRings rounded = round_rings(rings);
+  // The overlay takes the rounded rings as they are; its non-zero rule keeps
+  // whatever a ring turned the wrong way still encloses, and it reroutes
+  // through snap rounding should its own result cross.
+  if (!rounded.sound) return run_int(std::move(rounded.rings), {}, BooleanRule::SubjectUnion);
+  std::vector<Polygon> out;
+  out.reserve(rounded.rings.size());
+  for (std::vector<Vertex>& r : rounded.rings) out.push_back(Polygon::make(std::move(r)));
+  return out;
+}
 
 std::vector<PolygonF64> offset_f64(const PolygonF64& polygon, double delta) {
   return run_offset(polygon, delta, ClipperLib::jtMiter, 0.0);
@@ -182,8 +259,7 @@ std::vector<Shape> offset_shape(const Shape& shape, int32_t delta) {
       break;
     }
     case Shape::Kind::Polygon:
-      for (const PolygonF64& p : offset_polygon(shape.polygon(), delta))
-        out.emplace_back(Polygon::make(round_from_centroid(p.vertices())));
+      for (Polygon& p : rounded_polygons(offset_polygon(shape.polygon(), delta))) out.emplace_back(std::move(p));
       break;
   }
   return out;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "geo/polygon.hpp"
@@ -52,9 +53,32 @@ std::vector<PolygonF64> offset_polygon_round(const Polygon& polygon, int32_t del
 
 // A stored shape offset and brought back to integer shapes. Path: nothing.
 // Rectangle: corners moved out by delta (saturating), nothing when the result
-// has no width or height. Polygon: offset_polygon, each result rounded by
-// round_from_centroid into a Polygon.
+// has no width or height. Polygon: offset_polygon brought back by
+// rounded_polygons, each result a Polygon.
 std::vector<Shape> offset_shape(const Shape& shape, int32_t delta);
+
+// Float offset results as integer polygons: each ring rounded by
+// round_from_centroid, same order, as long as the rounded rings are sound:
+// each has area and turns as its float ring does, none runs back along
+// itself, and no two edges cross (within a ring or between rings; touching
+// is fine). Rounding can break that where the rings are thinner than a unit
+// or have near-straight corners; the result is then the non-zero union of
+// the rounded rings, as run_int gives it (outer rings counter-clockwise,
+// each followed by its holes; fewer rings, none when nothing has area).
+std::vector<Polygon> rounded_polygons(const std::vector<PolygonF64>& rings);
+
+// The rings rounded by round_from_centroid, in order, and whether they are
+// sound as rounded_polygons reads it; for callers that unite them anyway.
+struct RoundedRings {
+  std::vector<std::vector<Vertex>> rings;
+  bool sound = true;
+};
+RoundedRings round_rings(const std::vector<PolygonF64>& rings);
+
+// Whether an integer ring is sound by itself: it has area, never runs back
+// along itself, and its edges meet only where neighbours share their end.
+// Repeated points and points in the middle of a straight stretch are fine.
+bool ring_sound(std::span<const Vertex> ring);
 
 // Each coordinate rounded away from the mean of the points (ceil at or above
 // it, floor below or NaN), saturated, NaN -> 0. Same length and order.
