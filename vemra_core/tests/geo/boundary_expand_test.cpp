@@ -3,11 +3,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "geo/boundary.hpp"
+#include "geo/offset.hpp"
 #include "geo/printers.hpp"
 #include "geo/rings.hpp"
+#include "geo/sound_rings.hpp"
 
 namespace vemra {
 namespace {
@@ -30,6 +33,20 @@ Boundary boundary_of(std::vector<Shape> shapes) {
 std::vector<Vertex> ring(const Shape& s) {
   const VertexList& v = s.polygon().vertices();
   return std::vector<Vertex>(v.begin(), v.end());
+}
+
+// The outline of a rectangle or polygon member.
+std::vector<Vertex> outline(const Shape& s) {
+  if (const Rectangle* r = s.as_rectangle())
+    return square(r->lower_left.x, r->lower_left.y, r->upper_right.x, r->upper_right.y);
+  return ring(s);
+}
+
+test::IntRings outlines(const Boundary& b) {
+  test::IntRings out;
+  for (const Shape& s : b.shapes)
+    if (!s.is_path()) out.push_back(outline(s));
+  return out;
 }
 
 // The frame (0,0)-(100,100) around the hole (10,10)-(90,90), as compaction
@@ -144,6 +161,195 @@ TEST(BoundaryExpand, a_lone_clockwise_member_is_the_solid_it_encloses) {
   Boundary e = boundary_of({Shape(Polygon::make(clockwise))}).expand(2);
   ASSERT_EQ(e.shapes.size(), 1u);
   EXPECT_TRUE(same_ring(ring(e.shapes[0]), square(-2, -2, 12, 12))) << ring_text(ring(e.shapes[0]));
+}
+
+// Each clockwise ring (a hole) lies within the box of a counter-clockwise one.
+::testing::AssertionResult holes_have_outer_rings(const test::IntRings& rings) {
+  auto box = [](const std::vector<Vertex>& r) {
+    AABB b = kEmptyAABB;
+    for (const Vertex& v : r) b = AABB::union_of(b, AABB{v, v});
+    return b;
+  };
+  for (const std::vector<Vertex>& hole : rings) {
+    if (signed_area(hole) > 0) continue;
+    const AABB h = box(hole);
+    bool held = false;
+    for (const std::vector<Vertex>& r : rings) {
+      const AABB o = box(r);
+      held = held || (signed_area(r) > 0 && o.min.x <= h.min.x && o.min.y <= h.min.y && h.max.x <= o.max.x &&
+                      h.max.y <= o.max.y);
+    }
+    if (!held) return ::testing::AssertionFailure() << "lone clockwise ring " << ring_text(hole);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(BoundaryExpand, a_lone_member_rounded_unsound_comes_back_as_its_union) {
+  struct Case {
+    const char* name;
+    std::vector<Vertex> input;
+    int32_t delta;
+    test::IntRings expected;
+  };
+  const Case cases[] = {
+      {"grown corner rounded into a figure of eight",
+       {{5, 1}, {7, 16}, {0, 2}, {5, 5}, {0, 1}},
+       1,
+       {{{-2, 0}, {6, 0}, {9, 22}}, {{-2, 0}, {-3, 0}, {-3, -1}}}},
+      {"sliver turned over by the rounding",
+       {{1, 5}, {10, 11}, {2, 0}, {17, 15}, {0, 6}},
+       -1,
+       {{{12, 11}, {12, 12}, {10, 9}}}},
+      {"thin triangle shrunk to a segment", {{2, 5}, {0, 0}, {4, 3}}, -1, {}},
+  };
+  for (bool with_path : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (with_path ? ", beside a path" : ""));
+      Boundary b = boundary_of({Shape(Polygon::make(c.input))});
+      // A path is never united with anything, so the member stays alone.
+      if (with_path) b.push(Shape(Path::make({{0, 0}, {10, 10}}, 2, EndStyle::Butt)));
+      const Boundary e = b.expand(c.delta);
+      test::IntRings got = outlines(e);
+      ASSERT_EQ(got.size(), c.expected.size());
+      AABB box = kEmptyAABB;
+      for (size_t k = 0; k < got.size(); ++k) {
+        EXPECT_TRUE(same_ring(got[k], c.expected[k])) << ring_text(got[k]);
+        for (const Vertex& v : got[k]) box = AABB::union_of(box, AABB{v, v});
+      }
+      if (with_path) box = AABB::union_of(box, b.shapes[1].aabb());
+      EXPECT_EQ(e.aabb, box);
+    }
+  }
+}
+
+// Each member's float offset (a rectangle's exactly), and the members
+// brought back by the rounding rule alone, then compacted.
+struct RawExpansion {
+  test::FloatRings floats;
+  Boundary compacted;
+};
+
+RawExpansion expand_as_is(const Boundary& b, int32_t delta) {
+  RawExpansion r;
+  for (const Shape& s : b.shapes) {
+    if (const Rectangle* rect = s.as_rectangle()) {
+      for (const Shape& grown : offset_shape(s, delta)) r.compacted.push(grown);
+      const auto& ll = rect->lower_left;
+      const auto& ur = rect->upper_right;
+      if (int64_t{ur.x} - ll.x > -2 * int64_t{delta} && int64_t{ur.y} - ll.y > -2 * int64_t{delta})
+        r.floats.push_back(test::to_f(square(ll.x - delta, ll.y - delta, ur.x + delta, ur.y + delta)));
+      continue;
+    }
+    for (const PolygonF64& p : offset_polygon(s.polygon(), delta)) {
+      r.floats.push_back(p.vertices());
+      r.compacted.push(Shape(Polygon::make(round_from_centroid(p.vertices()))));
+    }
+  }
+  r.compacted.compact();
+  return r;
+}
+
+std::vector<Vertex> random_slanted(std::mt19937_64& g, bool star) {
+  std::uniform_int_distribution<int> at(-50, 50);
+  const int cx = at(g), cy = at(g);
+  std::vector<Vertex> v;
+  if (star) {
+    const int n = std::uniform_int_distribution<int>(3, 9)(g);
+    const double r_out = std::uniform_real_distribution<double>(5, 40)(g);
+    const double r_in = r_out * std::uniform_real_distribution<double>(0.1, 0.8)(g);
+    const double phase = std::uniform_real_distribution<double>(0, 2 * M_PI)(g);
+    for (int i = 0; i < 2 * n; ++i) {
+      const double r = i % 2 ? r_in : r_out, a = phase + M_PI * i / n;
+      v.push_back({static_cast<int32_t>(std::lround(cx + r * std::cos(a))),
+                   static_cast<int32_t>(std::lround(cy + r * std::sin(a)))});
+    }
+    return v;
+  }
+  const double a = std::uniform_real_distribution<double>(0, 2 * M_PI)(g);
+  const double l = std::uniform_real_distribution<double>(2, 60)(g),
+               w = std::uniform_real_distribution<double>(0.3, 12)(g);
+  const double ux = std::cos(a), uy = std::sin(a);
+  for (auto [s, t] : {std::pair{0.0, 0.0}, {l, 0.0}, {l, w}, {0.0, w}})
+    v.push_back({static_cast<int32_t>(std::lround(cx + s * ux - t * uy)),
+                 static_cast<int32_t>(std::lround(cy + s * uy + t * ux))});
+  return v;
+}
+
+// Two to six members: thin slanted quads, stars and rectangles.
+Boundary random_members(std::mt19937_64& g) {
+  Boundary b;
+  const int n = std::uniform_int_distribution<int>(2, 6)(g);
+  while (static_cast<int>(b.shapes.size()) < n) {
+    const int kind = std::uniform_int_distribution<int>(0, 2)(g);
+    if (kind == 0) {
+      std::uniform_int_distribution<int> at(-50, 50), side(1, 30);
+      const int x = at(g), y = at(g);
+      b.push(rect(x, y, x + side(g), y + side(g)));
+      continue;
+    }
+    std::vector<Vertex> v = random_slanted(g, kind == 2);
+    if (test::simple_with_area(v) && signed_area(v) > 0) b.push(Shape(Polygon::make(std::move(v))));
+  }
+  return b;
+}
+
+TEST(BoundaryExpand, random_slanted_members_keep_sound_roundings_and_mend_the_lone_others) {
+  int kept = 0, mended = 0;
+  for (uint64_t seed = 0; seed < 1500; ++seed) {
+    std::mt19937_64 g(seed);
+    const Boundary b = random_members(g);
+    int32_t delta = std::uniform_int_distribution<int32_t>(-8, 7)(g);
+    if (delta >= 0) ++delta;
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " delta " << delta);
+    const RawExpansion as_is = expand_as_is(b, delta);
+    const Boundary e = b.expand(delta);
+    const test::IntRings got = outlines(e);
+    const test::IntRings raw = outlines(as_is.compacted);
+    if (test::sound_rings(raw) && holes_have_outer_rings(raw)) {
+      // Sound: the members and box of the rounding rule and compaction alone.
+      ++kept;
+      ASSERT_EQ(got, raw);
+      ASSERT_EQ(e.aabb, as_is.compacted.aabb);
+      continue;
+    }
+    ++mended;
+    ASSERT_TRUE(test::sound_rings(got));
+    ASSERT_TRUE(holes_have_outer_rings(got));
+    ASSERT_TRUE(test::covers_float_region(got, as_is.floats, 2.5));
+    AABB box = kEmptyAABB;
+    for (const Shape& s : e.shapes) box = AABB::union_of(box, s.aabb());
+    ASSERT_EQ(e.aabb, box);
+  }
+  RecordProperty("kept", kept);
+  RecordProperty("mended", mended);
+  EXPECT_GT(kept, 1000);
+  EXPECT_GT(mended, 20);
+}
+
+TEST(BoundaryExpand, random_regions_with_holes_come_back_sound_in_both_forms) {
+  for (uint64_t seed = 0; seed < 250; ++seed) {
+    std::mt19937_64 g(seed);
+    Boundary b = random_members(g);
+    // As layers keep them: united, holes as clockwise members.
+    b.compact();
+    int32_t delta = std::uniform_int_distribution<int32_t>(-8, 7)(g);
+    if (delta >= 0) ++delta;
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " delta " << delta);
+    test::IntRings contours = outlines(b);
+    test::FloatRings floats;
+    for (const PolygonF64& p : offset_region(contours, delta)) floats.push_back(p.vertices());
+    for (bool round : {false, true}) {
+      SCOPED_TRACE(round ? "round" : "mitred");
+      const test::IntRings got = outlines(round ? b.expand_round(delta, M_PI / 16) : b.expand(delta));
+      ASSERT_TRUE(test::sound_rings(got));
+      ASSERT_TRUE(holes_have_outer_rings(got));
+      // Rounded joins keep within a unit of the mitred ones wherever a corner
+      // is not sharp; sharp corners are where the margin is left out.
+      if (!round) {
+        ASSERT_TRUE(test::covers_float_region(got, floats, 2.5));
+      }
+    }
+  }
 }
 
 TEST(BoundaryDistance, an_empty_side_is_the_far_result) {

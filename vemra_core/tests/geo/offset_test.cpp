@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "geo/printers.hpp"
 #include "geo/rings.hpp"
+#include "geo/sound_rings.hpp"
 
 namespace vemra {
 namespace {
@@ -116,6 +118,142 @@ TEST(ShapeOffset, shrinking_through_a_narrow_waist_splits_the_polygon) {
   ASSERT_EQ(got.size(), 2u);
   for (const VList& v : got) EXPECT_TRUE(same_ring(v, square(3, 3, 17, 17)) || same_ring(v, square(33, 3, 47, 17)))
       << test::ring_text(v);
+}
+
+// The float offset and its rings rounded one by one, as the rounding rule
+// alone gives them.
+struct Rounded {
+  test::FloatRings floats;
+  test::IntRings rings;
+  // Every ring simple with area and turning as its float ring, none crossing.
+  bool sound = true;
+};
+
+Rounded rounded_as_is(const VList& polygon, int32_t delta) {
+  Rounded r;
+  for (const PolygonF64& p : offset_polygon(Polygon::make(polygon), delta)) {
+    r.floats.push_back(p.vertices());
+    r.rings.push_back(round_from_centroid(p.vertices()));
+    r.sound = r.sound && (signed_area(r.rings.back()) > 0) == (signed_area(p.vertices()) > 0);
+  }
+  r.sound = r.sound && test::sound_rings(r.rings);
+  return r;
+}
+
+test::IntRings rings_of(const std::vector<Shape>& shapes) {
+  test::IntRings out;
+  for (const Shape& s : shapes) {
+    EXPECT_TRUE(s.is_polygon());
+    out.emplace_back(s.polygon().vertices().begin(), s.polygon().vertices().end());
+  }
+  return out;
+}
+
+// A vertex moves less than a unit in each coordinate, and snap rounding in
+// the union moves edges by less than one more.
+constexpr double kRoundingMargin = 2.5;
+
+TEST(ShapeOffset, rings_that_rounding_leaves_crossing_or_without_area_come_back_as_their_union) {
+  struct Case {
+    const char* name;
+    VList input;
+    int32_t delta;
+    test::IntRings expected;
+  };
+  const std::vector<Case> cases = {
+      {"thin triangle shrunk to a segment", {{2, 5}, {0, 0}, {4, 3}}, -1, {}},
+      {"sliver turned over by the rounding",
+       {{1, 5}, {10, 11}, {2, 0}, {17, 15}, {0, 6}},
+       -1,
+       {{{12, 11}, {12, 12}, {10, 9}}}},
+      {"rounded vertex lands on an edge and leaves a tail",
+       {{7, 0}, {0, 8}, {1, 3}, {1, 1}},
+       -1,
+       {{{2, 4}, {2, 1}, {5, 1}}}},
+      {"grown corner rounded into a figure of eight",
+       {{5, 1}, {7, 16}, {0, 2}, {5, 5}, {0, 1}},
+       1,
+       {{{-2, 0}, {6, 0}, {9, 22}}, {{-2, 0}, {-3, 0}, {-3, -1}}}},
+      // Two pieces of a shrunk waist, each rounded away from its own middle:
+      // one pokes a sliver into the other, which the snap-rounded union
+      // closes to a point where they touch.
+      {"pieces of a shrunk waist rounded across each other",
+       {{14, 1}, {2, 20}, {0, 4}, {4, 10}, {2, 0}},
+       -1,
+       {{{5, 13}, {6, 14}, {2, 18}, {1, 8}}, {{5, 13}, {3, 1}, {13, 1}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(test::simple_with_area(c.input));
+    const Rounded as_is = rounded_as_is(c.input, c.delta);
+    ASSERT_FALSE(as_is.sound) << "the fixture no longer shows the fault";
+    const test::IntRings got = rings_of(offset_shape(Shape(Polygon::make(c.input)), c.delta));
+    EXPECT_TRUE(test::sound_rings(got));
+    EXPECT_TRUE(test::covers_float_region(got, as_is.floats, kRoundingMargin));
+    // The union lists separate pieces in no particular order.
+    ASSERT_EQ(got.size(), c.expected.size());
+    for (const std::vector<Vertex>& r : got)
+      EXPECT_TRUE(std::any_of(c.expected.begin(), c.expected.end(), [&](const std::vector<Vertex>& want) {
+        return same_ring(r, want);
+      })) << test::ring_text(r);
+  }
+}
+
+// Random polygons with slanted edges: thin quads, and stars with sharp points.
+VList random_quad(std::mt19937_64& g) {
+  std::uniform_real_distribution<double> angle(0, 2 * kPi), length(2, 60), width(0.3, 12), skew(-0.5, 0.5);
+  std::uniform_int_distribution<int> at(-50, 50);
+  const double a = angle(g), l = length(g), w = width(g), k = skew(g);
+  const int x0 = at(g), y0 = at(g);
+  const double ux = std::cos(a), uy = std::sin(a);
+  auto point = [&](double s, double t) {
+    return Vertex{static_cast<int32_t>(std::lround(x0 + s * ux - t * uy + k * t * ux)),
+                  static_cast<int32_t>(std::lround(y0 + s * uy + t * ux + k * t * uy))};
+  };
+  return {point(0, 0), point(l, 0), point(l, w), point(0, w)};
+}
+
+VList random_star(std::mt19937_64& g) {
+  std::uniform_int_distribution<int> points(3, 9), at(-40, 40);
+  std::uniform_real_distribution<double> outer(5, 40), ratio(0.1, 0.8), phase(0, 2 * kPi);
+  const int n = points(g);
+  const double r_out = outer(g), r_in = r_out * ratio(g), p = phase(g);
+  const int cx = at(g), cy = at(g);
+  VList v;
+  for (int i = 0; i < 2 * n; ++i) {
+    const double r = i % 2 ? r_in : r_out, a = p + kPi * i / n;
+    v.push_back({static_cast<int32_t>(std::lround(cx + r * std::cos(a))),
+                 static_cast<int32_t>(std::lround(cy + r * std::sin(a)))});
+  }
+  return v;
+}
+
+TEST(ShapeOffset, random_slanted_polygons_keep_sound_roundings_and_mend_the_others) {
+  int kept = 0, mended = 0;
+  for (uint64_t seed = 0; seed < 3000; ++seed) {
+    std::mt19937_64 g(seed);
+    const VList polygon = seed % 2 ? random_star(g) : random_quad(g);
+    if (!test::simple_with_area(polygon) || signed_area(polygon) < 0) continue;
+    int32_t delta = std::uniform_int_distribution<int32_t>(-8, 7)(g);
+    if (delta >= 0) ++delta;
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " delta " << delta << ": " << test::ring_text(polygon));
+    const Rounded as_is = rounded_as_is(polygon, delta);
+    const test::IntRings got = rings_of(offset_shape(Shape(Polygon::make(polygon)), delta));
+    if (as_is.sound) {
+      // Sound roundings are the rule's own result, ring for ring.
+      ++kept;
+      ASSERT_EQ(got, as_is.rings);
+      continue;
+    }
+    ++mended;
+    ASSERT_TRUE(test::sound_rings(got));
+    ASSERT_TRUE(test::covers_float_region(got, as_is.floats, kRoundingMargin));
+  }
+  RecordProperty("kept", kept);
+  RecordProperty("mended", mended);
+  // Both ways are taken often.
+  EXPECT_GT(kept, 2000);
+  EXPECT_GT(mended, 20);
 }
 
 TEST(PolygonOffset, zero_delta_keeps_orientation_and_type_without_pieces) {
