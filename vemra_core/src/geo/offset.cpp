@@ -17,6 +17,9 @@ namespace cb = clipper_bridge;
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kMinArcStep = 0.001;
+// Magnitudes that every 32-bit coordinate reaches (the most negative one
+// goes a unit further).
+constexpr double kMaxInt32 = 2147483647.0;
 
 // The length of the shortest stretch of points that the contour repeats
 // whole (its own length when it repeats nothing), by the prefix function.
@@ -181,17 +184,29 @@ bool straightened(std::span<const Vertex> ring, ClipperLib::Path& out) {
 
 }  // namespace
 
+bool rounded_rings_sound(const std::vector<PolygonF64>& rings, const std::vector<std::vector<Vertex>>& rounded) {
+  std::vector<ClipperLib::Path> loops(rings.size());
+  for (size_t k = 0; k < rings.size(); ++k) {
+    const int turns = ring_orientation(rounded[k]);
+    if (turns == 0 || turns != (signed_area(rings[k].vertices()) > 0 ? 1 : -1)) return false;
+    if (!straightened(rounded[k], loops[k])) return false;
+  }
+  return !cb::loops_cross(loops);
+}
+
 RoundedRings round_rings(const std::vector<PolygonF64>& rings) {
   RoundedRings out;
   out.rings.reserve(rings.size());
-  for (const PolygonF64& p : rings) out.rings.push_back(round_from_centroid(p.vertices()));
-  std::vector<ClipperLib::Path> loops(rings.size());
-  for (size_t k = 0; k < rings.size() && out.sound; ++k) {
-    const int turns = ring_orientation(out.rings[k]);
-    out.sound =
-        turns != 0 && turns == (signed_area(rings[k].vertices()) > 0 ? 1 : -1) && straightened(out.rings[k], loops[k]);
+  bool on_grid = true;
+  for (const PolygonF64& p : rings) {
+    out.rings.push_back(round_from_centroid(p.vertices()));
+    for (const Vector2& v : p.vertices())
+      on_grid = on_grid && v.x == std::floor(v.x) && v.y == std::floor(v.y) && std::fabs(v.x) <= kMaxInt32 &&
+                std::fabs(v.y) <= kMaxInt32;
   }
-  if (out.sound) out.sound = !cb::loops_cross(loops);
+  // Whole numbers round to themselves: the rings are then the overlay
+  // library's own, which only touch, and keep their area and turn.
+  out.sound = on_grid || rounded_rings_sound(rings, out.rings);
   return out;
 }
 

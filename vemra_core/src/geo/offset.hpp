@@ -69,11 +69,17 @@ std::vector<Polygon> rounded_polygons(const std::vector<PolygonF64>& rings);
 
 // The rings rounded by round_from_centroid, in order, and whether they are
 // sound as rounded_polygons reads it; for callers that unite them anyway.
+// Rings whose coordinates are all whole numbers within the 32-bit range
+// round to themselves and are taken as sound without the check.
 struct RoundedRings {
   std::vector<std::vector<Vertex>> rings;
   bool sound = true;
 };
 RoundedRings round_rings(const std::vector<PolygonF64>& rings);
+
+// The check in full, for float rings (as the offsets return them) and their
+// rounded copies, same order: the straightforward twin of round_rings' shortcut.
+bool rounded_rings_sound(const std::vector<PolygonF64>& rings, const std::vector<std::vector<Vertex>>& rounded);
 
 // Whether an integer ring is sound by itself: it has area, never runs back
 // along itself, and its edges meet only where neighbours share their end.

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "geo/boundary.hpp"
 #include "geo/printers.hpp"
 #include "geo/rings.hpp"
 #include "geo/sound_rings.hpp"
@@ -254,6 +255,41 @@ TEST(ShapeOffset, random_slanted_polygons_keep_sound_roundings_and_mend_the_othe
   // Both ways are taken often.
   EXPECT_GT(kept, 2000);
   EXPECT_GT(mended, 20);
+}
+
+TEST(RoundRings, offsets_of_axis_parallel_regions_on_the_grid_pass_the_full_check_they_skip) {
+  int checked = 0;
+  for (uint64_t seed = 0; seed < 300; ++seed) {
+    std::mt19937_64 g(seed);
+    // Boxes united into polygons with notches and holes, as layers keep them.
+    Boundary b;
+    std::uniform_int_distribution<int> at(-40, 40), side(1, 25), count(2, 12);
+    for (int n = count(g); n > 0; --n) {
+      const int x = at(g), y = at(g);
+      b.push(Shape(Rectangle::make({x, y}, {x + side(g), y + side(g)})));
+    }
+    b.compact();
+    int32_t delta = std::uniform_int_distribution<int32_t>(-6, 5)(g);
+    if (delta >= 0) ++delta;
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " delta " << delta);
+    std::vector<std::vector<PolygonF64>> offsets;
+    std::vector<std::vector<Vertex>> contours;
+    for (const Shape& s : b.shapes) {
+      const Polygon p = s.to_polygon();
+      contours.emplace_back(p.vertices().begin(), p.vertices().end());
+      offsets.push_back(offset_polygon(p, delta));
+    }
+    offsets.push_back(offset_region(contours, delta));
+    for (const std::vector<PolygonF64>& rings : offsets) {
+      const RoundedRings rounded = round_rings(rings);
+      for (const PolygonF64& p : rings)
+        for (const Vector2& v : p.vertices()) ASSERT_TRUE(v.x == std::floor(v.x) && v.y == std::floor(v.y));
+      ASSERT_TRUE(rounded.sound);
+      ASSERT_TRUE(rounded_rings_sound(rings, rounded.rings));
+      checked += rings.empty() ? 0 : 1;
+    }
+  }
+  EXPECT_GT(checked, 1000);
 }
 
 TEST(PolygonOffset, zero_delta_keeps_orientation_and_type_without_pieces) {
