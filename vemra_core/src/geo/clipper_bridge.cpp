@@ -946,29 +946,56 @@ void snap_rounded(ClipperLib::Paths& a, ClipperLib::Paths& b) {
   b = through_pixels(std::move(b), hot);
 }
 
-// One run of the library, its plain result: closed loops that neither cross
-// nor overlap, in any order, turned either way (with x and y exchanged and
-// back, turned the other way round).
-ClipperLib::Paths run_plain(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType type,
-                            ClipperLib::PolyFillType subject_fill, ClipperLib::PolyFillType clip_fill) {
-  const bool across = sweep_across(subject, clip);
-  if (across) exchange_axes(subject), exchange_axes(clip);
+// The library's run over the contours as they are; `added` is called once
+// the library holds its own copy of them.
+template <class Added>
+ClipperLib::Paths execute_library(const ClipperLib::Paths& subject, const ClipperLib::Paths& clip,
+                                  ClipperLib::ClipType type, ClipperLib::PolyFillType subject_fill,
+                                  ClipperLib::PolyFillType clip_fill, Added added) {
   ClipperLib::Paths raw;
   try {
     ClipperLib::Clipper clipper;
     // AddPaths skips contours of fewer than 3 distinct points; they have no area.
     clipper.AddPaths(subject, ClipperLib::ptSubject, true);
     clipper.AddPaths(clip, ClipperLib::ptClip, true);
-    subject = {};
-    clip = {};
+    added();
     clipper.Execute(type, raw, subject_fill, clip_fill);
   } catch (const ClipperLib::clipperException& e) {
     library_failed(e.what());
   }
+  return raw;
+}
+
+// run_plain with the sweep's axis chosen: `across`, x and y exchanged.
+ClipperLib::Paths run_turned(ClipperLib::Paths subject, ClipperLib::Paths clip, bool across, ClipperLib::ClipType type,
+                             ClipperLib::PolyFillType subject_fill, ClipperLib::PolyFillType clip_fill) {
+  if (across) exchange_axes(subject), exchange_axes(clip);
+  ClipperLib::Paths raw = execute_library(subject, clip, type, subject_fill, clip_fill, [&] {
+    subject = {};
+    clip = {};
+  });
   if (across)
     for (ClipperLib::Path& p : raw)
       for (ClipperLib::IntPoint& q : p) std::swap(q.X, q.Y);
   return raw;
+}
+
+// One run of the library, its plain result: closed loops that neither cross
+// nor overlap, in any order, turned either way (with x and y exchanged and
+// back, turned the other way round).
+ClipperLib::Paths run_plain(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType type,
+                            ClipperLib::PolyFillType subject_fill, ClipperLib::PolyFillType clip_fill) {
+  const bool across = sweep_across(subject, clip);
+  return run_turned(std::move(subject), std::move(clip), across, type, subject_fill, clip_fill);
+}
+
+// run_plain over contours the caller keeps: copied only when the axes are
+// exchanged.
+ClipperLib::Paths run_plain_kept(const ClipperLib::Paths& subject, const ClipperLib::Paths& clip,
+                                 ClipperLib::ClipType type, ClipperLib::PolyFillType subject_fill,
+                                 ClipperLib::PolyFillType clip_fill) {
+  if (sweep_across(subject, clip)) return run_turned(subject, clip, true, type, subject_fill, clip_fill);
+  return execute_library(subject, clip, type, subject_fill, clip_fill, [] {});
 }
 
 // The loops' region united by one run of the library, listed as
@@ -995,9 +1022,8 @@ void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType
     // rounds its crossing points to the grid: an edge can thus pass a vertex
     // nearby on the wrong side, and the loops then cross in a sliver there.
     // Snap-rounded first, the contours meet only at grid points and the run
-    // rounds nothing. Runs whose loops do not cross pay only for a copy of
-    // their contours and the check.
-    flatten_paths(run_plain(subject, clip, type, fill, fill), out, mend);
+    // rounds nothing. Runs whose loops do not cross pay only for the check.
+    flatten_paths(run_plain_kept(subject, clip, type, fill, fill), out, mend);
     if (loops_cross(out, first)) {
       out.resize(first);
       snap_rounded(subject, clip);
@@ -1053,15 +1079,18 @@ void run_non_zero(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib:
   // wrong already, and the whole is made again from the contours
   // snap-rounded.
   const size_t from = out.size();
-  const bool exact = on_grid_crossings(subject, clip);
-  ClipperLib::Paths kept_subject, kept_clip;
-  if (!exact) kept_subject = subject, kept_clip = clip;
-  run(std::move(subject), std::move(clip), type, ClipperLib::pftNonZero, out, false);
+  if (on_grid_crossings(subject, clip)) {
+    run(std::move(subject), std::move(clip), type, ClipperLib::pftNonZero, out, false);
+    renest(out, from);
+    return;
+  }
+  // As run does without mending; the contours are kept for the second try.
+  flatten_paths(run_plain_kept(subject, clip, type, ClipperLib::pftNonZero, ClipperLib::pftNonZero), out, false);
   renest(out, from);
-  if (exact || !loops_cross(out, from)) return;
+  if (!loops_cross(out, from)) return;
   out.resize(from);
-  snap_rounded(kept_subject, kept_clip);
-  run(std::move(kept_subject), std::move(kept_clip), type, ClipperLib::pftNonZero, out, false);
+  snap_rounded(subject, clip);
+  run(std::move(subject), std::move(clip), type, ClipperLib::pftNonZero, out, false);
   renest(out, from);
 }
 
