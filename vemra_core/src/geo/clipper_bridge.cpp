@@ -1267,8 +1267,11 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from) {
   };
   // Pairs of edges whose boxes overlap, found in a grid of square cells about
   // twice the mean edge's extent: each pair is looked at in the one cell that
-  // holds the lower left corner of the overlap. Edges spanning many cells
-  // (long slanted ones) make the grid a poor fit: a sweep over x takes those.
+  // holds the lower left corner of the overlap. An edge whose box spans many
+  // cells (a long slanted one) is entered only in the cells its segment
+  // passes, which hold every point where it can meet another edge; a pair
+  // with such an edge is looked at once however many cells it shares. Where
+  // the grid fits too poorly, a sweep over x takes the edges.
   if (edges.empty()) return false;
   ClipperLib::cInt x0 = INT64_MAX, y0 = INT64_MAX, y1 = INT64_MIN;
   long double extent = 0;
@@ -1281,33 +1284,68 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from) {
   auto cell = [&](ClipperLib::cInt v, ClipperLib::cInt origin) { return static_cast<uint64_t>((v - origin) / side); };
   const uint64_t rows = cell(y1, y0) + 1;
   std::vector<KeyedMember> in_cell;  // (cell, edge)
+  std::vector<char> walked(edges.size(), 0);  // entered along its segment
   bool gridded = rows < (uint64_t{1} << 31);
   for (uint32_t k = 0; k < edges.size() && gridded; ++k) {
     const Edge& e = edges[k];
     const uint64_t cx0 = cell(e.x0, x0), cx1 = cell(e.x1, x0), cy0 = cell(e.y0, y0), cy1 = cell(e.y1, y0);
-    if (cx1 >= (uint64_t{1} << 31) || (cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 64 || in_cell.size() > 16 * edges.size()) {
+    if (cx1 >= (uint64_t{1} << 31) || in_cell.size() > 16 * edges.size()) {
       gridded = false;
       break;
     }
-    for (uint64_t cx = cx0; cx <= cx1; ++cx)
-      for (uint64_t cy = cy0; cy <= cy1; ++cy) in_cell.push_back({cx * rows + cy, k});
+    if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) <= 64 || e.x0 == e.x1 || e.y0 == e.y1) {
+      for (uint64_t cx = cx0; cx <= cx1; ++cx)
+        for (uint64_t cy = cy0; cy <= cy1; ++cy) in_cell.push_back({cx * rows + cy, k});
+      continue;
+    }
+    walked[k] = 1;
+    // Column by column: the segment over the column's closed x range lies
+    // between the floor and the ceiling of its y at the range's ends.
+    const Point& a = point(e.loop, e.at);
+    const Point& b = point(e.loop, e.at + 1);
+    const __int128 run = b.X - a.X, rise = b.Y - a.Y;
+    auto y_floor = [&](ClipperLib::cInt x) {
+      __int128 n = static_cast<__int128>(x - a.X) * rise, d = run;
+      if (d < 0) n = -n, d = -d;
+      const __int128 q = n / d;
+      return static_cast<ClipperLib::cInt>(a.Y + (q * d > n ? q - 1 : q));
+    };
+    for (uint64_t cx = cx0; cx <= cx1; ++cx) {
+      const ClipperLib::cInt from = std::max(e.x0, x0 + static_cast<ClipperLib::cInt>(cx) * side);
+      const ClipperLib::cInt to = std::min(e.x1, x0 + static_cast<ClipperLib::cInt>(cx + 1) * side);
+      const ClipperLib::cInt ya = y_floor(from), yb = y_floor(to);
+      // The ceiling is at most one above the floor.
+      const uint64_t lo = cell(std::max(std::min(ya, yb), e.y0), y0);
+      const uint64_t hi = cell(std::min(std::max(ya, yb) + 1, e.y1), y0);
+      for (uint64_t cy = lo; cy <= hi; ++cy) in_cell.push_back({cx * rows + cy, k});
+    }
   }
   if (gridded) {
     std::vector<KeyedMember> spare;
     radix_sort(
         in_cell, [](const KeyedMember& m) { return m.key; }, spare);
+    std::vector<std::pair<uint32_t, uint32_t>> walked_pairs;
     for (size_t i = 0; i < in_cell.size();) {
       size_t j = i + 1;
       while (j < in_cell.size() && in_cell[j].key == in_cell[i].key) ++j;
       for (size_t m = i; m < j; ++m)
         for (size_t o = m + 1; o < j; ++o) {
-          const Edge &e = edges[in_cell[m].member], &f = edges[in_cell[o].member];
+          const uint32_t u = in_cell[m].member, w = in_cell[o].member;
+          const Edge &e = edges[u], &f = edges[w];
           if (f.x1 < e.x0 || e.x1 < f.x0 || f.y1 < e.y0 || e.y1 < f.y0) continue;
+          if (walked[u] || walked[w]) {
+            walked_pairs.emplace_back(std::min(u, w), std::max(u, w));
+            continue;
+          }
           if (cell(std::max(e.x0, f.x0), x0) * rows + cell(std::max(e.y0, f.y0), y0) != in_cell[i].key) continue;
           if (cross(e, f)) return true;
         }
       i = j;
     }
+    std::sort(walked_pairs.begin(), walked_pairs.end());
+    walked_pairs.erase(std::unique(walked_pairs.begin(), walked_pairs.end()), walked_pairs.end());
+    for (const auto& [u, w] : walked_pairs)
+      if (cross(edges[u], edges[w])) return true;
   } else {
     std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.x0 < f.x0; });
     std::vector<uint32_t> active;

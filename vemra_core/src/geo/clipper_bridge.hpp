@@ -151,8 +151,10 @@ bool on_grid_crossings(const std::vector<ClipperLib::Path>& paths, const std::ve
 // itself other than where neighbouring edges share their end, two loops'
 // edges cross inside both, or where two loops meet at a point one passes
 // from one side of the other to the other. Loops that share a stretch of
-// edge are taken as touching there. Exact; about n log n in edges when few
-// edges span any vertical line.
+// edge are taken as touching there. Exact; about n log n in edges plus the
+// cells of a grid of the mean edge's size that long edges pass, unless the
+// loops lie so far apart for their edges' size that the grid cannot hold
+// them, when the cost grows with the edges that span each vertical line.
 bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from = 0);
 
 // The box of the contour's points; empty (x1 < x0) for none.

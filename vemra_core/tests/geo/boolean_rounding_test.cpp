@@ -248,13 +248,27 @@ TEST(RoundedCrossings, loops_cross_answers_as_its_pairwise_twin_on_the_library_p
   // Plain runs of the library over slanted soups: some results cross, most
   // do not, many touch.
   size_t crossing = 0, runs = 0;
+  // Besides the soup alone: long slanted slivers across it, edges far longer
+  // than the rest that the check's grid enters along their segments (one, or
+  // two that cross each other and the soup); and a second copy of the soup
+  // so far away that the grid would need too many rows, which the check
+  // takes by its sweep instead.
+  enum Extra { kNone, kSliver, kCrossingSlivers, kFarCopy };
   for (int count : {2, 6, 20})
-    for (bool sliver : {false, true})
+    for (Extra extra : {kNone, kSliver, kCrossingSlivers, kFarCopy})
       for (uint64_t seed = 1; seed <= 200; ++seed) {
         Paths input = paths_of(soup(seed * 7 + static_cast<uint64_t>(count), count, 200));
-        // A long slanted sliver across the soup: one edge far longer than
-        // the rest, which the check takes by its sweep instead of its grid.
-        if (sliver) input.push_back({{-20000, -20000}, {20000, 20003}, {-20000, -19996}});
+        if (extra == kSliver || extra == kCrossingSlivers)
+          input.push_back({{-20000, -20000}, {20000, 20003}, {-20000, -19996}});
+        if (extra == kCrossingSlivers) input.push_back({{-17000, 21000}, {19000, -23001}, {-17003, 21004}});
+        if (extra == kFarCopy) {
+          const size_t n = input.size();
+          for (size_t k = 0; k < n; ++k) {
+            ClipperLib::Path far = input[k];
+            for (Point& q : far) q.Y += ClipperLib::cInt{1} << 40;
+            input.push_back(std::move(far));
+          }
+        }
         ClipperLib::Clipper clipper;
         clipper.AddPaths(input, ClipperLib::ptSubject, true);
         ClipperLib::Paths raw;
@@ -262,7 +276,7 @@ TEST(RoundedCrossings, loops_cross_answers_as_its_pairwise_twin_on_the_library_p
         Paths loops;
         cb::flatten_paths(std::move(raw), loops);
         const bool fast = cb::loops_cross(loops);
-        EXPECT_EQ(fast, loops_cross_by_pairs(loops)) << count << " contours, seed " << seed << ", sliver " << sliver;
+        EXPECT_EQ(fast, loops_cross_by_pairs(loops)) << count << " contours, seed " << seed << ", extra " << extra;
         crossing += fast;
         ++runs;
       }
