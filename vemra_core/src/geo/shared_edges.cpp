@@ -1,6 +1,7 @@
 #include "geo/shared_edges.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <numeric>
 
@@ -72,6 +73,59 @@ bool within_diagonal_range(const Point& p) {
   return -kLimit < p.X && p.X < kLimit && -kLimit < p.Y && p.Y < kLimit;
 }
 
+// A slanted edge, kept aside until its line is known to hold another edge.
+struct SlantEdge {
+  Point a, b;
+  uint32_t loop;
+};
+
+// A key equal for all edges on one line: the line's slope and its height at
+// x = 0, as the doubles nearest to them. Each is a quotient of integers that
+// a double holds exactly, so the same line rounds alike whichever of its
+// edges gives it. 0 where those integers reach 2^53.
+uint64_t line_key(const Point& a, const Point& b) {
+  constexpr int64_t kExact = int64_t{1} << 53;
+  int64_t dx = b.X - a.X, dy = b.Y - a.Y;
+  if (dx < 0) dx = -dx, dy = -dy;
+  if (dx >= kExact || dy >= kExact || dy <= -kExact) return 0;
+  const __int128 n = static_cast<__int128>(dx) * a.Y - static_cast<__int128>(dy) * a.X;
+  if (n >= kExact || n <= -kExact) return 0;
+  const double slope = static_cast<double>(dy) / static_cast<double>(dx);
+  const double height = static_cast<double>(static_cast<int64_t>(n)) / static_cast<double>(dx);
+  uint64_t h = std::bit_cast<uint64_t>(slope) * 0x9E3779B97F4A7C15ULL ^ std::bit_cast<uint64_t>(height);
+  h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ULL;
+  return (h ^ (h >> 29)) | 1;
+}
+
+// Marks in `shared` the edges whose key another edge has too, and those
+// without a key: only they can lie on a line with another edge.
+void mark_shared_keys(const std::vector<uint64_t>& keys, std::vector<char>& shared) {
+  struct Slots;
+  struct Firsts;
+  Scratch<uint64_t, Slots> slot_keys;
+  Scratch<uint32_t, Firsts> slot_firsts;
+  std::vector<uint64_t>& slots = *slot_keys;
+  std::vector<uint32_t>& first = *slot_firsts;
+  const size_t mask = std::bit_ceil(2 * keys.size()) - 1;
+  slots.assign(mask + 1, 0);
+  first.resize(mask + 1);
+  shared.assign(keys.size(), 0);
+  for (uint32_t i = 0; i < keys.size(); ++i) {
+    const uint64_t k = keys[i];
+    if (k == 0) {
+      shared[i] = 1;
+      continue;
+    }
+    size_t at = (k >> 20) & mask;
+    while (slots[at] != 0 && slots[at] != k) at = (at + 1) & mask;
+    if (slots[at] == 0) {
+      slots[at] = k, first[at] = i;
+    } else {
+      shared[i] = shared[first[at]] = 1;
+    }
+  }
+}
+
 __int128 twice_area(const ClipperLib::Path& p) {
   __int128 a = 0;
   for (size_t i = 0; i < p.size(); ++i) {
@@ -103,6 +157,15 @@ Pairs shared_edge_pairs(const std::vector<ClipperLib::Path>& loops, size_t from)
   Scratch<AxisSpan, Falling> falling_spans;
   std::vector<AxisSpan>& rising = *rising_spans;
   std::vector<AxisSpan>& falling = *falling_spans;
+  struct SlantEdges;
+  struct SlantKeys;
+  struct SlantShared;
+  Scratch<SlantEdge, SlantEdges> slant_edge_list;
+  Scratch<uint64_t, SlantKeys> slant_keys;
+  Scratch<char, SlantShared> slant_shared;
+  std::vector<SlantEdge>& slant_edges = *slant_edge_list;
+  std::vector<uint64_t>& keys = *slant_keys;
+  std::vector<char>& shared = *slant_shared;
   for (size_t k = from; k < loops.size(); ++k) {
     const ClipperLib::Path& p = loops[k];
     const auto loop = static_cast<uint32_t>(k);
@@ -118,14 +181,26 @@ Pairs shared_edge_pairs(const std::vector<ClipperLib::Path>& loops, size_t from)
       } else if (a.X - b.X == b.Y - a.Y && within_diagonal_range(a)) {
         falling.push_back({a.Y + a.X, std::min(a.X, b.X), std::max(a.X, b.X), loop});
       } else {
-        int64_t dx = b.X - a.X, dy = b.Y - a.Y;
-        if (dx < 0) dx = -dx, dy = -dy;
-        const auto g = static_cast<int64_t>(std::gcd(static_cast<uint64_t>(dx), static_cast<uint64_t>(std::llabs(dy))));
-        dx /= g, dy /= g;
-        const __int128 offset = static_cast<__int128>(dx) * a.Y - static_cast<__int128>(dy) * a.X;
-        slants.push_back({dx, dy, offset, std::min(a.X, b.X), std::max(a.X, b.X), loop});
+        slant_edges.push_back({a, b, loop});
+        keys.push_back(line_key(a, b));
       }
     }
+  }
+  // Other slanted edges are keyed by their exact line: a reduced direction
+  // and an offset, dearer to find and to sort. Nearly every slanted line in a
+  // layout holds one edge: only edges whose line key is not their own alone
+  // are keyed so.
+  mark_shared_keys(keys, shared);
+  for (size_t k = 0; k < slant_edges.size(); ++k) {
+    if (!shared[k]) continue;
+    const Point& a = slant_edges[k].a;
+    const Point& b = slant_edges[k].b;
+    int64_t dx = b.X - a.X, dy = b.Y - a.Y;
+    if (dx < 0) dx = -dx, dy = -dy;
+    const auto g = static_cast<int64_t>(std::gcd(static_cast<uint64_t>(dx), static_cast<uint64_t>(std::llabs(dy))));
+    dx /= g, dy /= g;
+    const __int128 offset = static_cast<__int128>(dx) * a.Y - static_cast<__int128>(dy) * a.X;
+    slants.push_back({dx, dy, offset, std::min(a.X, b.X), std::max(a.X, b.X), slant_edges[k].loop});
   }
   Pairs out;
   overlaps(rows, out);

@@ -143,19 +143,50 @@ Paths random_loops(test::Lcg& rng, size_t count, uint64_t span) {
   return out;
 }
 
+// Parallelograms and triangles with slanted sides on a few directions (one
+// of them given twice, unreduced), on a coarse grid: many slanted edges lie
+// on one line and share stretches, many more lie on parallel lines apart.
+Paths slanted_strips(test::Lcg& rng, size_t count, uint64_t span) {
+  static constexpr ClipperLib::cInt kDirections[][2] = {{3, 1}, {6, 2}, {5, 2}, {2, -3}};
+  Paths out;
+  for (size_t n = 0; n < count; ++n) {
+    const auto x = static_cast<ClipperLib::cInt>(rng.below(span)), y = static_cast<ClipperLib::cInt>(rng.below(span));
+    const auto* d = kDirections[rng.below(4)];
+    const auto t = static_cast<ClipperLib::cInt>(1 + rng.below(3)), h = static_cast<ClipperLib::cInt>(1 + rng.below(3));
+    const ClipperLib::IntPoint a{x, y}, b{x + t * d[0], y + t * d[1]};
+    ClipperLib::Path p;
+    if (rng.below(2) == 0) {
+      p = {a, b, {b.X, b.Y + h}, {a.X, a.Y + h}};
+    } else {
+      p = {a, b, {a.X, a.Y + h}};
+    }
+    if (rng.below(2) == 0) std::reverse(p.begin(), p.end());
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
 TEST(SharedEdges, pairs_by_line_group_the_loops_as_every_pair_of_edges_does) {
   test::Lcg rng(7);
-  size_t sharing = 0;
-  for (int round = 0; round < 400; ++round) {
-    const Paths loops = random_loops(rng, 1 + rng.below(12), round % 2 == 0 ? 12 : 40);
+  size_t sharing = 0, slanted_sharing = 0;
+  for (int round = 0; round < 800; ++round) {
+    const bool slanted = round >= 400;
+    Paths loops = slanted ? slanted_strips(rng, 1 + rng.below(12), round % 2 == 0 ? 8 : 30)
+                          : random_loops(rng, 1 + rng.below(12), round % 2 == 0 ? 12 : 40);
+    // Far out, where a slanted line's height at x = 0 is too large to key
+    // the line cheaply: such edges are all keyed exactly.
+    if (round % 4 == 3)
+      for (ClipperLib::Path& p : loops)
+        for (ClipperLib::IntPoint& q : p) q.X += ClipperLib::cInt{1} << 52, q.Y -= ClipperLib::cInt{1} << 52;
     const auto fast = cb::shared_edge_pairs(loops);
     const auto slow = shared_pairs_by_pairs(loops);
     EXPECT_EQ(fast.empty(), slow.empty()) << "round " << round;
     const std::set<std::pair<uint32_t, uint32_t>> all(slow.begin(), slow.end());
     for (const auto& p : fast) EXPECT_TRUE(all.count(p)) << "round " << round << ": " << p.first << ", " << p.second;
     EXPECT_EQ(groups_of(loops.size(), fast), groups_of(loops.size(), slow)) << "round " << round;
-    sharing += !slow.empty();
+    (slanted ? slanted_sharing : sharing) += !slow.empty();
   }
+  EXPECT_GT(slanted_sharing, 100u);
   EXPECT_GT(sharing, 100u);  // the inputs do share edges
   // Only the loops from `from` on are read.
   const Paths two = {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{4, 0}, {8, 0}, {8, 4}, {4, 4}}};
