@@ -1218,9 +1218,10 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from) {
                        static_cast<uint32_t>(k), static_cast<uint32_t>(i)});
     }
   }
+  // `at` below twice the loop's size; a subtraction, not a division, wraps it.
   auto point = [&](uint32_t loop, size_t at) -> const Point& {
     const ClipperLib::Path& p = loops[loop];
-    return p[at % p.size()];
+    return p[at < p.size() ? at : at - p.size()];
   };
   // Where two loops meet at an end of an edge: the point, and how the loop
   // passes through it (from d1 to d2, as directions away from it).
@@ -1253,8 +1254,9 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from) {
     if (e.loop == f.loop) {
       // Neighbours share an end; collinear points are gone, so they meet
       // nowhere else.
-      const size_t n = loops[e.loop].size();
-      if ((e.at + 1) % n == f.at || (f.at + 1) % n == e.at) return false;
+      const size_t last = loops[e.loop].size() - 1;
+      if (e.at + 1 == f.at || f.at + 1 == e.at || (e.at == last && f.at == 0) || (f.at == last && e.at == 0))
+        return false;
       return segments_meet(a, b, c, d);
     }
     const int d1 = turn(a, b, c), d2 = turn(a, b, d), d3 = turn(c, d, a), d4 = turn(c, d, b);
@@ -1285,6 +1287,9 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from) {
   const uint64_t rows = cell(y1, y0) + 1;
   std::vector<KeyedMember> in_cell;  // (cell, edge)
   std::vector<char> walked(edges.size(), 0);  // entered along its segment
+  // The cell of each edge's lower left corner: that of the overlap of two
+  // boxes is the greater of theirs on each axis.
+  std::vector<std::pair<uint32_t, uint32_t>> corner(edges.size());
   bool gridded = rows < (uint64_t{1} << 31);
   for (uint32_t k = 0; k < edges.size() && gridded; ++k) {
     const Edge& e = edges[k];
@@ -1293,6 +1298,7 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from) {
       gridded = false;
       break;
     }
+    corner[k] = {static_cast<uint32_t>(cx0), static_cast<uint32_t>(cy0)};
     if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) <= 64 || e.x0 == e.x1 || e.y0 == e.y1) {
       for (uint64_t cx = cx0; cx <= cx1; ++cx)
         for (uint64_t cy = cy0; cy <= cy1; ++cy) in_cell.push_back({cx * rows + cy, k});
@@ -1337,7 +1343,8 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from) {
             walked_pairs.emplace_back(std::min(u, w), std::max(u, w));
             continue;
           }
-          if (cell(std::max(e.x0, f.x0), x0) * rows + cell(std::max(e.y0, f.y0), y0) != in_cell[i].key) continue;
+          const uint64_t cx = std::max(corner[u].first, corner[w].first), cy = std::max(corner[u].second, corner[w].second);
+          if (cx * rows + cy != in_cell[i].key) continue;
           if (cross(e, f)) return true;
         }
       i = j;
