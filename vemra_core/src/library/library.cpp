@@ -239,9 +239,13 @@ std::optional<InstanceCycle> Library::find_cycle(CellId id) const {
 }
 
 bool Library::reaches(CellId from, CellId to) const {
-  if (from == to) return true;
-  std::unordered_set<CellId> seen{from};
-  std::vector<CellId> todo{from};
+  return reaches_from_any(std::span<const CellId>(&from, 1), to);
+}
+
+bool Library::reaches_from_any(std::span<const CellId> from, CellId to) const {
+  if (std::find(from.begin(), from.end(), to) != from.end()) return true;
+  std::unordered_set<CellId> seen(from.begin(), from.end());
+  std::vector<CellId> todo(seen.begin(), seen.end());
   while (!todo.empty()) {
     const Cell* cell = get_cell(todo.back());
     todo.pop_back();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -89,9 +90,14 @@ class Library {
   // cyclic hierarchies. An insertion of `child` into `parent` closes a cycle
   // exactly when reaches(child, parent).
   bool reaches(CellId from, CellId to) const;
+  // Whether reaches(f, to) for some f of `from`, in one walk that enters
+  // each cell once.
+  bool reaches_from_any(std::span<const CellId> from, CellId to) const;
   // Whether `ancestor` is reached from `cell` through the recorded parents
   // (not `cell` itself); safe on cyclic records.
   bool has_ancestor(CellId cell, CellId ancestor) const;
+  // Whether has_ancestor(cell, a) for some a of `ancestors`, in one walk.
+  bool has_any_ancestor(CellId cell, std::span<const CellId> ancestors) const;
 
   // --- insertion across cells, with region and keep-out upkeep ---
   // Checked insertion. Without a technology: add_shape_to_cell_unchecked.

@@ -39,6 +39,10 @@ void add_to_keep_out(Cell& cell, const Boundary& delta) {
 }  // namespace
 
 bool Library::has_ancestor(CellId cell, CellId ancestor) const {
+  return has_any_ancestor(cell, std::span<const CellId>(&ancestor, 1));
+}
+
+bool Library::has_any_ancestor(CellId cell, std::span<const CellId> ancestors) const {
   std::unordered_set<CellId> seen{cell};
   std::vector<CellId> todo{cell};
   while (!todo.empty()) {
@@ -46,7 +50,7 @@ bool Library::has_ancestor(CellId cell, CellId ancestor) const {
     todo.pop_back();
     if (!c) continue;
     for (CellId p : c->parents) {
-      if (p == ancestor) return true;
+      if (std::find(ancestors.begin(), ancestors.end(), p) != ancestors.end()) return true;
       if (seen.insert(p).second) todo.push_back(p);
     }
   }
@@ -117,9 +121,11 @@ bool Library::add_instance_to_cell(CellId parent_id, CellId child_id, Instance i
   Cell* child = get_cell(child_id);
   if (!parent || !child) return false;
   // A cell inside its own subtree would make every walk up or down endless.
-  if (reaches(child_id, parent_id) || reaches(instance.cell_id, parent_id) || has_ancestor(parent_id, child_id) ||
-      has_ancestor(parent_id, instance.cell_id))
-    return false;
+  // The instance's master is usually the child itself: each direction is
+  // then one walk, not two over the same cells.
+  const CellId masters[] = {child_id, instance.cell_id};
+  const std::span<const CellId> both(masters, child_id == instance.cell_id ? 1 : 2);
+  if (reaches_from_any(both, parent_id) || has_any_ancestor(parent_id, both)) return false;
   Boundary delta = placed(child->cell_boundary, instance.translate);
   add_to_keep_out(*parent, delta);
   parent->instances.push_back(std::move(instance));

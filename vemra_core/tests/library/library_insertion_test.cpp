@@ -210,6 +210,7 @@ TEST(InstanceInsertion, unknown_cells_and_cycles_are_refused_without_change) {
   EXPECT_FALSE(lib.add_instance_to_cell(CellId::id(77), a, Instance{"x", a, {}}));
   EXPECT_FALSE(lib.add_instance_to_cell(a, CellId::id(77), Instance{"x", CellId::id(77), {}}));
   ASSERT_TRUE(lib.add_instance_to_cell(a, b, Instance{"b", b, {}}));
+  CellId e = lib.create_cell("e");  // unrelated to both
   struct Case {
     const char* what;
     CellId parent, child, instance_cell;
@@ -217,6 +218,7 @@ TEST(InstanceInsertion, unknown_cells_and_cycles_are_refused_without_change) {
       {"the parent's own parent", b, a, a},
       {"the cell itself", a, a, a},
       {"an instance naming the parent", b, b, a},
+      {"an unrelated child whose instance names the parent's parent", b, e, a},
   };
   for (const Case& c : cases) {
     const uint64_t version = lib.get_cell(c.parent)->version;
@@ -227,7 +229,10 @@ TEST(InstanceInsertion, unknown_cells_and_cycles_are_refused_without_change) {
   CellId d = lib.create_cell("d");
   lib.get_cell(d)->parents.insert(b);
   EXPECT_FALSE(lib.add_instance_to_cell(d, b, Instance{"b", b, {}}));
+  EXPECT_FALSE(lib.add_instance_to_cell(d, e, Instance{"b", b, {}}));  // only the instance names it
   EXPECT_EQ(lib.get_cell(b)->parents.count(d), 0u);
+  EXPECT_EQ(lib.get_cell(e)->parents.count(d), 0u);
+  EXPECT_TRUE(lib.add_instance_to_cell(d, e, Instance{"e", e, {}}));
 }
 
 TEST(Propagation, ends_on_a_cyclic_parent_record) {
