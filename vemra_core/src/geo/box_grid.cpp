@@ -21,6 +21,7 @@ void BoxGrid::insert(uint32_t id, const AABB& box) {
   } else {
     s.kind = size_class(box);
     s.cell = cell_key(int64_t{box.min.x} >> s.kind, int64_t{box.min.y} >> s.kind);
+    occupied_ |= uint64_t{1} << s.kind;
   }
   list_of(s).push_back({box, id});
   ++size_;
@@ -29,7 +30,9 @@ void BoxGrid::insert(uint32_t id, const AABB& box) {
 void BoxGrid::drop_if_empty(const Slot& s) {
   if (s.kind == kOdd) return;
   auto it = classes_[s.kind].find(s.cell);
-  if (it->second.empty()) classes_[s.kind].erase(it);
+  if (!it->second.empty()) return;
+  classes_[s.kind].erase(it);
+  if (classes_[s.kind].empty()) occupied_ &= ~(uint64_t{1} << s.kind);
 }
 
 void BoxGrid::remove(uint32_t id) {
@@ -56,6 +59,7 @@ void BoxGrid::renumber(uint32_t from, uint32_t to) {
 
 void BoxGrid::clear() {
   for (Cells& c : classes_) c.clear();
+  occupied_ = 0;
   odd_.clear();
   slot_.clear();
   size_ = 0;

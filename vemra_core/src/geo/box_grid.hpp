@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -60,6 +61,10 @@ class BoxGrid {
   void drop_if_empty(const Slot& s);
 
   std::array<Cells, kClasses> classes_;
+  // Bit c set while class c holds a box: a query skips the empty classes
+  // without reading their maps, which a grid kept beside each of many small
+  // boundaries would otherwise fetch from memory every time.
+  uint64_t occupied_ = 0;
   std::vector<Entry> odd_;
   std::vector<Slot> slot_;  // by id
   size_t size_ = 0;
@@ -70,9 +75,9 @@ void BoxGrid::for_each_touching(const AABB& query, Visit&& visit) const {
   for (const Entry& e : odd_)
     if (boxes_touch(e.box, query)) visit(e.id);
   const bool ordinary = query.min.x <= query.max.x && query.min.y <= query.max.y;
-  for (size_t c = 0; c < kClasses; ++c) {
+  for (uint64_t todo = occupied_; todo != 0; todo &= todo - 1) {
+    const auto c = static_cast<size_t>(std::countr_zero(todo));
     const Cells& cells = classes_[c];
-    if (cells.empty()) continue;
     auto scan = [&](const std::vector<Entry>& list) {
       for (const Entry& e : list)
         if (boxes_touch(e.box, query)) visit(e.id);
