@@ -56,14 +56,21 @@ void merge_indexed(Boundary& region, RegionIndex& index, const Boundary& add) {
   for (const Shape& s : add.shapes) {
     if (!s.is_path()) todo.push_back(s.aabb());
   }
-  // A set, not a flag per member: one merge must not cost a pass over the region.
+  // A set, not a flag per member: one merge must not cost a pass over the
+  // region. Most merges take a few members, found faster in the list itself.
+  constexpr size_t kListed = 16;
   std::unordered_set<size_t> is_taken;
+  auto newly_taken = [&](size_t pos) {
+    if (taken.size() < kListed) return std::find(taken.begin(), taken.end(), pos) == taken.end();
+    if (is_taken.empty()) is_taken.insert(taken.begin(), taken.end());
+    return is_taken.insert(pos).second;
+  };
   while (!todo.empty()) {
     const AABB box = todo.back();
     todo.pop_back();
     index.for_each_touching(box, [&](size_t pos) {
       if (region.shapes[pos].is_path()) return;
-      if (!is_taken.insert(pos).second) return;
+      if (!newly_taken(pos)) return;
       taken.push_back(pos);
       todo.push_back(region.shapes[pos].aabb());
     });

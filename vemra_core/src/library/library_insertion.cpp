@@ -25,9 +25,10 @@ void report(const DrcError& error) {
 
 // The members placed by `t`, as a boundary (not compacted).
 Boundary placed(const Boundary& b, const Translate& t) {
-  Boundary out;
-  for (Shape& s : transformed_shapes(b.shapes, t)) out.push(std::move(s));
-  return out;
+  std::vector<Shape> shapes = transformed_shapes(b.shapes, t);
+  AABB box = kEmptyAABB;
+  for (const Shape& s : shapes) box = AABB::union_of(box, s.aabb());
+  return Boundary(std::move(shapes), box);
 }
 
 // Adds the members to a cell's keep-out boundary: united with the members

@@ -1,0 +1,133 @@
+// The keep-out boundaries that insertions keep up shape by shape and carry
+// up the hierarchy, against the same regions built afresh with full
+// compactions once the hierarchy is complete.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "drc/interaction.hpp"
+#include "geo/boolean.hpp"
+#include "geo/printers.hpp"
+#include "library/library.hpp"
+#include "support/lcg.hpp"
+#include "support/regions.hpp"
+#include "util/numeric.hpp"
+
+namespace vemra {
+namespace {
+
+using test::L;
+using test::rect;
+
+std::vector<Polygon> polygons_of(const Boundary& b) {
+  std::vector<Polygon> out;
+  for (const Shape& s : b.shapes) out.push_back(s.to_polygon());
+  return out;
+}
+
+// Twice the area of a polygon set, holes counting negative.
+__int128 twice_area(const std::vector<Polygon>& ps) {
+  __int128 a = 0;
+  for (const Polygon& p : ps) {
+    const auto& v = p.vertices();
+    for (size_t i = 0; i < v.size(); ++i) {
+      const Vertex& s = v[i];
+      const Vertex& t = v[(i + 1) % v.size()];
+      a += static_cast<__int128>(s.x) * t.y - static_cast<__int128>(t.x) * s.y;
+    }
+  }
+  return a;
+}
+
+__int128 area_outside(const Boundary& a, const Boundary& b) {
+  return twice_area(run_int(contours_int(polygons_of(a)), contours_int(polygons_of(b)), BooleanRule::Difference));
+}
+
+// `add` merged with a compaction of every member, not only the new ones.
+void merge_in_full(Boundary& into, const Boundary& add) {
+  into.forget_compaction();
+  into.merge(add);
+}
+
+Boundary placed(const Boundary& b, const Translate& t) {
+  Boundary out;
+  for (const Shape& s : b.shapes) out.push(s.transform(t));
+  return out;
+}
+
+Shape random_shape(test::Lcg& g) {
+  const auto x = static_cast<int32_t>(g.below(600)) - 300, y = static_cast<int32_t>(g.below(600)) - 300;
+  const auto w = static_cast<int32_t>(g.below(60)) + 2, h = static_cast<int32_t>(g.below(60)) + 2;
+  if (g.below(4) == 0) {
+    // An L, counter-clockwise: not every member is a rectangle.
+    return Shape(Polygon::make(
+        {{x, y}, {x + 2 * w, y}, {x + 2 * w, y + h}, {x + w, y + h}, {x + w, y + 2 * h}, {x, y + 2 * h}}));
+  }
+  return rect(x, y, x + w, y + h);
+}
+
+TEST(KeepOutUpkeep, equals_the_regions_built_afresh_on_random_hierarchies) {
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    Technology tech;
+    test::spacing(tech, L(1), L(2), 6);
+    // Layer 3 has no rule: its shapes count as they are.
+    Library lib = Library::with_technology("lib", tech);
+    test::Lcg g(seed);
+    const size_t count = 3 + g.below(6);
+    std::vector<CellId> ids;
+    for (size_t k = 0; k < count; ++k) ids.push_back(lib.create_cell(std::to_string(k)));
+    // What each cell received, in order: a grown shape or an instance.
+    struct Added {
+      std::optional<Boundary> grown;
+      size_t child = 0;
+      Translate at;
+    };
+    std::vector<std::vector<Added>> log(count);
+    std::vector<int> placements(count, 0);
+    for (int step = 0; step < 120; ++step) {
+      const size_t a = g.below(count);
+      // Two instances per parent at most: a shape reaches a cell once per
+      // path, and paths multiply with every level.
+      if (g.below(3) != 0 || a + 1 == count || placements[a] == 2) {
+        const LayerId layer = L(static_cast<uint16_t>(1 + g.below(3)));
+        const Shape shape = random_shape(g);
+        ASSERT_TRUE(lib.add_shape_to_cell_unchecked(ids[a], layer, shape));
+        Boundary alone;
+        alone.push(shape);
+        const uint32_t spacing = keep_out_spacing(tech, layer);
+        log[a].push_back({spacing == 0 ? alone : alone.expand(threshold_distance(spacing)), 0, {}});
+      } else {
+        // Parents come before their children: no cycle, but a cell may be
+        // reached along several paths and placed several times in one parent.
+        const size_t child = a + 1 + g.below(count - a - 1);
+        // Unmirrored only: a mirrored placement turns a polygon clockwise,
+        // and a clockwise member cancels area depending on what it meets
+        // first, so the two orders of building need not agree.
+        const Translate at{static_cast<int32_t>(g.below(800)) - 400, static_cast<int32_t>(g.below(800)) - 400,
+                           static_cast<Orientation>(g.below(4))};
+        ASSERT_TRUE(lib.add_instance_to_cell(ids[a], ids[child], Instance{"i", ids[child], at}));
+        ++placements[a];
+        log[a].push_back({std::nullopt, child, at});
+      }
+    }
+
+    // Children first, so that every instance finds its master's region done.
+    std::vector<Boundary> fresh(count);
+    for (size_t c = count; c-- > 0;) {
+      for (const Added& added : log[c])
+        merge_in_full(fresh[c], added.grown ? *added.grown : placed(fresh[added.child], added.at));
+      const Boundary& kept = lib.get_cell(ids[c])->cell_boundary;
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", cell " << c);
+      EXPECT_EQ(area_outside(kept, fresh[c]), 0);
+      EXPECT_EQ(area_outside(fresh[c], kept), 0);
+      EXPECT_EQ(twice_area(polygons_of(kept)), twice_area(polygons_of(fresh[c])));  // no piece counted twice
+      EXPECT_EQ(kept.aabb, fresh[c].aabb);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vemra
