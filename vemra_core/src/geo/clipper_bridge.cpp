@@ -363,6 +363,15 @@ std::vector<ClipperLib::Path> even_odd_loops(const ClipperLib::Path& walk) {
 
 std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vector<char>& ccw);
 
+// Whether a loop turns counter-clockwise, given its least point m and its
+// doubled area: the sign of the area; where rounding has left a sliver of
+// the loop crossing itself, the turn at m can disagree, and the area is what
+// the region keeps. Without area, the turn at m (a convex corner) decides.
+bool turns_ccw(const ClipperLib::Path& p, size_t m, __int128 area) {
+  const size_t n = p.size();
+  return area != 0 ? area > 0 : turn(p[m == 0 ? n - 1 : m - 1], p[m], p[(m + 1) % n]) > 0;
+}
+
 // Twice the area the loops cover when nested and each is turned by its depth.
 __int128 nested_area(const std::vector<ClipperLib::Path>& loops) {
   std::vector<char> ccw;
@@ -584,11 +593,8 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
     lowest[k] = m;
     const ClipperLib::IntPoint& prev = p[m == 0 ? n - 1 : m - 1];
     const ClipperLib::IntPoint& next = p[(m + 1) % n];
-    // The sign of the area; where rounding has left a sliver of the loop
-    // crossing itself, the turn at v can disagree, and the area is what the
-    // region keeps. Without area, the turn at v (a convex corner) decides.
     const __int128 area = doubled_area(p);
-    ccw[k] = area != 0 ? area > 0 : turn(prev, p[m], next) > 0;
+    ccw[k] = turns_ccw(p, m, area);
     size[k] = area < 0 ? -area : area;
     size_t from_prev = 0, to_next = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -752,6 +758,16 @@ void flatten_paths(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out, bo
   raw = {};
   cancel_pairs(loops);
   if (loops.empty()) return;
+  if (loops.size() == 1) {
+    // A lone loop lies in no other and holds none: an outer contour, turned
+    // counter-clockwise, as the nesting below would list it. Most small
+    // unions come out so, and they need no sweep.
+    ClipperLib::Path& p = loops.front();
+    const size_t m = static_cast<size_t>(std::min_element(p.begin(), p.end(), point_before) - p.begin());
+    if (!turns_ccw(p, m, doubled_area(p))) std::reverse(p.begin(), p.end());
+    out.push_back(std::move(p));
+    return;
+  }
   std::vector<char> ccw;
   const std::vector<int64_t> parent = nest(loops, ccw);
   const size_t count = loops.size();

@@ -844,5 +844,41 @@ TEST(ResultNesting, a_contour_running_a_stretch_twice_the_same_way_gives_its_eve
   }
 }
 
+TEST(ResultNesting, a_lone_loop_is_listed_as_the_nesting_sweep_lists_it) {
+  // A square far from everything else joins each contour: it makes two
+  // loops, which go through the sweep, and as the last outer loop it is
+  // listed last, after the contour's own loops.
+  const ClipperLib::Path far = {{100000, 100000}, {100010, 100000}, {100010, 100010}, {100000, 100010}};
+  test::Lcg g(31);
+  size_t single = 0;
+  for (int round = 0; round < 4000; ++round) {
+    ClipperLib::Path contour;
+    const size_t n = 3 + g.below(6);
+    const bool axis_parallel = g.below(2) == 0;
+    for (size_t k = 0; k < n; ++k) {
+      const auto x = static_cast<ClipperLib::cInt>(g.below(12)), y = static_cast<ClipperLib::cInt>(g.below(12));
+      // Axis-parallel contours repeat a coordinate of the point before,
+      // which brings collinear runs, touches and zero-area loops.
+      if (axis_parallel && k > 0) {
+        contour.push_back(k % 2 ? ClipperLib::IntPoint{x, contour.back().Y}
+                                : ClipperLib::IntPoint{contour.back().X, y});
+      } else {
+        contour.push_back({x, y});
+      }
+    }
+    for (const bool mend : {true, false}) {
+      std::vector<ClipperLib::Path> alone, with_far;
+      cb::flatten_paths({contour}, alone, mend);
+      cb::flatten_paths({contour, far}, with_far, mend);
+      ASSERT_FALSE(with_far.empty());
+      EXPECT_EQ(with_far.back(), far) << "round " << round;
+      with_far.pop_back();
+      ASSERT_EQ(alone, with_far) << "round " << round;
+      single += alone.size() == 1;
+    }
+  }
+  EXPECT_GT(single, 1000u);  // the lone-loop case was met often enough to count
+}
+
 }  // namespace
 }  // namespace vemra
