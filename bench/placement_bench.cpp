@@ -161,8 +161,73 @@ void BM_max_legal_translation(benchmark::State& state) {
   }
 }
 
+// Instance insertion across cells, each cell holding one square under a
+// spacing rule, so that every instance carries a keep-out that meets its
+// neighbours' and must be united with them. Chains of n cells are built
+// two ways: each new cell placed into the one made before it (the new
+// keep-out travels up through every cell above: n²/2 merges in all), and
+// each cell placed into a new parent (the cycle test walks the chain below).
+// A wide cell takes n instances of four masters, one call each. Each run
+// reports the top cell's keep-out members.
+enum class Build { Down, Up, Wide };
+
+void BM_add_instance(benchmark::State& state, Build build) {
+  const auto n = static_cast<size_t>(state.range(0));
+  Technology tech;
+  add_rule(tech, RuleKind::min_spacing(5), RuleScope::intra(kMetal));
+  size_t members = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Library lib = Library::with_technology("bench", tech);
+    std::vector<CellId> cells;
+    for (size_t k = 0; k < (build == Build::Wide ? 4 : n); ++k) {
+      cells.push_back(lib.create_cell(fmt::format("C{}", k)));
+      lib.add_shape_to_cell(cells.back(), kMetal, rect_of({0, 0, 10 + static_cast<int32_t>(k % 4), 10}));
+    }
+    const CellId top = build == Build::Wide   ? lib.create_cell("TOP")
+                       : build == Build::Down ? cells.front()
+                                              : cells.back();
+    state.ResumeTiming();
+    if (build == Build::Wide) {
+      for (size_t k = 0; k < n; ++k) {
+        const CellId master = cells[k % 4];
+        const Translate at{static_cast<int32_t>(k % 1000) * 30, static_cast<int32_t>(k / 1000) * 30, Orientation::R0};
+        lib.add_instance_to_cell(top, master, Instance{"I", master, at});
+      }
+    } else {
+      for (size_t k = 1; k < n; ++k) {
+        const CellId parent = build == Build::Down ? cells[k - 1] : cells[k];
+        const CellId child = build == Build::Down ? cells[k] : cells[k - 1];
+        lib.add_instance_to_cell(parent, child, Instance{"I", child, {20, 0, Orientation::R0}});
+      }
+    }
+    members = lib.get_cell(top)->cell_boundary.shapes.size();
+  }
+  state.counters["top_members"] = static_cast<double>(members);
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(BM_add_instance, chain_down, Build::Down)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_add_instance, chain_up, Build::Up)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_add_instance, wide, Build::Wide)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_insert_spacing)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_insert_enclosure)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_is_legal_placement)
