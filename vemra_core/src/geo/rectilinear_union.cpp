@@ -140,12 +140,15 @@ struct ByYSpare;
 struct Ranks;
 struct Steps;
 struct StepsSpare;
+struct Marks;
+struct MarksSpare;
 
 // The boundary of the region where the contours wind non-zero (or above
 // zero, when `positive`), appended to `loops` / `ends` as loops stored back
 // to back, each with the region on its left: together they wind 1 inside
 // the region and 0 outside. All edges horizontal or vertical.
-void boundary_loops(const Packed& c, bool positive, ClipperLib::Path& loops, std::vector<size_t>& loop_ends) {
+void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::Path& loops,
+                    std::vector<size_t>& loop_ends) {
   const ClipperLib::Path& in = c.points;
   // The distinct y values in order, and each point's place among them, by
   // one radix sort: no comparison sort and no search per point.
@@ -201,25 +204,100 @@ void boundary_loops(const Packed& c, bool positive, ClipperLib::Path& loops, std
   Coverage coverage(static_cast<uint32_t>(ys.size() - 1));
   std::vector<Edge> edges;
   std::vector<Run> ranges, before, after;
+  std::vector<std::pair<Run, int64_t>> changes;
+  // Each edge marks its ends at its x: the y index doubled, 1 for a rise.
+  // Where the x's have many edges each (a grid), the marks of all of them
+  // are sorted at once by (x, y), in linear time; else those of each x on
+  // their own. The key of a mark, made unique to its x, is
+  // ((group × ys) + y) × 2 + rise, group counting the x's in order.
+  Scratch<uint64_t, Marks> mark_buffer;
+  std::vector<uint64_t>& marks = *mark_buffer;
+  size_t groups = 0;
+  for (size_t s = 0; s < steps.size(); ++s) groups += s == 0 || steps[s].x != steps[s - 1].x;
+  const uint64_t span = ys.size();
+  const bool sort_once = !each_step && steps.size() >= 8 * groups && groups < (uint64_t{1} << 30) &&
+                         span < (uint64_t{1} << 32);
+  auto mark = [](const Step& step, uint64_t base, bool start) {
+    const uint64_t rise = (step.delta > 0) == start ? 1 : 0;
+    return (base + (start ? step.y0 : step.y1)) << 1 | rise;
+  };
+  if (sort_once) {
+    marks.resize(2 * steps.size());
+    uint64_t base = 0;
+    for (size_t s = 0; s < steps.size(); ++s) {
+      if (s > 0 && steps[s].x != steps[s - 1].x) base += span;
+      marks[2 * s] = mark(steps[s], base, true);
+      marks[2 * s + 1] = mark(steps[s], base, false);
+    }
+    Scratch<uint64_t, MarksSpare> spare;
+    radix_sort(marks, [](uint64_t k) { return k; }, *spare);
+  }
+  uint64_t base = 0;
   for (size_t s = 0; s < steps.size();) {
     const cInt x = steps[s].x;
     ranges.clear();
     const size_t from = s;
-    for (; s < steps.size() && steps[s].x == x; ++s) ranges.emplace_back(steps[s].y0, steps[s].y1);
-    std::sort(ranges.begin(), ranges.end());
-    size_t merged = 0;
-    for (const Run& r : ranges) {
-      if (merged > 0 && r.first <= ranges[merged - 1].second) {
-        ranges[merged - 1].second = std::max(ranges[merged - 1].second, r.second);
+    for (; s < steps.size() && steps[s].x == x; ++s) {}
+    if (each_step) {
+      for (size_t k = from; k < s; ++k) ranges.emplace_back(steps[k].y0, steps[k].y1);
+      std::sort(ranges.begin(), ranges.end());
+      size_t merged = 0;
+      for (const Run& r : ranges) {
+        if (merged > 0 && r.first <= ranges[merged - 1].second) {
+          ranges[merged - 1].second = std::max(ranges[merged - 1].second, r.second);
+        } else {
+          ranges[merged++] = r;
+        }
+      }
+      ranges.resize(merged);
+    } else {
+      // Edges at one x often cancel (boxes that abut, a contour's edges
+      // laid over another's): the winding changes only where their deltas
+      // do not sum to zero, and only there can the boundary lie. Summed in
+      // order of y, the marks give the runs of net change, and `ranges` the
+      // maximal runs of them that touch.
+      const uint64_t* first = nullptr;
+      const uint64_t* last = nullptr;
+      uint64_t offset = 0;
+      if (sort_once) {
+        first = marks.data() + 2 * from, last = marks.data() + 2 * s;
+        offset = base;
+        base += span;
       } else {
-        ranges[merged++] = r;
+        marks.clear();
+        for (size_t k = from; k < s; ++k) marks.push_back(mark(steps[k], 0, true)), marks.push_back(mark(steps[k], 0, false));
+        std::sort(marks.begin(), marks.end());
+        first = marks.data(), last = marks.data() + marks.size();
+      }
+      changes.clear();
+      int64_t winding = 0;
+      for (const uint64_t* m = first; m != last;) {
+        const uint64_t at = *m >> 1;
+        for (; m != last && *m >> 1 == at; ++m) winding += (*m & 1) != 0 ? 1 : -1;
+        if (winding == 0 || m == last) continue;
+        // From here up to the next mark, the net change is `winding`.
+        const auto y = static_cast<uint32_t>(at - offset);
+        const auto next = static_cast<uint32_t>((*m >> 1) - offset);
+        if (!changes.empty() && changes.back().first.second == y && changes.back().second == winding) {
+          changes.back().first.second = next;
+        } else {
+          changes.push_back({{y, next}, winding});
+        }
+        if (!ranges.empty() && ranges.back().second == y) {
+          ranges.back().second = next;
+        } else {
+          ranges.emplace_back(y, next);
+        }
       }
     }
-    ranges.resize(merged);
     before.clear();
     after.clear();
     for (const Run& r : ranges) coverage.list(r, positive, before);
-    for (size_t k = from; k < s; ++k) coverage.add({steps[k].y0, steps[k].y1}, steps[k].delta);
+    if (each_step) {
+      for (size_t k = from; k < s; ++k) coverage.add({steps[k].y0, steps[k].y1}, steps[k].delta);
+    } else {
+      for (const auto& [run, delta] : changes) coverage.add(run, static_cast<int32_t>(delta));
+    }
     for (const Run& r : ranges) coverage.list(r, positive, after);
 
     // Walk each range through the runs covered before and after x: covered
@@ -294,7 +372,7 @@ void boundary_loops(const Packed& c, bool positive, ClipperLib::Path& loops, std
 // boundary_loops of the non-zero region, without the sweep for a lone box
 // (a difference's side is often one): turned counter-clockwise, it is its
 // own boundary, and one without area has none.
-void side_loops(const Packed& c, ClipperLib::Path& loops, std::vector<size_t>& loop_ends) {
+void side_loops(const Packed& c, bool each_step, ClipperLib::Path& loops, std::vector<size_t>& loop_ends) {
   if (c.ends.size() == 1 && c.points.size() == 4) {
     const int turn = clipper_bridge::box_orientation(c.points);
     if (turn == 0) return;
@@ -308,15 +386,15 @@ void side_loops(const Packed& c, ClipperLib::Path& loops, std::vector<size_t>& l
       return;
     }
   }
-  boundary_loops(c, false, loops, loop_ends);
+  boundary_loops(c, false, each_step, loops, loop_ends);
 }
 
 // The region where the contours wind non-zero (or above zero, when
 // `positive`), listed into `out` as flatten_paths lists it.
-void sweep(const Packed& c, bool positive, std::vector<ClipperLib::Path>& out) {
+void sweep(const Packed& c, bool positive, bool each_step, std::vector<ClipperLib::Path>& out) {
   ClipperLib::Path points;
   std::vector<size_t> ends;
-  boundary_loops(c, positive, points, ends);
+  boundary_loops(c, positive, each_step, points, ends);
   ClipperLib::Paths loops;
   loops.reserve(ends.size());
   size_t begin = 0;
@@ -329,37 +407,8 @@ void sweep(const Packed& c, bool positive, std::vector<ClipperLib::Path>& out) {
   clipper_bridge::flatten_paths(std::move(loops), out);
 }
 
-}  // namespace
-
-bool unite_rectilinear(const std::vector<ClipperLib::Path>& contours, std::vector<ClipperLib::Path>& out) {
-  ClipperLib::Path points;
-  std::vector<size_t> ends;
-  packed(contours, points, ends);
-  return unite_rectilinear_packed(points, ends, out);
-}
-
-bool unite_rectilinear_packed(const ClipperLib::Path& points, const std::vector<size_t>& ends,
-                              std::vector<ClipperLib::Path>& out) {
-  const Packed c{points, ends};
-  if (!rectilinear(c)) return false;
-  sweep(c, false, out);
-  return true;
-}
-
-bool subtract_rectilinear(const std::vector<ClipperLib::Path>& subject, const std::vector<ClipperLib::Path>& clip,
-                          std::vector<ClipperLib::Path>& out) {
-  ClipperLib::Path subject_points, clip_points;
-  std::vector<size_t> subject_ends, clip_ends;
-  packed(subject, subject_points, subject_ends);
-  packed(clip, clip_points, clip_ends);
-  return subtract_rectilinear_packed(subject_points, subject_ends, clip_points, clip_ends, out);
-}
-
-bool subtract_rectilinear_packed(const ClipperLib::Path& subject_points, const std::vector<size_t>& subject_ends,
-                                 const ClipperLib::Path& clip_points, const std::vector<size_t>& clip_ends,
-                                 std::vector<ClipperLib::Path>& out) {
-  const Packed s{subject_points, subject_ends};
-  const Packed c{clip_points, clip_ends};
+// subject − clip from three sweeps: each side united, then the two together.
+bool subtract(const Packed& s, const Packed& c, bool each_step, std::vector<ClipperLib::Path>& out) {
   if (!rectilinear(s) || !rectilinear(c)) return false;
   // Each side's boundary winds 1 inside and 0 outside; the clip's loops
   // reversed, the difference is where the two together wind above zero.
@@ -367,17 +416,52 @@ bool subtract_rectilinear_packed(const ClipperLib::Path& subject_points, const s
   // result: the last sweep depends only on how they wind.
   ClipperLib::Path both_points, clip_loops;
   std::vector<size_t> both_ends, clip_ends_out;
-  side_loops(s, both_points, both_ends);
+  side_loops(s, each_step, both_points, both_ends);
   if (both_ends.empty()) return true;
-  side_loops(c, clip_loops, clip_ends_out);
+  side_loops(c, each_step, clip_loops, clip_ends_out);
   size_t begin = 0;
   for (size_t end : clip_ends_out) {
     for (size_t i = end; i > begin; --i) both_points.push_back(clip_loops[i - 1]);
     both_ends.push_back(both_points.size());
     begin = end;
   }
-  sweep(Packed{both_points, both_ends}, true, out);
+  sweep(Packed{both_points, both_ends}, true, each_step, out);
   return true;
+}
+
+}  // namespace
+
+bool unite_rectilinear(const std::vector<ClipperLib::Path>& contours, std::vector<ClipperLib::Path>& out,
+                       bool each_step) {
+  ClipperLib::Path points;
+  std::vector<size_t> ends;
+  const Packed c = packed(contours, points, ends);
+  if (!rectilinear(c)) return false;
+  sweep(c, false, each_step, out);
+  return true;
+}
+
+bool unite_rectilinear_packed(const ClipperLib::Path& points, const std::vector<size_t>& ends,
+                              std::vector<ClipperLib::Path>& out) {
+  const Packed c{points, ends};
+  if (!rectilinear(c)) return false;
+  sweep(c, false, false, out);
+  return true;
+}
+
+bool subtract_rectilinear(const std::vector<ClipperLib::Path>& subject, const std::vector<ClipperLib::Path>& clip,
+                          std::vector<ClipperLib::Path>& out, bool each_step) {
+  ClipperLib::Path subject_points, clip_points;
+  std::vector<size_t> subject_ends, clip_ends;
+  packed(subject, subject_points, subject_ends);
+  packed(clip, clip_points, clip_ends);
+  return subtract(Packed{subject_points, subject_ends}, Packed{clip_points, clip_ends}, each_step, out);
+}
+
+bool subtract_rectilinear_packed(const ClipperLib::Path& subject_points, const std::vector<size_t>& subject_ends,
+                                 const ClipperLib::Path& clip_points, const std::vector<size_t>& clip_ends,
+                                 std::vector<ClipperLib::Path>& out) {
+  return subtract(Packed{subject_points, subject_ends}, Packed{clip_points, clip_ends}, false, out);
 }
 
 }  // namespace vemra

@@ -18,8 +18,10 @@ namespace vemra {
 // contour is cut where it touches itself at a point. O(n log n) in edges plus
 // the size of the result; coordinates up to ±2^62. False, with `out`
 // untouched, for a contour with any other edge, which the library's run must
-// take.
-bool unite_rectilinear(const std::vector<ClipperLib::Path>& contours, std::vector<ClipperLib::Path>& out);
+// take. `each_step`: the sweep adds every edge on its own instead of the net
+// change at each x, the straightforward way, with the same result (for tests).
+bool unite_rectilinear(const std::vector<ClipperLib::Path>& contours, std::vector<ClipperLib::Path>& out,
+                       bool each_step = false);
 // The same for contours stored back to back, which spares an allocation per
 // contour: contour k is points[ends[k - 1], ends[k]), the first from 0.
 bool unite_rectilinear_packed(const ClipperLib::Path& points, const std::vector<size_t>& ends,
@@ -30,7 +32,7 @@ bool unite_rectilinear_packed(const ClipperLib::Path& points, const std::vector<
 // `out` untouched, for a contour of either side with an edge neither
 // horizontal nor vertical.
 bool subtract_rectilinear(const std::vector<ClipperLib::Path>& subject, const std::vector<ClipperLib::Path>& clip,
-                          std::vector<ClipperLib::Path>& out);
+                          std::vector<ClipperLib::Path>& out, bool each_step = false);
 // The same for contours of each side stored back to back.
 bool subtract_rectilinear_packed(const ClipperLib::Path& subject_points, const std::vector<size_t>& subject_ends,
                                  const ClipperLib::Path& clip_points, const std::vector<size_t>& clip_ends,

@@ -383,6 +383,51 @@ TEST(UniteRectilinear, coordinates_spread_beyond_32_bits_give_the_scaled_result)
     }
 }
 
+TEST(UniteRectilinear, net_change_at_each_x_lists_exactly_what_adding_every_edge_lists) {
+  // The sweep sums the edges at each x before it looks for the boundary;
+  // its twin adds them one by one. Coarse grids put hundreds of edges on one
+  // x (sorted for all x at once), fine ones a few (sorted x by x); abutting
+  // boxes cancel along whole columns.
+  using Paths = std::vector<ClipperLib::Path>;
+  auto same = [](const Paths& input, const Paths& clip, const char* what) {
+    Paths net, each;
+    if (clip.empty()) {
+      EXPECT_TRUE(unite_rectilinear(input, net));
+      EXPECT_TRUE(unite_rectilinear(input, each, true));
+    } else {
+      EXPECT_TRUE(subtract_rectilinear(input, clip, net));
+      EXPECT_TRUE(subtract_rectilinear(input, clip, each, true));
+    }
+    EXPECT_FALSE(net.empty()) << what;
+    EXPECT_TRUE(net == each) << what;
+  };
+  const Dense cases[] = {
+      {3000, 600, 20, 60, 0, 20, 0},     // ~200 edges on each x
+      {3000, 2000, 10, 60, 30, 20, 0},   // some clockwise
+      {2000, 3000, 1, 40, 0, 20, 0},     // a few edges on each x
+      {800, 200, 5, 20, 50, 30, 0},      // half clockwise, dense
+  };
+  for (const Dense& d : cases)
+    for (uint64_t seed = 1; seed <= 3; ++seed) {
+      const Paths input = random_contours(d, seed);
+      same(input, {}, "union");
+      same(input, random_contours({d.count / 3, d.span, d.step, d.max_size / 2, d.clockwise, 0, 0}, seed + 50),
+           "difference");
+    }
+  // Abutting cells of a grid with some left out (holes), one cell doubled
+  // clockwise, cut by boxes inside cells.
+  Paths grid, cuts;
+  for (int64_t i = 0; i < 60; ++i)
+    for (int64_t j = 0; j < 60; ++j) {
+      if ((i * 7 + j * 13) % 11 == 0 && i > 0 && j > 0 && i < 59 && j < 59) continue;
+      grid.push_back({{i * 10, j * 10}, {i * 10 + 10, j * 10}, {i * 10 + 10, j * 10 + 10}, {i * 10, j * 10 + 10}});
+      if ((i * 3 + j * 5) % 13 == 0) cuts.push_back({{i * 10 + 3, j * 10 + 3}, {i * 10 + 7, j * 10 + 3}, {i * 10 + 7, j * 10 + 7}, {i * 10 + 3, j * 10 + 7}});
+    }
+  grid.push_back({{100, 100}, {100, 110}, {110, 110}, {110, 100}});
+  same(grid, {}, "grid");
+  same(grid, cuts, "grid less cuts");
+}
+
 TEST(UniteRectilinear, contours_winding_both_ways_give_the_non_zero_region_of_the_library_run) {
   // A share of clockwise contours cancels counter-clockwise ones where they
   // overlap (winding 0) and stands alone elsewhere (winding -1, covered);
