@@ -142,6 +142,8 @@ struct Steps;
 struct StepsSpare;
 struct Marks;
 struct MarksSpare;
+struct Ends;
+struct EndsSpare;
 
 // The boundary of the region where the contours wind non-zero (or above
 // zero, when `positive`), appended to `loops` / `ends` as loops stored back
@@ -336,18 +338,37 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
   // point, its two ends are of one kind and either pairing is right.
   struct End {
     uint32_t y;
+    uint32_t column;  // of x among the edges' distinct x's
     cInt x;
     uint32_t edge;
     bool start;
   };
   std::vector<End> points;
   points.reserve(2 * edges.size());
+  // The sweep made the edges in order of x.
+  uint32_t column = 0;
   for (uint32_t k = 0; k < edges.size(); ++k) {
-    points.push_back({edges[k].from, edges[k].x, k, true});
-    points.push_back({edges[k].to, edges[k].x, k, false});
+    column += k > 0 && edges[k].x != edges[k - 1].x ? 1 : 0;
+    points.push_back({edges[k].from, column, edges[k].x, k, true});
+    points.push_back({edges[k].to, column, edges[k].x, k, false});
   }
-  std::sort(points.begin(), points.end(),
-            [](const End& a, const End& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  // Ends at distinct points have one order, which a linear sort by (y,
+  // column) finds; where ends meet at a point, the comparison sort decides
+  // which pair, as it always has, and thus where the loops start.
+  auto by_line = [](const End& a, const End& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
+  bool sorted = false;
+  if (!each_step) {
+    Scratch<End, Ends> ordered;
+    Scratch<End, EndsSpare> spare;
+    ordered->assign(points.begin(), points.end());
+    const uint64_t columns = uint64_t{column} + 1;
+    radix_sort(*ordered, [&](const End& e) { return e.y * columns + e.column; }, *spare);
+    sorted = true;
+    for (size_t k = 1; k < ordered->size() && sorted; ++k)
+      sorted = (*ordered)[k].y != (*ordered)[k - 1].y || (*ordered)[k].x != (*ordered)[k - 1].x;
+    if (sorted) points.swap(*ordered);
+  }
+  if (!sorted) std::sort(points.begin(), points.end(), by_line);
   std::vector<uint32_t> next(edges.size(), 0);
   for (size_t k = 0; k < points.size(); k += 2) {
     const End& a = points[k];
