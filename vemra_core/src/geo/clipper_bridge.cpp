@@ -477,7 +477,12 @@ void cancel_pairs(std::vector<ClipperLib::Path>& loops) {
     for (const ClipperLib::IntPoint& q : loops[k]) h += PointHash()(q) * 0xD6E8FEB86659FD93ULL;
     keyed.emplace_back(h, k);
   }
-  std::sort(keyed.begin(), keyed.end());
+  // Stable by hash: equal hashes keep the order of their loops, as a sort of
+  // the pairs would leave them.
+  {
+    std::vector<std::pair<uint64_t, uint32_t>> spare;
+    radix_sort(keyed, [](const std::pair<uint64_t, uint32_t>& k) { return k.first; }, spare);
+  }
   std::vector<char> dropped(loops.size(), 0);
   bool any = false;
   for (size_t i = 0; i < keyed.size();) {
@@ -532,12 +537,19 @@ int above(const SweepEdge& e, const SweepEdge& f) {
   return -(s != 0 ? s : turn(f.a, f.b, e.b));
 }
 
+// An edge in the sweep, held by value: comparing two reads the tree's own
+// nodes, not the edge list, which lies scattered in memory when it is large.
+struct Placed {
+  SweepEdge edge;
+  uint32_t id;  // in the edge list
+};
+
+// Below by `above`, collinear edges in the order of the list.
 struct EdgeBelow {
-  const std::vector<SweepEdge>* edges;
-  bool operator()(uint32_t i, uint32_t j) const {
-    if (i == j) return false;
-    int s = above((*edges)[i], (*edges)[j]);
-    return s != 0 ? s > 0 : i < j;
+  bool operator()(const Placed& p, const Placed& q) const {
+    if (p.id == q.id) return false;
+    int s = above(p.edge, q.edge);
+    return s != 0 ? s > 0 : p.id < q.id;
   }
 };
 
@@ -621,7 +633,10 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
     }
   }
 
-  auto vertex = [&](uint32_t k) -> const ClipperLib::IntPoint& { return loops[k][lowest[k]]; };
+  // Side by side: the sorts and the sweep read them often.
+  std::vector<ClipperLib::IntPoint> at(count);
+  for (uint32_t k = 0; k < count; ++k) at[k] = loops[k][lowest[k]];
+  auto vertex = [&](uint32_t k) -> const ClipperLib::IntPoint& { return at[k]; };
   // Each edge with its end's x beside it: the sorts then read no edge. They
   // compare x alone, as sorting the edge numbers by it would, and so leave
   // edges of one x in the same order.
@@ -643,10 +658,10 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
     return size[i] > size[j];
   });
 
-  std::set<uint32_t, EdgeBelow> sweep(EdgeBelow{&edges});
-  std::vector<std::set<uint32_t, EdgeBelow>::iterator> where(edges.size(), sweep.end());
+  std::set<Placed, EdgeBelow> sweep;
+  std::vector<std::set<Placed, EdgeBelow>::iterator> where(edges.size(), sweep.end());
   std::vector<int64_t> parent(count, -1);
-  auto interior_above = [&](uint32_t e) { return edges[e].rightward == static_cast<bool>(ccw[edges[e].loop]); };
+  auto interior_above = [&](const SweepEdge& e) { return e.rightward == static_cast<bool>(ccw[e.loop]); };
   size_t s = 0, r = 0, q = 0;
   while (q < count) {
     ClipperLib::cInt x = vertex(queries[q]).X;
@@ -656,21 +671,22 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
       auto& it = where[by_end[r].edge];
       if (it != sweep.end()) sweep.erase(it), it = sweep.end();
     }
-    for (; s < by_start.size() && by_start[s].x <= x; ++s) where[by_start[s].edge] = sweep.insert(by_start[s].edge).first;
+    for (; s < by_start.size() && by_start[s].x <= x; ++s) where[by_start[s].edge] = sweep.insert({edges[by_start[s].edge], by_start[s].edge}).first;
     for (; q < count && vertex(queries[q]).X == x; ++q) {
       const uint32_t k = queries[q];
       const uint32_t lo_edge = lower[k];
       auto lo = where[lo_edge], hi = where[lo_edge];
-      while (lo != sweep.begin() && above(edges[*std::prev(lo)], edges[lo_edge]) == 0) --lo;
-      while (std::next(hi) != sweep.end() && above(edges[*std::next(hi)], edges[lo_edge]) == 0) ++hi;
+      const SweepEdge& lower_edge = lo->edge;
+      while (lo != sweep.begin() && above(std::prev(lo)->edge, lower_edge) == 0) --lo;
+      while (std::next(hi) != sweep.end() && above(std::next(hi)->edge, lower_edge) == 0) ++hi;
       // Edges on one line, [from, to]: the innermost contour with its
       // interior above them holds the loop; failing that, the loop shares
       // the parent of the outermost one with its interior below.
       auto decide = [&](auto from, auto to, bool level) {
         int64_t holder = -1, neighbour = -1;
         for (auto it = from;; ++it) {
-          const uint32_t e = *it;
-          const uint32_t other = edges[e].loop;
+          const SweepEdge& e = it->edge;
+          const uint32_t other = e.loop;
           // On the lower edge's own line, a contour with its interior on the
           // loop's side may also lie inside the loop.
           bool outside = !level || point_before(vertex(other), vertex(k)) || size[other] > size[k];
@@ -688,10 +704,10 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
       };
       auto [found, p] = decide(lo, hi, true);
       if (!found) {
-        while (lo != sweep.begin() && edges[*std::prev(lo)].loop == k) --lo;
+        while (lo != sweep.begin() && std::prev(lo)->edge.loop == k) --lo;
         if (lo == sweep.begin()) continue;
         auto top = std::prev(lo), bottom = top;
-        while (bottom != sweep.begin() && above(edges[*std::prev(bottom)], edges[*top]) == 0) --bottom;
+        while (bottom != sweep.begin() && above(std::prev(bottom)->edge, top->edge) == 0) --bottom;
         p = decide(bottom, top, false).second;
       }
       // The overlay rounds its crossings to whole units, which can leave a
