@@ -1460,7 +1460,12 @@ namespace {
 // outer loops it hands over grow with the side of what it covers, so every
 // level of halving costs about the same: O(n log n) in all. Recursion depth:
 // log2 of the contour count.
-Piece unite_block(std::vector<ClipperLib::Path>& paths, const std::vector<Box64>& boxes, uint32_t* first,
+// The centre of a contour's box, doubled so that it stays an integer.
+struct Centre {
+  __int128 x, y;
+};
+
+Piece unite_block(std::vector<ClipperLib::Path>& paths, const std::vector<Centre>& centres, uint32_t* first,
                   uint32_t* last, size_t tile_size) {
   const auto count = static_cast<size_t>(last - first);
   if (count <= tile_size) {
@@ -1475,9 +1480,8 @@ Piece unite_block(std::vector<ClipperLib::Path>& paths, const std::vector<Box64>
     }
     return piece;
   }
-  // Centres doubled, so that they stay integers.
-  auto cx = [&](uint32_t k) { return static_cast<__int128>(boxes[k].x0) + boxes[k].x1; };
-  auto cy = [&](uint32_t k) { return static_cast<__int128>(boxes[k].y0) + boxes[k].y1; };
+  auto cx = [&](uint32_t k) { return centres[k].x; };
+  auto cy = [&](uint32_t k) { return centres[k].y; };
   __int128 x0 = cx(*first), x1 = x0, y0 = cy(*first), y1 = y0;
   for (const uint32_t* k = first; k != last; ++k) {
     x0 = std::min(x0, cx(*k)), x1 = std::max(x1, cx(*k));
@@ -1489,8 +1493,8 @@ Piece unite_block(std::vector<ClipperLib::Path>& paths, const std::vector<Box64>
     const __int128 a = across_x ? cx(i) : cy(i), b = across_x ? cx(j) : cy(j);
     return a != b ? a < b : i < j;
   });
-  Piece low = unite_block(paths, boxes, first, mid, tile_size);
-  Piece high = unite_block(paths, boxes, mid, last, tile_size);
+  Piece low = unite_block(paths, centres, first, mid, tile_size);
+  Piece high = unite_block(paths, centres, mid, last, tile_size);
   return merge(std::move(low), std::move(high));
 }
 
@@ -1504,12 +1508,15 @@ void unite_in_tiles(std::vector<ClipperLib::Path> paths, size_t tile_size, std::
   // their region under the even-odd rule; one nesting pass at the end lists
   // them.
   if (paths.empty()) return;
-  std::vector<Box64> boxes;
-  boxes.reserve(paths.size());
-  for (const ClipperLib::Path& p : paths) boxes.push_back(path_box(p));
+  std::vector<Centre> centres;
+  centres.reserve(paths.size());
+  for (const ClipperLib::Path& p : paths) {
+    const Box64 b = path_box(p);
+    centres.push_back({static_cast<__int128>(b.x0) + b.x1, static_cast<__int128>(b.y0) + b.y1});
+  }
   std::vector<uint32_t> order(paths.size());
   for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
-  Piece all = unite_block(paths, boxes, order.data(), order.data() + order.size(), std::max<size_t>(tile_size, 1));
+  Piece all = unite_block(paths, centres, order.data(), order.data() + order.size(), std::max<size_t>(tile_size, 1));
   paths = {};
   const size_t first = out.size();
   flatten_paths(std::move(all.contours), out);
