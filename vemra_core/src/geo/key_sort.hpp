@@ -43,20 +43,27 @@ void radix_sort(std::vector<T>& items, KeyOf key_of, std::vector<T>& spare) {
   const int passes = (bits + 10) / 11;
   const int digit = (bits + passes - 1) / passes;
   const uint64_t mask = (uint64_t{1} << digit) - 1;
-  std::vector<size_t> count(size_t{1} << digit);
+  const size_t buckets = size_t{1} << digit;
+  // The counts of every digit in one read of the items: a large sort then
+  // reads them once more per digit, to move them, and no more.
+  std::vector<size_t> count(buckets * static_cast<size_t>(passes), 0);
+  for (const T& t : items) {
+    const uint64_t k = key_of(t) - lo;
+    for (int p = 0; p < passes; ++p) ++count[static_cast<size_t>(p) * buckets + ((k >> (p * digit)) & mask)];
+  }
   spare.resize(items.size());  // written before it is read: no need to clear
-  for (int shift = 0; shift < bits; shift += digit) {
-    std::fill(count.begin(), count.end(), 0);
-    for (const T& t : items) ++count[((key_of(t) - lo) >> shift) & mask];
+  for (int p = 0; p < passes; ++p) {
+    const int shift = p * digit;
+    size_t* const first = count.data() + static_cast<size_t>(p) * buckets;
     // A digit on which all keys agree moves nothing.
-    if (count[((key_of(items.front()) - lo) >> shift) & mask] == items.size()) continue;
+    if (first[((key_of(items.front()) - lo) >> shift) & mask] == items.size()) continue;
     size_t sum = 0;
-    for (size_t& c : count) {
-      const size_t here = c;
-      c = sum;
+    for (size_t* c = first; c != first + buckets; ++c) {
+      const size_t here = *c;
+      *c = sum;
       sum += here;
     }
-    for (T& t : items) spare[count[((key_of(t) - lo) >> shift) & mask]++] = std::move(t);
+    for (T& t : items) spare[first[((key_of(t) - lo) >> shift) & mask]++] = std::move(t);
     items.swap(spare);
   }
 }
