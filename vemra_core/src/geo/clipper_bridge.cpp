@@ -667,11 +667,18 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
     ClipperLib::cInt x = vertex(queries[q]).X;
     if (s < by_start.size()) x = std::min(x, by_start[s].x);
     if (r < by_end.size()) x = std::min(x, by_end[r].x);
+    // The edges come in order of x, scattered in the list: ask for each a
+    // few steps ahead.
+    constexpr size_t kAhead = 8;
     for (; r < by_end.size() && by_end[r].x <= x; ++r) {
+      if (r + kAhead < by_end.size()) __builtin_prefetch(&where[by_end[r + kAhead].edge]);
       auto& it = where[by_end[r].edge];
       if (it != sweep.end()) sweep.erase(it), it = sweep.end();
     }
-    for (; s < by_start.size() && by_start[s].x <= x; ++s) where[by_start[s].edge] = sweep.insert({edges[by_start[s].edge], by_start[s].edge}).first;
+    for (; s < by_start.size() && by_start[s].x <= x; ++s) {
+      if (s + kAhead < by_start.size()) __builtin_prefetch(&edges[by_start[s + kAhead].edge]);
+      where[by_start[s].edge] = sweep.insert({edges[by_start[s].edge], by_start[s].edge}).first;
+    }
     for (; q < count && vertex(queries[q]).X == x; ++q) {
       const uint32_t k = queries[q];
       const uint32_t lo_edge = lower[k];
@@ -828,8 +835,13 @@ bool sweep_across(const ClipperLib::Paths& a, const ClipperLib::Paths& b) {
   // that results of compact inputs stay as they were.
   long double dx = 0, dy = 0;
   ClipperLib::cInt x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+  // This is often the first read of contours that lie scattered in memory:
+  // each is asked for a few contours ahead.
+  constexpr size_t kAhead = 4;
   for (const ClipperLib::Paths* set : {&a, &b})
-    for (const ClipperLib::Path& p : *set)
+    for (size_t k = 0; k < set->size(); ++k) {
+      if (k + kAhead < set->size()) __builtin_prefetch((*set)[k + kAhead].data());
+      const ClipperLib::Path& p = (*set)[k];
       for (size_t i = 0; i < p.size(); ++i) {
         const ClipperLib::IntPoint& u = p[i];
         const ClipperLib::IntPoint& w = p[(i + 1) % p.size()];
@@ -837,6 +849,7 @@ bool sweep_across(const ClipperLib::Paths& a, const ClipperLib::Paths& b) {
         dy += std::fabs(static_cast<long double>(w.Y) - static_cast<long double>(u.Y));
         x0 = std::min(x0, u.X), x1 = std::max(x1, u.X), y0 = std::min(y0, u.Y), y1 = std::max(y1, u.Y);
       }
+    }
   if (x0 > x1) return false;
   const long double width = static_cast<long double>(x1) - static_cast<long double>(x0);
   const long double height = static_cast<long double>(y1) - static_cast<long double>(y0);
