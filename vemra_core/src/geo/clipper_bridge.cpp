@@ -590,7 +590,14 @@ bool point_outside(const ClipperLib::Path& loop, const ClipperLib::Path& other) 
 // `ccw` receives each loop's orientation.
 std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vector<char>& ccw) {
   const size_t count = loops.size();
-  std::vector<SweepEdge> edges;
+  // The large buffers are kept between runs: a large union's final nesting
+  // would otherwise fault their pages in afresh each time.
+  struct Edges;
+  struct Starts;
+  struct Ends;
+  struct Where;
+  Scratch<SweepEdge, Edges> edge_buffer;
+  std::vector<SweepEdge>& edges = *edge_buffer;
   std::vector<size_t> lowest(count);  // vertex v of each loop
   std::vector<uint32_t> lower(count);  // the lower edge at v
   ccw.assign(count, 0);
@@ -644,7 +651,11 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
     ClipperLib::cInt x;
     uint32_t edge;
   };
-  std::vector<AtX> by_start(edges.size()), by_end(edges.size());
+  Scratch<AtX, Starts> start_buffer;
+  Scratch<AtX, Ends> end_buffer;
+  std::vector<AtX>& by_start = *start_buffer;
+  std::vector<AtX>& by_end = *end_buffer;
+  by_start.resize(edges.size()), by_end.resize(edges.size());
   std::vector<uint32_t> queries(count);
   for (uint32_t i = 0; i < edges.size(); ++i) by_start[i] = {edges[i].a.X, i}, by_end[i] = {edges[i].b.X, i};
   for (uint32_t k = 0; k < count; ++k) queries[k] = k;
@@ -659,7 +670,9 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
   });
 
   std::set<Placed, EdgeBelow> sweep;
-  std::vector<std::set<Placed, EdgeBelow>::iterator> where(edges.size(), sweep.end());
+  Scratch<std::set<Placed, EdgeBelow>::iterator, Where> where_buffer;
+  std::vector<std::set<Placed, EdgeBelow>::iterator>& where = *where_buffer;
+  where.assign(edges.size(), sweep.end());
   std::vector<int64_t> parent(count, -1);
   auto interior_above = [&](const SweepEdge& e) { return e.rightward == static_cast<bool>(ccw[e.loop]); };
   size_t s = 0, r = 0, q = 0;
