@@ -1233,8 +1233,8 @@ struct Piece {
 // even-odd rule. Holes far from the seam, the bulk of a large region, thus
 // never meet the library again.
 Piece merge(Piece a, Piece b) {
-  Piece out;
   ClipperLib::Paths seam[2];
+  size_t kept = 0;
   for (int side = 0; side < 2; ++side) {
     Piece& piece = side == 0 ? a : b;
     const Box64& other = side == 0 ? b.box : a.box;
@@ -1242,16 +1242,29 @@ Piece merge(Piece a, Piece b) {
       if (boxes_touch(piece.boxes[k], other)) {
         seam[side].push_back(std::move(piece.contours[k]));
       } else {
-        out.add(std::move(piece.contours[k]), piece.boxes[k]);
+        ++kept;
       }
     }
   }
-  a = {};
-  b = {};
   // Each side's loops bound its region under the even-odd rule, whichever
   // way the library turned them.
-  for (ClipperLib::Path& p : run_plain(std::move(seam[0]), std::move(seam[1]), ClipperLib::ctUnion,
-                                       ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd)) {
+  ClipperLib::Paths joined =
+      run_plain(std::move(seam[0]), std::move(seam[1]), ClipperLib::ctUnion, ClipperLib::pftEvenOdd,
+                ClipperLib::pftEvenOdd);
+  // The loops kept, then those of the seam; sized once, as the top levels
+  // hold nearly every loop of the union.
+  Piece out;
+  out.contours.reserve(kept + joined.size());
+  out.boxes.reserve(kept + joined.size());
+  for (int side = 0; side < 2; ++side) {
+    Piece& piece = side == 0 ? a : b;
+    const Box64& other = side == 0 ? b.box : a.box;
+    for (size_t k = 0; k < piece.contours.size(); ++k)
+      if (!boxes_touch(piece.boxes[k], other)) out.add(std::move(piece.contours[k]), piece.boxes[k]);
+  }
+  a = {};
+  b = {};
+  for (ClipperLib::Path& p : joined) {
     const Box64 box = path_box(p);
     out.add(std::move(p), box);
   }
