@@ -224,12 +224,12 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
     return (base + (start ? step.y0 : step.y1)) << 1 | rise;
   };
   if (sort_once) {
-    marks.resize(2 * steps.size());
+    marks.reserve(2 * steps.size());  // appended to: a large buffer is not cleared first
     uint64_t base = 0;
     for (size_t s = 0; s < steps.size(); ++s) {
       if (s > 0 && steps[s].x != steps[s - 1].x) base += span;
-      marks[2 * s] = mark(steps[s], base, true);
-      marks[2 * s + 1] = mark(steps[s], base, false);
+      marks.push_back(mark(steps[s], base, true));
+      marks.push_back(mark(steps[s], base, false));
     }
     Scratch<uint64_t, MarksSpare> spare;
     radix_sort(marks, [](uint64_t k) { return k; }, *spare);
