@@ -266,10 +266,13 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
         offset = base;
         base += span;
       } else {
-        marks.clear();
-        for (size_t k = from; k < s; ++k) marks.push_back(mark(steps[k], 0, true)), marks.push_back(mark(steps[k], 0, false));
-        std::sort(marks.begin(), marks.end());
-        first = marks.data(), last = marks.data() + marks.size();
+        // Grown, never shrunk: most x's have a few edges, and the buffer is
+        // simply written over.
+        if (marks.size() < 2 * (s - from)) marks.resize(2 * (s - from));
+        uint64_t* out = marks.data();
+        for (size_t k = from; k < s; ++k) *out++ = mark(steps[k], 0, true), *out++ = mark(steps[k], 0, false);
+        std::sort(marks.data(), out);
+        first = marks.data(), last = out;
       }
       changes.clear();
       int64_t winding = 0;
