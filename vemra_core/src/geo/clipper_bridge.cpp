@@ -481,7 +481,8 @@ void cancel_pairs(std::vector<ClipperLib::Path>& loops) {
   // the pairs would leave them.
   {
     std::vector<std::pair<uint64_t, uint32_t>> spare;
-    radix_sort(keyed, [](const std::pair<uint64_t, uint32_t>& k) { return k.first; }, spare);
+    radix_sort(
+        keyed, [](const std::pair<uint64_t, uint32_t>& k) { return k.first; }, spare);
   }
   std::vector<char> dropped(loops.size(), 0);
   bool any = false;
@@ -1248,9 +1249,8 @@ Piece merge(Piece a, Piece b) {
   }
   // Each side's loops bound its region under the even-odd rule, whichever
   // way the library turned them.
-  ClipperLib::Paths joined =
-      run_plain(std::move(seam[0]), std::move(seam[1]), ClipperLib::ctUnion, ClipperLib::pftEvenOdd,
-                ClipperLib::pftEvenOdd);
+  ClipperLib::Paths joined = run_plain(std::move(seam[0]), std::move(seam[1]), ClipperLib::ctUnion,
+                                       ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
   // The loops kept, then those of the seam; sized once, as the top levels
   // hold nearly every loop of the union.
   Piece out;

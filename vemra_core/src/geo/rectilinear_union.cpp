@@ -217,8 +217,8 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
   size_t groups = 0;
   for (size_t s = 0; s < steps.size(); ++s) groups += s == 0 || steps[s].x != steps[s - 1].x;
   const uint64_t span = ys.size();
-  const bool sort_once = !each_step && steps.size() >= 8 * groups && groups < (uint64_t{1} << 30) &&
-                         span < (uint64_t{1} << 32);
+  const bool sort_once =
+      !each_step && steps.size() >= 8 * groups && groups < (uint64_t{1} << 30) && span < (uint64_t{1} << 32);
   auto mark = [](const Step& step, uint64_t base, bool start) {
     const uint64_t rise = (step.delta > 0) == start ? 1 : 0;
     return (base + (start ? step.y0 : step.y1)) << 1 | rise;
@@ -232,14 +232,15 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
       marks.push_back(mark(steps[s], base, false));
     }
     Scratch<uint64_t, MarksSpare> spare;
-    radix_sort(marks, [](uint64_t k) { return k; }, *spare);
+    radix_sort(
+        marks, [](uint64_t k) { return k; }, *spare);
   }
   uint64_t base = 0;
   for (size_t s = 0; s < steps.size();) {
     const cInt x = steps[s].x;
     ranges.clear();
     const size_t from = s;
-    for (; s < steps.size() && steps[s].x == x; ++s) {}
+    while (s < steps.size() && steps[s].x == x) ++s;
     if (each_step) {
       for (size_t k = from; k < s; ++k) ranges.emplace_back(steps[k].y0, steps[k].y1);
       std::sort(ranges.begin(), ranges.end());
@@ -365,7 +366,8 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
     Scratch<End, EndsSpare> spare;
     ordered->assign(points.begin(), points.end());
     const uint64_t columns = uint64_t{column} + 1;
-    radix_sort(*ordered, [&](const End& e) { return e.y * columns + e.column; }, *spare);
+    radix_sort(
+        *ordered, [&](const End& e) { return e.y * columns + e.column; }, *spare);
     sorted = true;
     for (size_t k = 1; k < ordered->size() && sorted; ++k)
       sorted = (*ordered)[k].y != (*ordered)[k - 1].y || (*ordered)[k].x != (*ordered)[k - 1].x;

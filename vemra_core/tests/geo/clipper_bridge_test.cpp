@@ -402,10 +402,10 @@ TEST(UniteRectilinear, net_change_at_each_x_lists_exactly_what_adding_every_edge
     EXPECT_TRUE(net == each) << what;
   };
   const Dense cases[] = {
-      {3000, 600, 20, 60, 0, 20, 0},     // ~200 edges on each x
-      {3000, 2000, 10, 60, 30, 20, 0},   // some clockwise
-      {2000, 3000, 1, 40, 0, 20, 0},     // a few edges on each x
-      {800, 200, 5, 20, 50, 30, 0},      // half clockwise, dense
+      {3000, 600, 20, 60, 0, 20, 0},    // ~200 edges on each x
+      {3000, 2000, 10, 60, 30, 20, 0},  // some clockwise
+      {2000, 3000, 1, 40, 0, 20, 0},    // a few edges on each x
+      {800, 200, 5, 20, 50, 30, 0},     // half clockwise, dense
   };
   for (const Dense& d : cases)
     for (uint64_t seed = 1; seed <= 3; ++seed) {
@@ -421,7 +421,9 @@ TEST(UniteRectilinear, net_change_at_each_x_lists_exactly_what_adding_every_edge
     for (int64_t j = 0; j < 60; ++j) {
       if ((i * 7 + j * 13) % 11 == 0 && i > 0 && j > 0 && i < 59 && j < 59) continue;
       grid.push_back({{i * 10, j * 10}, {i * 10 + 10, j * 10}, {i * 10 + 10, j * 10 + 10}, {i * 10, j * 10 + 10}});
-      if ((i * 3 + j * 5) % 13 == 0) cuts.push_back({{i * 10 + 3, j * 10 + 3}, {i * 10 + 7, j * 10 + 3}, {i * 10 + 7, j * 10 + 7}, {i * 10 + 3, j * 10 + 7}});
+      if ((i * 3 + j * 5) % 13 == 0)
+        cuts.push_back(
+            {{i * 10 + 3, j * 10 + 3}, {i * 10 + 7, j * 10 + 3}, {i * 10 + 7, j * 10 + 7}, {i * 10 + 3, j * 10 + 7}});
     }
   grid.push_back({{100, 100}, {100, 110}, {110, 110}, {110, 100}});
   same(grid, {}, "grid");
