@@ -6,6 +6,7 @@
 
 #include "geo/boolean.hpp"
 #include "geo/clipper_bridge.hpp"
+#include "geo/retraced_edges.hpp"
 #include "geo/ring.hpp"
 #include "util/numeric.hpp"
 
@@ -97,6 +98,16 @@ std::vector<PolygonF64> run_offset(const PolygonF64& polygon, double delta, Clip
   // Periods of fewer than 3 points (a spike walked back and forth) stay as
   // they are.
   if (size_t period = shortest_period(path); period >= 3) path.resize(period);
+  // Where a contour runs back along itself (a slit, a hair, the cut line to a
+  // hole) it has no width, yet the offsetter would move the two sides apart
+  // and open a channel or a bar there. Such a contour is offset as its
+  // region, read as the offsetter reads its own raw result: the points it
+  // winds around positively.
+  if (cb::runs_back_along_itself(path)) {
+    ClipperLib::Paths region;
+    cb::run(ClipperLib::Paths{std::move(path)}, {}, ClipperLib::ctUnion, ClipperLib::pftPositive, region);
+    return run_offset(region, delta, join, arc_step);
+  }
   return run_offset(ClipperLib::Paths{std::move(path)}, delta, join, arc_step);
 }
 

@@ -6,12 +6,15 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "geo/boundary.hpp"
 #include "geo/printers.hpp"
 #include "geo/rings.hpp"
 #include "geo/sound_rings.hpp"
+#include "support/contour_sampling.hpp"
+#include "support/lcg.hpp"
 
 namespace vemra {
 namespace {
@@ -408,6 +411,178 @@ TEST(RingsOffset, holes_move_against_their_outer_ring) {
   ASSERT_EQ(offset_rings_f64(block, 25).size(), 1u);
   EXPECT_TRUE(offset_rings_f64({}, 5).empty());
   EXPECT_TRUE(offset_rings_f64(block, std::numeric_limits<double>::quiet_NaN()).empty());
+}
+
+
+// Results as the offsetter's integers (they lie on its 2^-16 grid).
+ClipperLib::Paths scaled(const std::vector<PolygonF64>& rings) {
+  ClipperLib::Paths out;
+  for (const PolygonF64& r : rings) {
+    ClipperLib::Path p;
+    for (const Vector2& v : r.vertices()) p.emplace_back(std::llround(v.x * 65536.0), std::llround(v.y * 65536.0));
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+double total_area(const std::vector<PolygonF64>& rings) {
+  double a = 0.0;
+  for (const PolygonF64& r : rings) a += signed_area(r.vertices());
+  return a;
+}
+
+size_t outer_count(const std::vector<PolygonF64>& rings) {
+  return static_cast<size_t>(
+      std::count_if(rings.begin(), rings.end(), [](const PolygonF64& r) { return signed_area(r.vertices()) > 0.0; }));
+}
+
+// Two offset results cover the same region: the same area, and the same
+// answer at each sample point (in DBU) that lies clear of both outlines.
+void expect_same_region(const std::vector<PolygonF64>& got, const std::vector<PolygonF64>& want,
+                        const std::vector<Vector2>& samples, const std::string& what) {
+  EXPECT_NEAR(total_area(got), total_area(want), 1e-6 * std::max(1.0, std::fabs(total_area(want)))) << what;
+  const ClipperLib::Paths g = scaled(got), w = scaled(want);
+  constexpr double kClear = 1e-3 * 65536.0;
+  int differ = 0;
+  for (const Vector2& s : samples) {
+    const double x = s.x * 65536.0, y = s.y * 65536.0;
+    if (test::near_an_edge(g, x, y, kClear) || test::near_an_edge(w, x, y, kClear)) continue;
+    if ((test::winding_at(g, x, y) != 0) != (test::winding_at(w, x, y) != 0)) ++differ;
+  }
+  EXPECT_EQ(differ, 0) << what;
+}
+
+std::vector<Vector2> grid_samples(double x0, double y0, double x1, double y1, double step) {
+  std::vector<Vector2> out;
+  for (double y = y0 + step / 3; y < y1; y += step)
+    for (double x = x0 + step / 7; x < x1; x += step) out.push_back({x, y});
+  return out;
+}
+
+std::vector<Vector2> float_points(const VList& v) { return test::to_f(v); }
+
+double shape_area(const std::vector<Shape>& shapes) {
+  double a = 0.0;
+  for (const Shape& s : shapes) a += signed_area(std::vector<Vertex>(s.polygon().vertices().begin(), s.polygon().vertices().end()));
+  return a;
+}
+
+TEST(ZeroWidthOffset, slits_hairs_and_cut_lines_offset_as_the_region_they_bound) {
+  struct Case {
+    const char* name;
+    VList contour;
+    std::vector<VList> region;  // the same region without the zero-width stretch
+    int32_t delta;
+    double area;  // of the offset region where it is exact in integers, else NaN
+    size_t pieces;
+  };
+  const double inexact = std::numeric_limits<double>::quiet_NaN();
+  VList hole = square(10, 10, 30, 30);
+  std::reverse(hole.begin(), hole.end());
+  const std::vector<VList> ring = {square(0, 0, 40, 40), hole};
+  const VList cut_cw = {{0, 0}, {0, 30}, {10, 30}, {10, 10}, {30, 10}, {30, 30}, {0, 30}, {0, 40}, {40, 40}, {40, 0}};
+  const VList cut_ccw = {{0, 0}, {40, 0}, {40, 40}, {0, 40}, {0, 10}, {10, 10}, {10, 30}, {30, 30}, {30, 10}, {10, 10}, {0, 10}};
+  const std::vector<Case> cases = {
+      {"cut line to a hole, clockwise, shrunk", cut_cw, ring, -2, 36.0 * 36 - 24.0 * 24, 1},
+      {"cut line to a hole, counter-clockwise, shrunk", cut_ccw, ring, -2, 36.0 * 36 - 24.0 * 24, 1},
+      {"cut line to a hole, grown", cut_cw, ring, 3, 46.0 * 46 - 14.0 * 14, 1},
+      {"spike retracing the side of a notch",
+       {{0, 0}, {40, 0}, {40, 40}, {24, 40}, {20, 20}, {18, 16}, {20, 20}, {16, 40}, {0, 40}},
+       {{{0, 0}, {40, 0}, {40, 40}, {24, 40}, {20, 20}, {16, 40}, {0, 40}}},
+       -6,
+       inexact,
+       2},
+      {"spike whose tip returns past its root",
+       {{48, 50}, {34, 35}, {33, 33}, {36, 39}, {34, 40}, {27, 29}, {28, 23}, {44, 9}, {33, 27}, {42, 20}, {52, 24}, {52, 28}},
+       {{{48, 50}, {34, 35}, {36, 39}, {34, 40}, {27, 29}, {28, 23}, {44, 9}, {33, 27}, {42, 20}, {52, 24}, {52, 28}}},
+       -6,
+       inexact,
+       1},
+      {"outward hair, grown", {{0, 0}, {40, 0}, {40, 40}, {20, 40}, {20, 50}, {20, 40}, {0, 40}}, {square(0, 0, 40, 40)}, 3,
+       46.0 * 46, 1},
+      {"inward spike, shrunk", {{0, 0}, {20, 0}, {20, 10}, {20, 0}, {40, 0}, {40, 40}, {0, 40}}, {square(0, 0, 40, 40)}, -3,
+       34.0 * 34, 1},
+      {"a hair alone, grown", {{0, 0}, {10, 0}, {10, 10}, {10, 0}}, {}, 2, 0.0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Vector2> samples = grid_samples(-10, -10, 60, 60, 0.5);
+    const std::vector<PolygonF64> want = offset_region(c.region, c.delta);
+    const std::vector<PolygonF64> got = offset_polygon(Polygon::make(c.contour), c.delta);
+    expect_same_region(got, want, samples, c.name);
+    EXPECT_EQ(outer_count(got), c.pieces) << c.name;
+    expect_same_region(offset_f64(PolygonF64::make(float_points(c.contour)), c.delta), want, samples,
+                       std::string(c.name) + " (float)");
+    expect_same_region(offset_round_f64(PolygonF64::make(float_points(c.contour)), c.delta, 0.3),
+                       offset_region_round(c.region, c.delta, 0.3), samples, std::string(c.name) + " (round)");
+    // A shrunk region keeps its distance from the outline everywhere.
+    if (c.delta < 0)
+      for (const PolygonF64& p : got)
+        for (const Vector2& v : p.vertices())
+          for (const VList& r : c.region)
+            for (size_t k = 0; k < r.size(); ++k) {
+              const Vector2 a = test::to_f({r[k]})[0], b = test::to_f({r[(k + 1) % r.size()]})[0];
+              EXPECT_GE(segment_distance(v, a, b), -c.delta - 1e-4) << c.name << " at " << v.x << "," << v.y;
+            }
+    if (std::isnan(c.area)) continue;
+    EXPECT_NEAR(total_area(got), c.area, 1e-9) << c.name;
+    EXPECT_EQ(shape_area(offset_shape(Shape(Polygon::make(c.contour)), c.delta)), c.area) << c.name << " (shape)";
+    Boundary b;
+    b.push(Shape(Polygon::make(c.contour)));
+    EXPECT_EQ(shape_area(b.expand(c.delta).shapes), c.area) << c.name << " (boundary)";
+  }
+}
+
+// A simple polygon, star-shaped around (0, 0), counter-clockwise or not.
+VList random_star(test::Lcg& rng) {
+  const size_t n = 6 + rng.below(10);
+  VList out;
+  for (size_t k = 0; k < n; ++k) {
+    // Angles spread so that no gap reaches 120°: every edge passes at least
+    // a quarter of the smallest radius from the centre.
+    const double angle = 2.0 * kPi * (static_cast<double>(k) + 0.8 * static_cast<double>(rng.below(1000)) / 1000.0) /
+                         static_cast<double>(n);
+    const double r = 100.0 + static_cast<double>(rng.below(101));
+    const Vertex v{static_cast<int32_t>(std::lround(r * std::cos(angle))), static_cast<int32_t>(std::lround(r * std::sin(angle)))};
+    if (out.empty() || out.back() != v) out.push_back(v);
+  }
+  if (rng.below(2) == 0) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+TEST(ZeroWidthOffset, random_cut_lines_and_spikes_leave_the_region_offset_unchanged) {
+  test::Lcg rng(2024);
+  for (int round = 0; round < 300; ++round) {
+    VList p = random_star(rng);
+    const size_t at = rng.below(p.size());
+    const Vertex root = p[at];
+    VList inserted;
+    if (round % 2 == 0) {
+      // A square hole with a corner at the centre, joined by a cut line from
+      // a vertex and lying away from it; turned against the outline.
+      const int32_t s = 10 + static_cast<int32_t>(rng.below(15));
+      const int32_t sx = root.x > 0 ? -s : s, sy = root.y > 0 ? -s : s;
+      inserted = {{0, 0}, {sx, 0}, {sx, sy}, {0, sy}, {0, 0}};
+      if ((signed_area(p) > 0) == (signed_area(VList{{0, 0}, {sx, 0}, {sx, sy}, {0, sy}}) > 0))
+        std::reverse(inserted.begin(), inserted.end());
+    } else {
+      // A spike out or in, back to its root.
+      const auto r = [&] { return static_cast<int32_t>(rng.below(81)) - 40; };
+      inserted = {{root.x + r(), root.y + r()}};
+    }
+    inserted.push_back(root);
+    p.insert(p.begin() + static_cast<std::ptrdiff_t>(at) + 1, inserted.begin(), inserted.end());
+
+    const double delta = static_cast<double>(rng.below(81)) - 40.0;
+    const std::vector<PolygonF64> got = offset_f64(PolygonF64::make(test::to_f(p)), delta);
+    const std::vector<PolygonF64> want = offset_region({p}, delta);
+    std::vector<Vector2> samples;
+    for (int k = 0; k < 400; ++k)
+      samples.push_back({static_cast<double>(rng.below(600000)) / 1000.0 - 300.0,
+                         static_cast<double>(rng.below(600000)) / 1000.0 - 300.0});
+    expect_same_region(got, want, samples, "round " + std::to_string(round) + ": " + test::ring_text(p) + " by " +
+                                               std::to_string(delta));
+    if (HasFailure()) return;
+  }
 }
 
 }  // namespace
