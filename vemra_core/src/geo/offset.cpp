@@ -96,7 +96,8 @@ std::vector<PolygonF64> run_offset(const PolygonF64& polygon, double delta, Clip
   // one pass, so one pass has the same region and the same offset, without
   // the k² crossings of the passes with each other.
   // Periods of fewer than 3 points (a spike walked back and forth) stay as
-  // they are.
+  // they are: they run back along themselves, and are read as their region
+  // below.
   if (size_t period = shortest_period(path); period >= 3) path.resize(period);
   // Where a contour runs back along itself (a slit, a hair, the cut line to a
   // hole) it has no width, yet the offsetter would move the two sides apart

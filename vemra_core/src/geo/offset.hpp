@@ -19,6 +19,10 @@ inline constexpr double kMinSharpAngle = 0.09817477042468103;
 // grows) with mitred corners. Results: outer contours counter-clockwise, each
 // followed by its holes (clockwise); empty for fewer than 3 points, for a
 // polygon shrunk away and for a NaN delta. |delta| is capped at 2^40 DBU.
+// Where the contour runs along a stretch of itself both ways (a slit, a
+// hair, the cut line that joins a hole to the outline) it has no width: such
+// a polygon is offset as the region it winds around positively, so a hole
+// joined by a cut line moves as a hole and a hair alone grows to nothing.
 std::vector<PolygonF64> offset_f64(const PolygonF64& polygon, double delta);
 
 // A region of several rings offset together with mitred corners, as
