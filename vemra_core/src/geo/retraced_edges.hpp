@@ -11,7 +11,8 @@ namespace vemra::clipper_bridge {
 // stretch of positive length and point opposite ways. Edges that only meet at
 // a point, or overlap running the same way (a contour traced twice over), do
 // not count; zero-length edges are skipped. Exact for coordinates within
-// ±2^62; O(n log n) in edges.
+// ±2^62; O(n log n) in edges, and linear but for the edges on lines that
+// the contour runs both ways.
 bool runs_back_along_itself(const ClipperLib::Path& path);
 
 }  // namespace vemra::clipper_bridge
