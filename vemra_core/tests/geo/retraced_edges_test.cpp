@@ -77,27 +77,42 @@ TEST(RetracedEdges, only_stretches_run_both_ways_count) {
 
 TEST(RetracedEdges, agrees_with_the_edge_by_edge_check_on_random_contours) {
   test::Lcg rng(7);
-  int found = 0, clean = 0;
+  int found = 0, clean = 0, long_found = 0, long_clean = 0;
   for (int round = 0; round < 6000; ++round) {
     // Points on a small grid meet, overlap and retrace often; some contours
     // are stretched far out, where the products need 128 bits.
     const int64_t span = 2 + static_cast<int64_t>(rng.below(6));
-    const int64_t scale = round % 3 == 0 ? (int64_t{1} << 58) + 12345 : 1;
+    const bool long_walk = round % 10 == 9;
+    const int64_t scale = round % 3 == 0 ? (int64_t{1} << (long_walk ? 50 : 58)) + 12345 : 1;
     const int64_t shift = round % 3 == 0 ? -(int64_t{1} << 60) : 0;
     Path p;
-    const size_t n = 2 + rng.below(9);
-    for (size_t k = 0; k < n; ++k) {
-      const auto x = static_cast<int64_t>(rng.below(static_cast<uint64_t>(span)));
-      const auto y = static_cast<int64_t>(rng.below(static_cast<uint64_t>(span)));
-      p.emplace_back(x * scale + shift, y * scale + shift);
+    if (long_walk) {
+      // Longer walks of alternate rows and columns on a wider grid: many
+      // edges share lines, fewer of them both ways.
+      const size_t n = 40 + rng.below(160);
+      int64_t x = 0, y = 0;
+      for (size_t k = 0; k < n; ++k) {
+        (k % 2 == 0 ? x : y) = static_cast<int64_t>(rng.below(static_cast<uint64_t>(span * 300)));
+        p.emplace_back(x * scale + shift, y * scale + shift);
+      }
+    } else {
+      const size_t n = 2 + rng.below(9);
+      for (size_t k = 0; k < n; ++k) {
+        const auto x = static_cast<int64_t>(rng.below(static_cast<uint64_t>(span)));
+        const auto y = static_cast<int64_t>(rng.below(static_cast<uint64_t>(span)));
+        p.emplace_back(x * scale + shift, y * scale + shift);
+      }
     }
     const bool fast = cb::runs_back_along_itself(p);
     ASSERT_EQ(fast, runs_back_by_pairs(p)) << "round " << round;
     (fast ? found : clean) += 1;
+    if (long_walk) (fast ? long_found : long_clean) += 1;
   }
   // Both answers come up often enough for the comparison to mean something.
   EXPECT_GT(found, 1000);
   EXPECT_GT(clean, 1000);
+  EXPECT_GT(long_found, 100);
+  EXPECT_GT(long_clean, 100);
 }
 
 }  // namespace
