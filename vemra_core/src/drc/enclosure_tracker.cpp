@@ -119,15 +119,15 @@ void EnclosureTracker::shrink(Cluster& c) const {
       if (x0 < x1 && y0 < y1) {
         const AABB inset{{static_cast<int32_t>(x0), static_cast<int32_t>(y0)},
                          {static_cast<int32_t>(x1), static_cast<int32_t>(y1)}};
-        c.shrunk.push_back(Polygon::make(box_contour(inset)));
+        c.shrunk.push_back(box_contour(inset));
         c.shrunk_box = inset;
       }
       return;
     }
   }
   for (const PolygonF64& p : offset_region(c.contours, -static_cast<double>(m))) {
-    c.shrunk.push_back(Polygon::make(round_from_centroid(p.vertices())));
-    c.shrunk_box = AABB::union_of(c.shrunk_box, c.shrunk.back().aabb());
+    c.shrunk.push_back(round_from_centroid(p.vertices()));
+    c.shrunk_box = AABB::union_of(c.shrunk_box, aabb_of(c.shrunk.back()));
   }
 }
 
@@ -183,7 +183,7 @@ AABB EnclosureTracker::add_member(const Shape& shape, bool shrink_now) {
   return changed;
 }
 
-void EnclosureTracker::shrunk_near(const AABB& box, std::vector<Polygon>& out, std::vector<uint32_t>& seen) const {
+void EnclosureTracker::shrunk_near(const AABB& box, std::vector<ContourInt>& out, std::vector<uint32_t>& seen) const {
   grid_.for_each_touching(box, [&](uint32_t id) {
     if (std::find(seen.begin(), seen.end(), id) != seen.end()) return;
     seen.push_back(id);
@@ -199,7 +199,7 @@ void EnclosureTracker::rebuild_window(const AABB& window, const std::vector<AABB
   Boundary kept;  // what stays of the pieces the window cuts
   Boundary fresh;
   std::vector<ContourInt> subject;
-  std::vector<Polygon> shrunk;
+  std::vector<ContourInt> shrunk;
   std::vector<uint32_t> seen;
   if (window.has_area()) {
     std::vector<size_t> inside;
@@ -215,7 +215,7 @@ void EnclosureTracker::rebuild_window(const AABB& window, const std::vector<AABB
     shrunk_near(s, shrunk, seen);
   }
   if (!subject.empty()) {
-    for (Polygon& q : run_int(std::move(subject), contours_int(shrunk), BooleanRule::Difference))
+    for (Polygon& q : run_int(std::move(subject), std::move(shrunk), BooleanRule::Difference))
       fresh.push(as_shape(std::move(q)));
     // Shrunk outlines wholly inside the window or a strip leave holes.
     split_holes(fresh);

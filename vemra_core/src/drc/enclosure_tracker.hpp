@@ -58,7 +58,10 @@ class EnclosureTracker {
     std::vector<ContourInt> contours;
     bool raw = false;
     AABB box = kEmptyAABB;
-    std::vector<Polygon> shrunk;
+    // Rounded rings, kept as contours: the difference that reads them takes
+    // rings that rounding left crossing or running back as their union, and
+    // such rings have no triangulation to make polygons of.
+    std::vector<ContourInt> shrunk;
     AABB shrunk_box = kEmptyAABB;
     bool live = false;
   };
@@ -70,7 +73,7 @@ class EnclosureTracker {
   AABB add_member(const Shape& shape, bool shrink);
   void shrink(Cluster& c) const;
   // The shrunk outlines of the clusters whose boxes touch `box`, appended.
-  void shrunk_near(const AABB& box, std::vector<Polygon>& out, std::vector<uint32_t>& seen) const;
+  void shrunk_near(const AABB& box, std::vector<ContourInt>& out, std::vector<uint32_t>& seen) const;
   // Replaces the region's pieces inside `window` and adds the strips, both
   // less the shrunk outlines.
   void rebuild_window(const AABB& window, const std::vector<AABB>& strips, Boundary& region, RegionIndex& index);

@@ -283,15 +283,20 @@ std::optional<Boundary> enclosure_complement(const Boundary& outer, uint32_t mar
     Polygon p = s.to_polygon();
     if (p.vertices().size() >= 3) contours.emplace_back(p.vertices().begin(), p.vertices().end());
   }
-  std::vector<Polygon> shrunk;
+  // The rounded rings go to the difference as bare contours: its non-zero
+  // rule reads rings that rounding left crossing, running back or turned
+  // over as their own union would, while making polygons of them would
+  // triangulate rings that have no triangulation.
+  std::vector<ContourInt> shrunk;
   for (const PolygonF64& p : offset_region(contours, -static_cast<double>(m)))
-    shrunk.push_back(Polygon::make(round_from_centroid(p.vertices())));
+    shrunk.push_back(round_from_centroid(p.vertices()));
 
   std::vector<Polygon> pieces;
   if (shrunk.empty()) {
     pieces.push_back(*clip);
   } else {
-    pieces = or_panic(difference({*clip}, shrunk));
+    const VertexList& box = clip->vertices();
+    pieces = run_int({ContourInt(box.begin(), box.end())}, std::move(shrunk), BooleanRule::Difference);
   }
   if (pieces.empty()) return std::nullopt;
   Boundary region;

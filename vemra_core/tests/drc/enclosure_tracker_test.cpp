@@ -203,5 +203,32 @@ TEST(EnclosureTracker, an_outer_layer_that_fills_its_clip_leaves_nothing_forbidd
   EXPECT_TRUE(is_legal_placement(via, Translate{}, cell, L(2)));
 }
 
+// A slanted outline whose shrunk ring rounds back to one that runs back
+// along itself (a spike): the tracker follows it on insertion without
+// triangulating that ring (which fails, and says so on stderr), and to the
+// regions a full rebuild gives.
+TEST(EnclosureTracker, an_outline_that_rounds_running_back_is_followed_quietly) {
+  Technology tech;
+  enclosure(tech, L(1), L(2), 1);
+  Library kept = Library::with_technology("kept", tech);
+  Library rebuilt = Library::with_technology("rebuilt", tech);
+  const CellId top = kept.create_cell("top");
+  const CellId ref = rebuilt.create_cell("top");
+  const std::vector<Shape> shapes = {rect(90, 90, 120, 120), rect(100, 100, 110, 110),
+                                     Shape(Polygon::make({{4, 15}, {1, 3}, {11, 6}, {1, 2}, {16, 5}}))};
+  const LayerId layers[] = {L(1), L(2), L(1)};
+  testing::internal::CaptureStderr();
+  for (size_t k = 0; k < shapes.size(); ++k) {
+    ASSERT_TRUE(kept.add_shape_to_cell_unchecked(top, layers[k], shapes[k]));
+    rebuilt.get_cell(ref)->add_shape_unchecked(layers[k], shapes[k]);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  rebuilt.rebuild_cache_for_cell(ref);
+  const Boundary* forbidden = region_of(*kept.get_cell(top), L(2), L(1), true);
+  ASSERT_NE(forbidden, nullptr);
+  EXPECT_GT(twice_area_outside(*forbidden, Boundary{}), 0);
+  expect_same_regions(*kept.get_cell(top), *rebuilt.get_cell(ref), "slanted outline");
+}
+
 }  // namespace
 }  // namespace vemra

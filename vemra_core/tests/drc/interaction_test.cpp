@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "geo/boolean.hpp"
+#include "geo/offset.hpp"
 #include "geo/placement.hpp"
 #include "geo/printers.hpp"
 #include "geo/region_pieces.hpp"
@@ -247,6 +250,54 @@ TEST(EnclosureClipRect, takes_the_first_non_empty_box_grown_by_the_margin_with_s
 
 TEST(EnclosureComplement, nothing_for_an_empty_outer_layer) {
   EXPECT_FALSE(enclosure_complement(Boundary{}, 10, AABB::EMPTY).has_value());
+}
+
+// Twice the area of overlay results (holes count negative).
+int64_t twice_area(const std::vector<Polygon>& polygons) {
+  int64_t sum = 0;
+  for (const Polygon& p : polygons) {
+    const auto& v = p.vertices();
+    for (size_t i = 0; i < v.size(); ++i) {
+      const Vertex& s = v[i];
+      const Vertex& t = v[(i + 1) % v.size()];
+      sum += int64_t{s.x} * t.y - int64_t{t.x} * s.y;
+    }
+  }
+  return sum;
+}
+
+// A slanted outline whose shrunk ring rounds back to one that runs back
+// along itself (a spike on y = 5). The difference takes the rounded ring as
+// its non-zero union does; no polygon is made of it, whose triangulation
+// fails and says so on stderr.
+TEST(EnclosureComplement, an_outline_that_rounds_running_back_counts_as_its_union_and_quietly) {
+  const std::vector<Vertex> outline = {{4, 15}, {1, 3}, {11, 6}, {1, 2}, {16, 5}};
+  const std::vector<PolygonF64> shrunk = offset_region({outline}, -1.0);
+  ASSERT_FALSE(round_rings(shrunk).sound);  // still the case it stands for
+  Boundary outer;
+  outer.push(Shape(Polygon::make(outline)));
+
+  testing::internal::CaptureStderr();
+  const std::optional<Boundary> region = enclosure_complement(outer, 1, AABB::EMPTY);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(region);
+  // Against the clip less the mended rings, pieced as regions are (cutting
+  // out holes puts points on the grid too).
+  const ContourInt clip = {{0, 1}, {17, 1}, {17, 16}, {0, 16}};
+  Boundary pieced;
+  for (Polygon& p : run_int({clip}, contours_int(rounded_polygons(shrunk)), BooleanRule::Difference))
+    pieced.push(Shape(std::move(p)));
+  pieced.compact();
+  split_holes(pieced);
+  auto contours = [](const Boundary& b) {
+    std::vector<ContourInt> out;
+    for (const Shape& s : b.shapes) out.emplace_back(s.polygon().vertices().begin(), s.polygon().vertices().end());
+    return out;
+  };
+  const std::vector<ContourInt> got = contours(*region), want = contours(pieced);
+  EXPECT_GT(twice_area(run_int(got, {}, BooleanRule::SubjectUnion)), 0);
+  EXPECT_EQ(twice_area(run_int(got, want, BooleanRule::Difference)), 0);
+  EXPECT_EQ(twice_area(run_int(want, got, BooleanRule::Difference)), 0);
 }
 
 }  // namespace
