@@ -8,35 +8,24 @@
 #include <numeric>
 #include <vector>
 
+#include "geo/edge_lines.hpp"
+
 namespace vemra::clipper_bridge {
 
 namespace {
 
 // An edge as a stretch [lo, hi] of its line, and whether it runs from lo to
 // hi. Rows are keyed by y and columns by x, with the stretch in the other
-// coordinate; a slanted line by its reduced direction (dx > 0) and
-// dx·y − dy·x, the same for all its points, with the stretch in x.
+// coordinate; a slanted line by its SlantLine, with the stretch in x.
 struct AxisStretch {
   int64_t line, lo, hi;
   bool forward;
 };
 struct SlantStretch {
-  int64_t dx, dy;
-  __int128 offset;
+  SlantLine line;
   int64_t lo, hi;
   bool forward;
 };
-
-bool same_line(const AxisStretch& a, const AxisStretch& b) { return a.line == b.line; }
-bool same_line(const SlantStretch& a, const SlantStretch& b) {
-  return a.dx == b.dx && a.dy == b.dy && a.offset == b.offset;
-}
-bool line_before(const AxisStretch& a, const AxisStretch& b) { return a.line < b.line; }
-bool line_before(const SlantStretch& a, const SlantStretch& b) {
-  if (a.dx != b.dx) return a.dx < b.dx;
-  if (a.dy != b.dy) return a.dy < b.dy;
-  return a.offset < b.offset;
-}
 
 uint64_t mixed(uint64_t x) {
   x ^= x >> 30, x *= 0xbf58476d1ce4e5b9ULL;
@@ -45,8 +34,8 @@ uint64_t mixed(uint64_t x) {
 }
 uint64_t line_hash(const AxisStretch& s, uint64_t kind) { return mixed(static_cast<uint64_t>(s.line) + kind); }
 uint64_t line_hash(const SlantStretch& s, uint64_t kind) {
-  const auto o = static_cast<unsigned __int128>(s.offset);
-  return mixed(mixed(mixed(static_cast<uint64_t>(s.dx) + kind) ^ static_cast<uint64_t>(s.dy)) ^
+  const auto o = static_cast<unsigned __int128>(s.line.offset);
+  return mixed(mixed(mixed(static_cast<uint64_t>(s.line.dx) + kind) ^ static_cast<uint64_t>(s.line.dy)) ^
                static_cast<uint64_t>(o) ^ mixed(static_cast<uint64_t>(o >> 64)));
 }
 
@@ -69,15 +58,12 @@ void keep_lines_run_both_ways(std::vector<Stretch>& stretches, uint64_t kind, co
 // the other way exactly when it starts below the furthest end those reach.
 template <class Stretch>
 bool opposite_overlap(std::vector<Stretch>& stretches) {
-  std::sort(stretches.begin(), stretches.end(), [](const Stretch& a, const Stretch& b) {
-    if (!same_line(a, b)) return line_before(a, b);
-    return a.lo < b.lo;
-  });
+  sort_by_line(stretches);
   constexpr int64_t kNone = std::numeric_limits<int64_t>::min();
   int64_t reach[2] = {kNone, kNone};  // by direction: backward, forward
   for (size_t k = 0; k < stretches.size(); ++k) {
     const Stretch& s = stretches[k];
-    if (k > 0 && !same_line(stretches[k - 1], s)) reach[0] = reach[1] = kNone;
+    if (k > 0 && !(stretches[k - 1].line == s.line)) reach[0] = reach[1] = kNone;
     if (s.lo < reach[s.forward ? 0 : 1]) return true;
     reach[s.forward ? 1 : 0] = std::max(reach[s.forward ? 1 : 0], s.hi);
   }
@@ -99,13 +85,7 @@ bool runs_back_along_itself(const ClipperLib::Path& path) {
     } else if (a.X == b.X) {
       columns.push_back({a.X, std::min(a.Y, b.Y), std::max(a.Y, b.Y), a.Y < b.Y});
     } else {
-      int64_t dx = b.X - a.X, dy = b.Y - a.Y;
-      const bool forward = dx > 0;
-      if (!forward) dx = -dx, dy = -dy;
-      const auto g = static_cast<int64_t>(std::gcd(static_cast<uint64_t>(dx), static_cast<uint64_t>(std::llabs(dy))));
-      dx /= g, dy /= g;
-      const __int128 offset = static_cast<__int128>(dx) * a.Y - static_cast<__int128>(dy) * a.X;
-      slants.push_back({dx, dy, offset, std::min(a.X, b.X), std::max(a.X, b.X), forward});
+      slants.push_back({slant_line(a, b), std::min(a.X, b.X), std::max(a.X, b.X), a.X < b.X});
     }
   }
   std::vector<uint8_t> ways(std::bit_ceil(2 * path.size() + 1), 0);

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "geo/clipper_bridge.hpp"
+#include "geo/edge_lines.hpp"
 #include "geo/union_find.hpp"
 #include "util/scratch.hpp"
 
@@ -17,37 +18,16 @@ using Point = ClipperLib::IntPoint;
 using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
 
 // An edge as a stretch [lo, hi] of a line: y for a row, x for a column, and
-// for a slanted line its reduced direction (dx > 0) and dx·y − dy·x, with the
-// stretch in x.
+// for a slanted line its SlantLine, with the stretch in x.
 struct AxisSpan {
   int64_t line, lo, hi;
   uint32_t loop;
 };
 struct SlantSpan {
-  int64_t dx, dy;
-  __int128 offset;
+  SlantLine line;
   int64_t lo, hi;
   uint32_t loop;
 };
-
-bool same_line(const AxisSpan& a, const AxisSpan& b) { return a.line == b.line; }
-bool same_line(const SlantSpan& a, const SlantSpan& b) {
-  return a.dx == b.dx && a.dy == b.dy && a.offset == b.offset;
-}
-bool line_before(const AxisSpan& a, const AxisSpan& b) { return a.line < b.line; }
-bool line_before(const SlantSpan& a, const SlantSpan& b) {
-  if (a.dx != b.dx) return a.dx < b.dx;
-  if (a.dy != b.dy) return a.dy < b.dy;
-  return a.offset < b.offset;
-}
-
-template <class Span>
-void sort_by_line(std::vector<Span>& spans) {
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
-    if (!same_line(a, b)) return line_before(a, b);
-    return a.lo < b.lo;
-  });
-}
 
 // Sorted by line, then lower end: a stretch overlaps one before it on its
 // line exactly when it starts below the furthest end reached so far.
@@ -58,7 +38,7 @@ void overlaps(std::vector<Span>& spans, Pairs& out) {
   uint32_t owner = 0;
   for (size_t k = 0; k < spans.size(); ++k) {
     const Span& s = spans[k];
-    if (k == 0 || !same_line(spans[k - 1], s)) {
+    if (k == 0 || !(spans[k - 1].line == s.line)) {
       reach = s.hi, owner = s.loop;
       continue;
     }
@@ -195,12 +175,7 @@ Pairs shared_edge_pairs(const std::vector<ClipperLib::Path>& loops, size_t from)
     if (!shared[k]) continue;
     const Point& a = slant_edges[k].a;
     const Point& b = slant_edges[k].b;
-    int64_t dx = b.X - a.X, dy = b.Y - a.Y;
-    if (dx < 0) dx = -dx, dy = -dy;
-    const auto g = static_cast<int64_t>(std::gcd(static_cast<uint64_t>(dx), static_cast<uint64_t>(std::llabs(dy))));
-    dx /= g, dy /= g;
-    const __int128 offset = static_cast<__int128>(dx) * a.Y - static_cast<__int128>(dy) * a.X;
-    slants.push_back({dx, dy, offset, std::min(a.X, b.X), std::max(a.X, b.X), slant_edges[k].loop});
+    slants.push_back({slant_line(a, b), std::min(a.X, b.X), std::max(a.X, b.X), slant_edges[k].loop});
   }
   Pairs out;
   overlaps(rows, out);
