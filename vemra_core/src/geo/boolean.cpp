@@ -128,8 +128,11 @@ void sweep(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& cl
 // off the grid they can change its rounding: the library rounds a crossing
 // differently with other contours in its run (a triangle far away moves a
 // rounded crossing by a unit), and the run's sweep axis is chosen from the
-// whole batch. A group's rounded crossings thus depend on the groups batched
-// with it.
+// whole batch. So a group whose edges may cross off the grid runs alone, and
+// its outline depends on its own contours only; a batch runs its other
+// groups together, whose crossings are exact in any company, and lists each
+// group's result where the group stands in the batch (the joint run's at its
+// first group).
 // Groups with only horizontal and vertical edges take our own sweep instead:
 // - a difference, whatever the group's size: on a dense group of a few
 //   hundred contours the library's difference sometimes runs an outer
@@ -154,6 +157,17 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
   constexpr size_t kBatch = 512;
   const bool difference = rule == BooleanRule::Difference;
   std::vector<uint32_t> batch_subject, batch_clip;
+  // Whether the listed contours' edges can cross only on the grid.
+  ClipperLib::Paths gathered;
+  auto on_grid = [&](const std::vector<uint32_t>& subject, const std::vector<uint32_t>& clip) {
+    gathered.resize(subject.size() + clip.size());
+    size_t m = 0;
+    for (const std::vector<uint32_t>* list : {&subject, &clip})
+      for (uint32_t k : *list) gathered[m].clear(), append(k, gathered[m++]);
+    return cb::on_grid_crossings(gathered);
+  };
+  // Set when the batch lists above hold the whole input, in number order.
+  bool whole = false;
   if (total <= kBatch) {
     size_t parallel = 0;
     if (difference)
@@ -162,12 +176,16 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
     // ones still take the sweep.
     if (parallel == 0 || parallel == total) {
       for (uint32_t k = 0; k < total; ++k) (k < subject_count ? batch_subject : batch_clip).push_back(k);
-      if (parallel == 0) {
-        execute(batch_subject, batch_clip, append, rule, out);
-      } else {
+      if (parallel != 0) {
         sweep(batch_subject, batch_clip, size, append, rule, out);
+        return out;
       }
-      return out;
+      if (total == 1 || on_grid(batch_subject, batch_clip)) {
+        execute(batch_subject, batch_clip, append, rule, out);
+        return out;
+      }
+      // Off the grid, one run serves only when the contours form one group.
+      whole = true;
     }
   }
 
@@ -175,6 +193,21 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
   boxes.reserve(total);
   for (size_t k = 0; k < total; ++k) boxes.push_back(box(k));
   BoxClusters clusters = cluster_boxes(boxes);
+  if (whole) {
+    // Groups apart whose edges each cross only on the grid (45° ones of
+    // either parity) still share one run, in number order as before.
+    std::vector<std::vector<uint32_t>> group_subject(clusters.count), group_clip(clusters.count);
+    for (uint32_t k = 0; k < total; ++k)
+      (k < subject_count ? group_subject : group_clip)[clusters.cluster_of[k]].push_back(k);
+    bool grid = true;
+    for (uint32_t c = 0; c < clusters.count && grid; ++c) grid = on_grid(group_subject[c], group_clip[c]);
+    if (grid) {
+      execute(batch_subject, batch_clip, append, rule, out);
+      return out;
+    }
+    batch_subject.clear();
+    batch_clip.clear();
+  }
 
   // Contours by cluster, clusters ordered by their left edge (then by
   // number) so that each batch covers a narrow strip; within a cluster, by
@@ -207,11 +240,48 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
   // Batches of small clusters: for the library, and, of a difference, the
   // axis-parallel ones for the sweep.
   std::vector<uint32_t> swept_subject, swept_clip;
+  // The batch's groups: where each ends in the batch lists, and whether its
+  // edges cross only on the grid.
+  struct BatchGroup {
+    size_t subject_end, clip_end;
+    bool on_grid;
+  };
+  std::vector<BatchGroup> batch_groups;
+  std::vector<uint32_t> grid_subject, grid_clip, alone_subject, alone_clip;
   auto flush = [&] {
+    const bool apart = batch_groups.size() > 1 && std::any_of(batch_groups.begin(), batch_groups.end(),
+                                                              [](const BatchGroup& g) { return !g.on_grid; });
     // Without subject contours no rule yields anything.
-    if (!batch_subject.empty()) execute(batch_subject, batch_clip, append, rule, out);
+    if (!apart) {
+      if (!batch_subject.empty()) execute(batch_subject, batch_clip, append, rule, out);
+    } else {
+      auto at = [](const std::vector<uint32_t>& list, size_t n) { return list.begin() + static_cast<std::ptrdiff_t>(n); };
+      grid_subject.clear(), grid_clip.clear();
+      size_t subject_begin = 0, clip_begin = 0;
+      for (const BatchGroup& g : batch_groups) {
+        if (g.on_grid) {
+          grid_subject.insert(grid_subject.end(), at(batch_subject, subject_begin), at(batch_subject, g.subject_end));
+          grid_clip.insert(grid_clip.end(), at(batch_clip, clip_begin), at(batch_clip, g.clip_end));
+        }
+        subject_begin = g.subject_end, clip_begin = g.clip_end;
+      }
+      bool grid_done = false;
+      subject_begin = clip_begin = 0;
+      for (const BatchGroup& g : batch_groups) {
+        if (!g.on_grid) {
+          alone_subject.assign(at(batch_subject, subject_begin), at(batch_subject, g.subject_end));
+          alone_clip.assign(at(batch_clip, clip_begin), at(batch_clip, g.clip_end));
+          if (!alone_subject.empty()) execute(alone_subject, alone_clip, append, rule, out);
+        } else if (!grid_done) {
+          grid_done = true;
+          if (!grid_subject.empty()) execute(grid_subject, grid_clip, append, rule, out);
+        }
+        subject_begin = g.subject_end, clip_begin = g.clip_end;
+      }
+    }
     batch_subject.clear();
     batch_clip.clear();
+    batch_groups.clear();
   };
   auto flush_swept = [&] {
     sweep(swept_subject, swept_clip, size, append, rule, out);
@@ -261,6 +331,7 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
     } else {
       take(batch_subject, cluster_subject);
       take(batch_clip, cluster_clip);
+      batch_groups.push_back({batch_subject.size(), batch_clip.size(), on_grid(cluster_subject, cluster_clip)});
       if (batch_subject.size() + batch_clip.size() >= kBatch) flush();
     }
     cluster_subject.clear();

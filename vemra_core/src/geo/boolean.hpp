@@ -31,6 +31,9 @@ std::vector<ContourInt> contours_int(const std::vector<Polygon>& polygons);
 // followed by their holes (clockwise), then the islands inside those holes;
 // separate regions in no particular order. Collinear points are dropped, and
 // a contour that would touch itself is cut there into separate contours.
+// A crossing off the grid is rounded from the contours of its group alone
+// (those whose boxes touch, directly or through others): contours elsewhere
+// never move it.
 // Float contours are snapped to 1/65536 DBU; NaN points are left out and
 // coordinates beyond ±2^44 DBU are clamped.
 std::vector<PolygonF64> run_f64(std::vector<ContourF64> subject, std::vector<ContourF64> clip,

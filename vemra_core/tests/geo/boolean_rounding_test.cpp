@@ -284,5 +284,198 @@ TEST(RoundedCrossings, loops_cross_answers_as_its_pairwise_twin_on_the_library_p
   EXPECT_LT(crossing, runs / 2);
 }
 
+// ---- a group's rounding depends on its own contours only ----------------
+
+using Loops = std::vector<std::vector<Vertex>>;
+
+Loops loops_of(const std::vector<Polygon>& polygons) {
+  Loops out;
+  for (const Polygon& p : polygons) out.emplace_back(p.vertices().begin(), p.vertices().end());
+  return out;
+}
+
+std::vector<ContourF64> as_f64(const std::vector<ContourInt>& contours) {
+  std::vector<ContourF64> out;
+  for (const ContourInt& c : contours) {
+    ContourF64& f = out.emplace_back();
+    for (const Vertex& v : c) f.push_back({static_cast<double>(v.x), static_cast<double>(v.y)});
+  }
+  return out;
+}
+
+// The same loops in the same order, each from the same start point; else
+// where they first differ.
+template <class V>
+::testing::AssertionResult same_loops(const std::vector<std::vector<V>>& got, const std::vector<std::vector<V>>& want) {
+  for (size_t i = 0; i < std::min(got.size(), want.size()); ++i)
+    if (got[i] != want[i]) {
+      auto text = [](const std::vector<V>& loop) {
+        std::string t;
+        for (const V& v : loop) t += " (" + std::to_string(v.x) + ", " + std::to_string(v.y) + ")";
+        return t;
+      };
+      return ::testing::AssertionFailure() << "loop " << i << " is" << text(got[i]) << " where" << text(want[i])
+                                           << " was wanted";
+    }
+  if (got.size() != want.size())
+    return ::testing::AssertionFailure() << got.size() << " loops where " << want.size() << " were wanted";
+  return ::testing::AssertionSuccess();
+}
+
+// Each loop started at its least point, the loops sorted: what is left
+// when the listing's order and start points are set aside.
+Loops canonical(Loops loops) {
+  auto less = [](const Vertex& u, const Vertex& w) { return u.x != w.x ? u.x < w.x : u.y < w.y; };
+  for (std::vector<Vertex>& loop : loops) std::rotate(loop.begin(), std::min_element(loop.begin(), loop.end(), less), loop.end());
+  std::sort(loops.begin(), loops.end(), [&](const std::vector<Vertex>& a, const std::vector<Vertex>& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), less);
+  });
+  return loops;
+}
+
+TEST(GroupRounding, contours_far_away_leave_a_group_rounded_crossings_as_they_are) {
+  // Two slanted contours whose crossings the library rounds; alone, with a
+  // slanted contour 7 DBU to their left (it moved (79, 10) to (79, 9)), and
+  // with a sliver triangle far to their right, at every height (it turned
+  // the run's sweep axis and moved crossings); also among enough far
+  // triangles that the overlay runs them in batches.
+  const std::vector<ContourInt> near_a = {{{60, 40}, {55, 28}, {47, 23}, {85, 0}},
+                                          {{85, 16}, {82, 1}, {68, 40}, {66, 14}, {87, 23}}};
+  const std::vector<ContourInt> near_b = {{{104, 37}, {111, 9}, {123, 6}}, {{104, 14}, {130, 25}, {105, 34}}};
+  struct Case {
+    const char* what;
+    const std::vector<ContourInt>* group;
+    int32_t x0, x1;  // the group's span
+    std::vector<ContourInt> far;
+  };
+  std::vector<Case> cases = {{"a slanted contour 7 DBU away", &near_a, 47, 87, {{{5, 0}, {40, 9}, {39, 1}, {1, 19}}}}};
+  for (int32_t y = -5; y < 45; y += 7)
+    cases.push_back({"a sliver far right", &near_b, 104, 130, {{{1000, y}, {1010, y}, {1005, y + 1}}}});
+  std::vector<ContourInt> many;
+  for (int32_t k = 0; k < 700; ++k) many.push_back({{1000 + 40 * k, k % 13}, {1030 + 40 * k, 3}, {1010 + 40 * k, 20}});
+  cases.push_back({"700 slanted triangles far right", &near_b, 104, 130, many});
+  cases.push_back({"700 slanted triangles far right", &near_a, 47, 87, many});
+
+  for (const Case& c : cases) {
+    const Loops alone = loops_of(run_int(*c.group, {}, BooleanRule::SubjectUnion));
+    std::vector<ContourF64> alone_f64;
+    for (const PolygonF64& p : run_f64(as_f64(*c.group), {}, BooleanRule::SubjectUnion)) alone_f64.push_back(p.vertices());
+    // Either side of the group in the input's order.
+    for (bool far_first : {false, true}) {
+      std::vector<ContourInt> input = far_first ? c.far : *c.group;
+      const std::vector<ContourInt>& rest = far_first ? *c.group : c.far;
+      input.insert(input.end(), rest.begin(), rest.end());
+      Loops near;
+      for (const Polygon& p : run_int(input, {}, BooleanRule::SubjectUnion))
+        if (p.aabb().min.x >= c.x0 && p.aabb().max.x <= c.x1) near.emplace_back(p.vertices().begin(), p.vertices().end());
+      EXPECT_TRUE(same_loops(near, alone)) << c.what << ", far first " << far_first;
+
+      std::vector<ContourF64> near_f64;
+      for (const PolygonF64& p : run_f64(as_f64(input), {}, BooleanRule::SubjectUnion))
+        if (p.aabb().min.x >= c.x0 && p.aabb().max.x <= c.x1) near_f64.push_back(p.vertices());
+      EXPECT_TRUE(same_loops(near_f64, alone_f64)) << c.what << ", far first " << far_first;
+    }
+  }
+}
+
+// A slanted group around (x, 0): contours each holding that point (their
+// boxes overlap, so the overlay takes them as one group).
+std::vector<ContourInt> slanted_group(test::Lcg& rng, int32_t x, int count) {
+  std::vector<ContourInt> out;
+  for (int n = 0; n < count; ++n) {
+    const int points = 3 + static_cast<int>(rng.below(4));
+    const double phase = static_cast<double>(rng.below(1000)) / 159.0;
+    ContourInt c;
+    for (int k = 0; k < points; ++k) {
+      const double a = phase + 2 * 3.141592653589793 * k / points, r = 6.0 + static_cast<double>(rng.below(40));
+      c.push_back({x + static_cast<int32_t>(std::lround(r * std::cos(a))),
+                   static_cast<int32_t>(std::lround(r * std::sin(a)))});
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+// A group whose edges cross only on the grid: boxes or octagons around (x, 0).
+std::vector<ContourInt> grid_group(test::Lcg& rng, int32_t x, int count) {
+  std::vector<ContourInt> out;
+  for (int n = 0; n < count; ++n) {
+    const auto a = static_cast<int32_t>(2 + rng.below(30)), b = static_cast<int32_t>(1 + rng.below(10));
+    if (rng.below(2) == 0) {
+      out.push_back({{x - a, -b}, {x + b, -b}, {x + b, a}, {x - a, a}});
+    } else {
+      out.push_back({{x - b, -a - b}, {x + b, -a - b}, {x + a + b, -b}, {x + a + b, b}, {x + b, a + b},
+                     {x - b, a + b}, {x - a - b, b}, {x - a - b, -b}});
+    }
+  }
+  return out;
+}
+
+TEST(GroupRounding, overlays_of_separate_groups_list_each_group_as_it_comes_alone) {
+  // Groups in a row 200 DBU apart, listed to the overlay in a shuffled
+  // order; few groups run in one batch, many in several. All slanted: the
+  // whole is each group's result alone, by the groups' left edges. Some on
+  // the grid: those run together, and still every group's loops are the
+  // ones it gives alone, the slanted ones each in one stretch.
+  struct Mix {
+    int groups, per_group;
+    bool some_on_grid;
+    uint64_t seeds;
+  };
+  const Mix mixes[] = {{4, 3, false, 40}, {90, 5, false, 3}, {6, 3, true, 40}, {90, 5, true, 3}};
+  for (const Mix& mix : mixes)
+    for (uint64_t seed = 1; seed <= mix.seeds; ++seed) {
+      test::Lcg rng(seed * 31 + static_cast<uint64_t>(mix.groups));
+      std::vector<std::vector<ContourInt>> subject(static_cast<size_t>(mix.groups)), clip(subject.size());
+      std::vector<bool> on_grid(subject.size());
+      for (size_t g = 0; g < subject.size(); ++g) {
+        on_grid[g] = mix.some_on_grid && rng.below(3) == 0;
+        const auto x = static_cast<int32_t>(g * 200);
+        subject[g] = on_grid[g] ? grid_group(rng, x, mix.per_group) : slanted_group(rng, x, mix.per_group);
+        clip[g] = on_grid[g] ? grid_group(rng, x, 1 + mix.per_group / 2)
+                             : slanted_group(rng, x, 1 + mix.per_group / 2);
+      }
+      std::vector<size_t> order(subject.size());
+      for (size_t g = 0; g < order.size(); ++g) order[g] = g;
+      for (size_t g = order.size(); g > 1; --g) std::swap(order[g - 1], order[rng.below(g)]);
+      std::vector<ContourInt> all_subject, all_clip;
+      for (size_t g : order) {
+        all_subject.insert(all_subject.end(), subject[g].begin(), subject[g].end());
+        all_clip.insert(all_clip.end(), clip[g].begin(), clip[g].end());
+      }
+      for (BooleanRule rule : {BooleanRule::SubjectUnion, BooleanRule::Difference, BooleanRule::Intersection}) {
+        const std::string what = std::to_string(mix.groups) + " groups, seed " + std::to_string(seed) + ", rule " +
+                                 std::to_string(static_cast<int>(rule));
+        const Loops whole = loops_of(run_int(all_subject, all_clip, rule));
+        Loops each;
+        std::vector<Loops> alone(subject.size());
+        for (size_t g = 0; g < subject.size(); ++g) {
+          alone[g] = loops_of(run_int(subject[g], clip[g], rule));
+          each.insert(each.end(), alone[g].begin(), alone[g].end());
+        }
+        if (!mix.some_on_grid) {
+          EXPECT_TRUE(same_loops(whole, each)) << what;
+        } else {
+          // The groups on the grid run together: their loops may start
+          // elsewhere.
+          EXPECT_TRUE(same_loops(canonical(whole), canonical(each))) << what;
+          for (size_t g = 0; g < subject.size(); ++g) {
+            if (on_grid[g] || alone[g].empty()) continue;
+            EXPECT_NE(std::search(whole.begin(), whole.end(), alone[g].begin(), alone[g].end()), whole.end())
+                << what << ", group " << g;
+          }
+        }
+        EXPECT_FALSE(whole.empty()) << what;
+        if (mix.some_on_grid) continue;
+        // The float overlay likewise.
+        std::vector<ContourF64> whole_f64, each_f64;
+        for (const PolygonF64& p : run_f64(as_f64(all_subject), as_f64(all_clip), rule)) whole_f64.push_back(p.vertices());
+        for (size_t g = 0; g < subject.size(); ++g)
+          for (const PolygonF64& p : run_f64(as_f64(subject[g]), as_f64(clip[g]), rule)) each_f64.push_back(p.vertices());
+        EXPECT_TRUE(same_loops(whole_f64, each_f64)) << what;
+      }
+    }
+}
+
 }  // namespace
 }  // namespace vemra
