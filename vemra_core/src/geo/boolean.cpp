@@ -157,9 +157,24 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
   constexpr size_t kBatch = 512;
   const bool difference = rule == BooleanRule::Difference;
   std::vector<uint32_t> batch_subject, batch_clip;
-  // Whether the listed contours' edges can cross only on the grid.
+  // Whether the listed contours' edges can cross only on the grid. Most
+  // groups have only horizontal and vertical edges, which do wherever they
+  // lie within the exact range; only others are gathered for a closer look.
   ClipperLib::Paths gathered;
   auto on_grid = [&](const std::vector<uint32_t>& subject, const std::vector<uint32_t>& clip) {
+    auto parallel = [&](const std::vector<uint32_t>& list) {
+      return std::all_of(list.begin(), list.end(), [&](uint32_t k) { return axis_parallel(k); });
+    };
+    if (parallel(subject) && parallel(clip)) {
+      auto within = [&](const std::vector<uint32_t>& list) {
+        return std::all_of(list.begin(), list.end(), [&](uint32_t k) {
+          const Box64 b = box(k);
+          return b.x1 < b.x0 || (b.x0 >= -cb::kMaxExactCrossing && b.y0 >= -cb::kMaxExactCrossing &&
+                                 b.x1 <= cb::kMaxExactCrossing && b.y1 <= cb::kMaxExactCrossing);
+        });
+      };
+      return within(subject) && within(clip);
+    }
     gathered.resize(subject.size() + clip.size());
     size_t m = 0;
     for (const std::vector<uint32_t>* list : {&subject, &clip})
