@@ -1,6 +1,7 @@
 #include "geo/boolean.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -116,6 +117,30 @@ void sweep(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& cl
   if (!swept) stop("internal error: a contour handed to the rectilinear sweep has a slanted edge");
 }
 
+// Whether the boxes of a few contours (box(k) for k < total) touch, directly
+// or through others, as cluster_boxes would group them; false for more than
+// a few. Small overlays are frequent, and most are one group.
+template <class BoxOf>
+bool one_group(size_t total, BoxOf&& box) {
+  constexpr size_t kFew = 16;
+  if (total > kFew) return false;
+  std::array<Box64, kFew> boxes;
+  std::array<bool, kFew> reached{};
+  for (size_t k = 0; k < total; ++k) boxes[k] = box(k);
+  auto touch = [](const Box64& a, const Box64& b) {
+    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+  };
+  reached[0] = true;
+  size_t count = 1;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (size_t i = 0; i < total; ++i)
+      for (size_t j = 0; j < total && reached[i]; ++j)
+        if (!reached[j] && touch(boxes[i], boxes[j])) reached[j] = true, ++count, grew = true;
+  }
+  return count == total;
+}
+
 // The overlay of contours 0 .. total - 1, of which the first subject_count are
 // subject contours and the rest clip contours; box(k) is contour k's box,
 // size(k) its number of points, append(k, points) appends its points and
@@ -195,7 +220,7 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
         sweep(batch_subject, batch_clip, size, append, rule, out);
         return out;
       }
-      if (total == 1 || on_grid(batch_subject, batch_clip)) {
+      if (one_group(total, box) || on_grid(batch_subject, batch_clip)) {
         execute(batch_subject, batch_clip, append, rule, out);
         return out;
       }
@@ -208,6 +233,10 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
   boxes.reserve(total);
   for (size_t k = 0; k < total; ++k) boxes.push_back(box(k));
   BoxClusters clusters = cluster_boxes(boxes);
+  if (whole && clusters.count == 1) {
+    execute(batch_subject, batch_clip, append, rule, out);
+    return out;
+  }
   if (whole) {
     // Groups apart whose edges each cross only on the grid (45° ones of
     // either parity) still share one run, in number order as before.
