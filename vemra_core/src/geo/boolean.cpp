@@ -185,21 +185,19 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
   // Whether the listed contours' edges can cross only on the grid. Most
   // groups have only horizontal and vertical edges, which do wherever they
   // lie within the exact range; only others are gathered for a closer look.
+  // plain[k], once the boxes are taken, tells that of contour k, so that
+  // batches do not walk scattered contours again.
+  std::vector<uint8_t> plain;
+  auto within = [](const Box64& b) {
+    return b.x1 < b.x0 || (b.x0 >= -cb::kMaxExactCrossing && b.y0 >= -cb::kMaxExactCrossing &&
+                           b.x1 <= cb::kMaxExactCrossing && b.y1 <= cb::kMaxExactCrossing);
+  };
+  auto plain_contour = [&](uint32_t k) { return plain.empty() ? axis_parallel(k) && within(box(k)) : plain[k] != 0; };
   ClipperLib::Paths gathered;
   auto on_grid = [&](const std::vector<uint32_t>& subject, const std::vector<uint32_t>& clip) {
-    auto parallel = [&](const std::vector<uint32_t>& list) {
-      return std::all_of(list.begin(), list.end(), [&](uint32_t k) { return axis_parallel(k); });
-    };
-    if (parallel(subject) && parallel(clip)) {
-      auto within = [&](const std::vector<uint32_t>& list) {
-        return std::all_of(list.begin(), list.end(), [&](uint32_t k) {
-          const Box64 b = box(k);
-          return b.x1 < b.x0 || (b.x0 >= -cb::kMaxExactCrossing && b.y0 >= -cb::kMaxExactCrossing &&
-                                 b.x1 <= cb::kMaxExactCrossing && b.y1 <= cb::kMaxExactCrossing);
-        });
-      };
-      return within(subject) && within(clip);
-    }
+    if (std::all_of(subject.begin(), subject.end(), plain_contour) &&
+        std::all_of(clip.begin(), clip.end(), plain_contour))
+      return true;
     gathered.resize(subject.size() + clip.size());
     size_t m = 0;
     for (const std::vector<uint32_t>* list : {&subject, &clip})
@@ -231,7 +229,11 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
 
   std::vector<Box64> boxes;
   boxes.reserve(total);
-  for (size_t k = 0; k < total; ++k) boxes.push_back(box(k));
+  plain.resize(total);
+  for (uint32_t k = 0; k < total; ++k) {
+    boxes.push_back(box(k));
+    plain[k] = axis_parallel(k) && within(boxes.back()) ? 1 : 0;
+  }
   BoxClusters clusters = cluster_boxes(boxes);
   if (whole && clusters.count == 1) {
     execute(batch_subject, batch_clip, append, rule, out);
