@@ -100,6 +100,9 @@ void merge_indexed(Boundary& region, RegionIndex& index, const Boundary& add) {
 std::vector<Shape> take_members(Boundary& region, RegionIndex& index, std::vector<size_t> positions) {
   std::vector<Shape> out;
   out.reserve(positions.size());
+  // Members moved in place: what the last compaction remembers of them
+  // (positions in its box grid) no longer holds.
+  if (!positions.empty()) region.forget_compaction();
   // Highest first, so that each removal moves in a member that stays.
   std::sort(positions.begin(), positions.end(), std::greater<>());
   for (size_t pos : positions) {

@@ -54,7 +54,7 @@ class RegionIndex {
 // Takes the members at `positions` (distinct, any order) out of the region,
 // highest position first, each replaced by the last member as Boundary
 // removals do, with the index kept beside it; returns them in that order.
-// The region's box is left as it was.
+// The region's box is left as it was; its next compaction is a full one.
 std::vector<Shape> take_members(Boundary& region, RegionIndex& index, std::vector<size_t> positions);
 
 // Appends the shapes to the region and the index, widening the region's box;

@@ -129,5 +129,29 @@ TEST(KeepOutUpkeep, equals_the_regions_built_afresh_on_random_hierarchies) {
   }
 }
 
+TEST(KeepOutUpkeep, compaction_after_an_insertion_that_took_members_unites_the_right_ones) {
+  // Compactions by Cell::add_instance leave members the next one remembers
+  // by position; the insertion then takes the first away (united with the
+  // new copy) and moves the last, a path, into its place within the same
+  // storage. The next compaction must not take that path for the rectangle.
+  Library lib("lib");
+  const CellId square = lib.create_cell("s"), wire = lib.create_cell("w"), parent = lib.create_cell("p");
+  lib.get_cell(square)->cell_boundary = Boundary({rect(0, 0, 10, 10)}, {{0, 0}, {10, 10}});
+  const Shape path(Path::make({{0, 0}, {20, 0}}, 4, EndStyle::Butt));
+  lib.get_cell(wire)->cell_boundary = Boundary({path}, path.aabb());
+  Cell& p = *lib.get_cell(parent);
+  p.add_instance(Instance{"a", square, {0, 0, Orientation::R0}}, lib);
+  p.add_instance(Instance{"b", square, {100, 0, Orientation::R0}}, lib);
+  p.add_instance(Instance{"c", wire, {200, 0, Orientation::R0}}, lib);
+  ASSERT_TRUE(lib.add_instance_to_cell(parent, square, Instance{"d", square, {5, 0, Orientation::R0}}));
+  p.add_instance(Instance{"e", square, {3, 0, Orientation::R0}}, lib);
+  Boundary areas;
+  for (const Shape& s : lib.get_cell(parent)->cell_boundary.shapes) {
+    if (!s.is_path()) areas.push(s);
+  }
+  // [0,15]x[0,10] and [100,110]x[0,10], each counted once.
+  EXPECT_EQ(twice_area(polygons_of(areas)), 2 * (150 + 100));
+}
+
 }  // namespace
 }  // namespace vemra
