@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "library/library.hpp"
@@ -12,6 +13,19 @@ std::vector<Shape> transformed_shapes(const std::vector<Shape>& shapes, const Tr
   std::vector<Shape> out;
   out.reserve(shapes.size());
   for (const Shape& s : shapes) out.push_back(s.transform(translate));
+  return out;
+}
+
+std::vector<Shape> placed_region_shapes(const std::vector<Shape>& shapes, const Translate& translate) {
+  std::vector<Shape> out = transformed_shapes(shapes, translate);
+  if (!is_mirrored(translate.orientation)) return out;
+  for (Shape& s : out) {
+    if (!s.is_polygon()) continue;
+    const VertexList& placed = s.polygon().vertices();
+    std::vector<Vertex> vertices(placed.begin(), placed.end());
+    std::reverse(vertices.begin(), vertices.end());
+    s = Shape(Polygon::make(std::move(vertices)));
+  }
   return out;
 }
 
@@ -42,7 +56,7 @@ void Cell::add_shape_compacted(LayerId layer, Shape shape) {
 void Cell::add_instance(Instance instance, const Library& library) {
   if (const Cell* master = library.get_cell(instance.cell_id)) {
     // The master may be this very cell: placing finishes before appending.
-    std::vector<Shape> placed = transformed_shapes(master->cell_boundary.shapes, instance.translate);
+    std::vector<Shape> placed = placed_region_shapes(master->cell_boundary.shapes, instance.translate);
     for (Shape& s : placed) cell_boundary.push(std::move(s));
     cell_boundary.compact();
     keep_out_index.drop();

@@ -68,5 +68,11 @@ struct Cell {
 // Each shape placed by `translate`, in order. The result is complete before
 // the caller appends it anywhere, so a boundary may place its own shapes.
 std::vector<Shape> transformed_shapes(const std::vector<Shape>& shapes, const Translate& translate);
+// The same for the members of a region that compaction unites by their own
+// turn (a keep-out): a polygon placed by a mirrored orientation gets its
+// vertex list reversed, so that it turns as its master's member did.
+// Otherwise a mirrored placement would take area out of the members it
+// overlaps instead of adding to them.
+std::vector<Shape> placed_region_shapes(const std::vector<Shape>& shapes, const Translate& translate);
 
 }  // namespace vemra

@@ -23,9 +23,9 @@ void report(const DrcError& error) {
   fmt::print(stderr, "{}\n", render_report(to_diagnostic(error), RenderMode::Plain));
 }
 
-// The members placed by `t`, as a boundary (not compacted).
+// The members placed by `t` with their own turn, as a boundary (not compacted).
 Boundary placed(const Boundary& b, const Translate& t) {
-  std::vector<Shape> shapes = transformed_shapes(b.shapes, t);
+  std::vector<Shape> shapes = placed_region_shapes(b.shapes, t);
   AABB box = kEmptyAABB;
   for (const Shape& s : shapes) box = AABB::union_of(box, s.aabb());
   return Boundary(std::move(shapes), box);

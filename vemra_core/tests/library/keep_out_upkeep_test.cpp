@@ -3,6 +3,7 @@
 // compactions once the hierarchy is complete.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,7 +55,7 @@ void merge_in_full(Boundary& into, const Boundary& add) {
 
 Boundary placed(const Boundary& b, const Translate& t) {
   Boundary out;
-  for (const Shape& s : b.shapes) out.push(s.transform(t));
+  for (Shape& s : placed_region_shapes(b.shapes, t)) out.push(std::move(s));
   return out;
 }
 
@@ -103,11 +104,8 @@ TEST(KeepOutUpkeep, equals_the_regions_built_afresh_on_random_hierarchies) {
         // Parents come before their children: no cycle, but a cell may be
         // reached along several paths and placed several times in one parent.
         const size_t child = a + 1 + g.below(count - a - 1);
-        // Unmirrored only: a mirrored placement turns a polygon clockwise,
-        // and a clockwise member cancels area depending on what it meets
-        // first, so the two orders of building need not agree.
         const Translate at{static_cast<int32_t>(g.below(800)) - 400, static_cast<int32_t>(g.below(800)) - 400,
-                           static_cast<Orientation>(g.below(4))};
+                           static_cast<Orientation>(g.below(8))};
         ASSERT_TRUE(lib.add_instance_to_cell(ids[a], ids[child], Instance{"i", ids[child], at}));
         ++placements[a];
         log[a].push_back({std::nullopt, child, at});
@@ -127,6 +125,19 @@ TEST(KeepOutUpkeep, equals_the_regions_built_afresh_on_random_hierarchies) {
       EXPECT_EQ(kept.aabb, fresh[c].aabb);
     }
   }
+}
+
+// The point set of each master placed by its translate, united: every
+// placement unites its own contours first (a uniformly flipped set encloses
+// the same points), so this does not depend on how placement orders vertices.
+std::vector<Polygon> union_of_placements(const std::vector<std::pair<const Boundary*, Translate>>& placements) {
+  std::vector<ContourInt> all;
+  for (const auto& [master, t] : placements) {
+    std::vector<Polygon> moved;
+    for (const Shape& s : master->shapes) moved.push_back(s.transform(t).to_polygon());
+    for (ContourInt& c : contours_int(run_int(contours_int(moved), {}, BooleanRule::SubjectUnion))) all.push_back(c);
+  }
+  return run_int(std::move(all), {}, BooleanRule::SubjectUnion);
 }
 
 TEST(KeepOutUpkeep, compaction_after_an_insertion_that_took_members_unites_the_right_ones) {
@@ -151,6 +162,84 @@ TEST(KeepOutUpkeep, compaction_after_an_insertion_that_took_members_unites_the_r
   }
   // [0,15]x[0,10] and [100,110]x[0,10], each counted once.
   EXPECT_EQ(twice_area(polygons_of(areas)), 2 * (150 + 100));
+}
+
+Boundary l_master() {
+  return Boundary({Shape(Polygon::make({{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}}))}, {{0, 0}, {20, 20}});
+}
+
+// A square ring as compaction leaves one: the outline counter-clockwise, the
+// hole clockwise.
+Boundary ring_master() {
+  return Boundary({Shape(Polygon::make({{0, 0}, {20, 0}, {20, 20}, {0, 20}})),
+                   Shape(Polygon::make({{5, 5}, {5, 15}, {15, 15}, {15, 5}}))},
+                  {{0, 0}, {20, 20}});
+}
+
+TEST(KeepOutUpkeep, mirrored_polygon_placement_adds_to_the_keep_out_it_overlaps) {
+  // R0 at (0,5) and MX at (0,10): the strip y 5..10 is covered by both and
+  // must stay in the parent's keep-out.
+  Library lib("lib");
+  const CellId master = lib.create_cell("l"), parent = lib.create_cell("p");
+  lib.get_cell(master)->cell_boundary = l_master();
+  ASSERT_TRUE(lib.add_instance_to_cell(parent, master, Instance{"a", master, {0, 5, Orientation::R0}}));
+  ASSERT_TRUE(lib.add_instance_to_cell(parent, master, Instance{"b", master, {0, 10, Orientation::MX}}));
+  const Boundary& kept = lib.get_cell(parent)->cell_boundary;
+  // [0,20]x[0,15] + [0,10]x[15,25] + [0,10]x[-10,0], twice.
+  EXPECT_EQ(twice_area(polygons_of(kept)), 1000);
+  EXPECT_EQ(area_outside(Boundary({rect(0, 5, 20, 10)}, {{0, 5}, {20, 10}}), kept), 0);
+}
+
+TEST(KeepOutUpkeep, mirrored_placements_keep_the_turn_of_their_master_members) {
+  enum class Entry { Insertion, CellAddInstance, Rebuild, Propagation };
+  const Orientation mirrored[] = {Orientation::MX, Orientation::MX90, Orientation::MX180, Orientation::MX270};
+  for (const bool ring : {false, true}) {
+    const Boundary master_region = ring ? ring_master() : l_master();
+    for (const Orientation o : mirrored) {
+      // The mirrored copy placed so that its box starts at (3,7): it overlaps
+      // the R0 copy at (0,5) whatever the orientation.
+      const Vertex corner = apply(o, {0, 0}), far = apply(o, {20, 20});
+      const Translate at{3 - std::min(corner.x, far.x), 7 - std::min(corner.y, far.y), o};
+      const Translate r0{0, 5, Orientation::R0};
+      const std::vector<Polygon> expected = union_of_placements({{&master_region, r0}, {&master_region, at}});
+      const Boundary expected_region(std::vector<Shape>(expected.begin(), expected.end()), kEmptyAABB);
+      for (const Entry entry : {Entry::Insertion, Entry::CellAddInstance, Entry::Rebuild, Entry::Propagation}) {
+        SCOPED_TRACE(testing::Message() << (ring ? "ring " : "L ") << name_of(o) << " entry " << int(entry));
+        Library lib = Library::with_technology("lib", Technology{});
+        const CellId master = lib.create_cell("m"), parent = lib.create_cell("p");
+        lib.get_cell(master)->cell_boundary = master_region;
+        CellId checked = parent;
+        switch (entry) {
+          case Entry::Insertion:
+            ASSERT_TRUE(lib.add_instance_to_cell(parent, master, Instance{"a", master, r0}));
+            ASSERT_TRUE(lib.add_instance_to_cell(parent, master, Instance{"b", master, at}));
+            break;
+          case Entry::CellAddInstance:
+            lib.get_cell(parent)->add_instance(Instance{"a", master, r0}, lib);
+            lib.get_cell(parent)->add_instance(Instance{"b", master, at}, lib);
+            break;
+          case Entry::Rebuild:
+            lib.get_cell(parent)->instances = {Instance{"a", master, r0}, Instance{"b", master, at}};
+            lib.rebuild_cache_for_cell(parent);
+            break;
+          case Entry::Propagation: {
+            // The mirrored copy reaches the grandparent through the middle
+            // cell's placement, as a delta placed when the master arrives.
+            const CellId top = lib.create_cell("t");
+            ASSERT_TRUE(lib.add_instance_to_cell(top, master, Instance{"a", master, r0}));
+            ASSERT_TRUE(lib.add_instance_to_cell(top, parent, Instance{"b", parent, at}));
+            ASSERT_TRUE(lib.add_instance_to_cell(parent, master, Instance{"c", master, {}}));
+            checked = top;
+            break;
+          }
+        }
+        const Boundary& kept = lib.get_cell(checked)->cell_boundary;
+        EXPECT_EQ(area_outside(kept, expected_region), 0);
+        EXPECT_EQ(area_outside(expected_region, kept), 0);
+        EXPECT_EQ(twice_area(polygons_of(kept)), twice_area(expected));
+      }
+    }
+  }
 }
 
 }  // namespace
