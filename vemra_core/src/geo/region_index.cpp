@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <unordered_set>
 #include <utility>
 
@@ -47,6 +48,26 @@ void RegionIndex::remove_swap(size_t pos) {
   --count_;
 }
 
+namespace {
+
+// Undoes take_members: `members` are what it returned for `positions`
+// (highest position first), each put back in the place it left, last removal
+// first. The index is not kept beside the region.
+void put_back_members(Boundary& region, std::vector<size_t> positions, std::span<Shape> members) {
+  std::sort(positions.begin(), positions.end(), std::greater<>());
+  for (size_t k = positions.size(); k-- > 0;) {
+    const size_t pos = positions[k];
+    if (pos < region.shapes.size()) {
+      region.shapes.push_back(std::move(region.shapes[pos]));
+      region.shapes[pos] = std::move(members[k]);
+    } else {
+      region.shapes.push_back(std::move(members[k]));
+    }
+  }
+}
+
+}  // namespace
+
 void merge_indexed(Boundary& region, RegionIndex& index, const Boundary& add) {
   if (!index.describes(region)) index.rebuild(region);
 
@@ -80,6 +101,7 @@ void merge_indexed(Boundary& region, RegionIndex& index, const Boundary& add) {
   for (const Shape& s : add.shapes) {
     if (!s.is_path()) cluster.push(s);
   }
+  const size_t added = cluster.shapes.size();
   for (Shape& s : take_members(region, index, taken)) cluster.push(std::move(s));
   // A lone rectangle with its corners in order is already what compaction
   // would make of it.
@@ -87,7 +109,15 @@ void merge_indexed(Boundary& region, RegionIndex& index, const Boundary& add) {
                               cluster.shapes[0].rectangle().lower_left.x < cluster.shapes[0].rectangle().upper_right.x &&
                               cluster.shapes[0].rectangle().lower_left.y < cluster.shapes[0].rectangle().upper_right.y;
   if (!lone_rectangle) {
-    cluster.compact();
+    try {
+      cluster.compact();
+    } catch (...) {
+      // A stopped compaction leaves the cluster as it was: the taken members
+      // go back where they were, so the region loses nothing.
+      put_back_members(region, taken, std::span<Shape>(cluster.shapes).subspan(added));
+      index.drop();
+      throw;
+    }
     split_holes(cluster);
   }
 

@@ -34,7 +34,9 @@ void merge_as_pieces(Boundary& region, const Boundary& add);
 // the new members only with the members that touch them (directly or through
 // each other), found through the index, which is brought up to date first
 // when it does not describe the region. Members the new ones do not reach
-// stay as they are; the box is widened, never recomputed.
+// stay as they are; the box is widened, never recomputed. Stops as
+// compaction does on a polygon of fewer than 3 vertices, with the region's
+// members left as they were (the index is then rebuilt on its next use).
 void merge_indexed(Boundary& region, RegionIndex& index, const Boundary& add);
 
 }  // namespace vemra

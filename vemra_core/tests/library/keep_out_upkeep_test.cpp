@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drc/interaction.hpp"
+#include "errors/stop.hpp"
 #include "geo/boolean.hpp"
 #include "geo/printers.hpp"
 #include "library/library.hpp"
@@ -162,6 +163,45 @@ TEST(KeepOutUpkeep, compaction_after_an_insertion_that_took_members_unites_the_r
   }
   // [0,15]x[0,10] and [100,110]x[0,10], each counted once.
   EXPECT_EQ(twice_area(polygons_of(areas)), 2 * (150 + 100));
+}
+
+std::vector<std::vector<Vertex>> member_outlines(const Boundary& b) {
+  std::vector<std::vector<Vertex>> out;
+  for (const Shape& s : b.shapes) {
+    const Polygon p = s.to_polygon();
+    out.emplace_back(p.vertices().begin(), p.vertices().end());
+  }
+  return out;
+}
+
+TEST(KeepOutUpkeep, a_stopped_merge_leaves_the_keep_out_as_it_was) {
+  // A segment is a polygon of 2 vertices: uniting it with the members it
+  // reaches stops, after those members were taken out to be united.
+  const Shape segment(Polygon::make({{2, 2}, {25, 8}}));
+  for (const bool by_instance : {false, true}) {
+    SCOPED_TRACE(by_instance ? "instance" : "shape");
+    Library lib = Library::with_technology("lib", Technology{});
+    const CellId cell = lib.create_cell("c"), master = lib.create_cell("m");
+    for (const int32_t x : {0, 20, 60})
+      ASSERT_TRUE(lib.add_shape_to_cell_unchecked(cell, L(3), rect(x, 0, x + 10, 10)));
+    const Boundary before = lib.get_cell(cell)->cell_boundary;
+    ASSERT_EQ(before.shapes.size(), 3u);
+    if (by_instance) {
+      lib.get_cell(master)->cell_boundary = Boundary({segment}, segment.aabb());
+      EXPECT_THROW(lib.add_instance_to_cell(cell, master, Instance{"i", master, {}}), InternalStop);
+      EXPECT_TRUE(lib.get_cell(cell)->instances.empty());
+    } else {
+      EXPECT_THROW(lib.add_shape_to_cell_unchecked(cell, L(3), segment), InternalStop);
+    }
+    const Boundary& after = lib.get_cell(cell)->cell_boundary;
+    EXPECT_EQ(member_outlines(after), member_outlines(before));
+    EXPECT_EQ(after.aabb, before.aabb);
+    // The index beside the region follows it: a later insertion unites with
+    // the member it touches.
+    ASSERT_TRUE(lib.add_shape_to_cell_unchecked(cell, L(3), rect(65, 5, 75, 15)));
+    EXPECT_EQ(lib.get_cell(cell)->cell_boundary.shapes.size(), 3u);
+    EXPECT_EQ(twice_area(polygons_of(lib.get_cell(cell)->cell_boundary)), 2 * (100 + 100 + 100 + 75));
+  }
 }
 
 Boundary l_master() {
