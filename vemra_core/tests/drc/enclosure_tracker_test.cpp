@@ -16,6 +16,7 @@
 #include "geo/boolean.hpp"
 #include "geo/placement.hpp"
 #include "library/library.hpp"
+#include "support/areas.hpp"
 #include "support/regions.hpp"
 
 namespace vemra {
@@ -38,17 +39,8 @@ std::vector<ContourInt> contours(const Boundary& b) {
 }
 
 // Twice the area that `a` covers and `b` does not.
-int64_t twice_area_outside(const Boundary& a, const Boundary& b) {
-  int64_t sum = 0;
-  for (const Polygon& p : run_int(contours(a), contours(b), BooleanRule::Difference)) {
-    const auto& v = p.vertices();
-    for (size_t i = 0; i < v.size(); ++i) {
-      const Vertex& s = v[i];
-      const Vertex& t = v[(i + 1) % v.size()];
-      sum += int64_t{s.x} * t.y - int64_t{t.x} * s.y;
-    }
-  }
-  return sum;
+__int128 twice_area_outside(const Boundary& a, const Boundary& b) {
+  return test::twice_area(run_int(contours(a), contours(b), BooleanRule::Difference));
 }
 
 const Boundary* region_of(const Cell& cell, LayerId layer, LayerId neighbour, bool forbidden) {

@@ -11,6 +11,7 @@
 #include "geo/placement.hpp"
 #include "geo/printers.hpp"
 #include "geo/region_pieces.hpp"
+#include "support/areas.hpp"
 #include "support/regions.hpp"
 #include "support/stops.hpp"
 
@@ -18,6 +19,7 @@ namespace vemra {
 namespace {
 
 using test::add;
+using test::twice_area;
 using test::enclosure;
 using test::intra_spacing;
 using test::L;
@@ -250,20 +252,6 @@ TEST(EnclosureClipRect, takes_the_first_non_empty_box_grown_by_the_margin_with_s
 
 TEST(EnclosureComplement, nothing_for_an_empty_outer_layer) {
   EXPECT_FALSE(enclosure_complement(Boundary{}, 10, AABB::EMPTY).has_value());
-}
-
-// Twice the area of overlay results (holes count negative).
-int64_t twice_area(const std::vector<Polygon>& polygons) {
-  int64_t sum = 0;
-  for (const Polygon& p : polygons) {
-    const auto& v = p.vertices();
-    for (size_t i = 0; i < v.size(); ++i) {
-      const Vertex& s = v[i];
-      const Vertex& t = v[(i + 1) % v.size()];
-      sum += int64_t{s.x} * t.y - int64_t{t.x} * s.y;
-    }
-  }
-  return sum;
 }
 
 // A slanted outline whose shrunk ring rounds back to one that runs back

@@ -11,36 +11,20 @@
 #include "geo/boundary.hpp"
 #include "geo/printers.hpp"
 #include "geo/region_pieces.hpp"
+#include "support/areas.hpp"
 
 namespace vemra {
 namespace {
+
+using test::polygons_of;
+using test::twice_area;
 
 Shape rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   return Shape(Rectangle::make({x0, y0}, {x1, y1}));
 }
 
-std::vector<Polygon> polygons_of(const Boundary& b) {
-  std::vector<Polygon> out;
-  for (const Shape& s : b.shapes) out.push_back(s.to_polygon());
-  return out;
-}
-
-// Twice the area of a set of polygons (holes count negative).
-double twice_area(const std::vector<Polygon>& ps) {
-  double a = 0.0;
-  for (const Polygon& p : ps) {
-    const auto& v = p.vertices();
-    for (size_t i = 0; i < v.size(); ++i) {
-      const Vertex& s = v[i];
-      const Vertex& t = v[(i + 1) % v.size()];
-      a += static_cast<double>(s.x) * t.y - static_cast<double>(t.x) * s.y;
-    }
-  }
-  return a;
-}
-
 // The area that one region covers and the other does not.
-double area_outside(const Boundary& a, const Boundary& b) {
+__int128 area_outside(const Boundary& a, const Boundary& b) {
   return twice_area(run_int(contours_int(polygons_of(a)), contours_int(polygons_of(b)), BooleanRule::Difference));
 }
 
@@ -64,8 +48,8 @@ TEST(MergeIndexed, covers_what_merging_everything_covers_on_random_input) {
       merge_indexed(fast, index, add);
       merge_as_pieces(plain, add);
     }
-    EXPECT_EQ(area_outside(fast, plain), 0.0);
-    EXPECT_EQ(area_outside(plain, fast), 0.0);
+    EXPECT_EQ(area_outside(fast, plain), 0);
+    EXPECT_EQ(area_outside(plain, fast), 0);
     EXPECT_EQ(twice_area(polygons_of(fast)), twice_area(polygons_of(plain)));
     EXPECT_TRUE(index.describes(fast));
     for (const Shape& s : fast.shapes) {

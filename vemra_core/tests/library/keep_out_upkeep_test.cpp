@@ -15,6 +15,7 @@
 #include "geo/printers.hpp"
 #include "library/library.hpp"
 #include "support/lcg.hpp"
+#include "support/areas.hpp"
 #include "support/regions.hpp"
 #include "util/numeric.hpp"
 
@@ -22,27 +23,9 @@ namespace vemra {
 namespace {
 
 using test::L;
+using test::polygons_of;
 using test::rect;
-
-std::vector<Polygon> polygons_of(const Boundary& b) {
-  std::vector<Polygon> out;
-  for (const Shape& s : b.shapes) out.push_back(s.to_polygon());
-  return out;
-}
-
-// Twice the area of a polygon set, holes counting negative.
-__int128 twice_area(const std::vector<Polygon>& ps) {
-  __int128 a = 0;
-  for (const Polygon& p : ps) {
-    const auto& v = p.vertices();
-    for (size_t i = 0; i < v.size(); ++i) {
-      const Vertex& s = v[i];
-      const Vertex& t = v[(i + 1) % v.size()];
-      a += static_cast<__int128>(s.x) * t.y - static_cast<__int128>(t.x) * s.y;
-    }
-  }
-  return a;
-}
+using test::twice_area;
 
 __int128 area_outside(const Boundary& a, const Boundary& b) {
   return twice_area(run_int(contours_int(polygons_of(a)), contours_int(polygons_of(b)), BooleanRule::Difference));
