@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <cstdio>
 
 #include "library/library.hpp"
@@ -17,14 +16,21 @@ std::vector<Shape> transformed_shapes(const std::vector<Shape>& shapes, const Tr
 }
 
 std::vector<Shape> placed_region_shapes(const std::vector<Shape>& shapes, const Translate& translate) {
-  std::vector<Shape> out = transformed_shapes(shapes, translate);
-  if (!is_mirrored(translate.orientation)) return out;
-  for (Shape& s : out) {
-    if (!s.is_polygon()) continue;
-    const VertexList& placed = s.polygon().vertices();
-    std::vector<Vertex> vertices(placed.begin(), placed.end());
-    std::reverse(vertices.begin(), vertices.end());
-    s = Shape(Polygon::make(std::move(vertices)));
+  if (!is_mirrored(translate.orientation)) return transformed_shapes(shapes, translate);
+  // A mirror turns a polygon the other way: its points are placed in reverse
+  // order, so that it keeps its master member's turn and is classified once.
+  std::vector<Shape> out;
+  out.reserve(shapes.size());
+  for (const Shape& s : shapes) {
+    const Polygon* p = s.as_polygon();
+    if (p == nullptr) {
+      out.push_back(s.transform(translate));
+      continue;
+    }
+    std::vector<Vertex> placed;
+    placed.reserve(p->vertices().size());
+    for (const Vertex* v = p->vertices().end(); v != p->vertices().begin();) placed.push_back(translate.apply(*--v));
+    out.emplace_back(Polygon::make(std::move(placed)));
   }
   return out;
 }
