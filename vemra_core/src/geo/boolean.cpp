@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "errors/stop.hpp"
 #include "geo/box_clusters.hpp"
@@ -117,28 +118,13 @@ void sweep(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& cl
   if (!swept) stop("internal error: a contour handed to the rectilinear sweep has a slanted edge");
 }
 
-// Whether the boxes of a few contours (box(k) for k < total) touch, directly
-// or through others, as cluster_boxes would group them; false for more than
-// a few. Small overlays are frequent, and most are one group.
+// Whether a few contours (box(k) for k < total) form one group.
 template <class BoxOf>
 bool one_group(size_t total, BoxOf&& box) {
-  constexpr size_t kFew = 16;
-  if (total > kFew) return false;
-  std::array<Box64, kFew> boxes;
-  std::array<bool, kFew> reached{};
+  if (total > kFewBoxes) return false;
+  std::array<Box64, kFewBoxes> boxes;
   for (size_t k = 0; k < total; ++k) boxes[k] = box(k);
-  auto touch = [](const Box64& a, const Box64& b) {
-    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
-  };
-  reached[0] = true;
-  size_t count = 1;
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (size_t i = 0; i < total; ++i)
-      for (size_t j = 0; j < total && reached[i]; ++j)
-        if (!reached[j] && touch(boxes[i], boxes[j])) reached[j] = true, ++count, grew = true;
-  }
-  return count == total;
+  return few_in_one_cluster(std::span<const Box64>(boxes.data(), total));
 }
 
 // The overlay of contours 0 .. total - 1, of which the first subject_count are

@@ -1,6 +1,7 @@
 #include "geo/box_clusters.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <span>
@@ -156,6 +157,21 @@ BoxClusters clusters_of(const std::vector<Box>& boxes) {
 }  // namespace
 
 BoxClusters cluster_boxes(const std::vector<Box64>& boxes) { return clusters_of(boxes); }
+
+bool few_in_one_cluster(std::span<const Box64> boxes) {
+  if (boxes.empty() || boxes.size() > kFewBoxes) return false;
+  if (std::any_of(boxes.begin(), boxes.end(), [](const Box64& b) { return empty(b); })) return false;
+  std::array<bool, kFewBoxes> reached{};
+  reached[0] = true;
+  size_t count = 1;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (size_t i = 0; i < boxes.size(); ++i)
+      for (size_t j = 0; j < boxes.size() && reached[i]; ++j)
+        if (!reached[j] && touch(boxes[i], boxes[j])) reached[j] = true, ++count, grew = true;
+  }
+  return count == boxes.size();
+}
 BoxClusters cluster_boxes(const std::vector<AABB>& boxes) { return clusters_of(boxes); }
 
 }  // namespace vemra

@@ -1,7 +1,9 @@
 // Grouping of boxes into clusters that touch, directly or through others.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "geo/aabb.hpp"
@@ -24,5 +26,11 @@ struct BoxClusters {
 BoxClusters cluster_boxes(const std::vector<Box64>& boxes);
 // The same for boxes of 32-bit corners, half the memory to sweep.
 BoxClusters cluster_boxes(const std::vector<AABB>& boxes);
+
+// Whether a few boxes (at most kFewBoxes, none empty) form one cluster, as
+// cluster_boxes would find them; false for more or for an empty one. Small
+// overlays are frequent, and this asks nothing of the heap.
+inline constexpr size_t kFewBoxes = 16;
+bool few_in_one_cluster(std::span<const Box64> boxes);
 
 }  // namespace vemra

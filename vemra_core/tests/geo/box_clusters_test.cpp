@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <vector>
@@ -106,6 +107,29 @@ TEST(BoxClusters, random_boxes_of_either_width_match_brute_force_numbered_by_fir
     }
     EXPECT_EQ(next, c.count);
   }
+}
+
+// The small-set test against the clustering it stands in for: random sets of
+// up to a few more boxes than it takes, on a coarse lattice so that they
+// touch at edges and corners, some of them empty.
+TEST(BoxClusters, a_few_boxes_form_one_cluster_exactly_when_the_clustering_finds_one) {
+  std::mt19937 rng(31);
+  std::uniform_int_distribution<int64_t> pos(0, 12), size(0, 5), count(0, kFewBoxes + 2), chance(0, 19);
+  size_t one = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::vector<Box64> boxes(static_cast<size_t>(count(rng)));
+    for (Box64& b : boxes) {
+      b.x0 = pos(rng), b.y0 = pos(rng), b.x1 = b.x0 + size(rng), b.y1 = b.y0 + size(rng);
+      if (chance(rng) == 0) std::swap(b.x0, b.x1), b.x0 += 1;  // empty
+    }
+    const bool none_empty =
+        std::none_of(boxes.begin(), boxes.end(), [](const Box64& b) { return b.x1 < b.x0 || b.y1 < b.y0; });
+    const bool expected =
+        !boxes.empty() && boxes.size() <= kFewBoxes && none_empty && cluster_boxes(boxes).count == 1;
+    ASSERT_EQ(few_in_one_cluster(boxes), expected) << "round " << round;
+    one += expected;
+  }
+  EXPECT_GT(one, 1000u);  // both answers were tried often
 }
 
 }  // namespace
