@@ -343,6 +343,12 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
       if (cluster_parallel) {
         sweep(cluster_subject, cluster_clip, size, append, rule, out);
       } else if (rule == BooleanRule::SubjectUnion) {
+        // Off the grid the group stays one run. Runs over horizontal bands
+        // of it, glued where one band ends and the next begins, would not
+        // round as that run does: the library takes the local minima of one
+        // height in the order an unstable sort of all of them leaves, and
+        // where edges nearly meet that order moves rounded crossings, so a
+        // band run alone can cover another area than the group's run there.
         std::vector<ClipperLib::Path> paths(cluster_subject.size());
         for (size_t m = 0; m < cluster_subject.size(); ++m) append(cluster_subject[m], paths[m]);
         // The grid test first: it is cheap, and slanted contours fail it at
