@@ -282,7 +282,7 @@ class LibraryBuilder final : public gds::LibraryVisitor {
         cell.add_instance(Instance{inst_name, *master, r.translate}, lib);
       }
       s.references = {};
-      cell.compact_boundaries();
+      cell.compact_boundaries_alongside();
       cell.id = *id;
       lib.add_cell(std::move(cell));
     }

@@ -2,11 +2,24 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <numeric>
 
 #include "library/library.hpp"
+#include "util/parallel.hpp"
 
 namespace vemra {
+
+namespace {
+
+// Members of the layers besides the largest from which a second lane pays.
+constexpr size_t kAlongsideMembers = size_t{1} << 12;
+
+}  // namespace
 
 std::vector<Shape> transformed_shapes(const std::vector<Shape>& shapes, const Translate& translate) {
   std::vector<Shape> out;
@@ -79,6 +92,50 @@ void Cell::compact_boundaries() {
   // has something to unite.
   for (const auto& [id, layer] : layers) {
     if (!layer.boundary.is_compacted()) layers.edit(id)->boundary.compact();
+  }
+}
+
+void Cell::compact_boundaries_alongside() {
+  cell_boundary.compact();
+  std::vector<Layer*> todo;
+  for (const auto& [id, layer] : layers) {
+    if (!layer.boundary.is_compacted()) todo.push_back(layers.edit(id));
+  }
+  // The largest compaction takes longest and unites on threads of its own;
+  // the others go alongside on a second lane. A thread costs about as much
+  // as compacting a few thousand members that touch nothing, so small cells
+  // (most of a hierarchy) stay on this one.
+  std::vector<uint32_t> order(todo.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return todo[a]->boundary.shapes.size() > todo[b]->boundary.shapes.size();
+  });
+  size_t besides_largest = 0;
+  for (size_t k = 1; k < order.size(); ++k) besides_largest += todo[order[k]]->boundary.shapes.size();
+  if (besides_largest < kAlongsideMembers) {
+    for (Layer* layer : todo) layer->boundary.compact();
+    return;
+  }
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> first_failed{SIZE_MAX};
+  std::vector<std::exception_ptr> failed(todo.size());
+  run_in_parallel(2, [&](size_t) {
+    for (size_t k = next.fetch_add(1); k < order.size(); k = next.fetch_add(1)) {
+      const uint32_t at = order[k];
+      // Compacting in order would have stopped before this layer.
+      if (at > first_failed.load()) continue;
+      try {
+        todo[at]->boundary.compact();
+      } catch (...) {
+        failed[at] = std::current_exception();
+        size_t seen = first_failed.load();
+        while (at < seen && !first_failed.compare_exchange_weak(seen, at)) {
+        }
+      }
+    }
+  });
+  for (const std::exception_ptr& e : failed) {
+    if (e) std::rethrow_exception(e);
   }
 }
 

@@ -54,6 +54,12 @@ struct Cell {
   void add_instance(Instance instance, const Library& library);
   // Compacts the cell boundary and every layer boundary.
   void compact_boundaries();
+  // compact_boundaries with two layer boundaries compacted at a time, those
+  // of most members first, when the layers besides the largest hold enough
+  // members to pay for a thread: the same boundaries, sooner. A stop goes on
+  // to the caller as compact_boundaries would meet it (the first in layer
+  // order); layers after that one may be compacted by then.
+  void compact_boundaries_alongside();
   // add_shape_unchecked, then compact_boundaries. When compacting the shape's
   // layer stops (a polygon of fewer than 3 vertices), the cell is left as it
   // was before the call and the stop goes on to the caller.

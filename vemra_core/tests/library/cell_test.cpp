@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "library/library.hpp"
+#include "support/lcg.hpp"
 #include "support/stops.hpp"
 
 namespace vemra {
@@ -75,6 +80,102 @@ TEST(Cell, shapes_create_the_layer_once_and_stay_uncompacted_until_asked) {
   EXPECT_TRUE(l->boundary.shapes[0].is_polygon());
   EXPECT_EQ(l->boundary.aabb, box(0, 0, 20, 20));
   EXPECT_EQ(l->shapes.size(), 2u);  // the shape list is never merged
+}
+
+// Whether two boundary members are the same in every field, every vertex
+// and triangle in order.
+bool same_member(const Shape& a, const Shape& b) {
+  if (a.kind() != b.kind()) return false;
+  if (const Polygon* p = a.as_polygon()) return *p == b.polygon();
+  if (const Rectangle* r = a.as_rectangle()) {
+    const Rectangle& q = b.rectangle();
+    return r->aabb == q.aabb && r->lower_left == q.lower_left && r->upper_right == q.upper_right;
+  }
+  const Path& p = a.path();
+  const Path& q = b.path();
+  return p.vertices() == q.vertices() && p.width() == q.width() && p.end_style() == q.end_style() &&
+         p.aabb() == q.aabb();
+}
+
+// Layers of random members: rectangles, L-shaped (concave) polygons and
+// paths scattered so that some touch in small clusters; the sizes put some
+// cells below and some above the point where a second lane is used.
+Cell random_cell(uint64_t seed) {
+  test::Lcg rng(seed);
+  Cell c("c");
+  const size_t layers = 1 + rng.below(5);
+  for (size_t l = 0; l < layers; ++l) {
+    const LayerId id{static_cast<uint16_t>(1 + rng.below(20)), static_cast<uint16_t>(rng.below(3))};
+    const size_t members = rng.below(4) == 0 ? rng.below(40) : 500 + rng.below(3500);
+    const auto side = static_cast<int32_t>(200 * (1 + members / 8));
+    for (size_t k = 0; k < members; ++k) {
+      const auto x = static_cast<int32_t>(rng.below(side)), y = static_cast<int32_t>(rng.below(side));
+      const auto w = static_cast<int32_t>(10 + rng.below(150)), h = static_cast<int32_t>(10 + rng.below(150));
+      switch (rng.below(5)) {
+        case 0:
+          c.add_shape_unchecked(
+              id,
+              Polygon::make(
+                  {{x, y}, {x + w, y}, {x + w, y + h / 2}, {x + w / 2, y + h / 2}, {x + w / 2, y + h}, {x, y + h}}));
+          break;
+        case 1:
+          c.add_shape_unchecked(id, Path::make({{x, y}, {x + w, y + h}}, 8, EndStyle::Butt));
+          break;
+        default:
+          c.add_shape_unchecked(id, Rectangle::make({x, y}, {x + w, y + h}));
+      }
+    }
+  }
+  return c;
+}
+
+TEST(Cell, compacting_layers_alongside_leaves_the_boundaries_of_compacting_them_in_turn) {
+  for (uint64_t seed = 1; seed <= 24; ++seed) {
+    Cell in_turn = random_cell(seed);
+    Cell alongside = random_cell(seed);
+    in_turn.compact_boundaries();
+    alongside.compact_boundaries_alongside();
+    ASSERT_EQ(in_turn.layers.size(), alongside.layers.size()) << "seed " << seed;
+    for (const auto& [id, layer] : in_turn.layers) {
+      const Layer* other = alongside.get_layer(id);
+      ASSERT_NE(other, nullptr);
+      const Boundary& a = layer.boundary;
+      const Boundary& b = other->boundary;
+      EXPECT_TRUE(b.is_compacted()) << "seed " << seed;
+      EXPECT_EQ(a.aabb, b.aabb) << "seed " << seed;
+      ASSERT_EQ(a.shapes.size(), b.shapes.size()) << "seed " << seed;
+      for (size_t k = 0; k < a.shapes.size(); ++k)
+        ASSERT_TRUE(same_member(a.shapes[k], b.shapes[k]))
+            << "seed " << seed << " layer " << id.layer << " member " << k;
+    }
+  }
+}
+
+TEST(Cell, compacting_layers_alongside_stops_where_compacting_them_in_turn_stops_first) {
+  // Two layers stop, each with its own message (a polygon of 2 and of 1
+  // vertex over a rectangle); two more are large enough for a second lane.
+  // One of the two gets a member more, so that in one case or the other the
+  // layer first in order is the one compacted later.
+  auto build = [](const LayerId& larger) {
+    Cell c("c");
+    c.add_shape_unchecked({1, 0}, rect(0, 0, 30, 30));
+    c.add_shape_unchecked({1, 0}, Polygon::make({{5, 5}, {20, 20}}));
+    c.add_shape_unchecked({2, 0}, rect(0, 0, 30, 30));
+    c.add_shape_unchecked({2, 0}, Polygon::make({{5, 5}}));
+    c.add_shape_unchecked(larger, rect(100, 100, 110, 110));
+    for (int32_t k = 0; k < 5000; ++k) {
+      c.add_shape_unchecked({3, 0}, rect(20 * k, 0, 20 * k + 10, 10));
+      c.add_shape_unchecked({4, 0}, rect(20 * k, 0, 20 * k + 10, 10));
+    }
+    return c;
+  };
+  for (const LayerId larger : {LayerId{1, 0}, LayerId{2, 0}}) {
+    Cell in_turn = build(larger);
+    Cell alongside = build(larger);
+    const std::string expected = test::stop_message([&] { in_turn.compact_boundaries(); });
+    ASSERT_NE(expected, "");
+    EXPECT_EQ(test::stop_message([&] { alongside.compact_boundaries_alongside(); }), expected);
+  }
 }
 
 TEST(Cell, get_layer_of_a_layer_without_shapes_is_nothing) {
