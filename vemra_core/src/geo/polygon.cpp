@@ -4,6 +4,7 @@
 #include "geo/ring.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <utility>
 
@@ -137,11 +138,22 @@ Polygon Polygon::classified(VertexList vertices) {
 }
 
 Polygon Polygon::moved(Vertex by) const {
-  std::vector<Vertex> vs(vertices_.begin(), vertices_.end());
-  for (Vertex& v : vs) v.x += by.x, v.y += by.y;
+  const size_t n = vertices_.size();
   Polygon p;
-  p.aabb_ = aabb_of(vs);
-  p.vertices_ = VertexList(std::move(vs));
+  // A short list goes straight into the list's inline room, without a heap
+  // buffer in between.
+  if (n <= VertexList::kInline) {
+    std::array<Vertex, VertexList::kInline> vs;
+    for (size_t i = 0; i < n; ++i) vs[i] = {vertices_[i].x + by.x, vertices_[i].y + by.y};
+    p.vertices_ = VertexList(std::span<const Vertex>(vs.data(), n));
+  } else {
+    std::vector<Vertex> vs(vertices_.begin(), vertices_.end());
+    for (Vertex& v : vs) v.x += by.x, v.y += by.y;
+    p.vertices_ = VertexList(std::move(vs));
+  }
+  // The extremes move along: the box is this one's moved, not found again
+  // (an empty list keeps the empty box).
+  if (n != 0) p.aabb_ = AABB{{aabb_.min.x + by.x, aabb_.min.y + by.y}, {aabb_.max.x + by.x, aabb_.max.y + by.y}};
   p.type_.kind = type_.kind;
   p.type_.pieces = type_.pieces.moved(by);
   return p;

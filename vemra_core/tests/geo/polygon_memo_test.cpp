@@ -69,6 +69,8 @@ TEST(PolygonMoved, equals_the_polygon_made_from_the_moved_vertices) {
         EXPECT_TRUE(Polygon::make(ring).moved(by) == made) << "seed " << seed << ", by " << by.x << "," << by.y;
       }
   }
+  // No points: the box stays empty rather than moving.
+  EXPECT_TRUE(Polygon::make({}).moved({5, -7}) == Polygon::make({}));
 }
 
 TEST(PolygonMoved, moved_again_before_or_after_its_pieces_are_read_equals_the_polygon_made_there) {
