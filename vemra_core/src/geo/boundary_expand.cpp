@@ -26,13 +26,15 @@ std::vector<Vertex> contour_of(const Shape& s) {
 
 // Appends the rounded rings as they are: compaction unites every member
 // whose box touches another's, which mends rings that cross or have no area
-// there. Returns whether they were sound.
+// there. They are left unclassified until settle_rounded: most are united
+// away, and triangulating an unsound one would report a failure about a
+// polygon no one gets. Returns whether they were sound.
 bool push_rounded(Boundary& out, const std::vector<PolygonF64>& pieces) {
   RoundedRings rounded = round_rings(pieces);
   for (std::vector<Vertex>& ring : rounded.rings) {
     // Built in place: moving a temporary Shape here makes GCC's sanitizer
     // build warn about the Path alternative that is never used.
-    const Shape& added = out.shapes.emplace_back(Polygon::make(std::move(ring)));
+    const Shape& added = out.shapes.emplace_back(Polygon::unclassified(std::move(ring)));
     out.aabb = AABB::union_of(out.aabb, added.aabb());
   }
   return rounded.sound;
@@ -89,6 +91,16 @@ void mend_lone_members(Boundary& b) {
   b.forget_compaction();
 }
 
+// Classifies the rounded rings that came through compaction and mending as
+// they are. Their vertices and boxes stay, in place, so compaction's record
+// of what it left still holds.
+void settle_rounded(Boundary& b) {
+  for (Shape& s : b.shapes) {
+    const Polygon* p = s.as_polygon();
+    if (p != nullptr && p->polygon_type().is_unclassified()) s = Shape(Polygon::make_from(p->vertices()));
+  }
+}
+
 Boundary expanded(const Boundary& b, int32_t delta, bool round, double arc_step) {
   if (delta == 0) return b;
 
@@ -123,6 +135,7 @@ Boundary expanded(const Boundary& b, int32_t delta, bool round, double arc_step)
   }
   out.compact();
   if (!sound) mend_lone_members(out);
+  settle_rounded(out);
   return out;
 }
 

@@ -120,6 +120,14 @@ Polygon Polygon::make(std::vector<Vertex> vertices) { return classified(VertexLi
 
 Polygon Polygon::make_from(std::span<const Vertex> vertices) { return classified(VertexList(vertices)); }
 
+Polygon Polygon::unclassified(std::vector<Vertex> vertices) {
+  Polygon p;
+  p.vertices_ = VertexList(std::move(vertices));
+  p.aabb_ = aabb_of(p.vertices_);
+  p.type_ = PolygonType::unclassified();
+  return p;
+}
+
 Polygon Polygon::classified(VertexList vertices) {
   Polygon p;
   p.aabb_ = aabb_of(vertices);

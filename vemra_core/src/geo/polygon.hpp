@@ -90,6 +90,12 @@ class Polygon {
   static Polygon make(std::vector<Vertex> vertices);
   // The same from a copy of `vertices`.
   static Polygon make_from(std::span<const Vertex> vertices);
+  // The vertices taken over with their box, Unclassified and without
+  // triangles: for a ring that may be united away before its type is read,
+  // such as a rounded offset ring that crosses itself (ear clipping would
+  // report it). The holder replaces each one it keeps by make_from of its
+  // vertices.
+  static Polygon unclassified(std::vector<Vertex> vertices);
   // This polygon moved by `by`, triangles included: equal to Polygon::make
   // of the moved vertices (the classification and the ears depend only on
   // the differences of vertices, which moving keeps), without classifying

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "geo/boundary.hpp"
@@ -324,6 +325,103 @@ TEST(BoundaryExpand, random_slanted_members_keep_sound_roundings_and_mend_the_lo
   RecordProperty("mended", mended);
   EXPECT_GT(kept, 1000);
   EXPECT_GT(mended, 20);
+}
+
+// What expanding wrote to standard error, with the result.
+struct Expanded {
+  Boundary result;
+  std::string stderr_text;
+};
+
+Expanded expand_capturing(const Boundary& b, int32_t delta, bool round) {
+  testing::internal::CaptureStderr();
+  Boundary e = round ? b.expand_round(delta, M_PI / 8) : b.expand(delta);
+  return {std::move(e), testing::internal::GetCapturedStderr()};
+}
+
+// What making each polygon member again from its vertices writes to standard
+// error; each must come out as the member it was made from.
+std::string remade_capturing(const Boundary& e) {
+  testing::internal::CaptureStderr();
+  bool same = true;
+  for (const Shape& s : e.shapes)
+    if (const Polygon* p = s.as_polygon()) same = same && Polygon::make_from(p->vertices()) == *p;
+  std::string text = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(same) << "a member is not classified as Polygon::make would classify it";
+  return text;
+}
+
+// What making each member's own rounded offset rings writes to standard
+// error: the rings an expansion starts from, before anything unites them.
+std::string rounded_rings_capturing(const Boundary& b, int32_t delta, bool round) {
+  testing::internal::CaptureStderr();
+  for (const Shape& s : b.shapes) {
+    if (!s.is_polygon()) continue;
+    const std::vector<PolygonF64> grown =
+        round ? offset_polygon_round(s.polygon(), delta, M_PI / 8) : offset_polygon(s.polygon(), delta);
+    for (std::vector<Vertex>& r : round_rings(grown).rings) (void)Polygon::make(std::move(r));
+  }
+  return testing::internal::GetCapturedStderr();
+}
+
+TEST(BoundaryExpand, rounded_rings_united_or_mended_away_report_no_failed_triangulation) {
+  struct Case {
+    const char* name;
+    test::IntRings members;
+    int32_t delta;
+    bool round;
+    test::IntRings expected;  // in order, each ring from its first vertex
+  };
+  const Case cases[] = {
+      {"shrunk star rounded into a crossing ring, united with a quad shrunk flat beside it",
+       {{{9, 8}, {5, 6}, {2, 9}, {3, 5}, {-1, 3}, {4, 3}, {4, -2}, {6, 2}, {10, 2}, {7, 4}},
+        {{4, 5}, {-1, -3}, {1, -4}, {6, 4}}},
+       -1,
+       false,
+       {{{6, 3}, {7, 6}, {4, 5}, {3, 4}, {5, 4}, {5, 2}}}},
+      {"star shrunk with round joins into a ring running back along itself, mended alone",
+       {{{3, 14}, {1, 8}, {-3, 4}, {3, 4}, {9, 4}, {5, 8}}},
+       -2,
+       true,
+       {{{4, 8}, {2, 8}, {2, 6}, {4, 6}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Boundary b;
+    for (const std::vector<Vertex>& m : c.members) b.push(Shape(Polygon::make(m)));
+    // Made as they are, the rounded rings fail their ear clipping.
+    ASSERT_NE(rounded_rings_capturing(b, c.delta, c.round), "");
+    const Expanded e = expand_capturing(b, c.delta, c.round);
+    EXPECT_EQ(e.stderr_text, "");
+    ASSERT_EQ(outlines(e.result), c.expected);
+    EXPECT_EQ(remade_capturing(e.result), "");
+    AABB box = kEmptyAABB;
+    for (const std::vector<Vertex>& r : c.expected)
+      for (const Vertex& v : r) box = AABB::union_of(box, AABB{v, v});
+    EXPECT_EQ(e.result.aabb, box);
+  }
+}
+
+TEST(BoundaryExpand, random_slanted_members_report_failed_triangulations_only_of_members_kept) {
+  int unsound = 0;
+  for (uint64_t seed = 0; seed < 1500; ++seed) {
+    std::mt19937_64 g(seed);
+    Boundary b = random_members(g);
+    // Every other set as layers keep it: united, holes as clockwise members.
+    if (seed % 2 == 1) b.compact();
+    int32_t delta = std::uniform_int_distribution<int32_t>(-8, 7)(g);
+    if (delta >= 0) ++delta;
+    for (bool round : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " delta " << delta << (round ? " round" : " mitred"));
+      if (!rounded_rings_capturing(b, delta, round).empty()) ++unsound;
+      const Expanded e = expand_capturing(b, delta, round);
+      // Small sets are united without a memo of outlines: every member kept
+      // was made, and reported, exactly once.
+      ASSERT_EQ(e.stderr_text, remade_capturing(e.result));
+    }
+  }
+  RecordProperty("unsound", unsound);
+  EXPECT_GT(unsound, 10);  // sets whose own rounded rings fail their ear clipping
 }
 
 TEST(BoundaryExpand, random_regions_with_holes_come_back_sound_in_both_forms) {

@@ -113,6 +113,26 @@ TEST(PolygonBox, box_is_the_signed_extent_of_the_vertices_or_empty) {
   EXPECT_EQ(Polygon::make(kLShapeCw).aabb(), (AABB{{0, 0}, {2, 2}}));
 }
 
+TEST(PolygonClassification, an_unclassified_ring_holds_its_box_and_reports_nothing_until_made) {
+  const VList cases[] = {
+      {{1, 1}, {3, 2}, {0, 0}, {2, 2}, {3, 3}},  // crossing: its ear clipping fails
+      {{0, 0}, {4, 0}, {4, 4}, {2, 1}, {0, 4}},  // concave, simple
+      {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 2}, {0, 1}},
+  };
+  for (const VList& v : cases) {
+    SCOPED_TRACE(testing::PrintToString(v));
+    testing::internal::CaptureStderr();
+    const Polygon held = Polygon::unclassified(v);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(held.polygon_type().kind, Kind::Unclassified);
+    EXPECT_TRUE(held.polygon_type().pieces.empty());
+    EXPECT_EQ(held.vertices(), v);
+    const Polygon made = Polygon::make(v);
+    EXPECT_EQ(held.aabb(), made.aabb());
+    EXPECT_EQ(Polygon::make_from(held.vertices()), made);
+  }
+}
+
 TEST(EarClipping, counter_clockwise_l_shape_skips_the_ear_with_a_vertex_on_its_side) {
   const Polygon p = Polygon::make(kLShapeCcw);
   ASSERT_EQ(p.polygon_type().kind, Kind::Concave);
