@@ -66,7 +66,9 @@ struct Boundary {
   // clockwise polygon inside a counter-clockwise one, as compaction leaves
   // them) moves the other way and stays a hole: the members around clockwise
   // ones are united first, which also turns a lone clockwise member into the
-  // solid it encloses. delta 0: an exact copy, not compacted.
+  // solid it encloses. delta 0: an exact copy, not compacted. Only members
+  // it returns are triangulated, so a failed ear clipping is reported on
+  // standard error for those alone.
   Boundary expand(int32_t delta) const;
   // As expand with rounded corners drawn in arcs of at most `arc_step`
   // radians; rectangles come back as polygons.
