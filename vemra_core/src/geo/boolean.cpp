@@ -91,8 +91,9 @@ struct PackedClipEnds;
 
 // The union (or difference) of contours with only horizontal and vertical
 // edges, listed by number, by our own sweep; append(k, points) appends the
-// points of contour k. The sweep is exact, and lists its contours in an
-// order and from start points of its own.
+// points of contour k. Every contour's edges have been found horizontal or
+// vertical already. The sweep is exact, and lists its contours in an order
+// and from start points of its own.
 template <class SizeOf, class Append>
 void sweep(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& clip, SizeOf&& size, Append&& append,
            BooleanRule rule, std::vector<ClipperLib::Path>& out) {
@@ -105,17 +106,16 @@ void sweep(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& cl
   for (uint32_t k : subject) all += size(k);
   points->reserve(all);
   for (uint32_t k : subject) append(k, *points), ends->push_back(points->size());
-  bool swept = false;
   if (rule == BooleanRule::SubjectUnion || clip.empty()) {
-    swept = unite_rectilinear_packed(*points, *ends, out);
-  } else {
-    Scratch<ClipperLib::IntPoint, PackedClipPoints> clip_points;
-    Scratch<size_t, PackedClipEnds> clip_ends;
-    clip_ends->reserve(clip.size());
-    for (uint32_t k : clip) append(k, *clip_points), clip_ends->push_back(clip_points->size());
-    swept = subtract_rectilinear_packed(*points, *ends, *clip_points, *clip_ends, out);
+    unite_rectilinear_packed(*points, *ends, out);
+    return;
   }
-  if (!swept) stop("internal error: a contour handed to the rectilinear sweep has a slanted edge");
+  Scratch<ClipperLib::IntPoint, PackedClipPoints> clip_points;
+  Scratch<size_t, PackedClipEnds> clip_ends;
+  clip_ends->reserve(clip.size());
+  for (uint32_t k : clip) append(k, *clip_points), clip_ends->push_back(clip_points->size());
+  if (!subtract_rectilinear_packed(*points, *ends, *clip_points, *clip_ends, out))
+    stop("internal error: a contour handed to the rectilinear sweep has a slanted edge");
 }
 
 // Whether a few contours (box(k) for k < total) form one group.
@@ -216,9 +216,13 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
   std::vector<Box64> boxes;
   boxes.reserve(total);
   plain.resize(total);
+  // Whether each contour's edges are all horizontal or vertical, found once:
+  // a cluster's contours are asked again below.
+  std::vector<uint8_t> parallel(total);
   for (uint32_t k = 0; k < total; ++k) {
     boxes.push_back(box(k));
-    plain[k] = axis_parallel(k) && within(boxes.back()) ? 1 : 0;
+    parallel[k] = axis_parallel(k) ? 1 : 0;
+    plain[k] = parallel[k] != 0 && within(boxes.back()) ? 1 : 0;
   }
   BoxClusters clusters = cluster_boxes(boxes);
   if (whole && clusters.count == 1) {
@@ -324,7 +328,7 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
     to.insert(to.end(), from.begin(), from.end());
   };
   auto all_parallel = [&](const std::vector<uint32_t>& members) {
-    return std::all_of(members.begin(), members.end(), [&](uint32_t k) { return axis_parallel(k); });
+    return std::all_of(members.begin(), members.end(), [&](uint32_t k) { return parallel[k] != 0; });
   };
   std::vector<uint32_t> cluster_subject, cluster_clip;
   for (size_t n = 0; n < total; ++n) {

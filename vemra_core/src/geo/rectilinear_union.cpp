@@ -86,12 +86,17 @@ class Coverage {
   std::vector<Node> nodes_;
 };
 
-// A vertical contour edge: at x over the y indexes [y0, y1), adding `delta`
-// to the winding right of it.
+// A vertical contour edge at x, from y index `from` to `to` (never equal):
+// over [y0, y1) it adds `delta` to the winding right of it, 1 for a downward
+// edge. Two thirds the size with the direction kept in the order of its
+// ends: the sweep sorts and walks these, many per contour.
 struct Step {
   cInt x;
-  uint32_t y0, y1;
-  int32_t delta;
+  uint32_t from, to;
+
+  uint32_t y0() const { return std::min(from, to); }
+  uint32_t y1() const { return std::max(from, to); }
+  int32_t delta() const { return to < from ? 1 : -1; }
 };
 
 // A vertical boundary edge at x, run from y index `from` to `to`, with the
@@ -190,8 +195,7 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
     const ClipperLib::IntPoint& u = in[i];
     const ClipperLib::IntPoint& w = in[j];
     if (u.X != w.X || u.Y == w.Y) return;
-    const bool down = w.Y < u.Y;
-    steps.push_back({u.X, std::min(rank[i], rank[j]), std::max(rank[i], rank[j]), down ? 1 : -1});
+    steps.push_back({u.X, rank[i], rank[j]});
   });
   if (steps.empty()) return;  // nothing encloses any area
   // Steps at one x are taken together, in any order.
@@ -220,8 +224,8 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
   const bool sort_once =
       !each_step && steps.size() >= 8 * groups && groups < (uint64_t{1} << 30) && span < (uint64_t{1} << 32);
   auto mark = [](const Step& step, uint64_t base, bool start) {
-    const uint64_t rise = (step.delta > 0) == start ? 1 : 0;
-    return (base + (start ? step.y0 : step.y1)) << 1 | rise;
+    const uint64_t rise = (step.delta() > 0) == start ? 1 : 0;
+    return (base + (start ? step.y0() : step.y1())) << 1 | rise;
   };
   if (sort_once) {
     marks.reserve(2 * steps.size());  // appended to: a large buffer is not cleared first
@@ -242,7 +246,7 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
     const size_t from = s;
     while (s < steps.size() && steps[s].x == x) ++s;
     if (each_step) {
-      for (size_t k = from; k < s; ++k) ranges.emplace_back(steps[k].y0, steps[k].y1);
+      for (size_t k = from; k < s; ++k) ranges.emplace_back(steps[k].y0(), steps[k].y1());
       std::sort(ranges.begin(), ranges.end());
       size_t merged = 0;
       for (const Run& r : ranges) {
@@ -300,7 +304,7 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
     after.clear();
     for (const Run& r : ranges) coverage.list(r, positive, before);
     if (each_step) {
-      for (size_t k = from; k < s; ++k) coverage.add({steps[k].y0, steps[k].y1}, steps[k].delta);
+      for (size_t k = from; k < s; ++k) coverage.add({steps[k].y0(), steps[k].y1()}, steps[k].delta());
     } else {
       for (const auto& [run, delta] : changes) coverage.add(run, static_cast<int32_t>(delta));
     }
@@ -467,12 +471,9 @@ bool unite_rectilinear(const std::vector<ClipperLib::Path>& contours, std::vecto
   return true;
 }
 
-bool unite_rectilinear_packed(const ClipperLib::Path& points, const std::vector<size_t>& ends,
+void unite_rectilinear_packed(const ClipperLib::Path& points, const std::vector<size_t>& ends,
                               std::vector<ClipperLib::Path>& out) {
-  const Packed c{points, ends};
-  if (!rectilinear(c)) return false;
-  sweep(c, false, false, out);
-  return true;
+  sweep(Packed{points, ends}, false, false, out);
 }
 
 bool subtract_rectilinear(const std::vector<ClipperLib::Path>& subject, const std::vector<ClipperLib::Path>& clip,

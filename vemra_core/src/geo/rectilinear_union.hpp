@@ -23,8 +23,10 @@ namespace vemra {
 bool unite_rectilinear(const std::vector<ClipperLib::Path>& contours, std::vector<ClipperLib::Path>& out,
                        bool each_step = false);
 // The same for contours stored back to back, which spares an allocation per
-// contour: contour k is points[ends[k - 1], ends[k]), the first from 0.
-bool unite_rectilinear_packed(const ClipperLib::Path& points, const std::vector<size_t>& ends,
+// contour: contour k is points[ends[k - 1], ends[k]), the first from 0. The
+// caller has found every edge horizontal or vertical: they are not looked
+// at again, and any other edge would be taken as absent.
+void unite_rectilinear_packed(const ClipperLib::Path& points, const std::vector<size_t>& ends,
                               std::vector<ClipperLib::Path>& out);
 
 // subject − clip, each under the non-zero rule, listed the same way, from
