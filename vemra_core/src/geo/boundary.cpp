@@ -243,39 +243,51 @@ class Compactor {
   // tree's tile order), not of the list: walks over a cluster then read the
   // members' data almost in order, however the list is ordered, and the tree
   // packs them by number without sorting them again. Sets up the list, the
-  // positions, the member boxes and the rectangles' corners; returns the members'
-  // own boxes by number, for the tree.
+  // positions, the member boxes and outlines; returns the members' own boxes
+  // by number, for the tree.
   std::vector<AABB> number_by_place(const std::vector<Shape>& shapes) {
     const size_t n = shapes.size();
+    // What a member's number needs, one cache line per member: the
+    // renumbering below reads them in no order of memory.
+    struct alignas(64) Staged {
+      MemberBoxes boxes;
+      Outline outline;
+      bool path;
+    };
     // Filled by appending: large buffers are not cleared first.
-    corners_.reserve(n);
-    std::vector<MemberBoxes> by_index;
+    std::vector<Staged> by_index;
     std::vector<AABB> own;
     std::vector<uint32_t> all;
     by_index.reserve(n), own.reserve(n), all.reserve(n);
-    std::vector<uint8_t> is_path(n);
     for (size_t k = 0; k < n; ++k) {
       const Shape& s = shapes[k];
-      is_path[k] = s.is_path();
-      by_index.push_back({s.aabb(), is_path[k] ? kEmptyAABB : polygon_box(s)});
+      Staged& t = by_index.emplace_back();
+      t.path = s.is_path();
+      t.boxes = {s.aabb(), t.path ? kEmptyAABB : polygon_box(s)};
+      if (const Rectangle* r = s.as_rectangle()) {
+        t.outline = {r->lower_left, r->upper_right, 4, true};
+      } else if (const Polygon* p = s.as_polygon()) {
+        t.outline.points = static_cast<uint32_t>(std::min<size_t>(p->vertices().size(), UINT32_MAX));
+      }
       own.push_back(s.aabb());
       joint_box_ = AABB::union_of(joint_box_, s.aabb());
-      const Rectangle* r = s.as_rectangle();
-      corners_.push_back(r != nullptr ? Corners{r->lower_left, r->upper_right, true} : Corners{});
       all.push_back(static_cast<uint32_t>(k));
     }
     const std::vector<uint32_t> order = tile_order(own, all, BoxTree::kFanout);
     boxes_.reserve(n);
+    outline_.reserve(n);
     members_.reserve(n);
     constexpr size_t kAhead = 16;
     for (uint32_t m = 0; m < n; ++m) {
       if (m + kAhead < n) __builtin_prefetch(&by_index[order[m + kAhead]]);
       const uint32_t k = order[m];
+      const Staged& t = by_index[k];
       index_[m] = pos_[m] = k;
       list_[k] = m;
-      boxes_.push_back(by_index[k]);
-      own[m] = by_index[k].own;  // by number from here on
-      if (!is_path[k]) members_.push_back(m);
+      boxes_.push_back(t.boxes);
+      outline_.push_back(t.outline);
+      own[m] = t.boxes.own;  // by number from here on
+      if (!t.path) members_.push_back(m);
     }
     return own;
   }
@@ -417,8 +429,12 @@ class Compactor {
 
     // Who joins: every member reached, directly or through others, by the
     // growing cluster box. That set does not depend on the order of the passes.
-    std::vector<uint32_t> joining;
-    std::vector<AABB> joining_boxes;  // read now, while in the cache, rather than later
+    std::vector<uint32_t>& joining = joining_;
+    std::vector<AABB>& joining_boxes = joining_boxes_;
+    joining.clear(), joining_boxes.clear();
+    // Room for all at once: a large cluster would otherwise copy them over
+    // and over as they grow.
+    if (joining.capacity() == 0) joining.reserve(members_.size()), joining_boxes.reserve(members_.size());
     AABB box = AABB::union_of(boxes_[first].polygon, boxes_[second].polygon);
     bool grew = true;
     auto take = [&](uint32_t m) {
@@ -487,12 +503,12 @@ class Compactor {
   // before any union, at the cluster's first polygon of fewer than 3 vertices.
   void record(const std::vector<uint32_t>& cluster) {
     for (size_t c = 0; c < cluster.size(); ++c) {
-      const uint32_t k = index_[cluster[c]];
-      if (corners_[k].rectangle) {
+      const Outline& o = outline_[cluster[c]];
+      if (o.rectangle) {
         cluster_points_ += 4;
         continue;
       }
-      const size_t n = shapes_[k].polygon().vertices().size();
+      const size_t n = o.points;
       if (n < 3) panic_with(BooleanError::degenerate_polygon(c, n));
       cluster_points_ += n;
     }
@@ -565,16 +581,17 @@ class Compactor {
     ends.clear();
     ends.reserve(to - from);
     points.reserve(4 * (to - from));  // rectangles need no more
-    // The cluster lists members in no order of memory: ask for each a few
-    // steps ahead of its turn, and read rectangles from their corners.
+    // A cluster lists its members by place, but not in order of number: ask
+    // for each a few steps ahead of its turn, and read rectangles from their
+    // corners.
     constexpr size_t kAhead = 16;
     for (size_t m = from; m < to; ++m) {
-      if (m + kAhead < to) __builtin_prefetch(&corners_[index_[cluster_members_[m + kAhead]]]);
-      const uint32_t k = index_[cluster_members_[m]];
-      if (const Corners& r = corners_[k]; r.rectangle) {
+      if (m + kAhead < to) __builtin_prefetch(&outline_[cluster_members_[m + kAhead]]);
+      const uint32_t member = cluster_members_[m];
+      if (const Outline& r = outline_[member]; r.rectangle) {
         append_rectangle(r.lower_left, r.upper_right, points);
       } else {
-        append_contour(shapes_[k], points);
+        append_contour(shapes_[index_[member]], points);
       }
       ends.push_back(points.size());
     }
@@ -590,13 +607,15 @@ class Compactor {
   std::vector<uint32_t> list_;       // the working list, as member numbers
   std::vector<uint32_t> pos_;        // position of each member in list_
   std::vector<uint32_t> index_;      // index of each member in shapes_
-  // The corners of each rectangle, by index in shapes_: a cluster's
-  // contours are gathered from these, a quarter of the shapes' size.
-  struct Corners {
+  // By member number, what forming and uniting a cluster read of its
+  // members, a quarter of the shapes' size: a rectangle's corners as given,
+  // and the points of its polygon (4 for a rectangle, saturating).
+  struct Outline {
     Vertex lower_left, upper_right;
+    uint32_t points = 0;
     bool rectangle = false;
   };
-  std::vector<Corners> corners_;
+  std::vector<Outline> outline_;
   // Shape::aabb of a member and the box of its polygon (paths: unset), side
   // by side: members are visited in no order of memory, and most visits
   // read both.
@@ -630,6 +649,10 @@ class Compactor {
   };
   std::array<std::vector<SideEntry>, 4> sides_;
   std::vector<uint32_t> waiting_;
+  // Who joins the cluster being formed, and their own boxes, read while the
+  // walk has them in the cache rather than later.
+  std::vector<uint32_t> joining_;
+  std::vector<AABB> joining_boxes_;
   std::vector<SideEntry> sort_spare_;
   bool few_joining_ = false;
   size_t side_at_[4] = {0, 0, 0, 0};
