@@ -163,22 +163,31 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
   Scratch<uint32_t, Ranks> rank_buffer;
   std::vector<uint32_t>& rank = *rank_buffer;
   rank.resize(in.size());
-  cInt lo = INT64_MAX, hi = INT64_MIN;
-  for (const ClipperLib::IntPoint& u : in) lo = std::min(lo, u.Y), hi = std::max(hi, u.Y);
   auto add_y = [&](cInt y, size_t i) {
     if (ys.empty() || ys.back() != y) ys.push_back(y);
     rank[i] = static_cast<uint32_t>(ys.size() - 1);
   };
-  if (!in.empty() && static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo) < (uint64_t{1} << 32)) {
-    // Offset and point number in one word: half the memory of a key and a
-    // number side by side.
+  bool narrow = true;  // every y fits 32 bits, as those of integer vertices do
+  {
+    // Key and point number in one word: half the memory of a key and a
+    // number side by side. Whether the keys fit is found while they are
+    // made, in the one read of the points.
     Scratch<uint64_t, ByY> by_y;
     Scratch<uint64_t, ByYSpare> spare;
     by_y->resize(in.size());
-    for (size_t i = 0; i < in.size(); ++i) (*by_y)[i] = (static_cast<uint64_t>(in[i].Y - lo) << 32) | i;
-    radix_sort(*by_y, [](uint64_t k) { return k >> 32; }, *spare);
-    for (uint64_t k : *by_y) add_y(lo + static_cast<cInt>(k >> 32), k & 0xFFFFFFFFu);
-  } else {
+    for (size_t i = 0; i < in.size(); ++i) {
+      const cInt y = in[i].Y;
+      narrow &= y >= INT32_MIN && y <= INT32_MAX;
+      (*by_y)[i] = ascending_key(static_cast<int32_t>(y)) << 32 | i;
+    }
+    if (narrow) {
+      radix_sort(*by_y, [](uint64_t k) { return k >> 32; }, *spare);
+      for (uint64_t k : *by_y) {
+        add_y(static_cast<int32_t>(static_cast<uint32_t>(k >> 32) ^ 0x80000000u), k & 0xFFFFFFFFu);
+      }
+    }
+  }
+  if (!narrow) {
     Scratch<KeyedMember, ByY> by_y;
     Scratch<KeyedMember, ByYSpare> spare;
     by_y->resize(in.size());
