@@ -107,6 +107,9 @@ bool has_repeats_small(const ClipperLib::Path& path) {
   return false;
 }
 
+// Below this many, sorts compare: the linear sort's counts would not pay off.
+constexpr size_t kLinearSort = 1024;
+
 // Points as (line, place) keys: y then x for rows, x then y for columns.
 // Pairs for any coordinates; packed in one unsigned 64-bit word, which sorts
 // and searches quicker, when every coordinate fits 32 bits.
@@ -114,6 +117,7 @@ struct PairKeys {
   using Key = std::pair<ClipperLib::cInt, ClipperLib::cInt>;
   static Key key(ClipperLib::cInt line, ClipperLib::cInt place) { return {line, place}; }
   static ClipperLib::cInt place(const Key& k) { return k.second; }
+  static void sort(std::vector<Key>& keys) { std::sort(keys.begin(), keys.end()); }
 };
 struct PackedKeys {
   using Key = uint64_t;
@@ -121,6 +125,18 @@ struct PackedKeys {
     return (uint64_t{static_cast<uint32_t>(line) ^ 0x80000000u} << 32) | (static_cast<uint32_t>(place) ^ 0x80000000u);
   }
   static ClipperLib::cInt place(Key k) { return static_cast<int32_t>(static_cast<uint32_t>(k) ^ 0x80000000u); }
+  // Plain integers: a linear sort leaves them as a comparison sort would,
+  // and pays off on large contours.
+  static void sort(std::vector<Key>& keys) {
+    if (keys.size() < kLinearSort) {
+      std::sort(keys.begin(), keys.end());
+      return;
+    }
+    struct Spare;
+    Scratch<Key, Spare> spare;
+    radix_sort(
+        keys, [](Key k) { return k; }, *spare);
+  }
 };
 
 bool fits_32_bits(const ClipperLib::Path& path) {
@@ -130,7 +146,7 @@ bool fits_32_bits(const ClipperLib::Path& path) {
 }
 
 template <class Keys>
-ClipperLib::Path with_touch_points_by(const ClipperLib::Path& path, bool& repeats) {
+ClipperLib::Path with_touch_points_by(ClipperLib::Path path, bool& repeats) {
   using Key = typename Keys::Key;
   const size_t n = path.size();
   // Manhattan edges look up the vertices on their row (or column) in the
@@ -140,6 +156,7 @@ ClipperLib::Path with_touch_points_by(const ClipperLib::Path& path, bool& repeat
   struct Rows;
   struct Columns;
   struct ByX;
+  struct ByXSpare;
   struct Extra;
   Scratch<Key, Rows> rows;
   Scratch<Key, Columns> columns;
@@ -151,7 +168,7 @@ ClipperLib::Path with_touch_points_by(const ClipperLib::Path& path, bool& repeat
   std::vector<ClipperLib::IntPoint>& extra = *extras;
   by_row.reserve(n);
   for (const ClipperLib::IntPoint& p : path) by_row.push_back(Keys::key(p.Y, p.X));
-  std::sort(by_row.begin(), by_row.end());
+  Keys::sort(by_row);
   repeats = std::adjacent_find(by_row.begin(), by_row.end()) != by_row.end();
 
   // The places of the keys (line, v) with lo < v < hi, appended to extra as
@@ -177,13 +194,21 @@ ClipperLib::Path with_touch_points_by(const ClipperLib::Path& path, bool& repeat
       if (by_column.empty()) {
         by_column.reserve(n);
         for (const ClipperLib::IntPoint& p : path) by_column.push_back(Keys::key(p.X, p.Y));
-        std::sort(by_column.begin(), by_column.end());
+        Keys::sort(by_column);
       }
       inside(by_column, a.X, std::min(a.Y, b.Y), std::max(a.Y, b.Y), [&](ClipperLib::cInt y) { extra.emplace_back(a.X, y); });
     } else if (a.X != b.X) {
       if (by_x.empty()) {
+        // Points of one x may come in any order: those found on an edge are
+        // put in order along it below.
         by_x.assign(path.begin(), path.end());
-        std::sort(by_x.begin(), by_x.end(), [](const auto& p, const auto& q) { return p.X < q.X; });
+        if (n < kLinearSort) {
+          std::sort(by_x.begin(), by_x.end(), [](const auto& p, const auto& q) { return p.X < q.X; });
+        } else {
+          Scratch<ClipperLib::IntPoint, ByXSpare> spare;
+          radix_sort(
+              by_x, [](const ClipperLib::IntPoint& p) { return ascending_key64(p.X); }, *spare);
+        }
       }
       auto lo = std::upper_bound(by_x.begin(), by_x.end(), std::min(a.X, b.X),
                                  [](ClipperLib::cInt x, const auto& p) { return x < p.X; });
@@ -210,17 +235,18 @@ ClipperLib::Path with_touch_points_by(const ClipperLib::Path& path, bool& repeat
   }
   // A point added inside an edge is a vertex elsewhere on the contour.
   repeats = repeats || added;
-  return added ? out : path;
+  if (added) return out;
+  return path;
 }
 
 // `repeats` tells whether the result passes through a point twice.
-ClipperLib::Path with_touch_points(const ClipperLib::Path& path, bool& repeats) {
+ClipperLib::Path with_touch_points(ClipperLib::Path path, bool& repeats) {
   if (path.size() <= kSmallContour && !has_touch_points_small(path)) {
     repeats = has_repeats_small(path);
     return path;
   }
-  return fits_32_bits(path) ? with_touch_points_by<PackedKeys>(path, repeats)
-                            : with_touch_points_by<PairKeys>(path, repeats);
+  return fits_32_bits(path) ? with_touch_points_by<PackedKeys>(std::move(path), repeats)
+                            : with_touch_points_by<PairKeys>(std::move(path), repeats);
 }
 
 // Cuts a contour that passes through a point twice (`repeats`) into separate
@@ -405,7 +431,7 @@ void cut_walk(ClipperLib::Path walk, bool repeats, std::vector<ClipperLib::Path>
 // The contour cut at every point where it touches itself, each loop without
 // collinear points; loops of fewer than 3 points are dropped. `mend`: read a
 // contour the library mis-wound by its even-odd region (see flatten_paths).
-void cut_loops(const ClipperLib::Path& contour, std::vector<ClipperLib::Path>& loops, bool mend = true) {
+void cut_loops(ClipperLib::Path contour, std::vector<ClipperLib::Path>& loops, bool mend = true) {
   // The library's strictly-simple mode would split contours that touch
   // themselves, but it is some sixty times slower on large unions and still
   // leaves vertices touching edges; cutting contours at every self-touch
@@ -413,12 +439,12 @@ void cut_loops(const ClipperLib::Path& contour, std::vector<ClipperLib::Path>& l
   if (contour.size() < 3) return;
   if (contour.size() <= kSmallContour && !has_touch_points_small(contour) && !has_repeats_small(contour)) {
     // The common case: a single loop, nothing to cut.
-    ClipperLib::Path p = has_collinear(contour) ? without_collinear(contour) : contour;
+    ClipperLib::Path p = has_collinear(contour) ? without_collinear(std::move(contour)) : std::move(contour);
     if (p.size() >= 3) loops.push_back(std::move(p));
     return;
   }
   bool repeats = false;
-  ClipperLib::Path touched = with_touch_points(contour, repeats);
+  ClipperLib::Path touched = with_touch_points(std::move(contour), repeats);
   if (!mend || !repeats || !retraces_forward(touched)) {
     cut_walk(std::move(touched), repeats, loops);
     return;
@@ -791,7 +817,8 @@ std::vector<ClipperLib::Path> flatten(const ClipperLib::PolyTree& tree) {
 void flatten_paths(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out, bool mend) {
   std::vector<ClipperLib::Path> loops;
   loops.reserve(raw.size());
-  for (const ClipperLib::Path& p : raw) cut_loops(p, loops, mend);
+  // Each contour is cut in place of a copy: most come through whole.
+  for (ClipperLib::Path& p : raw) cut_loops(std::move(p), loops, mend);
   raw = {};
   cancel_pairs(loops);
   if (loops.empty()) return;
@@ -1083,11 +1110,16 @@ void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType
     // Snap-rounded first, the contours meet only at grid points and the run
     // rounds nothing. Runs whose loops do not cross pay only for the check.
     flatten_paths(run_plain_kept(subject, clip, type, fill, fill), out, mend);
-    if (loops_cross(out, first)) {
+    bool shares_edge = true;
+    if (loops_cross(out, first, &shares_edge)) {
       out.resize(first);
       snap_rounded(subject, clip);
       flatten_paths(run_plain(std::move(subject), std::move(clip), type, fill, fill), out, mend);
+      shares_edge = true;
     }
+    // The check has looked at every pair of edges whose boxes meet: where
+    // no two loops share a stretch, there is nothing to join.
+    if (!shares_edge) return;
   }
   if (mend) join_shared_edges(out, first, unite_loops);
 }
@@ -1273,13 +1305,24 @@ Piece merge(Piece a, Piece b) {
 
 }  // namespace
 
-bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from) {
+bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from, bool* shares_edge) {
   using Point = ClipperLib::IntPoint;
   struct Edge {
     ClipperLib::cInt x0, x1, y0, y1;
     uint32_t loop, at;  // from loops[loop][at] to the next point
   };
-  std::vector<Edge> edges;
+  // Every overlay off the grid is checked: its large buffers are kept between
+  // runs and sized once, rather than grown (and copied) edge by edge.
+  struct Edges;
+  struct InCell;
+  struct Spare;
+  struct Corners;
+  struct Walked;
+  Scratch<Edge, Edges> edge_buffer;
+  std::vector<Edge>& edges = *edge_buffer;
+  size_t total = 0;
+  for (size_t k = from; k < loops.size(); ++k) total += loops[k].size();
+  edges.reserve(total);
   for (size_t k = from; k < loops.size(); ++k) {
     const ClipperLib::Path& p = loops[k];
     for (size_t i = 0; i < p.size(); ++i) {
@@ -1317,6 +1360,14 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from) {
   };
   // Whether edges e and f cross, or meet where one loop may pass the other
   // (recorded as passages, decided below).
+  // Whether ab and cd, c and d on ab's line, overlap in a stretch of
+  // positive length.
+  auto stretch = [](const Point& a, const Point& b, const Point& c, const Point& d) {
+    if (a.X != b.X)
+      return std::max(std::min(a.X, b.X), std::min(c.X, d.X)) < std::min(std::max(a.X, b.X), std::max(c.X, d.X));
+    return std::max(std::min(a.Y, b.Y), std::min(c.Y, d.Y)) < std::min(std::max(a.Y, b.Y), std::max(c.Y, d.Y));
+  };
+  bool shared = false;
   auto cross = [&](const Edge& e, const Edge& f) {
     const Point& a = point(e.loop, e.at);
     const Point& b = point(e.loop, e.at + 1);
@@ -1324,14 +1375,21 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from) {
     const Point& d = point(f.loop, f.at + 1);
     if (e.loop == f.loop) {
       // Neighbours share an end; collinear points are gone, so they meet
-      // nowhere else.
+      // nowhere else. Where they are not gone, a neighbour can double back
+      // along the edge, a stretch the loop runs twice; only boxes that
+      // overlap with length on some axis can hold one.
       const size_t last = loops[e.loop].size() - 1;
-      if (e.at + 1 == f.at || f.at + 1 == e.at || (e.at == last && f.at == 0) || (f.at == last && e.at == 0))
+      if (e.at + 1 == f.at || f.at + 1 == e.at || (e.at == last && f.at == 0) || (f.at == last && e.at == 0)) {
+        if (shares_edge != nullptr && !shared &&
+            (std::max(e.x0, f.x0) < std::min(e.x1, f.x1) || std::max(e.y0, f.y0) < std::min(e.y1, f.y1)))
+          shared = turn(a, b, c) == 0 && turn(a, b, d) == 0 && stretch(a, b, c, d);
         return false;
+      }
       return segments_meet(a, b, c, d);
     }
     const int d1 = turn(a, b, c), d2 = turn(a, b, d), d3 = turn(c, d, a), d4 = turn(c, d, b);
     if (d1 * d2 < 0 && d3 * d4 < 0) return true;
+    if (d1 == 0 && d2 == 0 && !shared) shared = stretch(a, b, c, d);
     for (const Point* q : {&a, &b})
       if (on(c, d, *q)) pass(e, *q), pass(f, *q);
     for (const Point* q : {&c, &d})
@@ -1345,6 +1403,7 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from) {
   // passes, which hold every point where it can meet another edge; a pair
   // with such an edge is looked at once however many cells it shares. Where
   // the grid fits too poorly, a sweep over x takes the edges.
+  if (shares_edge != nullptr) *shares_edge = false;
   if (edges.empty()) return false;
   ClipperLib::cInt x0 = INT64_MAX, y0 = INT64_MAX, y1 = INT64_MIN;
   long double extent = 0;
@@ -1356,11 +1415,17 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from) {
       std::min<long double>(std::max<long double>(2 * extent / static_cast<long double>(edges.size()), 1), 1e15L));
   auto cell = [&](ClipperLib::cInt v, ClipperLib::cInt origin) { return static_cast<uint64_t>((v - origin) / side); };
   const uint64_t rows = cell(y1, y0) + 1;
-  std::vector<KeyedMember> in_cell;  // (cell, edge)
-  std::vector<char> walked(edges.size(), 0);  // entered along its segment
+  Scratch<KeyedMember, InCell> in_cell_buffer;
+  std::vector<KeyedMember>& in_cell = *in_cell_buffer;  // (cell, edge)
+  in_cell.reserve(4 * edges.size());
+  Scratch<char, Walked> walked_buffer;
+  std::vector<char>& walked = *walked_buffer;  // entered along its segment
+  walked.assign(edges.size(), 0);
   // The cell of each edge's lower left corner: that of the overlap of two
   // boxes is the greater of theirs on each axis.
-  std::vector<std::pair<uint32_t, uint32_t>> corner(edges.size());
+  Scratch<std::pair<uint32_t, uint32_t>, Corners> corner_buffer;
+  std::vector<std::pair<uint32_t, uint32_t>>& corner = *corner_buffer;
+  corner.resize(edges.size());
   bool gridded = rows < (uint64_t{1} << 31);
   for (uint32_t k = 0; k < edges.size() && gridded; ++k) {
     const Edge& e = edges[k];
@@ -1398,7 +1463,8 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from) {
     }
   }
   if (gridded) {
-    std::vector<KeyedMember> spare;
+    Scratch<KeyedMember, Spare> spare_buffer;
+    std::vector<KeyedMember>& spare = *spare_buffer;
     radix_sort(
         in_cell, [](const KeyedMember& m) { return m.key; }, spare);
     std::vector<std::pair<uint32_t, uint32_t>> walked_pairs;
@@ -1468,6 +1534,7 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from) {
       }
     i = j;
   }
+  if (shares_edge != nullptr) *shares_edge = shared;
   return false;
 }
 

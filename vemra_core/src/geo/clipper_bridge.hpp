@@ -2,10 +2,9 @@
 // by the boolean operations and the offsets. Internal to the geometry kernel.
 #pragma once
 
+#include <polyclipping/clipper.hpp>
 #include <string_view>
 #include <vector>
-
-#include <polyclipping/clipper.hpp>
 
 #include "geo/box_clusters.hpp"
 #include "geo/vertex.hpp"
@@ -155,7 +154,10 @@ bool on_grid_crossings(const std::vector<ClipperLib::Path>& paths, const std::ve
 // cells of a grid of the mean edge's size that long edges pass, unless the
 // loops lie so far apart for their edges' size that the grid cannot hold
 // them, when the cost grows with the edges that span each vertical line.
-bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from = 0);
+// `shares_edge`, when given and the loops do not cross, is set to whether
+// some edges overlap in a stretch of positive length (exactly when
+// shared_edge_pairs finds a pair); left unspecified when they cross.
+bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from = 0, bool* shares_edge = nullptr);
 
 // The box of the contour's points; empty (x1 < x0) for none.
 Box64 path_box(const ClipperLib::Path& p);

@@ -194,6 +194,67 @@ TEST(SharedEdges, pairs_by_line_group_the_loops_as_every_pair_of_edges_does) {
   EXPECT_TRUE(cb::shared_edge_pairs(two, 1).empty());
 }
 
+// Cells of a lattice of pitch 7 × 3, each whole, cut along a diagonal into
+// two triangles, or one such triangle: pieces that touch and share edges,
+// slanted ones too, but never cross. Now and then a loop whose points lie on
+// one line, so that neighbouring edges run back along each other.
+Paths lattice_pieces(test::Lcg& rng, size_t count, uint64_t side) {
+  Paths out;
+  std::set<std::pair<ClipperLib::cInt, ClipperLib::cInt>> taken;
+  for (size_t n = 0; n < count; ++n) {
+    const auto i = static_cast<ClipperLib::cInt>(rng.below(side)), j = static_cast<ClipperLib::cInt>(rng.below(side));
+    if (!taken.insert({i, j}).second) continue;
+    const ClipperLib::IntPoint a{7 * i, 3 * j}, b{7 * i + 7, 3 * j}, c{7 * i + 7, 3 * j + 3}, d{7 * i, 3 * j + 3};
+    switch (rng.below(5)) {
+      case 0:
+        out.push_back({a, b, c, d});
+        break;
+      case 1:
+        out.push_back({a, b, c});
+        out.push_back({a, c, d});
+        break;
+      case 2:
+        out.push_back({b, c, d});
+        break;
+      case 3:
+        out.push_back({a, b, d});
+        break;
+      default:
+        out.push_back({a, b, {7 * i + 3, 3 * j}});
+        break;
+    }
+    if (rng.below(2) == 0) std::reverse(out.back().begin(), out.back().end());
+  }
+  return out;
+}
+
+TEST(SharedEdges, loops_that_do_not_cross_tell_a_shared_stretch_as_the_pairs_find_one) {
+  // The overlay skips joining pieces when the crossing check, which looks at
+  // every pair of edges whose boxes meet, saw no shared stretch.
+  test::Lcg rng(11);
+  size_t apart = 0, sharing = 0;
+  for (int round = 0; round < 1200; ++round) {
+    Paths loops = round % 3 == 0   ? random_loops(rng, 1 + rng.below(12), round % 2 == 0 ? 12 : 40)
+                  : round % 3 == 1 ? slanted_strips(rng, 1 + rng.below(12), round % 2 == 0 ? 8 : 30)
+                                   : lattice_pieces(rng, 1 + rng.below(20), 1 + rng.below(6));
+    const size_t from = round % 5 == 4 ? std::min<size_t>(1, loops.size()) : 0;
+    bool shares = false;
+    if (cb::loops_cross(loops, from, &shares)) continue;
+    const Paths read(loops.begin() + static_cast<std::ptrdiff_t>(from), loops.end());
+    const bool found = !shared_pairs_by_pairs(read).empty();
+    EXPECT_EQ(shares, found) << "round " << round;
+    EXPECT_EQ(shares, !cb::shared_edge_pairs(loops, from).empty()) << "round " << round;
+    (found ? sharing : apart) += 1;
+  }
+  EXPECT_GT(sharing, 100u);
+  EXPECT_GT(apart, 100u);
+  // A loop whose third point lies back on its first edge runs that stretch
+  // twice: neighbours share it.
+  bool shares = false;
+  EXPECT_FALSE(cb::loops_cross({{{0, 0}, {10, 0}, {4, 0}}}, 0, &shares));
+  EXPECT_TRUE(shares);
+}
+
 // The winding number of the contours round the point (x, y), all in
 // quarter units.
 int winding_at(const Paths& contours, ClipperLib::cInt x, ClipperLib::cInt y) {
