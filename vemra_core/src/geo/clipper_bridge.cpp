@@ -387,7 +387,7 @@ std::vector<ClipperLib::Path> even_odd_loops(const ClipperLib::Path& walk) {
   return loops;
 }
 
-std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vector<char>& ccw);
+std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vector<char>& ccw, bool linear = false);
 
 // Whether a loop turns counter-clockwise, given its least point m and its
 // doubled area: the sign of the area; where rounding has left a sliver of
@@ -614,8 +614,13 @@ bool point_outside(const ClipperLib::Path& loop, const ClipperLib::Path& other) 
 // known. An edge that coincides with the lower edge is met at no distance: a
 // contour with its interior on the loop's side holds the loop (the innermost
 // one if several do), one with its interior on the other side is a neighbour.
-// `ccw` receives each loop's orientation.
-std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vector<char>& ccw) {
+// `ccw` receives each loop's orientation. `linear`: the edges are put in
+// order of x by a linear sort, which leaves edges of one x in another order
+// than the comparison sort and so inserts them into the sweep in another
+// order. Where no two loops cross, the sweep's order is a true order and
+// holds the same edges in the same order either way; where loops cross, its
+// answers can differ.
+std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vector<char>& ccw, bool linear) {
   const size_t count = loops.size();
   // The large buffers are kept between runs: a large union's final nesting
   // would otherwise fault their pages in afresh each time.
@@ -686,8 +691,17 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
   std::vector<uint32_t> queries(count);
   for (uint32_t i = 0; i < edges.size(); ++i) by_start[i] = {edges[i].a.X, i}, by_end[i] = {edges[i].b.X, i};
   for (uint32_t k = 0; k < count; ++k) queries[k] = k;
-  std::sort(by_start.begin(), by_start.end(), [](const AtX& i, const AtX& j) { return i.x < j.x; });
-  std::sort(by_end.begin(), by_end.end(), [](const AtX& i, const AtX& j) { return i.x < j.x; });
+  if (linear && edges.size() >= kLinearSort) {
+    struct Spare;
+    Scratch<AtX, Spare> spare;
+    radix_sort(
+        by_start, [](const AtX& e) { return ascending_key64(e.x); }, *spare);
+    radix_sort(
+        by_end, [](const AtX& e) { return ascending_key64(e.x); }, *spare);
+  } else {
+    std::sort(by_start.begin(), by_start.end(), [](const AtX& i, const AtX& j) { return i.x < j.x; });
+    std::sort(by_end.begin(), by_end.end(), [](const AtX& i, const AtX& j) { return i.x < j.x; });
+  }
   std::sort(queries.begin(), queries.end(), [&](uint32_t i, uint32_t j) {
     const ClipperLib::IntPoint &p = vertex(i), &q = vertex(j);
     if (p != q) return point_before(p, q);
@@ -814,7 +828,10 @@ std::vector<ClipperLib::Path> flatten(const ClipperLib::PolyTree& tree) {
   return out;
 }
 
-void flatten_paths(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out, bool mend) {
+namespace {
+
+// flatten_paths; `linear` as for nest.
+void flatten_by(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out, bool mend, bool linear) {
   std::vector<ClipperLib::Path> loops;
   loops.reserve(raw.size());
   // Each contour is cut in place of a copy: most come through whole.
@@ -833,7 +850,7 @@ void flatten_paths(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out, bo
     return;
   }
   std::vector<char> ccw;
-  const std::vector<int64_t> parent = nest(loops, ccw);
+  const std::vector<int64_t> parent = nest(loops, ccw, linear);
   const size_t count = loops.size();
 
   // Children of each loop in list order (roots under `count`), as ranges of
@@ -868,6 +885,16 @@ void flatten_paths(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out, bo
     }
     for (size_t n = islands.size(); n-- > 0;) todo.push_back(islands[n]);
   }
+}
+
+}  // namespace
+
+void flatten_paths(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out, bool mend) {
+  flatten_by(std::move(raw), out, mend, false);
+}
+
+void flatten_paths_uncrossed(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out) {
+  flatten_by(std::move(raw), out, true, true);
 }
 
 bool sweep_across(const ClipperLib::Paths& a, const ClipperLib::Paths& b) {
@@ -1109,7 +1136,9 @@ void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType
     // nearby on the wrong side, and the loops then cross in a sliver there.
     // Snap-rounded first, the contours meet only at grid points and the run
     // rounds nothing. Runs whose loops do not cross pay only for the check.
-    flatten_paths(run_plain_kept(subject, clip, type, fill, fill), out, mend);
+    // Loops that cross are made again below, so they may be listed as the
+    // cheaper nesting lists them.
+    flatten_paths_uncrossed(run_plain_kept(subject, clip, type, fill, fill), out);
     bool shares_edge = true;
     if (loops_cross(out, first, &shares_edge)) {
       out.resize(first);

@@ -62,6 +62,11 @@ void flatten(const ClipperLib::PolyTree& tree, std::vector<ClipperLib::Path>& ou
 // every loop by the even-odd rule anyway) passes false and keeps the
 // library's listing for it.
 void flatten_paths(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out, bool mend = true);
+// flatten_paths with mending, at a lower cost on large results, for a caller
+// that checks the loops with loops_cross and drops them where they cross:
+// where no two loops cross, the same listing; where some do, the loops are
+// the same but their order and turn may differ.
+void flatten_paths_uncrossed(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out);
 
 // One run of the library over subject and clip contours (one fill rule for
 // both), its plain result appended flattened as flatten_paths does (`mend`

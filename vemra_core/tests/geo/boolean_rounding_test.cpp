@@ -284,6 +284,55 @@ TEST(RoundedCrossings, loops_cross_answers_as_its_pairwise_twin_on_the_library_p
   EXPECT_LT(crossing, runs / 2);
 }
 
+TEST(RoundedCrossings, the_cheaper_nesting_lists_loops_that_do_not_cross_as_flatten_paths_does) {
+  // Rings of many points, as drawn for photonic layouts, overlapping in
+  // clusters: results of thousands of slanted edges, where the cheaper
+  // nesting sorts its edges linearly; and the small soups, where it does not.
+  size_t large = 0, crossing = 0;
+  for (uint64_t seed = 1; seed <= 120; ++seed) {
+    test::Lcg rng(seed);
+    Paths input;
+    if (seed % 4 == 0) {
+      input = paths_of(soup(seed, 12, 200));
+    } else {
+      const int rings = 2 + static_cast<int>(rng.below(10));
+      for (int r = 0; r < rings; ++r) {
+        const double cx = static_cast<double>(rng.below(1500)), cy = static_cast<double>(rng.below(1500));
+        const double outer = 300 + static_cast<double>(rng.below(500)), inner = outer * 0.6;
+        const int points = 300 + static_cast<int>(rng.below(900));
+        ClipperLib::Path ring;
+        for (int k = 0; k <= points; ++k) {
+          const double a = 2 * 3.141592653589793 * k / points;
+          ring.emplace_back(std::llround(cx + outer * std::cos(a)), std::llround(cy + outer * std::sin(a)));
+        }
+        for (int k = points; k >= 0; --k) {
+          const double a = 2 * 3.141592653589793 * k / points;
+          ring.emplace_back(std::llround(cx + inner * std::cos(a)), std::llround(cy + inner * std::sin(a)));
+        }
+        if (rng.below(3) == 0) std::reverse(ring.begin(), ring.end());
+        input.push_back(std::move(ring));
+      }
+    }
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(input, ClipperLib::ptSubject, true);
+    ClipperLib::Paths raw;
+    clipper.Execute(ClipperLib::ctUnion, raw, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    Paths plain, cheaper;
+    cb::flatten_paths(raw, plain);
+    cb::flatten_paths_uncrossed(raw, cheaper);
+    size_t edges = 0;
+    for (const ClipperLib::Path& p : plain) edges += p.size();
+    large += edges >= 2048;
+    if (cb::loops_cross(plain)) {
+      ++crossing;
+      continue;
+    }
+    EXPECT_EQ(cheaper, plain) << "seed " << seed;
+  }
+  EXPECT_GT(large, 40u);
+  EXPECT_LT(crossing, 60u);
+}
+
 // ---- a group's rounding depends on its own contours only ----------------
 
 using Loops = std::vector<std::vector<Vertex>>;
