@@ -387,7 +387,7 @@ std::vector<ClipperLib::Path> even_odd_loops(const ClipperLib::Path& walk) {
   return loops;
 }
 
-std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vector<char>& ccw, bool linear = false);
+std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vector<char>& ccw, bool uncrossed = false);
 
 // Whether a loop turns counter-clockwise, given its least point m and its
 // doubled area: the sign of the area; where rounding has left a sliver of
@@ -614,13 +614,12 @@ bool point_outside(const ClipperLib::Path& loop, const ClipperLib::Path& other) 
 // known. An edge that coincides with the lower edge is met at no distance: a
 // contour with its interior on the loop's side holds the loop (the innermost
 // one if several do), one with its interior on the other side is a neighbour.
-// `ccw` receives each loop's orientation. `linear`: the edges are put in
-// order of x by a linear sort, which leaves edges of one x in another order
-// than the comparison sort and so inserts them into the sweep in another
-// order. Where no two loops cross, the sweep's order is a true order and
-// holds the same edges in the same order either way; where loops cross, its
+// `ccw` receives each loop's orientation. `uncrossed`: only the edges that
+// span the x of some loop's v enter the sweep, in another order. Where no
+// two loops cross, the sweep's order is a true order, and each loop is
+// placed among the same edges in the same order; where loops cross, its
 // answers can differ.
-std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vector<char>& ccw, bool linear) {
+std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vector<char>& ccw, bool uncrossed) {
   const size_t count = loops.size();
   // The large buffers are kept between runs: a large union's final nesting
   // would otherwise fault their pages in afresh each time.
@@ -687,21 +686,8 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
   Scratch<AtX, Ends> end_buffer;
   std::vector<AtX>& by_start = *start_buffer;
   std::vector<AtX>& by_end = *end_buffer;
-  by_start.resize(edges.size()), by_end.resize(edges.size());
   std::vector<uint32_t> queries(count);
-  for (uint32_t i = 0; i < edges.size(); ++i) by_start[i] = {edges[i].a.X, i}, by_end[i] = {edges[i].b.X, i};
   for (uint32_t k = 0; k < count; ++k) queries[k] = k;
-  if (linear && edges.size() >= kLinearSort) {
-    struct Spare;
-    Scratch<AtX, Spare> spare;
-    radix_sort(
-        by_start, [](const AtX& e) { return ascending_key64(e.x); }, *spare);
-    radix_sort(
-        by_end, [](const AtX& e) { return ascending_key64(e.x); }, *spare);
-  } else {
-    std::sort(by_start.begin(), by_start.end(), [](const AtX& i, const AtX& j) { return i.x < j.x; });
-    std::sort(by_end.begin(), by_end.end(), [](const AtX& i, const AtX& j) { return i.x < j.x; });
-  }
   std::sort(queries.begin(), queries.end(), [&](uint32_t i, uint32_t j) {
     const ClipperLib::IntPoint &p = vertex(i), &q = vertex(j);
     if (p != q) return point_before(p, q);
@@ -709,6 +695,23 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
     if (s != 0) return s > 0;
     return size[i] > size[j];
   });
+  if (uncrossed) {
+    // The sweep is read only at the loops' v: an edge that spans none of
+    // their x (a.X <= x < b.X, as the sweep holds it there) is never read,
+    // and a large result's loops are few beside its edges.
+    std::vector<ClipperLib::cInt> xs;
+    for (uint32_t k : queries)
+      if (xs.empty() || xs.back() != vertex(k).X) xs.push_back(vertex(k).X);
+    for (uint32_t i = 0; i < edges.size(); ++i) {
+      const auto it = std::lower_bound(xs.begin(), xs.end(), edges[i].a.X);
+      if (it != xs.end() && *it < edges[i].b.X) by_start.push_back({edges[i].a.X, i}), by_end.push_back({edges[i].b.X, i});
+    }
+  } else {
+    by_start.resize(edges.size()), by_end.resize(edges.size());
+    for (uint32_t i = 0; i < edges.size(); ++i) by_start[i] = {edges[i].a.X, i}, by_end[i] = {edges[i].b.X, i};
+  }
+  std::sort(by_start.begin(), by_start.end(), [](const AtX& i, const AtX& j) { return i.x < j.x; });
+  std::sort(by_end.begin(), by_end.end(), [](const AtX& i, const AtX& j) { return i.x < j.x; });
 
   std::set<Placed, EdgeBelow> sweep;
   Scratch<std::set<Placed, EdgeBelow>::iterator, Where> where_buffer;
@@ -830,8 +833,8 @@ std::vector<ClipperLib::Path> flatten(const ClipperLib::PolyTree& tree) {
 
 namespace {
 
-// flatten_paths; `linear` as for nest.
-void flatten_by(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out, bool mend, bool linear) {
+// flatten_paths; `uncrossed` as for nest.
+void flatten_by(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out, bool mend, bool uncrossed) {
   std::vector<ClipperLib::Path> loops;
   loops.reserve(raw.size());
   // Each contour is cut in place of a copy: most come through whole.
@@ -850,7 +853,7 @@ void flatten_by(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out, bool 
     return;
   }
   std::vector<char> ccw;
-  const std::vector<int64_t> parent = nest(loops, ccw, linear);
+  const std::vector<int64_t> parent = nest(loops, ccw, uncrossed);
   const size_t count = loops.size();
 
   // Children of each loop in list order (roots under `count`), as ranges of
