@@ -704,7 +704,8 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
       if (xs.empty() || xs.back() != vertex(k).X) xs.push_back(vertex(k).X);
     for (uint32_t i = 0; i < edges.size(); ++i) {
       const auto it = std::lower_bound(xs.begin(), xs.end(), edges[i].a.X);
-      if (it != xs.end() && *it < edges[i].b.X) by_start.push_back({edges[i].a.X, i}), by_end.push_back({edges[i].b.X, i});
+      if (it == xs.end() || *it >= edges[i].b.X) continue;
+      by_start.push_back({edges[i].a.X, i}), by_end.push_back({edges[i].b.X, i});
     }
   } else {
     by_start.resize(edges.size()), by_end.resize(edges.size());

@@ -2,9 +2,10 @@
 // by the boolean operations and the offsets. Internal to the geometry kernel.
 #pragma once
 
-#include <polyclipping/clipper.hpp>
 #include <string_view>
 #include <vector>
+
+#include <polyclipping/clipper.hpp>
 
 #include "geo/box_clusters.hpp"
 #include "geo/vertex.hpp"
