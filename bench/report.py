@@ -3,8 +3,9 @@
   python3 bench/report.py WORKDIR
 
 WORKDIR holds geo.json, gds.json and drc.json (Google Benchmark JSON output
-of vemra_geo_bench, vemra_gds_bench and vemra_drc_bench; drc_2.json, ... from
-further runs of vemra_drc_bench, of which the median is taken) and
+of vemra_geo_bench, vemra_gds_bench and vemra_drc_bench; geo_2.json, ... and
+drc_2.json, ... from further runs of the scaling rows and of vemra_drc_bench,
+of which the median is taken) and
 klayout_geo.json, klayout_gds_write.json, klayout_gds_read.json and
 klayout_drc.json (from klayout_*.py), instructions_drc.json (from
 count_instructions.py), and the same pairs for checked
@@ -55,15 +56,15 @@ def vemra_runs(path):
     return runs
 
 
-def drc_runs(work):
-    """The rule-check runs: vemra_drc_bench runs several times in processes of
-    their own (drc.json, drc_2.json, ...), since a large layout's time swings
-    from process to process with where its memory lands; each time is the
-    median over the processes, as KLayout's are medians of repeated runs."""
-    paths = [os.path.join(work, "drc.json")]
+def median_runs(work, stem):
+    """The runs of a program that ran several times in processes of its own
+    (STEM.json, STEM_2.json, ...), since a large input's time swings from
+    process to process with where its memory lands; each time is the median
+    over the processes that ran it, as KLayout's are medians of repeated runs."""
+    paths = [os.path.join(work, "%s.json" % stem)]
     k = 2
-    while os.path.exists(os.path.join(work, "drc_%d.json" % k)):
-        paths.append(os.path.join(work, "drc_%d.json" % k))
+    while os.path.exists(os.path.join(work, "%s_%d.json" % (stem, k))):
+        paths.append(os.path.join(work, "%s_%d.json" % (stem, k)))
         k += 1
     each = [vemra_runs(p) for p in paths]
     runs = {}
@@ -78,6 +79,11 @@ def drc_runs(work):
             b[key] = values[len(values) // 2] if len(values) % 2 else (values[len(values) // 2 - 1] + values[len(values) // 2]) / 2
         runs[name] = b
     return runs
+
+
+def drc_runs(work):
+    """The rule-check runs, medians over vemra_drc_bench's processes."""
+    return median_runs(work, "drc")
 
 
 def klayout_runs(*paths):
@@ -304,7 +310,7 @@ SCALING = [
 
 def scaling_rows(work):
     """Each input at two sizes a decade apart: times and growth per decade."""
-    vemra = vemra_runs(os.path.join(work, "geo.json"))
+    vemra = median_runs(work, "geo")
     kl = klayout_runs(os.path.join(work, "klayout_geo.json"))
     rows = []
     for label, vname, kname, small, large in SCALING:
@@ -513,6 +519,7 @@ def main():
                      "growth"], scaling, (0,))
     print()
     print("growth: time at the larger size over time at the smaller, per decade of size (linear: 10x).")
+    print("vemra's times here are medians over three processes, each the mean of its iterations.")
     legal, legal_failed = legalize_rows(work)
     if any(r[1] != "-" for r in legal):
         print()
