@@ -1,9 +1,11 @@
 #include "geo/clipper_bridge.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <set>
 #include <utility>
 #include <string>
@@ -111,23 +113,63 @@ bool has_repeats_small(const ClipperLib::Path& path) {
 constexpr size_t kLinearSort = 1024;
 
 // Points as (line, place) keys: y then x for rows, x then y for columns.
-// Pairs for any coordinates; packed in one unsigned 64-bit word, which sorts
-// and searches quicker, when every coordinate fits 32 bits.
+// Pairs for any coordinates: the straightforward keys.
 struct PairKeys {
   using Key = std::pair<ClipperLib::cInt, ClipperLib::cInt>;
-  static Key key(ClipperLib::cInt line, ClipperLib::cInt place) { return {line, place}; }
-  static ClipperLib::cInt place(const Key& k) { return k.second; }
-  static void sort(std::vector<Key>& keys) { std::sort(keys.begin(), keys.end()); }
+  Key key(ClipperLib::cInt line, ClipperLib::cInt place) const { return {line, place}; }
+  ClipperLib::cInt place(const Key& k) const { return k.second; }
+  void sort(std::vector<Key>& keys) const { std::sort(keys.begin(), keys.end()); }
 };
-struct PackedKeys {
+
+// The same keys packed in one unsigned 64-bit word, which sorts and searches
+// quicker: each coordinate less the contour's least, without the low bits
+// that all its points share (a scaled contour's 16 at least), line above
+// place. Made only where the two fit together; exact for the contour's own
+// coordinates, the only ones looked up.
+class PackedKeys {
+ public:
   using Key = uint64_t;
-  static Key key(ClipperLib::cInt line, ClipperLib::cInt place) {
-    return (uint64_t{static_cast<uint32_t>(line) ^ 0x80000000u} << 32) | (static_cast<uint32_t>(place) ^ 0x80000000u);
+
+  // Coordinates of the lines or of the places: least, greatest, and the bits
+  // set in any difference between two of them.
+  struct Extent {
+    ClipperLib::cInt least, greatest;
+    uint64_t differ;
+  };
+  // Of the x and of the y coordinates of a contour with points.
+  static std::pair<Extent, Extent> extents(const ClipperLib::Path& path) {
+    const ClipperLib::IntPoint& first = path.front();
+    Extent x{first.X, first.X, 0}, y{first.Y, first.Y, 0};
+    for (const ClipperLib::IntPoint& p : path) {
+      x.least = std::min(x.least, p.X), x.greatest = std::max(x.greatest, p.X);
+      y.least = std::min(y.least, p.Y), y.greatest = std::max(y.greatest, p.Y);
+      x.differ |= static_cast<uint64_t>(p.X) - static_cast<uint64_t>(first.X);
+      y.differ |= static_cast<uint64_t>(p.Y) - static_cast<uint64_t>(first.Y);
+    }
+    return {x, y};
   }
-  static ClipperLib::cInt place(Key k) { return static_cast<int32_t>(static_cast<uint32_t>(k) ^ 0x80000000u); }
+
+  // nullopt where the two spans together need more than 64 bits.
+  static std::optional<PackedKeys> fit(const Extent& line, const Extent& place) {
+    PackedKeys k;
+    k.line_ = Field::of(line);
+    k.place_ = Field::of(place);
+    if (k.line_.bits + k.place_.bits > 64) return std::nullopt;
+    // A line field of no bits is all zero: not shifted (a shift by 64 is undefined).
+    k.line_shift_ = k.line_.bits == 0 ? 0 : k.place_.bits;
+    k.place_mask_ = k.place_.bits == 64 ? ~uint64_t{0} : (uint64_t{1} << k.place_.bits) - 1;
+    return k;
+  }
+
+  Key key(ClipperLib::cInt line, ClipperLib::cInt place) const {
+    return line_.offset(line) << line_shift_ | place_.offset(place);
+  }
+  ClipperLib::cInt place(Key k) const {
+    return static_cast<ClipperLib::cInt>(((k & place_mask_) << place_.low) + static_cast<uint64_t>(place_.least));
+  }
   // Plain integers: a linear sort leaves them as a comparison sort would,
   // and pays off on large contours.
-  static void sort(std::vector<Key>& keys) {
+  void sort(std::vector<Key>& keys) const {
     if (keys.size() < kLinearSort) {
       std::sort(keys.begin(), keys.end());
       return;
@@ -137,16 +179,34 @@ struct PackedKeys {
     radix_sort(
         keys, [](Key k) { return k; }, *spare);
   }
+
+ private:
+  struct Field {
+    ClipperLib::cInt least = 0;
+    int low = 0;   // low bits shared by every coordinate, dropped
+    int bits = 0;  // width of what is left of the span
+    static Field of(const Extent& e) {
+      Field f;
+      f.least = e.least;
+      // Differences are below 2^64 whatever the coordinates: exact in
+      // unsigned. Every point agrees with the least in the low bits that all
+      // differences leave clear, so the span drops them exactly.
+      f.low = e.differ == 0 ? 0 : std::countr_zero(e.differ);
+      f.bits = std::bit_width((static_cast<uint64_t>(e.greatest) - static_cast<uint64_t>(e.least)) >> f.low);
+      return f;
+    }
+    uint64_t offset(ClipperLib::cInt v) const {
+      return (static_cast<uint64_t>(v) - static_cast<uint64_t>(least)) >> low;
+    }
+  };
+  Field line_, place_;
+  int line_shift_ = 0;
+  uint64_t place_mask_ = 0;
 };
 
-bool fits_32_bits(const ClipperLib::Path& path) {
-  for (const ClipperLib::IntPoint& p : path)
-    if (p.X < INT32_MIN || p.X > INT32_MAX || p.Y < INT32_MIN || p.Y > INT32_MAX) return false;
-  return true;
-}
-
 template <class Keys>
-ClipperLib::Path with_touch_points_by(ClipperLib::Path path, bool& repeats) {
+ClipperLib::Path with_touch_points_by(ClipperLib::Path path, bool& repeats, const Keys& row_keys,
+                                      const Keys& column_keys) {
   using Key = typename Keys::Key;
   const size_t n = path.size();
   // Manhattan edges look up the vertices on their row (or column) in the
@@ -167,17 +227,20 @@ ClipperLib::Path with_touch_points_by(ClipperLib::Path path, bool& repeats) {
   std::vector<ClipperLib::IntPoint>& by_x = *x_order;
   std::vector<ClipperLib::IntPoint>& extra = *extras;
   by_row.reserve(n);
-  for (const ClipperLib::IntPoint& p : path) by_row.push_back(Keys::key(p.Y, p.X));
-  Keys::sort(by_row);
+  for (const ClipperLib::IntPoint& p : path) by_row.push_back(row_keys.key(p.Y, p.X));
+  row_keys.sort(by_row);
   repeats = std::adjacent_find(by_row.begin(), by_row.end()) != by_row.end();
 
   // The places of the keys (line, v) with lo < v < hi, appended to extra as
   // points by point(place).
-  auto inside = [](const std::vector<Key>& sorted, ClipperLib::cInt line, ClipperLib::cInt lo, ClipperLib::cInt hi,
-                   auto point) {
-    auto from = std::upper_bound(sorted.begin(), sorted.end(), Keys::key(line, lo));
-    auto to = std::lower_bound(from, sorted.end(), Keys::key(line, hi));
-    for (auto it = from; it < to; ++it) point(Keys::place(*it));
+  auto inside = [](const Keys& keys, const std::vector<Key>& sorted, ClipperLib::cInt line, ClipperLib::cInt lo,
+                   ClipperLib::cInt hi, auto point) {
+    // The end is walked to rather than searched for: nearly every edge has
+    // no point inside, and each one found is copied anyway.
+    const Key end = keys.key(line, hi);
+    for (auto it = std::upper_bound(sorted.begin(), sorted.end(), keys.key(line, lo)); it != sorted.end() && *it < end;
+         ++it)
+      point(keys.place(*it));
   };
 
   // Built only from the first edge with a point inside on: until then it
@@ -189,14 +252,16 @@ ClipperLib::Path with_touch_points_by(ClipperLib::Path path, bool& repeats) {
     const ClipperLib::IntPoint& b = path[(i + 1) % n];
     extra.clear();
     if (a.Y == b.Y && a.X != b.X) {
-      inside(by_row, a.Y, std::min(a.X, b.X), std::max(a.X, b.X), [&](ClipperLib::cInt x) { extra.emplace_back(x, a.Y); });
+      inside(row_keys, by_row, a.Y, std::min(a.X, b.X), std::max(a.X, b.X),
+             [&](ClipperLib::cInt x) { extra.emplace_back(x, a.Y); });
     } else if (a.X == b.X && a.Y != b.Y) {
       if (by_column.empty()) {
         by_column.reserve(n);
-        for (const ClipperLib::IntPoint& p : path) by_column.push_back(Keys::key(p.X, p.Y));
-        Keys::sort(by_column);
+        for (const ClipperLib::IntPoint& p : path) by_column.push_back(column_keys.key(p.X, p.Y));
+        column_keys.sort(by_column);
       }
-      inside(by_column, a.X, std::min(a.Y, b.Y), std::max(a.Y, b.Y), [&](ClipperLib::cInt y) { extra.emplace_back(a.X, y); });
+      inside(column_keys, by_column, a.X, std::min(a.Y, b.Y), std::max(a.Y, b.Y),
+             [&](ClipperLib::cInt y) { extra.emplace_back(a.X, y); });
     } else if (a.X != b.X) {
       if (by_x.empty()) {
         // Points of one x may come in any order: those found on an edge are
@@ -239,15 +304,25 @@ ClipperLib::Path with_touch_points_by(ClipperLib::Path path, bool& repeats) {
   return path;
 }
 
-// `repeats` tells whether the result passes through a point twice.
-ClipperLib::Path with_touch_points(ClipperLib::Path path, bool& repeats) {
+}  // namespace
+
+ClipperLib::Path with_touch_points(ClipperLib::Path path, bool& repeats, bool packed) {
   if (path.size() <= kSmallContour && !has_touch_points_small(path)) {
     repeats = has_repeats_small(path);
     return path;
   }
-  return fits_32_bits(path) ? with_touch_points_by<PackedKeys>(std::move(path), repeats)
-                            : with_touch_points_by<PairKeys>(std::move(path), repeats);
+  if (packed) {
+    const auto [x, y] = PackedKeys::extents(path);
+    // Rows and columns need the same bits: packed both or neither.
+    if (std::optional<PackedKeys> rows = PackedKeys::fit(y, x)) {
+      const PackedKeys columns = *PackedKeys::fit(x, y);
+      return with_touch_points_by(std::move(path), repeats, *rows, columns);
+    }
+  }
+  return with_touch_points_by(std::move(path), repeats, PairKeys{}, PairKeys{});
 }
+
+namespace {
 
 // Cuts a contour that passes through a point twice (`repeats`) into separate
 // loops, one per closed excursion from that point.

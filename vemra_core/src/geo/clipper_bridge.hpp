@@ -32,6 +32,16 @@ std::vector<Vector2> from_scaled_path(const ClipperLib::Path& path);
 // Saturated to the 32-bit range (results never leave it for 32-bit input).
 std::vector<Vertex> from_int_path(const ClipperLib::Path& path);
 
+// The contour with every one of its own vertices that lies inside one of its
+// edges added to that edge, so that each place where it touches itself is a
+// repeated point; `repeats` tells whether the result passes through a point
+// twice. A large contour finds the vertices on each axis-parallel edge among
+// its points sorted by line: by keys packed in one 64-bit word, sorted
+// linearly, where the spans of its coordinates allow; with `packed` false,
+// always by pairs of coordinates sorted by comparison (the straightforward
+// twin, kept for comparison).
+ClipperLib::Path with_touch_points(ClipperLib::Path path, bool& repeats, bool packed = true);
+
 // The closed contours of a result tree: each outer contour, then its holes,
 // then (recursively) the islands inside those holes. A contour that touches
 // itself at a point is cut there into separate contours; collinear points are
