@@ -927,5 +927,71 @@ TEST(ResultNesting, a_lone_loop_is_listed_as_the_nesting_sweep_lists_it) {
   EXPECT_GT(single, 1000u);  // the lone-loop case was met often enough to count
 }
 
+TEST(ResultNesting, touch_points_found_by_packed_keys_are_those_found_by_pairs_at_any_span) {
+  // Walks on a 64 × 64 lattice, mostly along rows and columns, that pass
+  // through earlier points and through points inside earlier edges, mapped
+  // to spans on either side of what one 64-bit key can hold (each axis just
+  // below or above 2^32, one axis near 2^62), near the ends of the 64-bit
+  // range, all on one line, and with low bits that every point shares.
+  // Small walks sort by comparison, large ones linearly; either way the
+  // packed keys must find the same points as pairs of coordinates.
+  struct Case {
+    const char* what;
+    ClipperLib::cInt scale_x, scale_y, x0, y0;
+  };
+  const ClipperLib::cInt below_32 = 68174083;  // 63 × this < 2^32, and odd
+  const ClipperLib::cInt above_32 = 68174087;  // 63 × this > 2^32
+  const ClipperLib::cInt top = ClipperLib::cInt{1} << 62;
+  const Case cases[] = {
+      {"small, near zero", 1, 1, -20, -30},
+      {"both spans just below 2^32", below_32, below_32, 0, 0},
+      {"both spans just below 2^32, negative", below_32, below_32, -5 * below_32, INT32_MIN},
+      {"one span just above 2^32", above_32, below_32 / 2, -3, 7},
+      {"both spans just above 2^32", above_32, above_32, -above_32 * 63, 1},
+      {"low bits shared, spans of 2^46", ClipperLib::cInt{5} << 40, ClipperLib::cInt{3} << 40, -top, top / 2},
+      {"one span near 2^62", (top - 1) / 63, 3, -top, 0},
+      {"spans near 2^62 from the least coordinate", top / 32 + 1, top / 32 - 1, INT64_MIN, INT64_MIN},
+      {"all on one row, its span near 2^62", (top - 1) / 63, 0, -top, 5},
+      {"all on one column, low bits shared", 0, ClipperLib::cInt{1} << 56, INT64_MAX, -top},
+  };
+  size_t touched = 0;
+  for (const Case& c : cases) {
+    for (const size_t size : {40, 700, 3000}) {
+      test::Lcg rng(size * 7 + 3);
+      // The lattice's corners first: the spans are then those of the case.
+      std::vector<std::pair<int64_t, int64_t>> walk = {{0, 0}, {63, 0}, {63, 63}, {0, 63}};
+      while (walk.size() < size) {
+        const auto [x, y] = walk.back();
+        const int64_t v = static_cast<int64_t>(rng.below(64));
+        switch (rng.below(8)) {
+          case 0:
+            walk.push_back(walk[rng.below(walk.size())]);
+            break;
+          case 1: {
+            // A point on an earlier edge (inside it, or at an end).
+            const size_t k = rng.below(walk.size() - 1);
+            walk.push_back({(walk[k].first + walk[k + 1].first) / 2, (walk[k].second + walk[k + 1].second) / 2});
+            break;
+          }
+          case 2:
+            walk.push_back({v, static_cast<int64_t>(rng.below(64))});
+            break;
+          default:
+            walk.push_back(rng.below(2) == 0 ? std::pair{v, y} : std::pair{x, v});
+        }
+      }
+      ClipperLib::Path path;
+      for (const auto& [x, y] : walk) path.emplace_back(x * c.scale_x + c.x0, y * c.scale_y + c.y0);
+      bool packed_repeats = false, pair_repeats = false;
+      const ClipperLib::Path packed = cb::with_touch_points(path, packed_repeats);
+      const ClipperLib::Path pairs = cb::with_touch_points(path, pair_repeats, false);
+      EXPECT_EQ(packed, pairs) << c.what << ", " << size << " points";
+      EXPECT_EQ(packed_repeats, pair_repeats) << c.what << ", " << size << " points";
+      touched += pairs.size() > path.size();
+    }
+  }
+  EXPECT_EQ(touched, std::size(cases) * 3);  // every walk had points to add
+}
+
 }  // namespace
 }  // namespace vemra
