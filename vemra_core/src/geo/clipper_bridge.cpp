@@ -113,22 +113,31 @@ bool has_repeats_small(const ClipperLib::Path& path) {
 constexpr size_t kLinearSort = 1024;
 
 // Points as (line, place) keys: y then x for rows, x then y for columns.
-// Pairs for any coordinates: the straightforward keys.
+// Pairs for any coordinates, the straightforward keys: an edge searches the
+// points sorted for the first past its lower end.
 struct PairKeys {
   using Key = std::pair<ClipperLib::cInt, ClipperLib::cInt>;
+  using Entry = Key;
+  static constexpr bool kRanked = false;
   Key key(ClipperLib::cInt line, ClipperLib::cInt place) const { return {line, place}; }
+  Entry entry(ClipperLib::cInt line, ClipperLib::cInt place, size_t) const { return {line, place}; }
+  static const Key& key_of(const Entry& e) { return e; }
   ClipperLib::cInt place(const Key& k) const { return k.second; }
-  void sort(std::vector<Key>& keys) const { std::sort(keys.begin(), keys.end()); }
+  void sort(std::vector<Entry>& entries) const { std::sort(entries.begin(), entries.end()); }
 };
 
-// The same keys packed in one unsigned 64-bit word, which sorts and searches
-// quicker: each coordinate less the contour's least, without the low bits
-// that all its points share (a scaled contour's 16 at least), line above
-// place. Made only where the two fit together; exact for the contour's own
-// coordinates, the only ones looked up.
+// The same keys packed in one unsigned 64-bit word, which sorts linearly:
+// each coordinate less the contour's least, without the low bits that all
+// its points share (a scaled contour's 16 at least), line above place. Made
+// only where the two fit together; exact for the contour's own coordinates,
+// the only ones looked up. Each key is sorted with its point's number on the
+// contour, so that the first point past an edge's lower end is known from
+// where that end was sorted to, without a search.
 class PackedKeys {
  public:
   using Key = uint64_t;
+  using Entry = KeyedMember;
+  static constexpr bool kRanked = true;
 
   // Coordinates of the lines or of the places: least, greatest, and the bits
   // set in any difference between two of them.
@@ -164,20 +173,25 @@ class PackedKeys {
   Key key(ClipperLib::cInt line, ClipperLib::cInt place) const {
     return line_.offset(line) << line_shift_ | place_.offset(place);
   }
+  Entry entry(ClipperLib::cInt line, ClipperLib::cInt place, size_t i) const {
+    return {key(line, place), static_cast<uint32_t>(i)};
+  }
+  static Key key_of(const Entry& e) { return e.key; }
   ClipperLib::cInt place(Key k) const {
     return static_cast<ClipperLib::cInt>(((k & place_mask_) << place_.low) + static_cast<uint64_t>(place_.least));
   }
-  // Plain integers: a linear sort leaves them as a comparison sort would,
-  // and pays off on large contours.
-  void sort(std::vector<Key>& keys) const {
-    if (keys.size() < kLinearSort) {
-      std::sort(keys.begin(), keys.end());
+  // Plain integers: a linear sort leaves the keys as a comparison sort
+  // would, and pays off on large contours. The points of one key may come
+  // in any order: only where their run ends is read.
+  void sort(std::vector<Entry>& entries) const {
+    if (entries.size() < kLinearSort) {
+      std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
       return;
     }
     struct Spare;
-    Scratch<Key, Spare> spare;
+    Scratch<Entry, Spare> spare;
     radix_sort(
-        keys, [](Key k) { return k; }, *spare);
+        entries, [](const Entry& e) { return e.key; }, *spare);
   }
 
  private:
@@ -208,6 +222,7 @@ template <class Keys>
 ClipperLib::Path with_touch_points_by(ClipperLib::Path path, bool& repeats, const Keys& row_keys,
                                       const Keys& column_keys) {
   using Key = typename Keys::Key;
+  using Entry = typename Keys::Entry;
   const size_t n = path.size();
   // Manhattan edges look up the vertices on their row (or column) in the
   // vertices sorted by row (or column); other edges scan the vertices inside
@@ -215,32 +230,62 @@ ClipperLib::Path with_touch_points_by(ClipperLib::Path path, bool& repeats, cons
   // Kept between contours: a large union cuts many.
   struct Rows;
   struct Columns;
+  struct RowsAfter;
+  struct ColumnsAfter;
   struct ByX;
   struct ByXSpare;
   struct Extra;
-  Scratch<Key, Rows> rows;
-  Scratch<Key, Columns> columns;
+  Scratch<Entry, Rows> rows;
+  Scratch<Entry, Columns> columns;
+  Scratch<uint32_t, RowsAfter> rows_after;
+  Scratch<uint32_t, ColumnsAfter> columns_after;
   Scratch<ClipperLib::IntPoint, ByX> x_order;
   Scratch<ClipperLib::IntPoint, Extra> extras;
-  std::vector<Key>& by_row = *rows;
-  std::vector<Key>& by_column = *columns;
+  std::vector<Entry>& by_row = *rows;
+  std::vector<Entry>& by_column = *columns;
   std::vector<ClipperLib::IntPoint>& by_x = *x_order;
   std::vector<ClipperLib::IntPoint>& extra = *extras;
-  by_row.reserve(n);
-  for (const ClipperLib::IntPoint& p : path) by_row.push_back(row_keys.key(p.Y, p.X));
-  row_keys.sort(by_row);
-  repeats = std::adjacent_find(by_row.begin(), by_row.end()) != by_row.end();
+
+  // The points sorted by line (y for rows, x for columns); for ranked keys,
+  // after[i] is the position just past the points equal to path[i].
+  auto sort_lines = [&](const Keys& keys, bool by_y, std::vector<Entry>& sorted, std::vector<uint32_t>& after) {
+    sorted.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+      const ClipperLib::IntPoint& p = path[i];
+      sorted.push_back(by_y ? keys.entry(p.Y, p.X, i) : keys.entry(p.X, p.Y, i));
+    }
+    keys.sort(sorted);
+    if constexpr (Keys::kRanked) {
+      after.resize(n);
+      auto end = static_cast<uint32_t>(n);
+      for (size_t k = n; k-- > 0;) {
+        if (k + 1 < n && sorted[k + 1].key != sorted[k].key) end = static_cast<uint32_t>(k + 1);
+        after[sorted[k].member] = end;
+      }
+    }
+  };
+  sort_lines(row_keys, true, by_row, *rows_after);
+  repeats = std::adjacent_find(by_row.begin(), by_row.end(), [](const Entry& a, const Entry& b) {
+              return Keys::key_of(a) == Keys::key_of(b);
+            }) != by_row.end();
 
   // The places of the keys (line, v) with lo < v < hi, appended to extra as
-  // points by point(place).
-  auto inside = [](const Keys& keys, const std::vector<Key>& sorted, ClipperLib::cInt line, ClipperLib::cInt lo,
-                   ClipperLib::cInt hi, auto point) {
+  // points by point(place); `low` is the vertex at lo.
+  auto inside = [n](const Keys& keys, const std::vector<Entry>& sorted, const std::vector<uint32_t>& after,
+                    ClipperLib::cInt line, size_t low, ClipperLib::cInt lo, ClipperLib::cInt hi, auto point) {
+    size_t from;
+    if constexpr (Keys::kRanked) {
+      from = after[low];
+    } else {
+      from = static_cast<size_t>(
+          std::upper_bound(sorted.begin(), sorted.end(), keys.key(line, lo),
+                           [](const Key& k, const Entry& e) { return k < Keys::key_of(e); }) -
+          sorted.begin());
+    }
     // The end is walked to rather than searched for: nearly every edge has
     // no point inside, and each one found is copied anyway.
     const Key end = keys.key(line, hi);
-    for (auto it = std::upper_bound(sorted.begin(), sorted.end(), keys.key(line, lo)); it != sorted.end() && *it < end;
-         ++it)
-      point(keys.place(*it));
+    for (size_t k = from; k < n && Keys::key_of(sorted[k]) < end; ++k) point(keys.place(Keys::key_of(sorted[k])));
   };
 
   // Built only from the first edge with a point inside on: until then it
@@ -252,16 +297,12 @@ ClipperLib::Path with_touch_points_by(ClipperLib::Path path, bool& repeats, cons
     const ClipperLib::IntPoint& b = path[(i + 1) % n];
     extra.clear();
     if (a.Y == b.Y && a.X != b.X) {
-      inside(row_keys, by_row, a.Y, std::min(a.X, b.X), std::max(a.X, b.X),
+      inside(row_keys, by_row, *rows_after, a.Y, a.X < b.X ? i : (i + 1) % n, std::min(a.X, b.X), std::max(a.X, b.X),
              [&](ClipperLib::cInt x) { extra.emplace_back(x, a.Y); });
     } else if (a.X == b.X && a.Y != b.Y) {
-      if (by_column.empty()) {
-        by_column.reserve(n);
-        for (const ClipperLib::IntPoint& p : path) by_column.push_back(column_keys.key(p.X, p.Y));
-        column_keys.sort(by_column);
-      }
-      inside(column_keys, by_column, a.X, std::min(a.Y, b.Y), std::max(a.Y, b.Y),
-             [&](ClipperLib::cInt y) { extra.emplace_back(a.X, y); });
+      if (by_column.empty()) sort_lines(column_keys, false, by_column, *columns_after);
+      inside(column_keys, by_column, *columns_after, a.X, a.Y < b.Y ? i : (i + 1) % n, std::min(a.Y, b.Y),
+             std::max(a.Y, b.Y), [&](ClipperLib::cInt y) { extra.emplace_back(a.X, y); });
     } else if (a.X != b.X) {
       if (by_x.empty()) {
         // Points of one x may come in any order: those found on an edge are
@@ -311,7 +352,7 @@ ClipperLib::Path with_touch_points(ClipperLib::Path path, bool& repeats, bool pa
     repeats = has_repeats_small(path);
     return path;
   }
-  if (packed) {
+  if (packed && path.size() <= UINT32_MAX) {
     const auto [x, y] = PackedKeys::extents(path);
     // Rows and columns need the same bits: packed both or neither.
     if (std::optional<PackedKeys> rows = PackedKeys::fit(y, x)) {
