@@ -38,9 +38,9 @@ size_t shortest_period(const ClipperLib::Path& path) {
 }
 
 // The contours offset together: outer contours counter-clockwise, holes
-// clockwise, already scaled.
-std::vector<PolygonF64> run_offset(const ClipperLib::Paths& paths, double delta, ClipperLib::JoinType join,
-                                   double arc_step) {
+// clockwise, already scaled. Taken over: a large contour is not copied to
+// exchange its axes.
+std::vector<PolygonF64> run_offset(ClipperLib::Paths paths, double delta, ClipperLib::JoinType join, double arc_step) {
   if (paths.empty() || std::isnan(delta)) return {};
   double scaled_delta = std::clamp(delta * cb::kScale, -cb::kMaxScaledDelta, cb::kMaxScaledDelta);
 
@@ -66,13 +66,8 @@ std::vector<PolygonF64> run_offset(const ClipperLib::Paths& paths, double delta,
   ClipperLib::Paths raw;
   try {
     ClipperLib::ClipperOffset offsetter(miter_limit, arc_tolerance);
-    if (across) {
-      ClipperLib::Paths exchanged = paths;
-      cb::exchange_axes(exchanged);
-      offsetter.AddPaths(exchanged, join, ClipperLib::etClosedPolygon);
-    } else {
-      offsetter.AddPaths(paths, join, ClipperLib::etClosedPolygon);
-    }
+    if (across) cb::exchange_axes(paths);
+    offsetter.AddPaths(paths, join, ClipperLib::etClosedPolygon);
     offsetter.Execute(raw, scaled_delta);
   } catch (const ClipperLib::clipperException& e) {
     cb::library_failed(e.what());
@@ -107,9 +102,12 @@ std::vector<PolygonF64> run_offset(const PolygonF64& polygon, double delta, Clip
   if (cb::runs_back_along_itself(path)) {
     ClipperLib::Paths region;
     cb::run(ClipperLib::Paths{std::move(path)}, {}, ClipperLib::ctUnion, ClipperLib::pftPositive, region);
-    return run_offset(region, delta, join, arc_step);
+    return run_offset(std::move(region), delta, join, arc_step);
   }
-  return run_offset(ClipperLib::Paths{std::move(path)}, delta, join, arc_step);
+  // Moved in: a braced list would copy the contour.
+  ClipperLib::Paths paths;
+  paths.push_back(std::move(path));
+  return run_offset(std::move(paths), delta, join, arc_step);
 }
 
 // The united region of the contours, scaled for the offsetter. The union
@@ -247,7 +245,7 @@ std::vector<PolygonF64> offset_rings_f64(const std::vector<PolygonF64>& rings, d
   ClipperLib::Paths paths;
   for (const PolygonF64& ring : rings)
     if (ring.vertices().size() >= 3) paths.push_back(cb::to_scaled_path(ring.vertices()));
-  return run_offset(paths, delta, ClipperLib::jtMiter, 0.0);
+  return run_offset(std::move(paths), delta, ClipperLib::jtMiter, 0.0);
 }
 
 std::vector<PolygonF64> offset_round_f64(const PolygonF64& polygon, double delta, double arc_step) {
