@@ -19,13 +19,21 @@
 
 namespace vemra::clipper_bridge {
 
-namespace {
-
 ClipperLib::cInt scaled(double v) {
-  // Non-finite values are filtered by the caller; ±inf is clamped here.
-  double s = std::clamp(v * kScale, -kMaxScaled, kMaxScaled);
-  return static_cast<ClipperLib::cInt>(std::llround(s));
+  // ±inf is clamped here.
+  const double s = std::clamp(v * kScale, -kMaxScaled, kMaxScaled);
+  // Rounded as std::llround rounds, without the call: within ±2^60 the
+  // truncation and the fraction it leaves are both exact.
+  const auto whole = static_cast<ClipperLib::cInt>(s);
+  const double fraction = s - static_cast<double>(whole);
+  return whole + (fraction >= 0.5) - (fraction <= -0.5);
 }
+
+ClipperLib::cInt scaled_by_llround(double v) {
+  return static_cast<ClipperLib::cInt>(std::llround(std::clamp(v * kScale, -kMaxScaled, kMaxScaled)));
+}
+
+namespace {
 
 int32_t to_i32(ClipperLib::cInt v) {
   return static_cast<int32_t>(

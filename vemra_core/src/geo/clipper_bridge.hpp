@@ -23,6 +23,12 @@ inline constexpr double kMaxScaled = 1152921504606846976.0;
 // Largest scaled offset distance (2^56, i.e. 2^40 DBU).
 inline constexpr double kMaxScaledDelta = 72057594037927936.0;
 
+// A float coordinate (not NaN) scaled by kScale, clamped to ±kMaxScaled and
+// rounded half away from zero. scaled_by_llround is its straightforward
+// twin, kept for comparison.
+ClipperLib::cInt scaled(double v);
+ClipperLib::cInt scaled_by_llround(double v);
+
 // Scaled, rounded and clamped; a point with a NaN coordinate is left out
 // (casting NaN to an integer is undefined).
 ClipperLib::Path to_scaled_path(const std::vector<Vector2>& points);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "geo/boolean.hpp"
@@ -925,6 +927,41 @@ TEST(ResultNesting, a_lone_loop_is_listed_as_the_nesting_sweep_lists_it) {
     }
   }
   EXPECT_GT(single, 1000u);  // the lone-loop case was met often enough to count
+}
+
+TEST(ResultNesting, float_coordinates_scale_and_round_as_llround_rounds_them) {
+  // Halves and the values next to them, signed zeros, clamped magnitudes
+  // and infinities, then random values of every magnitude from 2^-30 to
+  // 2^70 DBU, whole, halves and arbitrary fractions of a scaled unit.
+  const double unit = 1.0 / cb::kScale;
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.5 * unit,
+                                -0.5 * unit,
+                                std::nextafter(0.5 * unit, 0.0),
+                                std::nextafter(-0.5 * unit, 0.0),
+                                1.5 * unit,
+                                -2.5 * unit,
+                                std::nextafter(2.5 * unit, 3.0),
+                                4503599627370495.5 * unit,
+                                -4503599627370495.5 * unit,
+                                cb::kMaxScaled * unit,
+                                std::nextafter(cb::kMaxScaled * unit, 0.0),
+                                -cb::kMaxScaled * unit * 4,
+                                1e300,
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::denorm_min()};
+  test::Lcg rng(77);
+  for (int k = 0; k < 200000; ++k) {
+    const double magnitude = std::ldexp(1.0, static_cast<int>(rng.below(101)) - 30);
+    const double fraction = static_cast<double>(rng.next() >> 11) / 9007199254740992.0;
+    double v = magnitude * fraction;
+    if (k % 4 == 1) v = (std::floor(v * cb::kScale) + 0.5) * unit;  // a half
+    if (k % 4 == 2) v = std::floor(v * cb::kScale) * unit;          // whole
+    values.push_back(rng.below(2) == 0 ? v : -v);
+  }
+  for (const double v : values) ASSERT_EQ(cb::scaled(v), cb::scaled_by_llround(v)) << std::hexfloat << v;
 }
 
 TEST(ResultNesting, touch_points_found_by_packed_keys_are_those_found_by_pairs_at_any_span) {
