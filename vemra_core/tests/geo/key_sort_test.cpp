@@ -1,11 +1,13 @@
 #include "geo/key_sort.hpp"
-#include "support/lcg.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+#include "support/lcg.hpp"
 
 namespace vemra {
 namespace {
@@ -74,12 +76,65 @@ TEST(KeySort, records_sort_stably_by_keys_of_any_span_and_magnitude) {
     }
     std::vector<Record> expected = items;
     std::stable_sort(expected.begin(), expected.end(), [](const Record& a, const Record& b) { return a.key < b.key; });
-    radix_sort(items, [](const Record& r) { return r.key; }, spare);
+    radix_sort(
+        items, [](const Record& r) { return r.key; }, spare);
     ASSERT_EQ(items.size(), expected.size());
     for (size_t k = 0; k < items.size(); ++k) {
       ASSERT_EQ(items[k].key, expected[k].key) << "count " << c.count << ", position " << k;
       ASSERT_EQ(items[k].seq, expected[k].seq) << "count " << c.count << ", position " << k;
       ASSERT_EQ(items[k].payload, expected[k].payload) << "count " << c.count << ", position " << k;
+    }
+  }
+}
+
+TEST(KeySort, keys_in_a_few_runs_sort_as_digit_by_digit) {
+  // Lists made of runs that rise, fall strictly, fall with ties (not a run
+  // that may be turned round), or hold one key throughout, with keys drawn
+  // from narrow and wide ranges, so that equal keys meet across runs; up to
+  // one run more than the merge takes. Compared with the sort by digits and
+  // with a stable comparison sort.
+  struct Record {
+    uint64_t key;
+    uint32_t seq;
+  };
+  test::Lcg rng(29);
+  std::vector<Record> spare, spare_by_digits;
+  for (int trial = 0; trial < 400; ++trial) {
+    const size_t runs = 1 + rng.below(6);
+    const uint64_t range = trial % 3 == 0 ? 50 : (trial % 3 == 1 ? 5000 : uint64_t{1} << 40);
+    std::vector<Record> items;
+    for (size_t r = 0; r < runs; ++r) {
+      const size_t length = rng.below(trial % 2 == 0 ? 3000 : 600);
+      std::vector<uint64_t> keys;
+      for (size_t k = 0; k < length; ++k) keys.push_back(rng.next() % range);
+      switch (rng.below(4)) {
+        case 0:
+          std::sort(keys.begin(), keys.end());
+          break;
+        case 1:
+          std::sort(keys.begin(), keys.end(), std::greater<>());
+          keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+          break;
+        case 2:
+          std::sort(keys.begin(), keys.end(), std::greater<>());
+          break;
+        default:
+          std::fill(keys.begin(), keys.end(), range / 2);
+      }
+      for (uint64_t key : keys) items.push_back({key, static_cast<uint32_t>(items.size())});
+    }
+    std::vector<Record> by_digits = items, expected = items;
+    std::stable_sort(expected.begin(), expected.end(), [](const Record& a, const Record& b) { return a.key < b.key; });
+    radix_sort(
+        items, [](const Record& r) { return r.key; }, spare);
+    radix_sort_by_digits(
+        by_digits, [](const Record& r) { return r.key; }, spare_by_digits);
+    ASSERT_EQ(items.size(), expected.size());
+    ASSERT_EQ(by_digits.size(), expected.size());
+    for (size_t k = 0; k < items.size(); ++k) {
+      ASSERT_EQ(items[k].seq, by_digits[k].seq) << "trial " << trial << ", position " << k;
+      ASSERT_EQ(items[k].seq, expected[k].seq) << "trial " << trial << ", position " << k;
+      ASSERT_EQ(items[k].key, expected[k].key) << "trial " << trial << ", position " << k;
     }
   }
 }
