@@ -247,30 +247,42 @@ class Compactor {
   // by number, for the tree.
   std::vector<AABB> number_by_place(const std::vector<Shape>& shapes) {
     const size_t n = shapes.size();
-    // What a member's number needs, one cache line per member: the
-    // renumbering below reads them in no order of memory.
-    struct alignas(64) Staged {
-      MemberBoxes boxes;
-      Outline outline;
-      bool path;
+    // What a member's number needs, half a cache line per member: the
+    // renumbering below reads them in no order of memory. A rectangle's
+    // polygon box comes from its corners, a polygon's is its own box.
+    struct Corners {
+      Vertex lower_left, upper_right;
     };
+    struct alignas(32) Staged {
+      Staged() {}  // the corners' vertices would make it have none
+      AABB own;
+      union {
+        Corners corners;      // of a rectangle, as given
+        uint32_t points = 0;  // of a polygon, saturating
+      };
+    };
+    enum class Kind : uint8_t { Path, Polygon, Rectangle };
     // Filled by appending: large buffers are not cleared first.
     std::vector<Staged> by_index;
+    std::vector<Kind> kinds;
     std::vector<AABB> own;
     std::vector<uint32_t> all;
-    by_index.reserve(n), own.reserve(n), all.reserve(n);
+    by_index.reserve(n), kinds.reserve(n), own.reserve(n), all.reserve(n);
     for (size_t k = 0; k < n; ++k) {
       const Shape& s = shapes[k];
       Staged& t = by_index.emplace_back();
-      t.path = s.is_path();
-      t.boxes = {s.aabb(), t.path ? kEmptyAABB : polygon_box(s)};
+      t.own = s.aabb();
       if (const Rectangle* r = s.as_rectangle()) {
-        t.outline = {r->lower_left, r->upper_right, 4, true};
+        t.corners = {r->lower_left, r->upper_right};
+        kinds.push_back(Kind::Rectangle);
       } else if (const Polygon* p = s.as_polygon()) {
-        t.outline.points = static_cast<uint32_t>(std::min<size_t>(p->vertices().size(), UINT32_MAX));
+        t.points = static_cast<uint32_t>(std::min<size_t>(p->vertices().size(), UINT32_MAX));
+        kinds.push_back(Kind::Polygon);
+      } else {
+        kinds.push_back(Kind::Path);
       }
-      own.push_back(s.aabb());
-      joint_box_ = AABB::union_of(joint_box_, s.aabb());
+      own.push_back(t.own);
+      joint_box_ = AABB::union_of(joint_box_, t.own);
       all.push_back(static_cast<uint32_t>(k));
     }
     const std::vector<uint32_t> order = tile_order(own, all, BoxTree::kFanout);
@@ -284,10 +296,27 @@ class Compactor {
       const Staged& t = by_index[k];
       index_[m] = pos_[m] = k;
       list_[k] = m;
-      boxes_.push_back(t.boxes);
-      outline_.push_back(t.outline);
-      own[m] = t.boxes.own;  // by number from here on
-      if (!t.path) members_.push_back(m);
+      own[m] = t.own;  // by number from here on
+      switch (kinds[k]) {
+        case Kind::Rectangle: {
+          const Vertex& a = t.corners.lower_left;
+          const Vertex& b = t.corners.upper_right;
+          boxes_.push_back(
+              {t.own, {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}}});
+          outline_.push_back({a, b, 4, true});
+          members_.push_back(m);
+          break;
+        }
+        case Kind::Polygon:
+          boxes_.push_back({t.own, t.own});
+          outline_.push_back({{}, {}, t.points, false});
+          members_.push_back(m);
+          break;
+        case Kind::Path:
+          boxes_.push_back({t.own, kEmptyAABB});
+          outline_.emplace_back();
+          break;
+      }
     }
     return own;
   }
@@ -408,14 +437,15 @@ class Compactor {
       return;
     }
     waiting_.clear();
-    for (std::vector<SideEntry>& side : sides_) side.resize(joining.size());
+    // Filled by appending: a first large cluster would clear them first.
+    for (std::vector<SideEntry>& side : sides_) side.clear(), side.reserve(joining.size());
     for (size_t k = 0; k < joining.size(); ++k) {
       const uint32_t m = joining[k];
       const AABB& b = joining_boxes[k];
-      sides_[0][k] = {static_cast<uint32_t>(descending_key(b.max.x)), m};
-      sides_[1][k] = {static_cast<uint32_t>(ascending_key(b.min.x)), m};
-      sides_[2][k] = {static_cast<uint32_t>(descending_key(b.max.y)), m};
-      sides_[3][k] = {static_cast<uint32_t>(ascending_key(b.min.y)), m};
+      sides_[0].push_back({static_cast<uint32_t>(descending_key(b.max.x)), m});
+      sides_[1].push_back({static_cast<uint32_t>(ascending_key(b.min.x)), m});
+      sides_[2].push_back({static_cast<uint32_t>(descending_key(b.max.y)), m});
+      sides_[3].push_back({static_cast<uint32_t>(ascending_key(b.min.y)), m});
     }
     for (std::vector<SideEntry>& side : sides_)
       radix_sort(side, [](const SideEntry& e) { return uint64_t{e.key}; }, sort_spare_);
@@ -487,6 +517,9 @@ class Compactor {
     // Members that moved down may now come before a partner that used to come
     // before them; the positions they landed on hold new members.
     frontier_ = std::min(frontier_, list_.size());
+    // With the frontier back at the start (a cluster that took nearly all),
+    // none of them is below it.
+    if (frontier_ == 0) moved_.clear();
     for (uint32_t m : moved_) {
       size_t p = pos_[m];
       // At or beyond the frontier, it and everything after it get scanned anyway.

@@ -319,6 +319,38 @@ TEST(BoundaryCompact, large_boundaries_follow_the_step_by_step_rule_exactly) {
   EXPECT_GT(stops, 0);  // the degenerate mix must exercise the stop
 }
 
+TEST(BoundaryCompact, scrambled_rows_follow_the_step_by_step_rule_exactly) {
+  // Rows of abutting members (a rail), listed in a random order: one cluster
+  // taken outwards from its first pair, so that its members' sides come in a
+  // few runs. Some rows carry polygons, a path, or a gap that splits them.
+  struct Row {
+    size_t count;
+    bool polygons;
+    bool gap;
+  };
+  const Row rows[] = {{1200, false, false}, {2500, false, false}, {1800, true, false}, {2200, false, true}};
+  test::Lcg rng(41);
+  for (const Row& row : rows) {
+    std::vector<Shape> members;
+    for (size_t i = 0; i < row.count; ++i) {
+      const auto x = static_cast<int32_t>(i * 10) + (row.gap && i >= row.count / 3 ? 5 : 0);
+      if (row.polygons && i % 5 == 2) {
+        members.emplace_back(Polygon::make({{x, 0}, {x + 10, 0}, {x + 10, 20}, {x + 5, 25}, {x, 20}}));
+      } else {
+        members.emplace_back(Rectangle::make({x, 0}, {x + 10, 20}));
+      }
+    }
+    members.emplace_back(Path::make({{0, 10}, {static_cast<int32_t>(row.count * 10), 10}}, 2, EndStyle::Butt));
+    for (size_t i = members.size(); i > 1; --i) std::swap(members[i - 1], members[rng.below(i)]);
+    Boundary b = boundary_of(members);
+    b.compact();
+    const std::vector<Shape> expected = compacted_by_rule(members);
+    SCOPED_TRACE(::testing::Message() << "members " << row.count);
+    ASSERT_EQ(b.shapes.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) ASSERT_TRUE(same_shape(b.shapes[k], expected[k])) << "member " << k;
+  }
+}
+
 // Glyph-like outlines (a U, a comb, an L given clockwise) repeated moved
 // across a row, with boxes that overlap so that whole words cluster: in
 // some copies a bar sits in the U's notch without touching it, in others
