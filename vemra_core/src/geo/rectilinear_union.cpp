@@ -160,9 +160,8 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
   // The distinct y values in order, and each point's place among them, by
   // one radix sort: no comparison sort and no search per point.
   std::vector<cInt> ys;
-  Scratch<uint32_t, Ranks> rank_buffer;
+  Scratch<uint32_t, Ranks> rank_buffer(in.size());  // every point gets one below
   std::vector<uint32_t>& rank = *rank_buffer;
-  rank.resize(in.size());
   auto add_y = [&](cInt y, size_t i) {
     if (ys.empty() || ys.back() != y) ys.push_back(y);
     rank[i] = static_cast<uint32_t>(ys.size() - 1);
@@ -172,9 +171,8 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
     // Key and point number in one word: half the memory of a key and a
     // number side by side. Whether the keys fit is found while they are
     // made, in the one read of the points.
-    Scratch<uint64_t, ByY> by_y;
-    Scratch<uint64_t, ByYSpare> spare;
-    by_y->resize(in.size());
+    Scratch<uint64_t, ByY> by_y(in.size());
+    Scratch<uint64_t, ByYSpare> spare(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
       const cInt y = in[i].Y;
       narrow &= y >= INT32_MIN && y <= INT32_MAX;
@@ -188,9 +186,8 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
     }
   }
   if (!narrow) {
-    Scratch<KeyedMember, ByY> by_y;
-    Scratch<KeyedMember, ByYSpare> spare;
-    by_y->resize(in.size());
+    Scratch<KeyedMember, ByY> by_y(in.size());
+    Scratch<KeyedMember, ByYSpare> spare(in.size());
     for (size_t i = 0; i < in.size(); ++i) (*by_y)[i] = {ascending_key64(in[i].Y), static_cast<uint32_t>(i)};
     radix_sort(*by_y, [](const KeyedMember& k) { return k.key; }, *spare);
     for (const KeyedMember& k : *by_y) add_y(in[k.member].Y, k.member);
@@ -209,7 +206,7 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
   if (steps.empty()) return;  // nothing encloses any area
   // Steps at one x are taken together, in any order.
   {
-    Scratch<Step, StepsSpare> spare;
+    Scratch<Step, StepsSpare> spare(steps.size());
     radix_sort(steps, [](const Step& s) { return ascending_key64(s.x); }, *spare);
   }
 
@@ -244,7 +241,7 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
       marks.push_back(mark(steps[s], base, true));
       marks.push_back(mark(steps[s], base, false));
     }
-    Scratch<uint64_t, MarksSpare> spare;
+    Scratch<uint64_t, MarksSpare> spare(marks.size());
     radix_sort(
         marks, [](uint64_t k) { return k; }, *spare);
   }
@@ -376,7 +373,7 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
   bool sorted = false;
   if (!each_step) {
     Scratch<End, Ends> ordered;
-    Scratch<End, EndsSpare> spare;
+    Scratch<End, EndsSpare> spare(points.size());
     ordered->assign(points.begin(), points.end());
     const uint64_t columns = uint64_t{column} + 1;
     radix_sort(

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 namespace vemra {
@@ -30,16 +31,16 @@ template <class T, class Tag>
 class Scratch {
  public:
   Scratch() {
-    Slot& slot = kept();
-    if (!slot.lent) {
-      slot.lent = true;
-      scratch_kept_bytes() -= slot.counted;
-      slot.counted = 0;
-      v_ = &slot.v;
-      v_->clear();
-    } else {
-      v_ = &own_;
-    }
+    lend();
+    v_->clear();
+  }
+  // A loan of `n` elements whose values are unspecified: those the last loan
+  // left, and zeros only where the buffer grows past its size then. For
+  // buffers written in full before they are read, which then skip clearing.
+  explicit Scratch(size_t n) {
+    static_assert(std::is_trivially_copyable_v<T>, "left values must be valid ones");
+    lend();
+    v_->resize(n);
   }
   ~Scratch() {
     if (v_ == &own_) return;
@@ -65,6 +66,17 @@ class Scratch {
     size_t counted = 0;  // bytes of v in scratch_kept_bytes()
     bool lent = false;
   };
+  void lend() {
+    Slot& slot = kept();
+    if (!slot.lent) {
+      slot.lent = true;
+      scratch_kept_bytes() -= slot.counted;
+      slot.counted = 0;
+      v_ = &slot.v;
+    } else {
+      v_ = &own_;
+    }
+  }
   static Slot& kept() {
     thread_local Slot slot;
     return slot;

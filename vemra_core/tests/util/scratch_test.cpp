@@ -35,6 +35,31 @@ TEST(Scratch, a_loan_starts_empty_and_the_next_loan_on_the_thread_gets_the_memor
   EXPECT_NE(other, kept);
 }
 
+TEST(Scratch, a_sized_loan_keeps_what_the_last_loan_left_and_zeros_only_where_it_grows) {
+  struct TagSized;
+  const int* kept = nullptr;
+  {
+    Scratch<int, TagSized> s(6);
+    ASSERT_EQ(s->size(), 6u);
+    for (int k = 0; k < 6; ++k) (*s)[static_cast<size_t>(k)] = k + 1;
+    kept = s->data();
+  }
+  {
+    Scratch<int, TagSized> smaller(4);
+    EXPECT_EQ(smaller->data(), kept);
+    EXPECT_EQ(*smaller, (std::vector<int>{1, 2, 3, 4}));
+  }
+  Scratch<int, TagSized> larger(8);
+  EXPECT_EQ(*larger, (std::vector<int>{1, 2, 3, 4, 0, 0, 0, 0}));
+  // A nested loan gets a vector of its own, of the size asked for.
+  Scratch<int, TagSized> nested(3);
+  EXPECT_NE(&*nested, &*larger);
+  EXPECT_EQ(*nested, (std::vector<int>{0, 0, 0}));
+  // An ordinary loan still starts empty.
+  Scratch<int, TagA> plain;
+  EXPECT_TRUE(plain->empty());
+}
+
 TEST(Scratch, nested_loans_and_other_tags_never_share_a_vector) {
   Scratch<int, TagA> outer;
   outer->assign(100, 1);
