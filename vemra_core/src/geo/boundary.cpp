@@ -271,14 +271,19 @@ class Compactor {
     for (size_t k = 0; k < n; ++k) {
       const Shape& s = shapes[k];
       Staged& t = by_index.emplace_back();
-      t.own = s.aabb();
+      // Each box from its own kind: read through Shape::aabb after these
+      // tests, the compiler under the sanitizers takes the path branch's
+      // pointer for one that may be null.
       if (const Rectangle* r = s.as_rectangle()) {
+        t.own = r->aabb;
         t.corners = {r->lower_left, r->upper_right};
         kinds.push_back(Kind::Rectangle);
       } else if (const Polygon* p = s.as_polygon()) {
+        t.own = p->aabb();
         t.points = static_cast<uint32_t>(std::min<size_t>(p->vertices().size(), UINT32_MAX));
         kinds.push_back(Kind::Polygon);
       } else {
+        t.own = s.path().aabb();
         kinds.push_back(Kind::Path);
       }
       own.push_back(t.own);
