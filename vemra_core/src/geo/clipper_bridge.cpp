@@ -1081,36 +1081,122 @@ bool passes_pixel(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, 
   return sides == 3;
 }
 
+// floor(n / d) for d > 0.
+__int128 floor_div(__int128 n, __int128 d) {
+  __int128 q = n / d;
+  return q * d > n ? q - 1 : q;
+}
+
+// The first point of [from, end) not before `key`, by point_before; found by
+// steps that double from `from`, as it is usually near.
+std::vector<ClipperLib::IntPoint>::const_iterator gallop(std::vector<ClipperLib::IntPoint>::const_iterator from,
+                                                         std::vector<ClipperLib::IntPoint>::const_iterator end,
+                                                         const ClipperLib::IntPoint& key) {
+  std::ptrdiff_t step = 1;
+  while (step < end - from && point_before(from[step - 1], key)) from += step, step *= 2;
+  return std::lower_bound(from, from + std::min(step, end - from), key, point_before);
+}
+
+// Appends to `out`, in point_before order, the `hot` points (sorted by
+// point_before, each once) other than a and b whose pixels segment ab passes
+// through. Column by column of the points present in its x range, and in each
+// only the points within a unit of the y the segment spans over that column:
+// a strip of the segment's x range holds far more points than its pixels in a
+// large cluster. With `by_strip`, every point of the strip is tested instead.
+// Exact for coordinates within ±2^60.
+void hot_points_on(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b,
+                   const std::vector<ClipperLib::IntPoint>& hot, bool by_strip, std::vector<ClipperLib::IntPoint>& out) {
+  const ClipperLib::cInt x_end = std::max(a.X, b.X) + 1;
+  auto it = std::lower_bound(hot.begin(), hot.end(), ClipperLib::IntPoint{std::min(a.X, b.X) - 1, INT64_MIN},
+                             point_before);
+  if (by_strip) {
+    for (; it != hot.end() && it->X <= x_end; ++it)
+      if (*it != a && *it != b && passes_pixel(a, b, *it)) out.push_back(*it);
+    return;
+  }
+  const ClipperLib::IntPoint& p = point_before(a, b) ? a : b;  // the left end
+  const ClipperLib::IntPoint& q = point_before(a, b) ? b : a;
+  const __int128 dx = static_cast<__int128>(q.X) - p.X, dy = static_cast<__int128>(q.Y) - p.Y;
+  while (it != hot.end() && it->X <= x_end) {
+    const ClipperLib::cInt x = it->X;
+    // The column's pixels span x - 1/2 to x + 1/2; the segment's part there,
+    // from doubled x u0 to u1, spans the y between its ends' y. The bounds
+    // are widened by a unit each way; passes_pixel decides exactly.
+    const __int128 u0 = std::max<__int128>(2 * static_cast<__int128>(x) - 1, 2 * static_cast<__int128>(p.X));
+    const __int128 u1 = std::min<__int128>(2 * static_cast<__int128>(x) + 1, 2 * static_cast<__int128>(q.X));
+    ClipperLib::cInt y0, y1;
+    if (u0 > u1) {
+      y0 = 1, y1 = 0;  // the segment does not reach the column
+    } else if (dx == 0) {
+      y0 = std::min(p.Y, q.Y) - 1, y1 = std::max(p.Y, q.Y) + 1;
+    } else {
+      // y at doubled x u: p.Y + (u - 2 p.X) dy / (2 dx).
+      const __int128 n0 = (u0 - 2 * static_cast<__int128>(p.X)) * dy, n1 = (u1 - 2 * static_cast<__int128>(p.X)) * dy;
+      const __int128 lo = floor_div(std::min(n0, n1), 2 * dx), hi = -floor_div(-std::max(n0, n1), 2 * dx);
+      y0 = static_cast<ClipperLib::cInt>(p.Y + lo - 1), y1 = static_cast<ClipperLib::cInt>(p.Y + hi + 1);
+    }
+    if (y0 <= y1) {
+      it = gallop(it, hot.end(), ClipperLib::IntPoint{x, y0});
+      for (; it != hot.end() && it->X == x && it->Y <= y1; ++it)
+        if (*it != a && *it != b && passes_pixel(a, b, *it)) out.push_back(*it);
+    }
+    // On to the next column that holds a point.
+    if (it != hot.end() && it->X == x)
+      it = gallop(it, hot.end(), ClipperLib::IntPoint{x + 1, INT64_MIN});
+  }
+}
+
 // The contours with every one of the `hot` points (sorted by point_before,
 // each once) whose pixel an edge passes through, other than the edge's own
 // ends, added to that edge in order along it; again on the new edges until
-// none passes another pixel (a few rounds).
-ClipperLib::Paths through_pixels(ClipperLib::Paths contours, const std::vector<ClipperLib::IntPoint>& hot) {
+// none passes another pixel (a few rounds). An edge that gained no point
+// keeps its ends and would gain none in a later round, so only new edges are
+// looked at again; with `straightforward`, every edge is, and each edge among
+// all the points of its x range (the twin kept for comparison).
+ClipperLib::Paths through_pixels(ClipperLib::Paths contours, const std::vector<ClipperLib::IntPoint>& hot,
+                                 bool straightforward) {
   constexpr int kRounds = 8;
   std::vector<ClipperLib::IntPoint> extra;
+  // Per contour, whether the edge from each point is new; and whether any is.
+  std::vector<std::vector<char>> fresh(contours.size());
+  std::vector<char> any_fresh(contours.size(), 1);
+  for (size_t k = 0; k < contours.size(); ++k) fresh[k].assign(contours[k].size(), 1);
+  ClipperLib::Path q;
+  std::vector<char> g;
   for (int round = 0; round < kRounds; ++round) {
     bool added = false;
-    for (ClipperLib::Path& p : contours) {
-      ClipperLib::Path q;
-      q.reserve(p.size());
+    for (size_t k = 0; k < contours.size(); ++k) {
+      if (!straightforward && !any_fresh[k]) continue;
+      ClipperLib::Path& p = contours[k];
+      std::vector<char>& f = fresh[k];
+      // Copied only from the first edge that gains a point.
+      bool changed = false;
       for (size_t i = 0; i < p.size(); ++i) {
         const ClipperLib::IntPoint& a = p[i];
         const ClipperLib::IntPoint& b = p[(i + 1) % p.size()];
-        q.push_back(a);
         extra.clear();
-        auto it = std::lower_bound(hot.begin(), hot.end(), ClipperLib::IntPoint{std::min(a.X, b.X) - 1, INT64_MIN},
-                                   point_before);
-        for (; it != hot.end() && it->X <= std::max(a.X, b.X) + 1; ++it)
-          if (*it != a && *it != b && passes_pixel(a, b, *it)) extra.push_back(*it);
+        if (straightforward || f[i]) hot_points_on(a, b, hot, straightforward, extra);
+        if (!extra.empty() && !changed) {
+          changed = true;
+          q.assign(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(i));
+          g.assign(i, 0);
+        }
+        if (!changed) continue;
+        q.push_back(a);
+        g.push_back(extra.empty() ? 0 : 1);
         if (extra.empty()) continue;
-        added = true;
         auto along = [&](const ClipperLib::IntPoint& r) {
           return static_cast<__int128>(r.X - a.X) * (b.X - a.X) + static_cast<__int128>(r.Y - a.Y) * (b.Y - a.Y);
         };
         std::sort(extra.begin(), extra.end(), [&](const auto& r, const auto& t) { return along(r) < along(t); });
         q.insert(q.end(), extra.begin(), extra.end());
+        g.insert(g.end(), extra.size(), 1);
       }
-      p = std::move(q);
+      any_fresh[k] = changed ? 1 : 0;
+      if (!changed) continue;
+      added = true;
+      p.swap(q);
+      f.swap(g);
     }
     if (!added) break;
   }
@@ -1151,41 +1237,189 @@ ClipperLib::IntPoint rounded_crossing(const ClipperLib::IntPoint& a, const Clipp
       static_cast<ClipperLib::cInt>(std::llround(static_cast<long double>(a.Y) + t * static_cast<long double>(ry)))};
 }
 
-// The contours of both sets snap-rounded: each point where two edges cross
-// inside both is rounded to the grid, and every edge is routed through the
-// vertices and rounded crossings whose pixels it passes. Edges then meet
-// only at shared points, so an overlay rounds nothing.
-void snap_rounded(ClipperLib::Paths& a, ClipperLib::Paths& b) {
-  std::vector<ClipperLib::IntPoint> hot;
-  std::vector<std::pair<ClipperLib::IntPoint, ClipperLib::IntPoint>> edges;
-  for (const ClipperLib::Paths* set : {&a, &b})
-    for (const ClipperLib::Path& p : *set)
-      for (size_t i = 0; i < p.size(); ++i) {
-        hot.push_back(p[i]);
-        const ClipperLib::IntPoint& u = p[i];
-        const ClipperLib::IntPoint& w = p[(i + 1) % p.size()];
-        edges.emplace_back(point_before(u, w) ? u : w, point_before(u, w) ? w : u);
-      }
-  std::sort(edges.begin(), edges.end(), [](const auto& e, const auto& f) { return e.first.X < f.first.X; });
-  std::vector<uint32_t> active;
-  for (uint32_t k = 0; k < edges.size(); ++k) {
-    const auto& [p, q] = edges[k];
-    size_t kept = 0;
-    for (uint32_t j : active) {
-      const auto& [r, t] = edges[j];
-      if (t.X < p.X) continue;
-      active[kept++] = j;
-      if (std::max(r.Y, t.Y) < std::min(p.Y, q.Y) || std::max(p.Y, q.Y) < std::min(r.Y, t.Y)) continue;
-      if (turn(p, q, r) * turn(p, q, t) < 0 && turn(r, t, p) * turn(r, t, q) < 0)
-        hot.push_back(rounded_crossing(p, q, r, t));
+// Tags of box_pairs' buffers, kept between calls.
+struct PairCells;
+struct PairSpare;
+struct PairCorners;
+struct PairWalked;
+
+// Calls meet(e, f) once for each pair of edges whose closed boxes (fields
+// x0, x1, y0, y1) overlap, until it returns true, and tells whether it did;
+// `segment(e)` gives the ends of edge e. The pairs are found in a grid of
+// square cells about twice the mean edge's extent: each pair is looked at in
+// the one cell that holds the lower left corner of the overlap. An edge whose
+// box spans many cells (a long slanted one) is entered only in the cells its
+// segment passes, which hold every point where it can meet another edge; a
+// pair with such an edge is looked at once however many cells it shares.
+// Where the grid fits too poorly, a sweep over x takes the edges, reordering
+// them.
+template <class Edge, class Segment, class Meet>
+bool box_pairs(std::vector<Edge>& edges, Segment segment, Meet meet) {
+  if (edges.empty()) return false;
+  ClipperLib::cInt x0 = INT64_MAX, y0 = INT64_MAX, y1 = INT64_MIN;
+  long double extent = 0;
+  for (const Edge& e : edges) {
+    x0 = std::min(x0, e.x0), y0 = std::min(y0, e.y0), y1 = std::max(y1, e.y1);
+    extent += static_cast<long double>(std::max(e.x1 - e.x0, e.y1 - e.y0));
+  }
+  const auto side = static_cast<ClipperLib::cInt>(
+      std::min<long double>(std::max<long double>(2 * extent / static_cast<long double>(edges.size()), 1), 1e15L));
+  auto cell = [&](ClipperLib::cInt v, ClipperLib::cInt origin) { return static_cast<uint64_t>((v - origin) / side); };
+  const uint64_t rows = cell(y1, y0) + 1;
+  Scratch<KeyedMember, PairCells> in_cell_buffer;
+  std::vector<KeyedMember>& in_cell = *in_cell_buffer;  // (cell, edge)
+  in_cell.reserve(4 * edges.size());
+  Scratch<char, PairWalked> walked_buffer;
+  std::vector<char>& walked = *walked_buffer;  // entered along its segment
+  walked.assign(edges.size(), 0);
+  // The cell of each edge's lower left corner: that of the overlap of two
+  // boxes is the greater of theirs on each axis.
+  Scratch<std::pair<uint32_t, uint32_t>, PairCorners> corner_buffer;
+  std::vector<std::pair<uint32_t, uint32_t>>& corner = *corner_buffer;
+  corner.resize(edges.size());
+  bool gridded = rows < (uint64_t{1} << 31);
+  for (uint32_t k = 0; k < edges.size() && gridded; ++k) {
+    const Edge& e = edges[k];
+    const uint64_t cx0 = cell(e.x0, x0), cx1 = cell(e.x1, x0), cy0 = cell(e.y0, y0), cy1 = cell(e.y1, y0);
+    if (cx1 >= (uint64_t{1} << 31) || in_cell.size() > 16 * edges.size()) {
+      gridded = false;
+      break;
     }
-    active.resize(kept);
-    active.push_back(k);
+    corner[k] = {static_cast<uint32_t>(cx0), static_cast<uint32_t>(cy0)};
+    if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) <= 64 || e.x0 == e.x1 || e.y0 == e.y1) {
+      for (uint64_t cx = cx0; cx <= cx1; ++cx)
+        for (uint64_t cy = cy0; cy <= cy1; ++cy) in_cell.push_back({cx * rows + cy, k});
+      continue;
+    }
+    walked[k] = 1;
+    // Column by column: the segment over the column's closed x range lies
+    // between the floor and the ceiling of its y at the range's ends.
+    const auto ends = segment(e);
+    const ClipperLib::IntPoint& a = ends.first;
+    const ClipperLib::IntPoint& b = ends.second;
+    const __int128 run = b.X - a.X, rise = b.Y - a.Y;
+    auto y_floor = [&](ClipperLib::cInt x) {
+      __int128 n = static_cast<__int128>(x - a.X) * rise, d = run;
+      if (d < 0) n = -n, d = -d;
+      const __int128 q = n / d;
+      return static_cast<ClipperLib::cInt>(a.Y + (q * d > n ? q - 1 : q));
+    };
+    for (uint64_t cx = cx0; cx <= cx1; ++cx) {
+      const ClipperLib::cInt from = std::max(e.x0, x0 + static_cast<ClipperLib::cInt>(cx) * side);
+      const ClipperLib::cInt to = std::min(e.x1, x0 + static_cast<ClipperLib::cInt>(cx + 1) * side);
+      const ClipperLib::cInt ya = y_floor(from), yb = y_floor(to);
+      // The ceiling is at most one above the floor.
+      const uint64_t lo = cell(std::max(std::min(ya, yb), e.y0), y0);
+      const uint64_t hi = cell(std::min(std::max(ya, yb) + 1, e.y1), y0);
+      for (uint64_t cy = lo; cy <= hi; ++cy) in_cell.push_back({cx * rows + cy, k});
+    }
+  }
+  if (gridded) {
+    Scratch<KeyedMember, PairSpare> spare_buffer;
+    std::vector<KeyedMember>& spare = *spare_buffer;
+    radix_sort(
+        in_cell, [](const KeyedMember& m) { return m.key; }, spare);
+    std::vector<std::pair<uint32_t, uint32_t>> walked_pairs;
+    for (size_t i = 0; i < in_cell.size();) {
+      size_t j = i + 1;
+      while (j < in_cell.size() && in_cell[j].key == in_cell[i].key) ++j;
+      for (size_t m = i; m < j; ++m)
+        for (size_t o = m + 1; o < j; ++o) {
+          const uint32_t u = in_cell[m].member, w = in_cell[o].member;
+          const Edge &e = edges[u], &f = edges[w];
+          if (f.x1 < e.x0 || e.x1 < f.x0 || f.y1 < e.y0 || e.y1 < f.y0) continue;
+          if (walked[u] || walked[w]) {
+            walked_pairs.emplace_back(std::min(u, w), std::max(u, w));
+            continue;
+          }
+          const uint64_t cx = std::max(corner[u].first, corner[w].first), cy = std::max(corner[u].second, corner[w].second);
+          if (cx * rows + cy != in_cell[i].key) continue;
+          if (meet(e, f)) return true;
+        }
+      i = j;
+    }
+    std::sort(walked_pairs.begin(), walked_pairs.end());
+    walked_pairs.erase(std::unique(walked_pairs.begin(), walked_pairs.end()), walked_pairs.end());
+    for (const auto& [u, w] : walked_pairs)
+      if (meet(edges[u], edges[w])) return true;
+  } else {
+    std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.x0 < f.x0; });
+    std::vector<uint32_t> active;
+    for (uint32_t k = 0; k < edges.size(); ++k) {
+      const Edge& e = edges[k];
+      size_t kept = 0;
+      for (uint32_t j : active) {
+        const Edge& f = edges[j];
+        if (f.x1 < e.x0) continue;
+        active[kept++] = j;
+        if (f.y1 < e.y0 || e.y1 < f.y0) continue;
+        if (meet(e, f)) return true;
+      }
+      active.resize(kept);
+      active.push_back(k);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void snap_rounded(ClipperLib::Paths& a, ClipperLib::Paths& b, bool straightforward) {
+  using Point = ClipperLib::IntPoint;
+  std::vector<Point> hot;
+  struct Edge {
+    ClipperLib::cInt x0, x1, y0, y1;
+    Point p, q;  // p before q
+  };
+  std::vector<Edge> edges;
+  for (const ClipperLib::Paths* set : {&a, &b})
+    for (const ClipperLib::Path& path : *set)
+      for (size_t i = 0; i < path.size(); ++i) {
+        hot.push_back(path[i]);
+        const Point& u = path[i];
+        const Point& w = path[(i + 1) % path.size()];
+        const bool forward = point_before(u, w);
+        edges.push_back({std::min(u.X, w.X), std::max(u.X, w.X), std::min(u.Y, w.Y), std::max(u.Y, w.Y), forward ? u : w,
+                         forward ? w : u});
+      }
+  // Every pair of edges whose boxes meet is looked at; the crossings are
+  // sorted below, so the order they are found in does not matter. Beyond
+  // 2^40 a crossing is rounded along its first edge: that is the one further
+  // right, as a sweep over x meets it last, and of two that start at one x,
+  // the one whose ends come later.
+  auto crossing = [&](const Edge& e, const Edge& f) {
+    if (turn(e.p, e.q, f.p) * turn(e.p, e.q, f.q) >= 0 || turn(f.p, f.q, e.p) * turn(f.p, f.q, e.q) >= 0) return false;
+    const bool e_first = e.x0 != f.x0     ? e.x0 > f.x0
+                         : e.p != f.p     ? point_before(f.p, e.p)
+                                          : point_before(f.q, e.q);
+    const Edge& first = e_first ? e : f;
+    const Edge& second = e_first ? f : e;
+    hot.push_back(rounded_crossing(first.p, first.q, second.p, second.q));
+    return false;
+  };
+  if (straightforward) {
+    std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.x0 < f.x0; });
+    std::vector<uint32_t> active;
+    for (uint32_t k = 0; k < edges.size(); ++k) {
+      size_t kept = 0;
+      for (uint32_t j : active) {
+        if (edges[j].x1 < edges[k].x0) continue;
+        active[kept++] = j;
+        if (edges[j].y1 < edges[k].y0 || edges[k].y1 < edges[j].y0) continue;
+        crossing(edges[k], edges[j]);
+      }
+      active.resize(kept);
+      active.push_back(k);
+    }
+  } else {
+    box_pairs(edges, [](const Edge& e) { return std::pair<const Point&, const Point&>(e.p, e.q); }, crossing);
   }
   hot = sorted_points(std::move(hot));
-  a = through_pixels(std::move(a), hot);
-  b = through_pixels(std::move(b), hot);
+  a = through_pixels(std::move(a), hot, straightforward);
+  b = through_pixels(std::move(b), hot, straightforward);
 }
+
+namespace {
 
 // The library's run over the contours as they are; `added` is called once
 // the library holds its own copy of them.
@@ -1471,10 +1705,6 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from, bool* 
   // Every overlay off the grid is checked: its large buffers are kept between
   // runs and sized once, rather than grown (and copied) edge by edge.
   struct Edges;
-  struct InCell;
-  struct Spare;
-  struct Corners;
-  struct Walked;
   Scratch<Edge, Edges> edge_buffer;
   std::vector<Edge>& edges = *edge_buffer;
   size_t total = 0;
@@ -1553,117 +1783,9 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from, bool* 
       if (on(a, b, *q)) pass(e, *q), pass(f, *q);
     return false;
   };
-  // Pairs of edges whose boxes overlap, found in a grid of square cells about
-  // twice the mean edge's extent: each pair is looked at in the one cell that
-  // holds the lower left corner of the overlap. An edge whose box spans many
-  // cells (a long slanted one) is entered only in the cells its segment
-  // passes, which hold every point where it can meet another edge; a pair
-  // with such an edge is looked at once however many cells it shares. Where
-  // the grid fits too poorly, a sweep over x takes the edges.
   if (shares_edge != nullptr) *shares_edge = false;
-  if (edges.empty()) return false;
-  ClipperLib::cInt x0 = INT64_MAX, y0 = INT64_MAX, y1 = INT64_MIN;
-  long double extent = 0;
-  for (const Edge& e : edges) {
-    x0 = std::min(x0, e.x0), y0 = std::min(y0, e.y0), y1 = std::max(y1, e.y1);
-    extent += static_cast<long double>(std::max(e.x1 - e.x0, e.y1 - e.y0));
-  }
-  const auto side = static_cast<ClipperLib::cInt>(
-      std::min<long double>(std::max<long double>(2 * extent / static_cast<long double>(edges.size()), 1), 1e15L));
-  auto cell = [&](ClipperLib::cInt v, ClipperLib::cInt origin) { return static_cast<uint64_t>((v - origin) / side); };
-  const uint64_t rows = cell(y1, y0) + 1;
-  Scratch<KeyedMember, InCell> in_cell_buffer;
-  std::vector<KeyedMember>& in_cell = *in_cell_buffer;  // (cell, edge)
-  in_cell.reserve(4 * edges.size());
-  Scratch<char, Walked> walked_buffer;
-  std::vector<char>& walked = *walked_buffer;  // entered along its segment
-  walked.assign(edges.size(), 0);
-  // The cell of each edge's lower left corner: that of the overlap of two
-  // boxes is the greater of theirs on each axis.
-  Scratch<std::pair<uint32_t, uint32_t>, Corners> corner_buffer;
-  std::vector<std::pair<uint32_t, uint32_t>>& corner = *corner_buffer;
-  corner.resize(edges.size());
-  bool gridded = rows < (uint64_t{1} << 31);
-  for (uint32_t k = 0; k < edges.size() && gridded; ++k) {
-    const Edge& e = edges[k];
-    const uint64_t cx0 = cell(e.x0, x0), cx1 = cell(e.x1, x0), cy0 = cell(e.y0, y0), cy1 = cell(e.y1, y0);
-    if (cx1 >= (uint64_t{1} << 31) || in_cell.size() > 16 * edges.size()) {
-      gridded = false;
-      break;
-    }
-    corner[k] = {static_cast<uint32_t>(cx0), static_cast<uint32_t>(cy0)};
-    if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) <= 64 || e.x0 == e.x1 || e.y0 == e.y1) {
-      for (uint64_t cx = cx0; cx <= cx1; ++cx)
-        for (uint64_t cy = cy0; cy <= cy1; ++cy) in_cell.push_back({cx * rows + cy, k});
-      continue;
-    }
-    walked[k] = 1;
-    // Column by column: the segment over the column's closed x range lies
-    // between the floor and the ceiling of its y at the range's ends.
-    const Point& a = point(e.loop, e.at);
-    const Point& b = point(e.loop, e.at + 1);
-    const __int128 run = b.X - a.X, rise = b.Y - a.Y;
-    auto y_floor = [&](ClipperLib::cInt x) {
-      __int128 n = static_cast<__int128>(x - a.X) * rise, d = run;
-      if (d < 0) n = -n, d = -d;
-      const __int128 q = n / d;
-      return static_cast<ClipperLib::cInt>(a.Y + (q * d > n ? q - 1 : q));
-    };
-    for (uint64_t cx = cx0; cx <= cx1; ++cx) {
-      const ClipperLib::cInt from = std::max(e.x0, x0 + static_cast<ClipperLib::cInt>(cx) * side);
-      const ClipperLib::cInt to = std::min(e.x1, x0 + static_cast<ClipperLib::cInt>(cx + 1) * side);
-      const ClipperLib::cInt ya = y_floor(from), yb = y_floor(to);
-      // The ceiling is at most one above the floor.
-      const uint64_t lo = cell(std::max(std::min(ya, yb), e.y0), y0);
-      const uint64_t hi = cell(std::min(std::max(ya, yb) + 1, e.y1), y0);
-      for (uint64_t cy = lo; cy <= hi; ++cy) in_cell.push_back({cx * rows + cy, k});
-    }
-  }
-  if (gridded) {
-    Scratch<KeyedMember, Spare> spare_buffer;
-    std::vector<KeyedMember>& spare = *spare_buffer;
-    radix_sort(
-        in_cell, [](const KeyedMember& m) { return m.key; }, spare);
-    std::vector<std::pair<uint32_t, uint32_t>> walked_pairs;
-    for (size_t i = 0; i < in_cell.size();) {
-      size_t j = i + 1;
-      while (j < in_cell.size() && in_cell[j].key == in_cell[i].key) ++j;
-      for (size_t m = i; m < j; ++m)
-        for (size_t o = m + 1; o < j; ++o) {
-          const uint32_t u = in_cell[m].member, w = in_cell[o].member;
-          const Edge &e = edges[u], &f = edges[w];
-          if (f.x1 < e.x0 || e.x1 < f.x0 || f.y1 < e.y0 || e.y1 < f.y0) continue;
-          if (walked[u] || walked[w]) {
-            walked_pairs.emplace_back(std::min(u, w), std::max(u, w));
-            continue;
-          }
-          const uint64_t cx = std::max(corner[u].first, corner[w].first), cy = std::max(corner[u].second, corner[w].second);
-          if (cx * rows + cy != in_cell[i].key) continue;
-          if (cross(e, f)) return true;
-        }
-      i = j;
-    }
-    std::sort(walked_pairs.begin(), walked_pairs.end());
-    walked_pairs.erase(std::unique(walked_pairs.begin(), walked_pairs.end()), walked_pairs.end());
-    for (const auto& [u, w] : walked_pairs)
-      if (cross(edges[u], edges[w])) return true;
-  } else {
-    std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.x0 < f.x0; });
-    std::vector<uint32_t> active;
-    for (uint32_t k = 0; k < edges.size(); ++k) {
-      const Edge& e = edges[k];
-      size_t kept = 0;
-      for (uint32_t j : active) {
-        const Edge& f = edges[j];
-        if (f.x1 < e.x0) continue;
-        active[kept++] = j;
-        if (f.y1 < e.y0 || e.y1 < f.y0) continue;
-        if (cross(e, f)) return true;
-      }
-      active.resize(kept);
-      active.push_back(k);
-    }
-  }
+  auto segment = [&](const Edge& e) { return std::pair<const Point&, const Point&>(point(e.loop, e.at), point(e.loop, e.at + 1)); };
+  if (box_pairs(edges, segment, cross)) return true;
   // At each meeting point, the two ways out of one loop split the directions
   // around it in two; another loop crosses when its ways out lie one on each
   // side. A way out along one of the first loop's is a shared stretch.

@@ -168,6 +168,17 @@ inline constexpr ClipperLib::cInt kMaxExactCrossing = ClipperLib::cInt{1} << 50;
 // taken together with `paths`.
 bool on_grid_crossings(const std::vector<ClipperLib::Path>& paths, const std::vector<ClipperLib::Path>& more = {});
 
+// The contours of both sets snap-rounded: each point where two edges cross
+// inside both is rounded to the grid, and every edge is routed through the
+// vertices and rounded crossings whose pixels it passes. Edges then meet
+// only at shared points, so an overlay rounds nothing. Crossings are looked
+// for among pairs of edges found through a grid, and each edge looks for the
+// pixels it passes column by column near its own y, only while it is new.
+// With `straightforward`, a sweep over x pairs the edges and every edge is
+// tested against all the points of its x range in every round (the twin,
+// kept for comparison); the result is the same.
+void snap_rounded(ClipperLib::Paths& a, ClipperLib::Paths& b, bool straightforward = false);
+
 // Whether loops[from..] (as flatten_paths lists them) cross: a loop meets
 // itself other than where neighbouring edges share their end, two loops'
 // edges cross inside both, or where two loops meet at a point one passes

@@ -1030,5 +1030,76 @@ TEST(ResultNesting, touch_points_found_by_packed_keys_are_those_found_by_pairs_a
   EXPECT_EQ(touched, std::size(cases) * 3);  // every walk had points to add
 }
 
+TEST(SnapRounding, pixels_and_crossings_found_through_the_grid_are_those_the_plain_sweep_finds) {
+  // Soups of small self-crossing contours packed densely enough that routing
+  // an edge through a pixel makes it pass others (several rounds), with
+  // long slanted edges across them (entered along their segments), far
+  // apart groups (the grid gives way to the sweep), coordinates past 2^40
+  // (crossings rounded in long double, along the edge taken first: near 2^59
+  // that decides the last bit), and edges that start at one x. Both sets are snap-rounded in one go.
+  struct Case {
+    const char* what;
+    size_t contours;
+    ClipperLib::cInt extent, size, scale, x0;
+    bool long_edges, far_group, shared_starts;
+  };
+  const ClipperLib::cInt past_40 = (ClipperLib::cInt{1} << 41) + 12345;
+  const ClipperLib::cInt near_59 = (ClipperLib::cInt{1} << 59) - 77;
+  const Case cases[] = {
+      {"dense soup", 400, 240, 41, 1, 0, false, false, false},
+      {"sparse soup", 300, 3000, 41, 1, -7000, false, false, false},
+      {"soup crossed by long edges", 300, 400, 30, 1, 0, true, false, false},
+      {"two groups far apart", 200, 300, 41, 1, 0, false, true, false},
+      {"past 2^40, starts at shared x", 200, 200, 41, past_40 / 200, -past_40, false, false, true},
+      {"near 2^59, starts at shared x", 300, 200, 41, near_59 / 240, -near_59, false, false, true},
+      {"near 2^59 crossed by long edges", 150, 200, 41, near_59 / 240, 0, true, false, true},
+  };
+  size_t moved = 0;
+  for (const Case& c : cases) {
+    for (uint64_t seed : {1u, 2u, 3u}) {
+      test::Lcg rng(seed * 131 + c.contours);
+      ClipperLib::Paths a, b;
+      // Scaled up, the points also take random low bits: crossings of
+      // lattice edges would round alike whichever edge goes first.
+      auto jitter = [&] { return static_cast<ClipperLib::cInt>(rng.below(static_cast<uint64_t>(c.scale))); };
+      auto point = [&](ClipperLib::cInt x, ClipperLib::cInt y) {
+        return ClipperLib::IntPoint{x * c.scale + c.x0 + jitter(), y * c.scale + jitter()};
+      };
+      for (size_t k = 0; k < c.contours; ++k) {
+        const auto cx = static_cast<ClipperLib::cInt>(rng.below(static_cast<uint64_t>(c.extent)));
+        const auto cy = static_cast<ClipperLib::cInt>(rng.below(static_cast<uint64_t>(c.extent)));
+        ClipperLib::Path p;
+        const size_t n = 3 + rng.below(6);
+        for (size_t v = 0; v < n; ++v) {
+          ClipperLib::cInt x = cx + static_cast<ClipperLib::cInt>(rng.below(static_cast<uint64_t>(c.size))) - c.size / 2;
+          const ClipperLib::cInt y = cy + static_cast<ClipperLib::cInt>(rng.below(static_cast<uint64_t>(c.size))) - c.size / 2;
+          if (c.shared_starts && v == 0) x = cx - cx % 8;  // many edges start on a few columns
+          p.push_back(point(x, y));
+        }
+        (k % 3 == 0 ? b : a).push_back(std::move(p));
+      }
+      if (c.long_edges)
+        for (int k = 0; k < 6; ++k) {
+          const auto y = static_cast<ClipperLib::cInt>(rng.below(static_cast<uint64_t>(c.extent)));
+          a.push_back({point(-20, y), point(c.extent + 20, c.extent - y + 3), point(c.extent + 20, c.extent - y + 9)});
+        }
+      if (c.far_group)
+        for (size_t k = 0; k < 40; ++k) {
+          const ClipperLib::cInt far = ClipperLib::cInt{1} << 58;
+          const auto cx = static_cast<ClipperLib::cInt>(rng.below(60)), cy = static_cast<ClipperLib::cInt>(rng.below(60));
+          a.push_back({{far + cx, far + cy}, {far + cx + 25, far + cy + 7}, {far + cx + 3, far + cy + 19}, {far + cx + 22, far + cy + 2}});
+        }
+      ClipperLib::Paths grid_a = a, grid_b = b, plain_a = a, plain_b = b;
+      cb::snap_rounded(grid_a, grid_b);
+      cb::snap_rounded(plain_a, plain_b, true);
+      EXPECT_EQ(grid_a, plain_a) << c.what << ", seed " << seed;
+      EXPECT_EQ(grid_b, plain_b) << c.what << ", seed " << seed;
+      for (size_t k = 0; k < a.size(); ++k) moved += grid_a[k].size() > a[k].size();
+    }
+  }
+  // The inputs are not idle: many edges were routed through other pixels.
+  EXPECT_GT(moved, 1000u);
+}
+
 }  // namespace
 }  // namespace vemra
