@@ -270,6 +270,30 @@ void BM_scale_hexagon_grid_union(benchmark::State& state) {
   union_int(state, hexagon_grid(static_cast<size_t>(state.range(0))));
 }
 
+// Five-point stars, each crossing itself, their points moved by up to 2 at
+// random, on the kept cells at a pitch of 20: neighbours overlap, crossings
+// fall off the grid, and the library's rounded loops cross, so the union is
+// made again from the contours snap-rounded.
+std::vector<ContourInt> crossing_stars(size_t n) {
+  static constexpr int32_t kStar[5][2] = {{0, 14}, {-8, -11}, {13, 4}, {-13, 4}, {8, -11}};
+  Lcg rng(kSeed);
+  std::vector<ContourInt> out;
+  for (auto [i, j] : kept_cells(n)) {
+    ContourInt c;
+    for (const auto& p : kStar) {
+      const auto dx = static_cast<int32_t>(rng.below(5)) - 2;
+      const auto dy = static_cast<int32_t>(rng.below(5)) - 2;
+      c.push_back({i * 20 + p[0] + dx, j * 20 + p[1] + dy});
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+void BM_scale_crossing_stars_union(benchmark::State& state) {
+  union_int(state, crossing_stars(static_cast<size_t>(state.range(0))));
+}
+
 // A comb of n vertices (teeth of random height), offset by 3.
 void BM_scale_comb_offset(benchmark::State& state) {
   const auto teeth = static_cast<int32_t>((state.range(0) - 4) / 4);
@@ -382,6 +406,7 @@ BENCHMARK(BM_scale_holed_grid_mixed_union)->Arg(3025)->Arg(32041)->Unit(benchmar
 BENCHMARK(BM_scale_holed_grid_difference)->Arg(3025)->Arg(32041)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_octagon_grid_union)->Arg(3025)->Arg(32041)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_hexagon_grid_union)->Arg(3025)->Arg(32041)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_scale_crossing_stars_union)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_comb_offset)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_star_offset)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_scale_compact_random_order)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

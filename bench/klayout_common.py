@@ -101,6 +101,20 @@ def hexagon_grid(n):
     return shape_grid(n, [(-6, -10), (6, -10), (12, 0), (6, 10), (-6, 10), (-12, 0)])
 
 
+def crossing_stars(n):
+    """Five-point stars crossing themselves, points moved by up to 2 at random (geo_bench.cpp)."""
+    rng = Lcg(SEED)
+    out = []
+    for i, j in kept_cells(n):
+        points = []
+        for a, b in ((0, 14), (-8, -11), (13, 4), (-13, 4), (8, -11)):
+            dx = rng.below(5) - 2
+            dy = rng.below(5) - 2
+            points.append(pya.Point(i * 20 + a + dx, j * 20 + b + dy))
+        out.append(pya.Polygon(points))
+    return out
+
+
 def comb(teeth):
     """The rectilinear comb of bench_data.hpp as a list of pya.Point."""
     rng = Lcg(SEED)

@@ -50,7 +50,8 @@ for kind, generate, sizes in (("rail", kc.rail_boxes, (5000, 50000)),
                               ("holed_grid", kc.holed_grid_boxes, (3025, 32041)),
                               ("holed_grid_mixed", kc.holed_grid_mixed_boxes, (3025, 32041)),
                               ("octagon_grid", kc.octagon_grid, (3025, 32041)),
-                              ("hexagon_grid", kc.hexagon_grid, (3025, 32041))):
+                              ("hexagon_grid", kc.hexagon_grid, (3025, 32041)),
+                              ("crossing_stars", kc.crossing_stars, (1000, 10000))):
     for n in sizes:
         boxes = generate(n)
         seconds, merged = kc.median_seconds(lambda r: r.merged(), 5, lambda: region_of(boxes))

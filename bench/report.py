@@ -299,6 +299,8 @@ SCALING = [
      3025, 32041),
     ("union of overlapping octagons, many holes", "BM_scale_octagon_grid_union", "scale_octagon_grid", 3025, 32041),
     ("the same with hexagons (edges off 45 degrees)", "BM_scale_hexagon_grid_union", "scale_hexagon_grid", 3025, 32041),
+    ("union of stars crossing themselves, snap-rounded", "BM_scale_crossing_stars_union", "scale_crossing_stars",
+     1000, 10000),
     ("offset by 3 of a comb (vertices)", "BM_scale_comb_offset", "scale_comb_offset", 10000, 80000),
     ("offset by 3 of a star traced over and over", "BM_scale_star_offset", "scale_star_offset", 200, 2000),
     ("compaction, rail boxes in scrambled order", "BM_scale_compact_random_order", None, 10000, 100000),
