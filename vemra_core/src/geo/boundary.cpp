@@ -89,13 +89,14 @@ void compact_small(std::vector<Shape>& working) {
   for (Shape& s : united) working.push_back(std::move(s));
 }
 
+// The box of a rectangle's polygon, from its corners as given.
+AABB corner_box(const Vertex& a, const Vertex& b) {
+  return AABB{{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+}
+
 // The box of Shape::to_polygon, without building the polygon.
 AABB polygon_box(const Shape& s) {
-  if (const Rectangle* r = s.as_rectangle()) {
-    const Vertex& a = r->lower_left;
-    const Vertex& b = r->upper_right;
-    return AABB{{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
-  }
+  if (const Rectangle* r = s.as_rectangle()) return corner_box(r->lower_left, r->upper_right);
   return s.polygon().aabb();
 }
 
@@ -306,8 +307,7 @@ class Compactor {
         case Kind::Rectangle: {
           const Vertex& a = t.corners.lower_left;
           const Vertex& b = t.corners.upper_right;
-          boxes_.push_back(
-              {t.own, {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}}});
+          boxes_.push_back({t.own, corner_box(a, b)});
           outline_.push_back({a, b, 4, true});
           members_.push_back(m);
           break;

@@ -1237,6 +1237,29 @@ ClipperLib::IntPoint rounded_crossing(const ClipperLib::IntPoint& a, const Clipp
       static_cast<ClipperLib::cInt>(std::llround(static_cast<long double>(a.Y) + t * static_cast<long double>(ry)))};
 }
 
+// As box_pairs, by a sweep over x that pairs each edge with every earlier one
+// spanning its left end: the straightforward way, for edges the grid fits
+// poorly. Reorders `edges`.
+template <class Edge, class Meet>
+bool sweep_pairs(std::vector<Edge>& edges, Meet meet) {
+  std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.x0 < f.x0; });
+  std::vector<uint32_t> active;
+  for (uint32_t k = 0; k < edges.size(); ++k) {
+    const Edge& e = edges[k];
+    size_t kept = 0;
+    for (uint32_t j : active) {
+      const Edge& f = edges[j];
+      if (f.x1 < e.x0) continue;
+      active[kept++] = j;
+      if (f.y1 < e.y0 || e.y1 < f.y0) continue;
+      if (meet(e, f)) return true;
+    }
+    active.resize(kept);
+    active.push_back(k);
+  }
+  return false;
+}
+
 // Tags of box_pairs' buffers, kept between calls.
 struct PairCells;
 struct PairSpare;
@@ -1251,7 +1274,7 @@ struct PairWalked;
 // box spans many cells (a long slanted one) is entered only in the cells its
 // segment passes, which hold every point where it can meet another edge; a
 // pair with such an edge is looked at once however many cells it shares.
-// Where the grid fits too poorly, a sweep over x takes the edges, reordering
+// Where the grid fits too poorly, sweep_pairs takes the edges, reordering
 // them.
 template <class Edge, class Segment, class Meet>
 bool box_pairs(std::vector<Edge>& edges, Segment segment, Meet meet) {
@@ -1299,10 +1322,8 @@ bool box_pairs(std::vector<Edge>& edges, Segment segment, Meet meet) {
     const ClipperLib::IntPoint& b = ends.second;
     const __int128 run = b.X - a.X, rise = b.Y - a.Y;
     auto y_floor = [&](ClipperLib::cInt x) {
-      __int128 n = static_cast<__int128>(x - a.X) * rise, d = run;
-      if (d < 0) n = -n, d = -d;
-      const __int128 q = n / d;
-      return static_cast<ClipperLib::cInt>(a.Y + (q * d > n ? q - 1 : q));
+      const __int128 n = static_cast<__int128>(x - a.X) * rise;
+      return static_cast<ClipperLib::cInt>(a.Y + (run < 0 ? floor_div(-n, -run) : floor_div(n, run)));
     };
     for (uint64_t cx = cx0; cx <= cx1; ++cx) {
       const ClipperLib::cInt from = std::max(e.x0, x0 + static_cast<ClipperLib::cInt>(cx) * side);
@@ -1342,22 +1363,8 @@ bool box_pairs(std::vector<Edge>& edges, Segment segment, Meet meet) {
     walked_pairs.erase(std::unique(walked_pairs.begin(), walked_pairs.end()), walked_pairs.end());
     for (const auto& [u, w] : walked_pairs)
       if (meet(edges[u], edges[w])) return true;
-  } else {
-    std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.x0 < f.x0; });
-    std::vector<uint32_t> active;
-    for (uint32_t k = 0; k < edges.size(); ++k) {
-      const Edge& e = edges[k];
-      size_t kept = 0;
-      for (uint32_t j : active) {
-        const Edge& f = edges[j];
-        if (f.x1 < e.x0) continue;
-        active[kept++] = j;
-        if (f.y1 < e.y0 || e.y1 < f.y0) continue;
-        if (meet(e, f)) return true;
-      }
-      active.resize(kept);
-      active.push_back(k);
-    }
+  } else if (sweep_pairs(edges, meet)) {
+    return true;
   }
   return false;
 }
@@ -1398,19 +1405,7 @@ void snap_rounded(ClipperLib::Paths& a, ClipperLib::Paths& b, bool straightforwa
     return false;
   };
   if (straightforward) {
-    std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.x0 < f.x0; });
-    std::vector<uint32_t> active;
-    for (uint32_t k = 0; k < edges.size(); ++k) {
-      size_t kept = 0;
-      for (uint32_t j : active) {
-        if (edges[j].x1 < edges[k].x0) continue;
-        active[kept++] = j;
-        if (edges[j].y1 < edges[k].y0 || edges[k].y1 < edges[j].y0) continue;
-        crossing(edges[k], edges[j]);
-      }
-      active.resize(kept);
-      active.push_back(k);
-    }
+    sweep_pairs(edges, crossing);
   } else {
     box_pairs(edges, [](const Edge& e) { return std::pair<const Point&, const Point&>(e.p, e.q); }, crossing);
   }
