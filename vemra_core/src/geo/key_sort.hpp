@@ -149,7 +149,7 @@ void radix_sort(std::vector<T>& items, KeyOf key_of, std::vector<T>& spare) {
   }
   // Each merge takes the earlier run's item first on equal keys: stable.
   const auto before = [&](const T& a, const T& b) { return key_of(a) < key_of(b); };
-  spare.resize(n);  // the swaps below keep both at n
+  if (runs > 1) spare.resize(n);  // the swaps below keep both at n
   for (size_t r = 1; r < runs; ++r) {
     const auto merged_end = items.begin() + static_cast<std::ptrdiff_t>(ends[r]);
     const auto split = items.begin() + static_cast<std::ptrdiff_t>(ends[r - 1]);
