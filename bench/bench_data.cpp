@@ -14,6 +14,8 @@
 
 namespace vemra::bench {
 
+[[gnu::noinline]] void measured(const std::function<void()>& operation) { operation(); }
+
 std::vector<size_t> sizes_of(const char* text) {
   std::vector<size_t> out;
   std::string item;

@@ -113,6 +113,12 @@ inline std::vector<Vertex> comb(int32_t teeth) {
   return v;
 }
 
+// Runs the operation a benchmark times, behind a call of its own that is
+// never inlined: scripts/bench counts the instructions executed inside it
+// (count_instructions.py --collect), without the copies of the input made
+// around it.
+void measured(const std::function<void()>& operation);
+
 // "100000,1000000" -> {100000, 1000000}; empty items are skipped.
 std::vector<size_t> sizes_of(const char* text);
 

@@ -45,7 +45,8 @@ void BM_gds_write(benchmark::State& state, const Design* design, const std::stri
   const std::string path = file_in_workdir(name);
   const size_t elements = element_count(design->library);
   for (auto _ : state) {
-    auto status = GdsWriter::write_file(*design, path);
+    Status<IoError> status = Unit{};
+    measured([&] { status = GdsWriter::write_file(*design, path); });
     if (!status) {
       state.SkipWithError(status.error().message.c_str());
       return;

@@ -76,7 +76,7 @@ void union_int(benchmark::State& state, const std::vector<ContourInt>& input) {
     std::vector<ContourInt> subject = input;
     result.clear();
     state.ResumeTiming();
-    result = run_int(std::move(subject), {}, BooleanRule::SubjectUnion);
+    measured([&] { result = run_int(std::move(subject), {}, BooleanRule::SubjectUnion); });
     benchmark::DoNotOptimize(result.data());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
@@ -137,7 +137,7 @@ constexpr int32_t kCombTeeth = 2499;  // 10000 vertices
 void offset_f64_run(benchmark::State& state, const PolygonF64& polygon, double delta) {
   std::vector<PolygonF64> result;
   for (auto _ : state) {
-    result = offset_f64(polygon, delta);
+    measured([&] { result = offset_f64(polygon, delta); });
     benchmark::DoNotOptimize(result.data());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * polygon.vertices().size()));
@@ -243,7 +243,7 @@ void BM_scale_holed_grid_difference(benchmark::State& state) {
     std::vector<ContourInt> s = subject, c = clip;
     result.clear();
     state.ResumeTiming();
-    result = run_int(std::move(s), std::move(c), BooleanRule::Difference);
+    measured([&] { result = run_int(std::move(s), std::move(c), BooleanRule::Difference); });
     benchmark::DoNotOptimize(result.data());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * (subject.size() + clip.size())));
@@ -332,7 +332,7 @@ void BM_scale_compact_random_order(benchmark::State& state) {
     boundary = input;
     boundary.forget_compaction();
     state.ResumeTiming();
-    boundary.compact();
+    measured([&] { boundary.compact(); });
     benchmark::DoNotOptimize(boundary.shapes.data());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * boxes.size()));
@@ -346,13 +346,15 @@ void BM_scale_compact_random_order(benchmark::State& state) {
 void BM_scale_add_shape(benchmark::State& state) {
   const auto n = static_cast<int32_t>(state.range(0));
   for (auto _ : state) {
-    Cell cell("c");
-    for (int32_t i = 0; i < n; ++i) {
-      const int32_t x = (i % 100) * 20, y = (i / 100) * 20;
-      cell.add_shape_unchecked({1, 0}, Shape(Rectangle::make({x, y}, {x + 10, y + 10})));
-      cell.compact_boundaries();
-    }
-    benchmark::DoNotOptimize(cell.layers.size());
+    measured([&] {
+      Cell cell("c");
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t x = (i % 100) * 20, y = (i / 100) * 20;
+        cell.add_shape_unchecked({1, 0}, Shape(Rectangle::make({x, y}, {x + 10, y + 10})));
+        cell.compact_boundaries();
+      }
+      benchmark::DoNotOptimize(cell.layers.size());
+    });
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
 }
@@ -367,8 +369,7 @@ void BM_scale_circle_polygon(benchmark::State& state) {
   }
   size_t pieces = 0;
   for (auto _ : state) {
-    Polygon p = Polygon::make_from(ring);
-    pieces = p.polygon_type().pieces.size();
+    measured([&] { pieces = Polygon::make_from(ring).polygon_type().pieces.size(); });
     benchmark::DoNotOptimize(pieces);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
@@ -388,8 +389,10 @@ void BM_scale_convex_distance(benchmark::State& state) {
   };
   const Polygon a = ngon(0.0), b = ngon(2.5e6);
   for (auto _ : state) {
-    Proximity p = convex_distance(a, b);
-    benchmark::DoNotOptimize(p);
+    measured([&] {
+      Proximity p = convex_distance(a, b);
+      benchmark::DoNotOptimize(p);
+    });
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
 }

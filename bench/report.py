@@ -7,8 +7,10 @@ of vemra_geo_bench, vemra_gds_bench and vemra_drc_bench; geo_2.json, ... and
 drc_2.json, ... from further runs of the scaling rows and of vemra_drc_bench,
 of which the median is taken) and
 klayout_geo.json, klayout_gds_write.json, klayout_gds_read.json and
-klayout_drc.json (from klayout_*.py), instructions_drc.json (from
-count_instructions.py), and the same pairs for checked
+klayout_drc.json (from klayout_*.py), instructions_drc.json,
+instructions_scale.json and instructions_write_N.json (from
+count_instructions.py: the rule checks, the rows at two sizes, the flat
+writes), and the same pairs for checked
 insertion, placement and the legaliser (insertion.json, placement.json,
 legalize.json; for the legaliser only its block merge has a KLayout run), and python.json beside
 klayout_python.json for the work driven from Python. Rule checks are listed with both
@@ -19,6 +21,7 @@ their results disagree (union and offset areas, element counts of files
 read, legal counts of placement queries), since the timings would then not be comparable.
 """
 
+import glob
 import json
 import math
 import os
@@ -310,26 +313,57 @@ SCALING = [
 ]
 
 
+def per_decade(small, large, a, b):
+    """Growth from a at size small to b at size large, per decade of size
+    (for sizes that are not exactly ten apart)."""
+    return (b / a) ** (1.0 / math.log10(large / small))
+
+
+def instructions(work, stem):
+    """Instructions per iteration by row name, from every
+    STEM*.json that count_instructions.py wrote."""
+    out = {}
+    for path in sorted(glob.glob(os.path.join(work, stem + "*.json"))):
+        for r in load(path) or []:
+            out[r["name"]] = r["instructions"]
+    return out
+
+
 def scaling_rows(work):
-    """Each input at two sizes a decade apart: times and growth per decade."""
+    """Each input at two sizes a decade apart: times and growth per decade,
+    and the growth of the instructions executed."""
     vemra = median_runs(work, "geo")
     kl = klayout_runs(os.path.join(work, "klayout_geo.json"))
+    counted = instructions(work, "instructions_scale")
     rows = []
     for label, vname, kname, small, large in SCALING:
         v = [vemra.get("%s/%d" % (vname, n), {}).get("seconds") for n in (small, large)]
         k = [kl.get("%s/%d" % (kname, n), {}).get("seconds") if kname else None for n in (small, large)]
+        i = [counted.get("%s/%d" % (vname, n)) for n in (small, large)]
 
         def growth(pair):
-            # Per decade of size, for sizes that are not exactly ten apart.
             if not (pair[0] and pair[1]):
                 return "-"
-            return "%.1fx" % ((pair[1] / pair[0]) ** (1.0 / math.log10(large / small)))
+            return "%.1fx" % per_decade(small, large, pair[0], pair[1])
 
         if not any(v + k):
             continue  # not run
         rows.append([label, "%s / %s" % (short(small), short(large)), fmt_time(v[0]), fmt_time(v[1]), growth(v),
-                     fmt_time(k[0]), fmt_time(k[1]), growth(k)])
+                     growth(i), fmt_time(k[0]), fmt_time(k[1]), growth(k)])
     return rows
+
+
+def write_work_line(work):
+    """The instructions of vemra_gds_bench's writes of the flat box files
+    (the C++ side of the write from Python), with their growth."""
+    counted = instructions(work, "instructions_write")
+    sizes = sorted(int(name.rsplit("_", 1)[1]) for name in counted if name.startswith("BM_gds_write/flat_"))
+    if len(sizes) < 2:
+        return []
+    a, b = sizes[-2], sizes[-1]
+    ia, ib = counted["BM_gds_write/flat_%d" % a], counted["BM_gds_write/flat_%d" % b]
+    return ["the write itself, in C++ (vemra_gds_bench, the same boxes): %.3g / %.3g instructions at %s / %s,"
+            % (ia, ib, short(a), short(b)), "growth %.1fx per decade (callgrind)" % per_decade(a, b, ia, ib)]
 
 
 # Work driven from Python (python_bench.py beside klayout_python.py):
@@ -448,8 +482,8 @@ def work_rows(work):
         if len(points) < 2 or not points[0][1]:
             continue
         (a, ia), (b, ib) = points
-        per_decade = (ib / ia) ** (1.0 / math.log10(b / a))
-        rows.append([key, "%s / %s" % (short(a), short(b)), "%.3g" % ia, "%.3g" % ib, "%.2fx" % per_decade])
+        rows.append([key, "%s / %s" % (short(a), short(b)), "%.3g" % ia, "%.3g" % ib,
+                     "%.2fx" % per_decade(a, b, ia, ib)])
     return rows
 
 
@@ -517,11 +551,13 @@ def main():
     scaling = scaling_rows(work)
     if scaling:
         print()
-        print_table(["scaling", "sizes", "vemra small", "vemra large", "growth", "KLayout small", "KLayout large",
-                     "growth"], scaling, (0,))
+        print_table(["scaling", "sizes", "vemra small", "vemra large", "growth", "instructions", "KLayout small",
+                     "KLayout large", "growth"], scaling, (0,))
     print()
     print("growth: time at the larger size over time at the smaller, per decade of size (linear: 10x).")
     print("vemra's times here are medians over three processes, each the mean of its iterations.")
+    print("instructions: the growth of the instructions that the operation executes (callgrind), which")
+    print("does not swing with the machine; time grows faster where the larger input leaves the caches.")
     legal, legal_failed = legalize_rows(work)
     if any(r[1] != "-" for r in legal):
         print()
@@ -539,6 +575,7 @@ def main():
         print("growth: CPU time at the larger size over the smaller; vemra/KLayout: CPU time at the larger.")
         print("The real-style library is the shapes of gdspy's and magic's example libraries, side by side,")
         print("repeated in a row. Medians of 3-5 runs (101 for the cell lookup).")
+        print_block("write from Python:", ["  " + l for l in write_work_line(work)])
     mismatches += python_failed
     work_done = work_rows(work)
     if work_done:
