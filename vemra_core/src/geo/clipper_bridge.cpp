@@ -1061,8 +1061,15 @@ void exchange_axes(ClipperLib::Paths& paths) {
 
 namespace {
 
-// Whether segment ab meets the closed unit square centred on v (its pixel).
-// Exact for coordinates within ±2^60.
+// Whether segment ab, between grid points, passes the pixel of v: it meets
+// the closed unit square centred on v, and where it only touches one of its
+// corners, v lies to the left of it, directed from its lesser end by
+// point_before. A segment through a corner that four pixels share thus
+// passes one of the two it only touches: with both, a unit diagonal routed
+// through them would give the diagonal between them, which touches the
+// first two again, without end. Either way it passes the pixel whose lower
+// left corner that is, into which a crossing there rounds. Exact for
+// coordinates within ±2^60.
 bool passes_pixel(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& v) {
   // Doubled, so that the square's corners are integers.
   const __int128 x0 = 2 * static_cast<__int128>(v.X) - 1, x1 = x0 + 2;
@@ -1071,14 +1078,22 @@ bool passes_pixel(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, 
   const __int128 bx = 2 * static_cast<__int128>(b.X), by = 2 * static_cast<__int128>(b.Y);
   if (std::max(ax, bx) < x0 || std::min(ax, bx) > x1 || std::max(ay, by) < y0 || std::min(ay, by) > y1) return false;
   // Inside the box of the segment, it meets the square unless all four
-  // corners lie strictly on one side of its line.
+  // corners lie strictly on one side of its line, and passes through the
+  // inside where corners lie on both sides. Otherwise it touches a corner
+  // (its ends, on even doubled coordinates, cannot run along a side).
   int sides = 0;
   for (const __int128 x : {x0, x1})
     for (const __int128 y : {y0, y1}) {
       const __int128 c = (bx - ax) * (y - ay) - (by - ay) * (x - ax);
-      sides |= c > 0 ? 1 : c < 0 ? 2 : 3;
+      sides |= c > 0 ? 1 : c < 0 ? 2 : 4;
     }
-  return sides == 3;
+  if ((sides & 3) == 3) return true;
+  if (sides < 4) return false;
+  // The centre is off the line, or the segment would pass through it.
+  const bool forward = point_before(a, b);
+  const __int128 px = forward ? ax : bx, py = forward ? ay : by;
+  const __int128 qx = forward ? bx : ax, qy = forward ? by : ay;
+  return (qx - px) * (2 * static_cast<__int128>(v.Y) - py) - (qy - py) * (2 * static_cast<__int128>(v.X) - px) > 0;
 }
 
 // floor(n / d) for d > 0.
@@ -1155,7 +1170,7 @@ void hot_points_on(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b,
 // all the points of its x range (the twin kept for comparison).
 ClipperLib::Paths through_pixels(ClipperLib::Paths contours, const std::vector<ClipperLib::IntPoint>& hot,
                                  bool straightforward) {
-  constexpr int kRounds = 8;
+  constexpr int kRounds = 16;
   std::vector<ClipperLib::IntPoint> extra;
   // Per contour, whether the edge from each point is new; and whether any is.
   std::vector<std::vector<char>> fresh(contours.size());
@@ -1477,6 +1492,10 @@ void unite_loops(ClipperLib::Paths loops, std::vector<ClipperLib::Path>& out) {
 
 }  // namespace
 
+// Runs over a snap-rounded result whose loops still cross; one is usually
+// enough.
+constexpr int kRunsAgain = 4;
+
 void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType type, ClipperLib::PolyFillType fill,
          std::vector<ClipperLib::Path>& out, bool mend) {
   // Only where edges can cross off the grid does the library round, and
@@ -1497,15 +1516,31 @@ void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType
     // cheaper nesting lists them.
     flatten_paths_uncrossed(run_plain_kept(subject, clip, type, fill, fill), out);
     bool shares_edge = true;
-    if (loops_cross(out, first, &shares_edge)) {
-      out.resize(first);
-      snap_rounded(subject, clip);
-      flatten_paths(run_plain(std::move(subject), std::move(clip), type, fill, fill), out, mend);
-      shares_edge = true;
+    if (!loops_cross(out, first, &shares_edge)) {
+      // The check has looked at every pair of edges whose boxes meet: where
+      // no two loops share a stretch, there is nothing to join.
+      if (shares_edge) join_shared_edges(out, first, unite_loops);
+      return;
     }
-    // The check has looked at every pair of edges whose boxes meet: where
-    // no two loops share a stretch, there is nothing to join.
-    if (!shares_edge) return;
+    out.resize(first);
+    snap_rounded(subject, clip);
+    flatten_paths(run_plain(std::move(subject), std::move(clip), type, fill, fill), out, mend);
+    join_shared_edges(out, first, unite_loops);
+    // Even over contours that meet only at grid points the library can
+    // misplace a point by a unit where several edges meet at a slant, and
+    // loops then cross there. Such a result is snap-rounded and united
+    // again (its loops, each turned by its depth, cover the region once).
+    for (int again = 0; again < kRunsAgain && loops_cross(out, first); ++again) {
+      ClipperLib::Paths loops(std::make_move_iterator(out.begin() + static_cast<std::ptrdiff_t>(first)),
+                              std::make_move_iterator(out.end()));
+      out.resize(first);
+      ClipperLib::Paths none;
+      snap_rounded(loops, none);
+      flatten_paths(run_plain(std::move(loops), {}, ClipperLib::ctUnion, ClipperLib::pftNonZero, ClipperLib::pftNonZero),
+                    out);
+      join_shared_edges(out, first, unite_loops);
+    }
+    return;
   }
   if (mend) join_shared_edges(out, first, unite_loops);
 }

@@ -91,8 +91,9 @@ void flatten_paths_uncrossed(ClipperLib::Paths raw, std::vector<ClipperLib::Path
 // edges cross off the grid and the library's rounding left loops that cross
 // (loops_cross), the run is made again over the contours snap-rounded: each
 // crossing point rounded to the grid, and each edge routed through every
-// vertex and rounded crossing whose unit square it passes; the loops then
-// only touch. The library sweeps a horizontal line and its cost grows with
+// vertex and rounded crossing whose unit square it passes; should the loops
+// of that run still cross, they are snap-rounded and united again, a few
+// times at most. The library sweeps a horizontal line and its cost grows with
 // the edges crossing that line: contours whose edges cross it far more often
 // than a vertical one (a row of abutting boxes, a long comb) are run with x
 // and y exchanged, and exchanged back.

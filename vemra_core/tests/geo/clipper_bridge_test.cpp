@@ -1101,5 +1101,111 @@ TEST(SnapRounding, pixels_and_crossings_found_through_the_grid_are_those_the_pla
   EXPECT_GT(moved, 1000u);
 }
 
+// Whether two edges of the contours cross inside both, by an x sweep over
+// every pair whose x ranges meet.
+::testing::AssertionResult edges_meet_only_at_their_ends(const ClipperLib::Paths& contours) {
+  struct Edge {
+    ClipperLib::IntPoint p, q;
+  };
+  std::vector<Edge> edges;
+  for (const ClipperLib::Path& c : contours)
+    for (size_t i = 0; i < c.size(); ++i) {
+      ClipperLib::IntPoint p = c[i], q = c[(i + 1) % c.size()];
+      if (q.X < p.X) std::swap(p, q);
+      edges.push_back({p, q});
+    }
+  std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.p.X < f.p.X; });
+  auto turn = [](const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c) {
+    const __int128 v = static_cast<__int128>(b.X - a.X) * (c.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - a.X);
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+  };
+  for (size_t i = 0; i < edges.size(); ++i)
+    for (size_t j = i + 1; j < edges.size() && edges[j].p.X <= edges[i].q.X; ++j) {
+      const Edge &e = edges[i], &f = edges[j];
+      if (turn(e.p, e.q, f.p) * turn(e.p, e.q, f.q) < 0 && turn(f.p, f.q, e.p) * turn(f.p, f.q, e.q) < 0)
+        return ::testing::AssertionFailure() << "(" << e.p.X << ", " << e.p.Y << ")-(" << e.q.X << ", " << e.q.Y
+                                             << ") crosses (" << f.p.X << ", " << f.p.Y << ")-(" << f.q.X << ", "
+                                             << f.q.Y << ")";
+    }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(SnapRounding, snapped_edges_meet_only_at_their_ends) {
+  // A unit diagonal touches the pixels of the other two corners of its
+  // square only at their corner. Routed through both, it gave the diagonal
+  // between them, which touched the first two again: the edges zigzagged
+  // through the square until the rounds ran out, and two diagonals were left
+  // crossing. Dense soups of small contours are full of such squares.
+  {
+    ClipperLib::Paths a = {{{0, 1}, {1, 0}, {-3, -2}}}, b = {{{0, 0}, {5, 1}, {1, 1}}};
+    ClipperLib::Paths twin_a = a, twin_b = b;
+    cb::snap_rounded(a, b);
+    cb::snap_rounded(twin_a, twin_b, true);
+    EXPECT_EQ(a, twin_a);
+    EXPECT_EQ(b, twin_b);
+    ClipperLib::Paths both = a;
+    both.insert(both.end(), b.begin(), b.end());
+    EXPECT_TRUE(edges_meet_only_at_their_ends(both));
+    for (ClipperLib::Path p : both) {
+      std::sort(p.begin(), p.end(), [](const auto& u, const auto& v) { return u.X != v.X ? u.X < v.X : u.Y < v.Y; });
+      EXPECT_EQ(std::adjacent_find(p.begin(), p.end()), p.end()) << "a contour passes a point twice";
+    }
+  }
+  struct Case {
+    const char* what;
+    uint32_t contours, extent, radius, max_points;
+  };
+  const Case cases[] = {
+      {"dense soup of small contours", 400, 60, 15, 7},
+      {"sparser soup", 400, 200, 15, 7},
+      {"large contours over each other", 60, 2000, 300, 14},
+  };
+  size_t moved = 0;
+  for (const Case& c : cases)
+    for (uint64_t seed = 1; seed <= 4; ++seed) {
+      test::Lcg rng(seed * 7919);
+      auto below = [&](uint32_t bound) { return static_cast<ClipperLib::cInt>(rng.below(bound)); };
+      ClipperLib::Paths a, b;
+      for (uint32_t k = 0; k < c.contours; ++k) {
+        const ClipperLib::cInt cx = below(c.extent), cy = below(c.extent), r = 2 + below(c.radius);
+        ClipperLib::Path p;
+        for (auto n = 3 + below(c.max_points - 2); n > 0; --n) p.push_back({cx + below(2 * r + 1) - r, cy + below(2 * r + 1) - r});
+        (k % 3 == 0 ? b : a).push_back(std::move(p));
+      }
+      const ClipperLib::Paths a0 = a, b0 = b;
+      cb::snap_rounded(a, b);
+      ClipperLib::Paths both = a;
+      both.insert(both.end(), b.begin(), b.end());
+      EXPECT_TRUE(edges_meet_only_at_their_ends(both)) << c.what << ", seed " << seed;
+      for (size_t k = 0; k < a.size(); ++k) moved += a[k].size() > a0[k].size();
+    }
+  EXPECT_GT(moved, 500u);
+}
+
+TEST(SnapRounding, runs_over_self_crossing_soups_give_loops_that_do_not_cross) {
+  // Even over snap-rounded contours the library can misplace a point by a
+  // unit where edges meet at a slant, and the loops of these runs crossed;
+  // the run snap-rounds such a result and unites it again.
+  struct Case {
+    int extent, radius;
+    uint64_t seed;
+  };
+  const Case cases[] = {{60, 15, 10}, {60, 15, 13}, {200, 15, 3}, {200, 15, 20}};
+  for (const Case& c : cases) {
+    test::Lcg rng(c.seed * 7919);
+    auto below = [&](int bound) { return static_cast<ClipperLib::cInt>(rng.below(static_cast<uint64_t>(bound))); };
+    ClipperLib::Paths soup(static_cast<size_t>(300 + below(700)));
+    for (ClipperLib::Path& p : soup) {
+      const auto points = 3 + below(5);
+      const ClipperLib::cInt cx = below(c.extent), cy = below(c.extent), r = 2 + below(c.radius);
+      for (ClipperLib::cInt n = 0; n < points; ++n) p.push_back({cx + below(2 * r + 1) - r, cy + below(2 * r + 1) - r});
+    }
+    std::vector<ClipperLib::Path> out;
+    cb::run(soup, {}, ClipperLib::ctUnion, ClipperLib::pftEvenOdd, out);
+    EXPECT_FALSE(cb::loops_cross(out)) << "extent " << c.extent << ", seed " << c.seed;
+    EXPECT_TRUE(well_formed(out)) << "extent " << c.extent << ", seed " << c.seed;
+  }
+}
+
 }  // namespace
 }  // namespace vemra
