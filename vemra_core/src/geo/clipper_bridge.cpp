@@ -1522,24 +1522,21 @@ void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType
       if (shares_edge) join_shared_edges(out, first, unite_loops);
       return;
     }
-    out.resize(first);
-    snap_rounded(subject, clip);
-    flatten_paths(run_plain(std::move(subject), std::move(clip), type, fill, fill), out, mend);
-    join_shared_edges(out, first, unite_loops);
+    auto snapped_run = [&](ClipperLib::Paths a, ClipperLib::Paths b, ClipperLib::ClipType t, ClipperLib::PolyFillType f) {
+      out.resize(first);
+      snap_rounded(a, b);
+      flatten_paths(run_plain(std::move(a), std::move(b), t, f, f), out);
+      join_shared_edges(out, first, unite_loops);
+    };
+    snapped_run(std::move(subject), std::move(clip), type, fill);
     // Even over contours that meet only at grid points the library can
     // misplace a point by a unit where several edges meet at a slant, and
     // loops then cross there. Such a result is snap-rounded and united
     // again (its loops, each turned by its depth, cover the region once).
-    for (int again = 0; again < kRunsAgain && loops_cross(out, first); ++again) {
-      ClipperLib::Paths loops(std::make_move_iterator(out.begin() + static_cast<std::ptrdiff_t>(first)),
-                              std::make_move_iterator(out.end()));
-      out.resize(first);
-      ClipperLib::Paths none;
-      snap_rounded(loops, none);
-      flatten_paths(run_plain(std::move(loops), {}, ClipperLib::ctUnion, ClipperLib::pftNonZero, ClipperLib::pftNonZero),
-                    out);
-      join_shared_edges(out, first, unite_loops);
-    }
+    for (int again = 0; again < kRunsAgain && loops_cross(out, first); ++again)
+      snapped_run(ClipperLib::Paths(std::make_move_iterator(out.begin() + static_cast<std::ptrdiff_t>(first)),
+                                    std::make_move_iterator(out.end())),
+                  {}, ClipperLib::ctUnion, ClipperLib::pftNonZero);
     return;
   }
   if (mend) join_shared_edges(out, first, unite_loops);
