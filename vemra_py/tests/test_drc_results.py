@@ -291,3 +291,38 @@ def test_blocks_meeting_over_the_width_pass():
     c.add_shape(M1, Shape.rect(0, 0, 100, 100), check=False)
     c.add_shape(M1, Shape.rect(70, 100, 170, 200), check=False)
     assert check_min_width_cell(c, M1, 30).passed
+
+
+# ---- what the README's limits say the checks measure ----
+
+def via_in_metal(metal, via):
+    """A 200-wide metal square with a 20-wide via 90 inside it."""
+    c = Cell("top")
+    c.add_shape(metal, Shape.rect(0, 0, 200, 200))
+    c.add_shape(via, Shape.rect(90, 90, 110, 110))
+    return c
+
+
+@pytest.mark.parametrize("metal, via, findings", [
+    # One layer number: every shape on 68 is outer and inner at once, and the
+    # metal's own rim is left over.
+    (LayerId(68, 20), LayerId(68, 44), 1),
+    # The via copied onto a number of its own is measured against the metal alone.
+    (LayerId(68, 20), LayerId(69, 0), 0),
+])
+def test_enclosure_rules_gather_by_layer_number_and_remapping_separates_the_layers(metal, via, findings):
+    t = Technology()
+    t.add_rule(DrcRule.min_enclosure("enc", metal, via, 10))
+    assert len(run_drc(via_in_metal(metal, via), t)) == findings
+
+
+def test_spacing_is_measured_between_convex_hulls_so_a_shape_in_a_notch_is_at_zero():
+    # The square sits 15 from each arm of the U, more than the rule's 10.
+    c = Cell("top")
+    c.add_shape(M1, Shape.polygon([Vertex(0, 0), Vertex(100, 0), Vertex(100, 100), Vertex(70, 100),
+                                   Vertex(70, 30), Vertex(30, 30), Vertex(30, 100), Vertex(0, 100)]))
+    c.add_shape(M1, Shape.rect(45, 60, 55, 90))
+    t = Technology()
+    t.add_rule(DrcRule.min_spacing_intra("s", M1, 10))
+    [v] = run_drc(c, t)
+    assert v.message == "spacing 0.00 DBU on layer L1:0 (min 10)"
