@@ -493,7 +493,7 @@ std::vector<Violation> check_min_width(LayerGeometry& geometry, LayerId layer, c
         pairs.emplace_back(k, next);
     }
     ButtBends bends(std::move(pairs), [&groups](uint32_t k) { return groups.piece(k); });
-    for (const Rings& region : geometry.group_regions(layer.layer, g, LayerGeometry::Winding::CounterClockwise))
+    for (const Rings& region : geometry.group_regions(layer.layer, g))
       if (has_area(region.front())) report.check_region(oriented(region), true, &bends);
   }
   return report.take();
