@@ -153,6 +153,35 @@ TEST(MinWidth, thin_arm_of_an_l_polygon_is_the_violation) {
   EXPECT_EQ(std::lround(y1), 40);
 }
 
+// A region narrow throughout but bent is as wide as the strips it holds,
+// whichever way its vertices run and whether drawn as one polygon or two
+// bars: its box measures the bend (600), not the arms (60 and 80).
+TEST(MinWidth, a_bent_narrow_region_is_measured_by_its_narrowest_strip) {
+  const std::vector<Vertex> l = {{0, 800}, {600, 800}, {600, 860}, {80, 860}, {80, 1400}, {0, 1400}};
+  std::vector<Vertex> reversed(l.rbegin(), l.rend());
+  struct Case {
+    const char* what;
+    std::vector<Shape> shapes;
+  };
+  const Case cases[] = {
+      {"counter-clockwise L", {poly(l)}},
+      {"clockwise L", {poly(reversed)}},
+      {"two bars", {rect(0, 800, 600, 860), rect(0, 800, 80, 1400)}},
+  };
+  for (const Case& c : cases) {
+    Cell cell("top");
+    for (const Shape& s : c.shapes) cell.add_shape_unchecked({1, 0}, s);
+    for (const auto& found : {check_min_width(cell, {1, 0}, width_rule(100), 100),
+                              check_min_width_whole_layer(cell, {1, 0}, width_rule(100), 100)}) {
+      ASSERT_EQ(found.size(), 1u) << c.what;
+      EXPECT_NEAR(found[0].actual_dbu(), 60.0, 1e-6) << c.what;
+      EXPECT_NEAR(found[0].deficit_dbu(), 40.0, 1e-6) << c.what;
+      EXPECT_EQ(found[0].message(), "measured width: 60 DBU") << c.what;
+      EXPECT_EQ(region_box(found[0]), (AABB{{0, 800}, {600, 1400}})) << c.what;
+    }
+  }
+}
+
 // The shapes of a layer are measured as the region they form together, holes
 // included.
 TEST(MinWidth, united_layer_regions_are_measured_with_their_holes) {
@@ -421,7 +450,8 @@ TEST(WidthProbes, a_long_slanted_strip_keeps_a_few_vertices_however_long_and_far
 
     std::vector<Violation> found = check({poly({{o, o}, {o + 4, o}, {o + l + 4, o + l}, {o + l, o + l}})}, 10);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_DOUBLE_EQ(found[0].actual_dbu(), lf);
+    // Measured across the wire, as its probes found it, not by its box.
+    EXPECT_NEAR(found[0].actual_dbu(), 2.0 * std::sqrt(2.0), 1e-4);
     EXPECT_LE(found[0].location().geometry.as_region()->vertices().size(), 8u);
   }
 }
@@ -478,9 +508,10 @@ TEST(WidthProbes, a_long_slanted_run_from_a_far_corner_keeps_a_few_vertices) {
     for (const PolygonF64& s : strips) EXPECT_LE(s.vertices().size(), 12u);
     std::vector<Violation> found =
         check({poly({{0, 0}, {l, l}, {l, l + 1000}, {l - 40, l + 1000}, {l - 40, l + 17}, {0, 57}})}, 50);
-    // Narrow everywhere: the whole wire, once.
+    // Narrow everywhere: the whole wire, once, measured by its narrowest
+    // strip (the leg), not by the box of the bend.
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_DOUBLE_EQ(found[0].actual_dbu(), lf);
+    EXPECT_NEAR(found[0].actual_dbu(), 40.0, 1e-4);
     EXPECT_NEAR(area(*found[0].location().geometry.as_region()), area(wire), 1.0);
   }
 }

@@ -676,6 +676,23 @@ std::vector<PolygonF64> without_small(std::vector<PolygonF64> strips) {
   return out;
 }
 
+// A strip lists its near points along the edge, then the matching far
+// points in reverse: the k-th near point faces the k-th from the end.
+void append_width(const PolygonF64& strip, std::vector<StripWidth>& out) {
+  const std::vector<Vector2>& v = strip.vertices();
+  const size_t n = v.size();
+  StripWidth widest;
+  for (size_t k = 0; k < n / 2; ++k) {
+    const Vector2 near = v[k], far = v[n - 1 - k];
+    const double d = std::hypot(far.x - near.x, far.y - near.y);
+    if (d > widest.width) widest = {{(near.x + far.x) * 0.5, (near.y + far.y) * 0.5}, d};
+  }
+  // On the overlay's grid of 1/65536 DBU, as the regions' boxes are: the
+  // same strip walked from another start differs in its last bits.
+  widest.width = std::round(widest.width * 65536.0) / 65536.0;
+  if (widest.width > 0.0) out.push_back(widest);
+}
+
 // The outer ring counter-clockwise, the holes clockwise.
 ProbeInput probe_input(const std::vector<PolygonF64>& rings, std::vector<PolygonF64>* oriented) {
   ProbeInput input;
@@ -736,12 +753,15 @@ bool probes_find_no_strip(const std::vector<PolygonF64>& rings, double w) {
 }
 
 std::vector<PolygonF64> edge_perp_violations_rings(const std::vector<PolygonF64>& rings, double w, bool merge,
-                                                   double walk_step, ProbeWalk walk) {
+                                                   double walk_step, ProbeWalk walk, std::vector<StripWidth>* widths) {
   if (rings.empty()) return {};
   std::vector<PolygonF64> oriented;
   ProbeInput input = probe_input(rings, &oriented);
   std::vector<PolygonF64> strips = Prober(input, w, walk_step, walk).strips();
   if (strips.empty()) return {};
+  if (widths)
+    for (const PolygonF64& strip : strips)
+      if (area_of(strip) > kMinStripArea) append_width(strip, *widths);
   if (!merge) return without_small(std::move(strips));
   PreparedRings prepared(oriented);
   return merged(

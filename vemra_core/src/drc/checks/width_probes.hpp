@@ -58,13 +58,23 @@ enum class ProbeWalk : uint8_t { Local, AllCandidates, EveryPosition };
 std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, double w, bool merge, double walk_step,
                                                   ProbeWalk walk = ProbeWalk::Local);
 
+// How wide the probes found one strip: its widest probe (to 1/65536 DBU),
+// and the middle of that probe's chord (a point inside the strip). A bent narrow region is as
+// wide as the strips it holds, not as its box.
+struct StripWidth {
+  Vector2 at;
+  double width = 0.0;
+};
+
 // The same over a region with holes: `rings` is the outer ring followed by
 // its holes (any orientation; the outer is taken counter-clockwise and the
 // holes clockwise, so the region lies left of every edge). Hole edges carry
 // probes and stop rays like any other, and the inside test and the clipping
-// of merged pieces see the holes.
+// of merged pieces see the holes. With `widths`, the width of each strip of
+// area > 1 found before any merging is appended to it.
 std::vector<PolygonF64> edge_perp_violations_rings(const std::vector<PolygonF64>& rings, double w, bool merge,
-                                                   double walk_step, ProbeWalk walk = ProbeWalk::Local);
+                                                   double walk_step, ProbeWalk walk = ProbeWalk::Local,
+                                                   std::vector<StripWidth>* widths = nullptr);
 
 // The value that k additions of step to start reach in double arithmetic,
 // each rounded to nearest, found without making them all: where the
