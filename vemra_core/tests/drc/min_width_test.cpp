@@ -1,5 +1,6 @@
 #include "drc/checks/min_width.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -179,6 +180,33 @@ TEST(MinWidth, a_bent_narrow_region_is_measured_by_its_narrowest_strip) {
       EXPECT_EQ(found[0].message(), "measured width: 60 DBU") << c.what;
       EXPECT_EQ(region_box(found[0]), (AABB{{0, 800}, {600, 1400}})) << c.what;
     }
+  }
+}
+
+// The probes near an edge's end corner stand where those near its start
+// corner stand when the edge is walked the other way, so that mirroring a
+// polygon (which reverses its walk) finds the same narrow corners. Here the
+// corner of 85° at (959, 1169) narrows below 100 for 9 DBU along its lower
+// edge: counted from the far corner, no probe fell in that stretch.
+TEST(MinWidth, a_mirrored_polygon_has_the_same_narrow_regions) {
+  const std::vector<Vertex> quad = {{959, 1169}, {1155, 1185}, {1138, 1400}, {960, 1284}};
+  std::vector<Vertex> mirrored;
+  for (const Vertex& v : quad) mirrored.push_back({v.x, -v.y});
+  const std::vector<Violation> drawn = check({poly(quad)}, 100), flipped = check({poly(mirrored)}, 100);
+  ASSERT_EQ(drawn.size(), flipped.size());
+  ASSERT_FALSE(drawn.empty());
+  // The strips are walked from the other end, so their edges differ by a
+  // walk step or so: a finding in one has one meeting its place in the
+  // other, measured within 5 %.
+  for (const Violation& v : drawn) {
+    const AABB a = region_box(v);
+    bool matched = false;
+    for (const Violation& f : flipped) {
+      const AABB m = region_box(f), b{{m.min.x, -m.max.y}, {m.max.x, -m.min.y}};
+      const bool meet = a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+      matched = matched || (meet && std::fabs(v.actual_dbu() - f.actual_dbu()) <= 0.05 * v.actual_dbu());
+    }
+    EXPECT_TRUE(matched) << v.message() << " at " << a.min.x << "," << a.min.y << " " << a.max.x << "," << a.max.y;
   }
 }
 

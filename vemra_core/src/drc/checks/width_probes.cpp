@@ -319,21 +319,20 @@ class Prober {
     Vector2 n{-u.y, u.x};
 
     // The probe positions: from a every h while the corner's reach lasts,
-    // then towards b likewise; held as two progressions, since a sharp
-    // corner's reach can span an edge billions of DBU long.
+    // then towards b the same positions counted back from b, ascending;
+    // held as two progressions, since a sharp corner's reach can span an
+    // edge billions of DBU long. Counted from each corner alike, so that the
+    // edge walked the other way (the polygon mirrored) is probed at the
+    // same places and a narrow corner is found whichever corner it is.
     const double h = h_;
-    const double first_a = h / 2;
-    double first_b = 0.0;
+    const double first = h / 2;
     uint64_t na = 0, nb = 0;
-    if (reach_a > h / 2) na = positions_up_to(first_a, h, std::fmin(reach_a, len - h / 4));
-    if (reach_b > h / 2) {
-      first_b = std::fmax(len - reach_b, h / 2);
-      nb = positions_up_to(first_b, h, len - h / 4);
-    }
+    if (reach_a > h / 2) na = positions_up_to(first, h, std::fmin(reach_a, len - h / 4));
+    if (reach_b > h / 2) nb = positions_up_to(first, h, std::fmin(reach_b, len - h / 4));
     const uint64_t count = na + nb;
     if (count == 0) return;
     auto ts = [&](uint64_t k) {
-      return k < na ? first_a + static_cast<double>(k) * h : first_b + static_cast<double>(k - na) * h;
+      return k < na ? first + static_cast<double>(k) * h : len - (first + static_cast<double>(count - 1 - k) * h);
     };
 
     find_candidates(a, b, n);
@@ -360,7 +359,8 @@ class Prober {
     // Pattern), so a stretch of them is found by doubling, then bisection,
     // and costs the same however long it is.
     Pattern here, there;
-    std::optional<uint64_t> open;
+    // The first position of the narrow run under way; count for none.
+    uint64_t open = count;
     for (uint64_t k = 0; k < count;) {
       const uint64_t last = k < na ? na - 1 : count - 1;
       pattern(a, u, n, ts(k), here);
@@ -369,14 +369,14 @@ class Prober {
         return there == here;
       };
       const uint64_t same = stretch_end(k, last, alike);
-      if (here.narrow && !open) open = k;
-      if (!here.narrow && open) {
-        run(*open, k - 1);
-        open.reset();
+      if (here.narrow && open == count) open = k;
+      if (!here.narrow && open != count) {
+        run(open, k - 1);
+        open = count;
       }
       k = same + 1;
     }
-    if (open) run(*open, count - 1);
+    if (open != count) run(open, count - 1);
   }
 
   // How many of the positions start, start + step, start + 2·step, ... (each
@@ -681,16 +681,14 @@ std::vector<PolygonF64> without_small(std::vector<PolygonF64> strips) {
 void append_width(const PolygonF64& strip, std::vector<StripWidth>& out) {
   const std::vector<Vector2>& v = strip.vertices();
   const size_t n = v.size();
-  StripWidth widest;
-  for (size_t k = 0; k < n / 2; ++k) {
-    const Vector2 near = v[k], far = v[n - 1 - k];
-    const double d = std::hypot(far.x - near.x, far.y - near.y);
-    if (d > widest.width) widest = {{(near.x + far.x) * 0.5, (near.y + far.y) * 0.5}, d};
-  }
+  double widest = 0.0;
+  for (size_t k = 0; k < n / 2; ++k) widest = std::fmax(widest, std::hypot(v[n - 1 - k].x - v[k].x, v[n - 1 - k].y - v[k].y));
   // On the overlay's grid of 1/65536 DBU, as the regions' boxes are: the
   // same strip walked from another start differs in its last bits.
-  widest.width = std::round(widest.width * 65536.0) / 65536.0;
-  if (widest.width > 0.0) out.push_back(widest);
+  widest = std::round(widest * 65536.0) / 65536.0;
+  if (!(widest > 0.0)) return;
+  for (size_t k = 0; k < n / 2; ++k)
+    out.push_back({{(v[k].x + v[n - 1 - k].x) * 0.5, (v[k].y + v[n - 1 - k].y) * 0.5}, widest});
 }
 
 // The outer ring counter-clockwise, the holes clockwise.

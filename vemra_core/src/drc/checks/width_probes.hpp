@@ -59,8 +59,9 @@ std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, dou
                                                   ProbeWalk walk = ProbeWalk::Local);
 
 // How wide the probes found one strip: its widest probe (to 1/65536 DBU),
-// and the middle of that probe's chord (a point inside the strip). A bent narrow region is as
-// wide as the strips it holds, not as its box.
+// given once for the middle of each of its chords (the places where the
+// strip holds a probe, inside it). A bent narrow region is as wide as the
+// strips it holds, not as its box.
 struct StripWidth {
   Vector2 at;
   double width = 0.0;
@@ -71,7 +72,8 @@ struct StripWidth {
 // holes clockwise, so the region lies left of every edge). Hole edges carry
 // probes and stop rays like any other, and the inside test and the clipping
 // of merged pieces see the holes. With `widths`, the width of each strip of
-// area > 1 found before any merging is appended to it.
+// area > 1 found before any merging is appended to it, at each of its
+// chords.
 std::vector<PolygonF64> edge_perp_violations_rings(const std::vector<PolygonF64>& rings, double w, bool merge,
                                                    double walk_step, ProbeWalk walk = ProbeWalk::Local,
                                                    std::vector<StripWidth>* widths = nullptr);
