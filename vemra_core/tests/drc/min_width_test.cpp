@@ -183,30 +183,52 @@ TEST(MinWidth, a_bent_narrow_region_is_measured_by_its_narrowest_strip) {
   }
 }
 
-// The probes near an edge's end corner stand where those near its start
-// corner stand when the edge is walked the other way, so that mirroring a
-// polygon (which reverses its walk) finds the same narrow corners. Here the
-// corner of 85° at (959, 1169) narrows below 100 for 9 DBU along its lower
-// edge: counted from the far corner, no probe fell in that stretch.
-TEST(MinWidth, a_mirrored_polygon_has_the_same_narrow_regions) {
-  const std::vector<Vertex> quad = {{959, 1169}, {1155, 1185}, {1138, 1400}, {960, 1284}};
-  std::vector<Vertex> mirrored;
-  for (const Vertex& v : quad) mirrored.push_back({v.x, -v.y});
-  const std::vector<Violation> drawn = check({poly(quad)}, 100), flipped = check({poly(mirrored)}, 100);
-  ASSERT_EQ(drawn.size(), flipped.size());
-  ASSERT_FALSE(drawn.empty());
-  // The strips are walked from the other end, so their edges differ by a
-  // walk step or so: a finding in one has one meeting its place in the
-  // other, measured within 5 %.
-  for (const Violation& v : drawn) {
-    const AABB a = region_box(v);
-    bool matched = false;
-    for (const Violation& f : flipped) {
-      const AABB m = region_box(f), b{{m.min.x, -m.max.y}, {m.max.x, -m.min.y}};
-      const bool meet = a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
-      matched = matched || (meet && std::fabs(v.actual_dbu() - f.actual_dbu()) <= 0.05 * v.actual_dbu());
+// The probes of an edge walked one way stand where those of the edge walked
+// the other way stand, so that mirroring a layout (which reverses every
+// walk) finds the same narrow regions, measured alike.
+TEST(MinWidth, a_mirrored_layout_has_the_same_narrow_regions) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Vertex>> polygons;
+  };
+  const Case cases[] = {
+      // The 85° corner at (959, 1169) narrows below 100 for 9 DBU along its
+      // lower edge: probes counted towards it from the far corner missed it.
+      {"a corner narrow for a few DBU", {{{959, 1169}, {1155, 1185}, {1138, 1400}, {960, 1284}}}},
+      // A triangle over the end of a 45° bar: the walk towards its acute
+      // corner at (746, 1113) took a ray from the corner itself, which
+      // passes the next edge and met the bar 67 away.
+      {"a walk towards an acute corner",
+       {{{375, 917}, {506, 917}, {727, 1138}, {596, 1138}}, {{649, 1138}, {746, 1113}, {671, 1356}}}},
+  };
+  auto flip = [](const std::vector<Vertex>& ring) {
+    std::vector<Vertex> out;
+    for (const Vertex& v : ring) out.push_back({v.x, -v.y});
+    return out;
+  };
+  for (const Case& c : cases) {
+    std::vector<Shape> drawn_shapes, flipped_shapes;
+    for (const auto& ring : c.polygons) {
+      drawn_shapes.push_back(poly(ring));
+      flipped_shapes.push_back(poly(flip(ring)));
     }
-    EXPECT_TRUE(matched) << v.message() << " at " << a.min.x << "," << a.min.y << " " << a.max.x << "," << a.max.y;
+    const std::vector<Violation> drawn = check(drawn_shapes, 100), flipped = check(flipped_shapes, 100);
+    ASSERT_EQ(drawn.size(), flipped.size()) << c.what;
+    ASSERT_FALSE(drawn.empty()) << c.what;
+    // The strips are walked from the other end, so their edges differ by a
+    // walk step or so: a finding in one has one meeting its place in the
+    // other, measured within 5 %.
+    for (const Violation& v : drawn) {
+      const AABB a = region_box(v);
+      bool matched = false;
+      for (const Violation& f : flipped) {
+        const AABB m = region_box(f), b{{m.min.x, -m.max.y}, {m.max.x, -m.min.y}};
+        const bool meet = a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+        matched = matched || (meet && std::fabs(v.actual_dbu() - f.actual_dbu()) <= 0.05 * v.actual_dbu());
+      }
+      EXPECT_TRUE(matched) << c.what << ": " << v.message() << " at " << a.min.x << "," << a.min.y << " " << a.max.x
+                           << "," << a.max.y;
+    }
   }
 }
 
@@ -468,7 +490,9 @@ TEST(WidthProbes, a_long_slanted_strip_keeps_a_few_vertices_however_long_and_far
     for (const PolygonF64& s : strips) EXPECT_LE(s.vertices().size(), 8u);
     std::vector<PolygonF64> merged = edge_perp_violations_impl(strip, 10.0, true, 1.0);
     ASSERT_EQ(merged.size(), 1u);
-    EXPECT_LE(merged[0].vertices().size(), 8u);
+    // Each strip stops short of the corner it walks towards, as the one
+    // walking away starts short of it: a few vertices where they meet there.
+    EXPECT_LE(merged[0].vertices().size(), 12u);
     // Not quite the whole: the strips stop short of the acute corners.
     BoundsF64 b = float_bounds(merged[0]);
     EXPECT_NEAR(b.x0, of, 1.0);

@@ -339,7 +339,7 @@ class Prober {
     // Each maximal run of narrow positions, counted across the seam of the
     // two progressions, is walked.
     auto run = [&](uint64_t f, uint64_t g) {
-      walk_run(a, u, n, f == 0 ? 0.0 : ts(f - 1), ts(f), ts(g), g + 1 == count ? len : ts(g + 1), out);
+      walk_run(a, u, n, f == 0 ? 0.0 : ts(f - 1), ts(f), ts(g), g + 1 == count ? len : ts(g + 1), len, out);
     };
     if (walk_ == ProbeWalk::EveryPosition || count < kSkipProbesFrom) {
       std::vector<uint8_t> narrow(count);
@@ -463,7 +463,7 @@ class Prober {
 
   // A run of narrow probe positions from hi to in, between lo and out_t
   // that are not narrow (or the edge's ends).
-  void walk_run(Vector2 a, Vector2 u, Vector2 n, double lo, double hi, double in, double out_t,
+  void walk_run(Vector2 a, Vector2 u, Vector2 n, double lo, double hi, double in, double out_t, double len,
                 std::vector<PolygonF64>& out) const {
     while (std::fabs(hi - lo) > kBisectTo) {
       double m = (lo + hi) * 0.5;
@@ -495,7 +495,10 @@ class Prober {
       }
       kept.push_back({t, d});
     };
-    const double limit = end + 0.5 * step_;
+    // Never at the end corner or past it: a ray from there passes the next
+    // edge and meets whatever lies beyond, and only the walk towards that
+    // corner (not the one away from it, the polygon mirrored) would take it.
+    const double limit = std::fmin(end + 0.5 * step_, std::nextafter(len, 0.0));
     // Positions on an exact grid are start + k·step; others are found
     // addition by addition, rounded as the loop below rounds them.
     std::optional<uint64_t> last = exact_walk_end(start, limit);
