@@ -172,11 +172,9 @@ TEST(EnclosureCheck, a_round_path_on_either_layer_stops_the_check) {
 TEST(EnclosureCheck, a_clockwise_outer_polygon_over_another_still_encloses) {
   const std::vector<Vertex> ccw = {{200, 100}, {500, 100}, {500, 200}, {200, 200}};
   for (bool clockwise : {false, true}) {
-    std::vector<Vertex> v = ccw;
-    if (clockwise) std::reverse(v.begin(), v.end());
     Cell cell("top");
     cell.add_shape_unchecked({1, 0}, box(0, 0, 300, 300));
-    cell.add_shape_unchecked({1, 0}, poly(v));
+    cell.add_shape_unchecked({1, 0}, test::poly_turned(ccw, clockwise));
     cell.add_shape_unchecked({2, 0}, box(240, 140, 260, 160));
     const DRCRule rule = drc_rule("enc", RuleKind::min_enclosure(10), RuleScope::inter({1, 0}, {2, 0}));
     EXPECT_TRUE(enclosure(cell, {1, 0}, {2, 0}, 10).empty()) << "clockwise " << clockwise;
@@ -187,9 +185,7 @@ TEST(EnclosureCheck, a_clockwise_outer_polygon_over_another_still_encloses) {
     Cell vias("top");
     vias.add_shape_unchecked({1, 0}, box(0, 0, 300, 300));
     vias.add_shape_unchecked({2, 0}, box(280, 140, 320, 160));
-    std::vector<Vertex> via = {{285, 130}, {305, 130}, {305, 170}, {285, 170}};
-    if (clockwise) std::reverse(via.begin(), via.end());
-    vias.add_shape_unchecked({2, 0}, poly(via));
+    vias.add_shape_unchecked({2, 0}, test::poly_turned({{285, 130}, {305, 130}, {305, 170}, {285, 170}}, clockwise));
     EXPECT_EQ(sorted_messages(enclosure(vias, {1, 0}, {2, 0}, 10)),
               (std::vector<std::string>{
                   "inner layer metal2 not enclosed by 10 DBU on outer layer metal1 (residual area 900 DBU²)"}))

@@ -58,11 +58,9 @@ TEST(SpacingCheck, squares_closer_than_the_minimum_give_the_gap_edge) {
 TEST(SpacingCheck, a_clockwise_polygon_over_a_rectangle_is_one_piece_with_it) {
   const std::vector<Vertex> ccw = {{7, 392}, {157, 392}, {157, 417}, {156, 417}, {156, 530}, {7, 530}};
   for (bool clockwise : {false, true}) {
-    std::vector<Vertex> v = ccw;
-    if (clockwise) std::reverse(v.begin(), v.end());
     Cell cell("top");
     cell.add_shape_unchecked({1, 0}, box(4, 278, 121, 560));
-    cell.add_shape_unchecked({1, 0}, poly(v));
+    cell.add_shape_unchecked({1, 0}, test::poly_turned(ccw, clockwise));
     EXPECT_TRUE(intra(cell, 80).empty()) << "clockwise " << clockwise;
     // And a third piece near them is measured against their one hull.
     cell.add_shape_unchecked({1, 0}, box(200, 400, 260, 460));
