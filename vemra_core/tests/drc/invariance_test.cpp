@@ -233,13 +233,10 @@ bool same_measures(const std::vector<double>& a, const std::vector<double>& b) {
 // A few hundred small layouts, each in the eight orientations (moved far
 // from the origin) and with its vertex lists reversed: spacing and enclosure
 // findings are the same, width findings are found at the same places and
-// measured within 5 DBU or 5 %. Four of the 300 layouts still differ in
-// width, each way a region is cut from its neighbours: two frames touching
-// at a narrow junction are one narrow region or two (48 or 96) as the
-// opening's rounding falls; a neck whose midpoint lies on the edge of a
-// found strip is the strip's or its own; a found region that is a ring one
-// way is measured by its band, the other way by its strip; a sliver of a
-// few DBU² is found one way only. The bound keeps them from growing.
+// measured within 5 DBU or 5 %. One of the 300 layouts still differs in
+// width: two frames touching at a narrow junction, whose narrow regions are
+// one (measured 48, its narrower frame) or two (48 and 96) as the opening's
+// rounding falls where they meet. The bound keeps that from growing.
 TEST(Invariance, findings_do_not_depend_on_orientation_moves_or_vertex_order) {
   const Technology tech = invariance_tech();
   const Orientation orientations[] = {Orientation::R0, Orientation::R90,   Orientation::R180,  Orientation::R270,
@@ -273,11 +270,12 @@ TEST(Invariance, findings_do_not_depend_on_orientation_moves_or_vertex_order) {
     }
     if (differs) differing.push_back(why);
   }
-  EXPECT_LE(differing.size(), 4u) << fmt::format("{}", fmt::join(differing, "\n"));
+  EXPECT_LE(differing.size(), 1u) << fmt::format("{}", fmt::join(differing, "\n"));
   // The layouts exercise every rule.
   EXPECT_GT(width, 300u);
   EXPECT_GT(others, 300u);
 }
+
 
 }  // namespace
 }  // namespace vemra

@@ -200,6 +200,15 @@ TEST(MinWidth, a_mirrored_layout_has_the_same_narrow_regions) {
       // passes the next edge and met the bar 67 away.
       {"a walk towards an acute corner",
        {{{375, 917}, {506, 917}, {727, 1138}, {596, 1138}}, {{649, 1138}, {746, 1113}, {671, 1356}}}},
+      // A triangle over the corner of two bars: along its left edge the
+      // width jumps from 14 to 37 where rays pass the bars' corner at
+      // (869, 581), just past where the run's end was bisected. The walk
+      // from the run's start took that stretch, the walk towards it stepped
+      // over it, and the narrow region was one or two.
+      {"a width that jumps at a run's end",
+       {{{401, 503}, {869, 503}, {869, 581}, {401, 581}},
+        {{791, 191}, {869, 191}, {869, 503}, {791, 503}},
+        {{825, 319}, {939, 360}, {833, 613}}}},
   };
   auto flip = [](const std::vector<Vertex>& ring) {
     std::vector<Vertex> out;
@@ -487,12 +496,14 @@ TEST(WidthProbes, a_long_slanted_strip_keeps_a_few_vertices_however_long_and_far
     std::vector<PolygonF64> strips = edge_perp_violations_impl(strip, 10.0, false, 1.0);
     // One along each long edge, one along each short one.
     ASSERT_EQ(strips.size(), 4u);
-    for (const PolygonF64& s : strips) EXPECT_LE(s.vertices().size(), 8u);
+    // The run's two ends, each taken as the bisection found it, and the
+    // ends of the stretch between them.
+    for (const PolygonF64& s : strips) EXPECT_LE(s.vertices().size(), 10u);
     std::vector<PolygonF64> merged = edge_perp_violations_impl(strip, 10.0, true, 1.0);
     ASSERT_EQ(merged.size(), 1u);
     // Each strip stops short of the corner it walks towards, as the one
     // walking away starts short of it: a few vertices where they meet there.
-    EXPECT_LE(merged[0].vertices().size(), 12u);
+    EXPECT_LE(merged[0].vertices().size(), 14u);
     // Not quite the whole: the strips stop short of the acute corners.
     BoundsF64 b = float_bounds(merged[0]);
     EXPECT_NEAR(b.x0, of, 1.0);

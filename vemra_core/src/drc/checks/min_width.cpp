@@ -160,11 +160,14 @@ std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th,
 
 // The shorter side of the outer ring's box; a hole narrows that to the band
 // between the hole's box and the outer box (a frame of 10 wide bars is 10
-// wide, not as wide as its box).
-double measured_width(const Rings& region) {
+// wide, not as wide as its box). A hole of no more than `a_min` is a seam
+// left where the detectors' pieces were united, not a hole of the layer:
+// the walk the other way (the layout mirrored) closes it.
+double measured_width(const Rings& region, double a_min) {
   BoundsF64 o = float_bounds(region.front());
   double m = std::fmin(o.x1 - o.x0, o.y1 - o.y0);
   for (size_t k = 1; k < region.size(); ++k) {
+    if (!(std::fabs(signed_area(region[k].vertices())) > a_min)) continue;
     BoundsF64 h = float_bounds(region[k]);
     m = std::fmin(m, std::fmin(std::fmin(h.x0 - o.x0, o.x1 - h.x1), std::fmin(h.y0 - o.y0, o.y1 - h.y1)));
   }
@@ -309,7 +312,7 @@ class WidthReport {
       for (const StripWidth& s : widths)
         holding.for_each_holding(s.at, kNearFound, [&](uint32_t k) { strip[k] = std::fmin(strip[k], s.width); });
     for (size_t k = 0; k < found.size(); ++k) {
-      const double box = measured_width(found[k]);
+      const double box = measured_width(found[k], th_.a_min);
       add(found[k].front(), strip[k] < box - kSameWidth ? strip[k] : box);
     }
     add_necks(region, holding, bends);

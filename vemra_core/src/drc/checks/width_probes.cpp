@@ -339,7 +339,7 @@ class Prober {
     // Each maximal run of narrow positions, counted across the seam of the
     // two progressions, is walked.
     auto run = [&](uint64_t f, uint64_t g) {
-      walk_run(a, u, n, f == 0 ? 0.0 : ts(f - 1), ts(f), ts(g), g + 1 == count ? len : ts(g + 1), len, out);
+      walk_run(a, u, n, f == 0 ? 0.0 : ts(f - 1), ts(f), ts(g), g + 1 == count ? len : ts(g + 1), out);
     };
     if (walk_ == ProbeWalk::EveryPosition || count < kSkipProbesFrom) {
       std::vector<uint8_t> narrow(count);
@@ -463,7 +463,7 @@ class Prober {
 
   // A run of narrow probe positions from hi to in, between lo and out_t
   // that are not narrow (or the edge's ends).
-  void walk_run(Vector2 a, Vector2 u, Vector2 n, double lo, double hi, double in, double out_t, double len,
+  void walk_run(Vector2 a, Vector2 u, Vector2 n, double lo, double hi, double in, double out_t,
                 std::vector<PolygonF64>& out) const {
     while (std::fabs(hi - lo) > kBisectTo) {
       double m = (lo + hi) * 0.5;
@@ -495,10 +495,13 @@ class Prober {
       }
       kept.push_back({t, d});
     };
-    // Never at the end corner or past it: a ray from there passes the next
-    // edge and meets whatever lies beyond, and only the walk towards that
-    // corner (not the one away from it, the polygon mirrored) would take it.
-    const double limit = std::fmin(end + 0.5 * step_, std::nextafter(len, 0.0));
+    // The walk covers the run from its start to its end and takes both, as
+    // the walk the other way (the polygon mirrored) does: the steps from the
+    // start fall short of the end by up to a step, where the width can jump
+    // (a ray passing a corner), and past it lie the edge's end corner and
+    // what a ray from there meets beyond the next edge. (end < len: the
+    // run's end is a narrow position, and the edge's end is not probed.)
+    const double limit = end;
     // Positions on an exact grid are start + k·step; others are found
     // addition by addition, rounded as the loop below rounds them.
     std::optional<uint64_t> last = exact_walk_end(start, limit);
@@ -574,6 +577,8 @@ class Prober {
         k = !d ? same + 1 : (same > k ? same : k + 1);
       }
     }
+    if ((kept.empty() || kept.back().t < end) && end > start)
+      if (std::optional<double> d = narrow_at(a, u, n, end)) keep(end, *d);
     if (kept.size() < 2) return;
     std::vector<Vector2> points;
     points.reserve(2 * kept.size());

@@ -28,10 +28,13 @@ enum class ProbeWalk : uint8_t { Local, AllCandidates, EveryPosition };
 // walked in reverse). Probe spacing h = min(max(w/4, 2), 16); rays start
 // 1e-4 inside the edge and see edges up to w + 2 away; a position is narrow
 // when its width is below w − 1e-6. The ends of a narrow run are found by
-// bisection to 0.1; the strip's points are `walk_step` apart along the edge,
-// except that points in the middle of a straight stretch (where the width
-// changes linearly along the edge) are not kept: the strip covers the same
-// region. A walk step that is not a positive number is taken as 1.
+// bisection to 0.1; the strip's points are `walk_step` apart along the edge
+// from the run's start, and the last is the run's end, except that points
+// in the middle of a straight stretch (where the width changes linearly
+// along the edge) are not kept: the strip covers the same region. A walk
+// step that is not a positive number is taken as 1. Probes near an edge's
+// end corner stand where those near its start corner stand on the edge
+// walked the other way, so a mirrored polygon is probed at the same places.
 // Along an axis-parallel edge whose candidates are axis-parallel too, a
 // stretch of walk positions of one width is found by doubling steps, then
 // bisection, rather than position by position, with the same strip: such a
