@@ -31,6 +31,13 @@ inline Shape box(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return Rectan
 
 inline Shape poly(std::vector<Vertex> vertices) { return Polygon::make(std::move(vertices)); }
 
+// The polygon with its vertex list reversed when `clockwise`: the same
+// region, the other way round.
+inline Shape poly_turned(std::vector<Vertex> vertices, bool clockwise) {
+  if (clockwise) std::reverse(vertices.begin(), vertices.end());
+  return Polygon::make(std::move(vertices));
+}
+
 inline Shape butt_path(std::vector<Vertex> vertices, int32_t width) {
   return Path::make(std::move(vertices), width, EndStyle::Butt);
 }

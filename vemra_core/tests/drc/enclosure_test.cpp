@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "drc/checks/enclosure.hpp"
 #include "drc/layer_shapes.hpp"
@@ -164,6 +166,33 @@ TEST(EnclosureCheck, a_round_path_on_either_layer_stops_the_check) {
   EXPECT_TRUE(enclosure(lone_vertex, {1, 0}, {3, 0}, 2).empty());
 }
 
+// A metal polygon overlapping a metal square adds its area whichever way
+// round its vertices run: given clockwise it once cancelled the overlap and
+// left a via 40 inside the metal with a residue of 400.
+TEST(EnclosureCheck, a_clockwise_outer_polygon_over_another_still_encloses) {
+  const std::vector<Vertex> ccw = {{200, 100}, {500, 100}, {500, 200}, {200, 200}};
+  for (bool clockwise : {false, true}) {
+    Cell cell("top");
+    cell.add_shape_unchecked({1, 0}, box(0, 0, 300, 300));
+    cell.add_shape_unchecked({1, 0}, test::poly_turned(ccw, clockwise));
+    cell.add_shape_unchecked({2, 0}, box(240, 140, 260, 160));
+    const DRCRule rule = drc_rule("enc", RuleKind::min_enclosure(10), RuleScope::inter({1, 0}, {2, 0}));
+    EXPECT_TRUE(enclosure(cell, {1, 0}, {2, 0}, 10).empty()) << "clockwise " << clockwise;
+    EXPECT_TRUE(check_min_enclosure_whole_layers(cell, test::named_layers_tech(), {1, 0}, {2, 0}, rule, 10).empty())
+        << "clockwise " << clockwise;
+    // The inner layer too: a clockwise via over another is their union, all
+    // of it past the shrunk metal's edge at x = 290 one residue.
+    Cell vias("top");
+    vias.add_shape_unchecked({1, 0}, box(0, 0, 300, 300));
+    vias.add_shape_unchecked({2, 0}, box(280, 140, 320, 160));
+    vias.add_shape_unchecked({2, 0}, test::poly_turned({{285, 130}, {305, 130}, {305, 170}, {285, 170}}, clockwise));
+    EXPECT_EQ(sorted_messages(enclosure(vias, {1, 0}, {2, 0}, 10)),
+              (std::vector<std::string>{
+                  "inner layer metal2 not enclosed by 10 DBU on outer layer metal1 (residual area 900 DBU²)"}))
+        << "clockwise " << clockwise;
+  }
+}
+
 // Each via against the metal near it gives the pieces of the whole-layer
 // difference. Random metal of rectangles, L-polygons and frames with holes;
 // vias of rectangles and small polygons, inside, astride and outside the
@@ -184,9 +213,11 @@ TEST(EnclosureCheck, random_layouts_give_the_pieces_of_the_whole_layer_check) {
                                              {x + 50, y + b + 60}, {x, y + b + 60}}));
           break;
         default:
-          cell.add_shape_unchecked(m1, poly({{x, y}, {x + 300, y}, {x + 300, y + 300}, {x, y + 300}}));
-          cell.add_shape_unchecked(m1, poly({{x + 100, y + 100}, {x + 100, y + 200}, {x + 200, y + 200},
-                                             {x + 200, y + 100}}));  // clockwise: cancels into a hole
+          // A frame of four bars, the left one clockwise: its union has a hole.
+          cell.add_shape_unchecked(m1, box(x, y, x + 300, y + 100));
+          cell.add_shape_unchecked(m1, box(x, y + 200, x + 300, y + 300));
+          cell.add_shape_unchecked(m1, poly({{x, y + 100}, {x, y + 200}, {x + 100, y + 200}, {x + 100, y + 100}}));
+          cell.add_shape_unchecked(m1, box(x + 200, y + 100, x + 300, y + 200));
       }
     }
     for (int i = 0, n = 3 + round % 25; i < n; ++i) {

@@ -52,7 +52,7 @@ std::vector<std::string> region_bits(LayerGeometry& geometry, uint16_t layer) {
   std::vector<std::string> out;
   for (size_t c = 0; c < geometry.groups(layer).lists.count(); ++c) {
     std::string bits;
-    for (const Rings& region : geometry.group_regions(layer, c, LayerGeometry::Winding::AsStored)) {
+    for (const Rings& region : geometry.group_regions(layer, c)) {
       for (const PolygonF64& ring : region) {
         for (const Vector2& v : ring.vertices())
           bits += std::to_string(std::bit_cast<uint64_t>(v.x)) + ',' + std::to_string(std::bit_cast<uint64_t>(v.y)) + ' ';
@@ -109,7 +109,7 @@ TEST(LayerGeometry, groups_united_ahead_match_groups_united_when_asked) {
     // The large layout's unions hold more points than one batch.
     size_t points = 0;
     for (size_t c = 0; c < a.size(); ++c)
-      for (const Rings& region : asked.group_regions(1, c, LayerGeometry::Winding::AsStored))
+      for (const Rings& region : asked.group_regions(1, c))
         for (const PolygonF64& ring : region) points += ring.vertices().size() > 4 ? ring.vertices().size() : 0;
     EXPECT_GT(points, shapes > 1000 ? size_t{1} << 16 : 0);
   }

@@ -322,10 +322,9 @@ TEST(MinWidthShortcuts, random_layouts_give_the_findings_of_the_whole_layer_chec
   EXPECT_GT(findings, layouts);
 }
 
-// One run's checks share the layer's grouping and the unions of its groups.
-// Width takes every piece counter-clockwise while enclosure takes them as
-// stored (a clockwise square over a counter-clockwise one cuts a hole), so a
-// group with a clockwise piece is united both ways; either check, first or
+// One run's checks share the layer's grouping and the unions of its groups,
+// every piece taken counter-clockwise (a clockwise square over a counter-
+// clockwise one adds its area and cuts no hole); either check, first or
 // second, finds what the plain way finds; spacing, in any place among them,
 // finds from the shared group unions what it finds on its own. The grouping,
 // read from the stored shapes, groups the pieces as their own boxes do.

@@ -1,5 +1,6 @@
 #include "drc/checks/min_width.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,6 +152,93 @@ TEST(MinWidth, thin_arm_of_an_l_polygon_is_the_violation) {
   EXPECT_EQ(std::lround(x1), 1000);
   EXPECT_EQ(std::lround(y0), 0);
   EXPECT_EQ(std::lround(y1), 40);
+}
+
+// A region narrow throughout but bent is as wide as the strips it holds,
+// whichever way its vertices run and whether drawn as one polygon or two
+// bars: its box measures the bend (600), not the arms (60 and 80).
+TEST(MinWidth, a_bent_narrow_region_is_measured_by_its_narrowest_strip) {
+  const std::vector<Vertex> l = {{0, 800}, {600, 800}, {600, 860}, {80, 860}, {80, 1400}, {0, 1400}};
+  std::vector<Vertex> reversed(l.rbegin(), l.rend());
+  struct Case {
+    const char* what;
+    std::vector<Shape> shapes;
+  };
+  const Case cases[] = {
+      {"counter-clockwise L", {poly(l)}},
+      {"clockwise L", {poly(reversed)}},
+      {"two bars", {rect(0, 800, 600, 860), rect(0, 800, 80, 1400)}},
+  };
+  for (const Case& c : cases) {
+    Cell cell("top");
+    for (const Shape& s : c.shapes) cell.add_shape_unchecked({1, 0}, s);
+    for (const auto& found : {check_min_width(cell, {1, 0}, width_rule(100), 100),
+                              check_min_width_whole_layer(cell, {1, 0}, width_rule(100), 100)}) {
+      ASSERT_EQ(found.size(), 1u) << c.what;
+      EXPECT_NEAR(found[0].actual_dbu(), 60.0, 1e-6) << c.what;
+      EXPECT_NEAR(found[0].deficit_dbu(), 40.0, 1e-6) << c.what;
+      EXPECT_EQ(found[0].message(), "measured width: 60 DBU") << c.what;
+      EXPECT_EQ(region_box(found[0]), (AABB{{0, 800}, {600, 1400}})) << c.what;
+    }
+  }
+}
+
+// The probes of an edge walked one way stand where those of the edge walked
+// the other way stand, so that mirroring a layout (which reverses every
+// walk) finds the same narrow regions, measured alike.
+TEST(MinWidth, a_mirrored_layout_has_the_same_narrow_regions) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Vertex>> polygons;
+  };
+  const Case cases[] = {
+      // The 85° corner at (959, 1169) narrows below 100 for 9 DBU along its
+      // lower edge: probes counted towards it from the far corner missed it.
+      {"a corner narrow for a few DBU", {{{959, 1169}, {1155, 1185}, {1138, 1400}, {960, 1284}}}},
+      // A triangle over the end of a 45° bar: the walk towards its acute
+      // corner at (746, 1113) took a ray from the corner itself, which
+      // passes the next edge and met the bar 67 away.
+      {"a walk towards an acute corner",
+       {{{375, 917}, {506, 917}, {727, 1138}, {596, 1138}}, {{649, 1138}, {746, 1113}, {671, 1356}}}},
+      // A triangle over the corner of two bars: along its left edge the
+      // width jumps from 14 to 37 where rays pass the bars' corner at
+      // (869, 581), just past where the run's end was bisected. The walk
+      // from the run's start took that stretch, the walk towards it stepped
+      // over it, and the narrow region was one or two.
+      {"a width that jumps at a run's end",
+       {{{401, 503}, {869, 503}, {869, 581}, {401, 581}},
+        {{791, 191}, {869, 191}, {869, 503}, {791, 503}},
+        {{825, 319}, {939, 360}, {833, 613}}}},
+  };
+  auto flip = [](const std::vector<Vertex>& ring) {
+    std::vector<Vertex> out;
+    for (const Vertex& v : ring) out.push_back({v.x, -v.y});
+    return out;
+  };
+  for (const Case& c : cases) {
+    std::vector<Shape> drawn_shapes, flipped_shapes;
+    for (const auto& ring : c.polygons) {
+      drawn_shapes.push_back(poly(ring));
+      flipped_shapes.push_back(poly(flip(ring)));
+    }
+    const std::vector<Violation> drawn = check(drawn_shapes, 100), flipped = check(flipped_shapes, 100);
+    ASSERT_EQ(drawn.size(), flipped.size()) << c.what;
+    ASSERT_FALSE(drawn.empty()) << c.what;
+    // The strips are walked from the other end, so their edges differ by a
+    // walk step or so: a finding in one has one meeting its place in the
+    // other, measured within 5 %.
+    for (const Violation& v : drawn) {
+      const AABB a = region_box(v);
+      bool matched = false;
+      for (const Violation& f : flipped) {
+        const AABB m = region_box(f), b{{m.min.x, -m.max.y}, {m.max.x, -m.min.y}};
+        const bool meet = a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+        matched = matched || (meet && std::fabs(v.actual_dbu() - f.actual_dbu()) <= 0.05 * v.actual_dbu());
+      }
+      EXPECT_TRUE(matched) << c.what << ": " << v.message() << " at " << a.min.x << "," << a.min.y << " " << a.max.x
+                           << "," << a.max.y;
+    }
+  }
 }
 
 // The shapes of a layer are measured as the region they form together, holes
@@ -408,10 +496,14 @@ TEST(WidthProbes, a_long_slanted_strip_keeps_a_few_vertices_however_long_and_far
     std::vector<PolygonF64> strips = edge_perp_violations_impl(strip, 10.0, false, 1.0);
     // One along each long edge, one along each short one.
     ASSERT_EQ(strips.size(), 4u);
-    for (const PolygonF64& s : strips) EXPECT_LE(s.vertices().size(), 8u);
+    // The run's two ends, each taken as the bisection found it, and the
+    // ends of the stretch between them.
+    for (const PolygonF64& s : strips) EXPECT_LE(s.vertices().size(), 10u);
     std::vector<PolygonF64> merged = edge_perp_violations_impl(strip, 10.0, true, 1.0);
     ASSERT_EQ(merged.size(), 1u);
-    EXPECT_LE(merged[0].vertices().size(), 8u);
+    // Each strip stops short of the corner it walks towards, as the one
+    // walking away starts short of it: a few vertices where they meet there.
+    EXPECT_LE(merged[0].vertices().size(), 14u);
     // Not quite the whole: the strips stop short of the acute corners.
     BoundsF64 b = float_bounds(merged[0]);
     EXPECT_NEAR(b.x0, of, 1.0);
@@ -421,7 +513,8 @@ TEST(WidthProbes, a_long_slanted_strip_keeps_a_few_vertices_however_long_and_far
 
     std::vector<Violation> found = check({poly({{o, o}, {o + 4, o}, {o + l + 4, o + l}, {o + l, o + l}})}, 10);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_DOUBLE_EQ(found[0].actual_dbu(), lf);
+    // Measured across the wire, as its probes found it, not by its box.
+    EXPECT_NEAR(found[0].actual_dbu(), 2.0 * std::sqrt(2.0), 1e-4);
     EXPECT_LE(found[0].location().geometry.as_region()->vertices().size(), 8u);
   }
 }
@@ -478,9 +571,10 @@ TEST(WidthProbes, a_long_slanted_run_from_a_far_corner_keeps_a_few_vertices) {
     for (const PolygonF64& s : strips) EXPECT_LE(s.vertices().size(), 12u);
     std::vector<Violation> found =
         check({poly({{0, 0}, {l, l}, {l, l + 1000}, {l - 40, l + 1000}, {l - 40, l + 17}, {0, 57}})}, 50);
-    // Narrow everywhere: the whole wire, once.
+    // Narrow everywhere: the whole wire, once, measured by its narrowest
+    // strip (the leg), not by the box of the bend.
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_DOUBLE_EQ(found[0].actual_dbu(), lf);
+    EXPECT_NEAR(found[0].actual_dbu(), 40.0, 1e-4);
     EXPECT_NEAR(area(*found[0].location().geometry.as_region()), area(wire), 1.0);
   }
 }

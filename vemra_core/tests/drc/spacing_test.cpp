@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -49,6 +50,24 @@ TEST(SpacingCheck, squares_closer_than_the_minimum_give_the_gap_edge) {
   EXPECT_EQ(edge->start.y, edge->end.y);
   EXPECT_EQ(std::abs(edge->end.x - edge->start.x), 5);
   EXPECT_EQ(std::min(edge->start.x, edge->end.x), 10);
+}
+
+// Two overlapping pieces of one layer are one piece whichever way round the
+// vertices of either run: given clockwise, the polygon once cancelled the
+// overlap into a hole and the two were reported 0 apart.
+TEST(SpacingCheck, a_clockwise_polygon_over_a_rectangle_is_one_piece_with_it) {
+  const std::vector<Vertex> ccw = {{7, 392}, {157, 392}, {157, 417}, {156, 417}, {156, 530}, {7, 530}};
+  for (bool clockwise : {false, true}) {
+    Cell cell("top");
+    cell.add_shape_unchecked({1, 0}, box(4, 278, 121, 560));
+    cell.add_shape_unchecked({1, 0}, test::poly_turned(ccw, clockwise));
+    EXPECT_TRUE(intra(cell, 80).empty()) << "clockwise " << clockwise;
+    // And a third piece near them is measured against their one hull.
+    cell.add_shape_unchecked({1, 0}, box(200, 400, 260, 460));
+    EXPECT_EQ(sorted_messages(intra(cell, 80)),
+              (std::vector<std::string>{"spacing 43.00 DBU on layer metal1 (min 80)"}))
+        << "clockwise " << clockwise;
+  }
 }
 
 struct IntraCase {

@@ -131,9 +131,14 @@ std::vector<PolygonF64> residue_near(const std::vector<Region>& inner, const std
 // of other shapes (`sources` gives each polygon's shape: the segments of a
 // path are not each other's outer layer) that come near enough to shape its
 // shrunk neighbourhood.
-std::vector<PolygonF64> residue_against_others(const std::vector<PolygonF64>& shapes,
+std::vector<PolygonF64> residue_against_others(const std::vector<PolygonF64>& gathered,
                                                const std::vector<const Shape*>& sources, double e) {
-  if (auto error = validate_f64(shapes)) panic_with(*error);
+  if (auto error = validate_f64(gathered)) panic_with(*error);
+  // Counter-clockwise, as the layers' unions take them: a clockwise neighbour
+  // must add its area, not cancel another's.
+  std::vector<PolygonF64> shapes;
+  shapes.reserve(gathered.size());
+  for (const PolygonF64& p : gathered) shapes.push_back(PolygonF64::make(p.to_ccw()));
   std::vector<AABB> boxes;
   std::vector<uint32_t> members;
   for (size_t i = 0; i < shapes.size(); ++i) {

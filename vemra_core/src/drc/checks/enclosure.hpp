@@ -15,7 +15,8 @@
 namespace vemra {
 
 // Both layers are united (each validated first, outer before inner; a
-// polygon of fewer than 3 vertices or a non-finite coordinate stops), the
+// polygon of fewer than 3 vertices or a non-finite coordinate stops; every
+// piece taken counter-clockwise, so that vertex order changes nothing), the
 // outer region is shrunk by e together with its holes (a hole grows as the
 // region shrinks), and every piece of the inner union outside the shrunk
 // region is one Region violation: actual its own ring's area (DBU², a hole

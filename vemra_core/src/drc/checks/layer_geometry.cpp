@@ -80,7 +80,11 @@ LayerGeometry::Layer& LayerGeometry::validated(uint16_t layer_number) {
 
 const std::vector<PolygonF64>& LayerGeometry::united(uint16_t layer_number) {
   Layer& l = validated(layer_number);
-  if (!l.united) l.united = run_f64(contours_f64(*l.polygons), {}, BooleanRule::SubjectUnion);
+  if (!l.united) {
+    std::vector<ContourF64> contours = contours_f64(*l.polygons);
+    for (ContourF64& contour : contours) make_counter_clockwise(contour);
+    l.united = run_f64(std::move(contours), {}, BooleanRule::SubjectUnion);
+  }
   return *l.united;
 }
 
@@ -236,42 +240,22 @@ const LayerGroups& LayerGeometry::groups(uint16_t layer_number) {
   return *l.groups;
 }
 
-const std::vector<Rings>& LayerGeometry::group_regions(uint16_t layer_number, size_t group, Winding winding) {
+const std::vector<Rings>& LayerGeometry::group_regions(uint16_t layer_number, size_t group) {
   const LayerGroups& g = groups(layer_number);
   Layer& l = layers_[layer_number];
+  if (l.group_regions.empty()) l.group_regions.resize(g.lists.count());
+  std::optional<std::vector<Rings>>& cached = l.group_regions[group];
+  if (cached) return *cached;
   const uint32_t* members = g.lists.first(group);
   const size_t count = g.lists.size(group);
   std::vector<ContourF64> contours;
-  auto make_contours = [&] {
-    if (!contours.empty()) return;
-    contours.reserve(count);
-    for (size_t m = 0; m < count; ++m) contours.push_back(g.contour(members[m]));
-  };
-  // Taken counter-clockwise, a group without a clockwise piece is the group
-  // as stored: one union serves both.
-  bool turned = false;
-  if (winding == Winding::CounterClockwise) {
-    if (l.clockwise.empty()) l.clockwise.resize(g.lists.count(), kUnknown);
-    if (l.clockwise[group] == kUnknown) {
-      make_contours();
-      bool any = false;
-      for (size_t m = 0; m < count && !any; ++m) any = !(signed_area(contours[m]) > 0.0);
-      l.clockwise[group] = any ? kYes : kNo;
-    }
-    turned = l.clockwise[group] == kYes;
-  }
-  std::vector<std::optional<std::vector<Rings>>>& caches = turned ? l.ccw_group_regions : l.group_regions;
-  if (caches.empty()) caches.resize(g.lists.count());
-  std::optional<std::vector<Rings>>& cached = caches[group];
-  if (cached) return *cached;
-  make_contours();
+  contours.reserve(count);
+  for (size_t m = 0; m < count; ++m) contours.push_back(g.contour(members[m]));
+  for (ContourF64& contour : contours) make_counter_clockwise(contour);
   if (count == 1 && axis_rectangle(contours[0])) {
-    make_counter_clockwise(contours[0]);
     cached = std::vector<Rings>{{PolygonF64::make(std::move(contours[0]))}};
     return *cached;
   }
-  if (turned)
-    for (ContourF64& contour : contours) make_counter_clockwise(contour);
   cached = regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion));
   return *cached;
 }
@@ -323,6 +307,7 @@ void LayerGeometry::unite_groups_ahead(uint16_t layer_number) {
     for (size_t m = 0; m < count; ++m) contours.push_back(g.contour(members[m]));
     // Taken as it is, as group_regions takes it.
     if (count == 1 && axis_rectangle(contours[0])) continue;
+    for (ContourF64& contour : contours) make_counter_clockwise(contour);
     for (const PolygonF64& ring : run_f64(std::move(contours), {}, BooleanRule::SubjectUnion)) {
       points.insert(points.end(), ring.vertices().begin(), ring.vertices().end());
       ring_end.push_back(points.size());
@@ -355,7 +340,7 @@ const std::vector<LayerGeometry::Region>& LayerGeometry::regions(uint16_t layer_
       out.push_back({g.box[k], g.rectangle(k), nullptr});
       continue;
     }
-    for (const Rings& region : group_regions(layer_number, c, Winding::AsStored))
+    for (const Rings& region : group_regions(layer_number, c))
       out.push_back({region.front().aabb(), nullptr, &region});
   }
   l.regions = std::move(out);
@@ -368,7 +353,7 @@ const std::vector<const PolygonF64*>& LayerGeometry::spacing_piece_refs(uint16_t
     unite_groups_ahead(layer_number);
     SpacingPieces refs = vemra::spacing_piece_refs(*l.polygons, groups(layer_number).lists,
                                                    [&](size_t group) -> const std::vector<Rings>& {
-                                                     return group_regions(layer_number, group, Winding::AsStored);
+                                                     return group_regions(layer_number, group);
                                                    });
     // Moving a deque leaves its elements in place.
     l.made_pieces = std::move(refs.made);

@@ -101,22 +101,21 @@ class LayerGeometry {
   // gathering them.
   bool empty(uint16_t layer_number);
   // Those polygons validated (a polygon of fewer than 3 vertices or with a
-  // non-finite coordinate stops, indexed in the gathered list) and united
-  // as stored: outer rings counter-clockwise, each followed by its holes
-  // (clockwise).
+  // non-finite coordinate stops, indexed in the gathered list) and united,
+  // each taken counter-clockwise so that every piece adds its area whatever
+  // the order of its vertices: outer rings counter-clockwise, each followed
+  // by its holes (clockwise).
   const std::vector<PolygonF64>& united(uint16_t layer_number);
   // The pieces grouped, checked as united checks them (the same stops)
   // without making them.
   const LayerGroups& groups(uint16_t layer_number);
-  // How the pieces of a group enter its union (non-zero winding): as
-  // stored, where a clockwise piece over a counter-clockwise one cancels
-  // it, or each counter-clockwise, where every piece adds its area.
-  enum class Winding { AsStored, CounterClockwise };
-  // The region of one group of `groups`, united on first request: each
-  // region an outer ring counter-clockwise followed by its holes
-  // (clockwise), in the overlay's order. A group that is one axis-parallel
-  // rectangle is taken as it is.
-  const std::vector<Rings>& group_regions(uint16_t layer_number, size_t group, Winding winding);
+  // The region of one group of `groups`, united on first request with
+  // each piece taken counter-clockwise (a clockwise piece over another adds
+  // its area rather than cancelling it: a file's vertex order means
+  // nothing): each region an outer ring counter-clockwise followed by its
+  // holes (clockwise), in the overlay's order. A group that is one
+  // axis-parallel rectangle is taken as it is.
+  const std::vector<Rings>& group_regions(uint16_t layer_number, size_t group);
   // One region of the layer: a lone rectangle with area, read where it is
   // stored and made into rings only when asked, or rings of a group's union.
   struct Region {
@@ -129,11 +128,11 @@ class LayerGeometry {
     Rings made() const;
   };
   // The same region as united, found group by group: the regions of every
-  // group as stored, groups in order. Rings point into the group regions.
+  // group, groups in order. Rings point into the group regions.
   const std::vector<Region>& regions(uint16_t layer_number);
   // spacing_piece_refs of the validated polygons in the groups of `groups`
   // (the same stops as united), each group not all rectangles taken from its
-  // group_regions as stored: united once for every check that asks. The
+  // group_regions: united once for every check that asks. The
   // pieces point into this object's lists.
   const std::vector<const PolygonF64*>& spacing_piece_refs(uint16_t layer_number);
 
@@ -147,17 +146,12 @@ class LayerGeometry {
     std::deque<PolygonF64> made_pieces;  // the hulls piece_refs points to
     std::optional<LayerGroups> groups;
     std::vector<std::optional<std::vector<Rings>>> group_regions;
-    // Only for groups with a clockwise piece, taken counter-clockwise.
-    std::vector<std::optional<std::vector<Rings>>> ccw_group_regions;
-    // Per group, once asked: whether it has a clockwise piece.
-    std::vector<int8_t> clockwise;
     std::optional<std::vector<Region>> regions;
   };
   Layer& validated(uint16_t layer_number);
   // Unites every group not all axis-parallel rectangles whose region is not
-  // yet known, as group_regions does as stored.
+  // yet known, as group_regions does.
   void unite_groups_ahead(uint16_t layer_number);
-  static constexpr int8_t kUnknown = -1, kNo = 0, kYes = 1;
 
   const Cell& cell_;
   std::unordered_map<uint16_t, Layer> layers_;

@@ -139,7 +139,10 @@ std::vector<PolygonF64> kept_and_united(std::vector<PolygonF64> raw, double a_mi
 // wide is passed when the probes find nothing (the opening then removes
 // only the overlay's rounding, slivers that its clean-up and area bound
 // drop), and a big one is opened tile by tile.
-std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th, bool shortcuts) {
+// With `widths`, the widths of the strips that the probes found are
+// appended to it.
+std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th, bool shortcuts,
+                                  std::vector<StripWidth>* widths = nullptr) {
   if (std::optional<double> side = rectangle_width(rings)) {
     // Both detectors find an axis-parallel rectangle whole when it is
     // narrower than w and nothing of it otherwise.
@@ -148,7 +151,7 @@ std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th,
   }
   if (shortcuts && covered_by_wide_rectangles(rings, th.wf) && probes_find_no_strip(rings, th.wf)) return {};
   std::vector<PolygonF64> raw = opening_of(rings, th, !shortcuts);
-  append(raw, edge_perp_violations_rings(rings, th.wf, true, 1.0));
+  append(raw, edge_perp_violations_rings(rings, th.wf, true, 1.0, ProbeWalk::Local, widths));
   std::vector<Rings> out;
   for (Rings& region : regions_of(kept_and_united(std::move(raw), th.a_min)))
     if (net_area(region) > th.a_min) out.push_back(std::move(region));
@@ -157,11 +160,14 @@ std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th,
 
 // The shorter side of the outer ring's box; a hole narrows that to the band
 // between the hole's box and the outer box (a frame of 10 wide bars is 10
-// wide, not as wide as its box).
-double measured_width(const Rings& region) {
+// wide, not as wide as its box). A hole of no more than `a_min` is a seam
+// left where the detectors' pieces were united, not a hole of the layer:
+// the walk the other way (the layout mirrored) closes it.
+double measured_width(const Rings& region, double a_min) {
   BoundsF64 o = float_bounds(region.front());
   double m = std::fmin(o.x1 - o.x0, o.y1 - o.y0);
   for (size_t k = 1; k < region.size(); ++k) {
+    if (!(std::fabs(signed_area(region[k].vertices())) > a_min)) continue;
     BoundsF64 h = float_bounds(region[k]);
     m = std::fmin(m, std::fmin(std::fmin(h.x0 - o.x0, o.x1 - h.x1), std::fmin(h.y0 - o.y0, o.y1 - h.y1)));
   }
@@ -249,6 +255,38 @@ bool butt_path(const Shape& s) {
   return path && path->end_style() == EndStyle::Butt;
 }
 
+// The narrow regions found in a region, for point tests: a region is
+// prepared when a point first falls in its box, since a big one is asked
+// many times and most regions never.
+class FoundRegions {
+ public:
+  explicit FoundRegions(const std::vector<Rings>& found) : found_(found), prepared_(found.size()) {
+    std::vector<AABB> boxes;
+    std::vector<uint32_t> members;
+    for (const Rings& f : found) {
+      members.push_back(static_cast<uint32_t>(boxes.size()));
+      boxes.push_back(f.front().aabb());
+    }
+    tree_.emplace(boxes, members);
+  }
+
+  // Calls hit(k) for each found region k that holds p (holes and all), or
+  // lies within `near` of it, in no fixed order.
+  template <class Hit>
+  void for_each_holding(const Vector2& p, double near, Hit&& hit) {
+    const AABB probe = covering_box(p.x - near, p.y - near, p.x + near, p.y + near);
+    tree_->for_each_touching(probe, [&](uint32_t k) {
+      if (!prepared_[k]) prepared_[k].emplace(found_[k]);
+      if (prepared_[k]->contains(p.x, p.y, near)) hit(k);
+    });
+  }
+
+ private:
+  const std::vector<Rings>& found_;
+  std::vector<std::optional<PreparedRings>> prepared_;
+  std::optional<BoxTree> tree_;
+};
+
 class WidthReport {
  public:
   WidthReport(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w)
@@ -261,10 +299,23 @@ class WidthReport {
                                   measured, w_, th_.wf - measured));
   }
 
+  // Each narrow region measured by its box (measured_width), or by the
+  // narrowest strip of the probes that it holds where that is narrower by
+  // more than kSameWidth: the box of a bent strip spans its bend, not its
+  // width.
   void check_region(const Rings& region, bool shortcuts, ButtBends* bends = nullptr) {
-    std::vector<Rings> found = narrow_regions(region, th_, shortcuts);
-    for (const Rings& narrow : found) add(narrow.front(), measured_width(narrow));
-    add_necks(region, found, bends);
+    std::vector<StripWidth> widths;
+    std::vector<Rings> found = narrow_regions(region, th_, shortcuts, &widths);
+    std::vector<double> strip(found.size(), std::numeric_limits<double>::infinity());
+    FoundRegions holding(found);
+    if (!found.empty())
+      for (const StripWidth& s : widths)
+        holding.for_each_holding(s.at, kNearFound, [&](uint32_t k) { strip[k] = std::fmin(strip[k], s.width); });
+    for (size_t k = 0; k < found.size(); ++k) {
+      const double box = measured_width(found[k], th_.a_min);
+      add(found[k].front(), strip[k] < box - kSameWidth ? strip[k] : box);
+    }
+    add_necks(region, holding, bends);
   }
 
   std::vector<Violation> take() { return std::move(out_); }
@@ -276,24 +327,9 @@ class WidthReport {
   // reported as the part of the region within the square of side d centred
   // on that midpoint, measured d, however small its area: a 1 DBU neck
   // matters.
-  void add_necks(const Rings& region, const std::vector<Rings>& found, ButtBends* bends) {
+  void add_necks(const Rings& region, FoundRegions& found, ButtBends* bends) {
     std::vector<WidthNeck> necks = width_necks(region, th_.wf);
     if (necks.empty()) return;
-    std::vector<AABB> boxes;
-    std::vector<uint32_t> members;
-    for (const Rings& f : found) {
-      members.push_back(static_cast<uint32_t>(boxes.size()));
-      boxes.push_back(f.front().aabb());
-    }
-    BoxTree found_tree(boxes, members);
-    // A found region is prepared for point tests when a midpoint first
-    // falls in its box: a big one has many necks along it, and most
-    // regions none.
-    std::vector<std::optional<PreparedRings>> prepared(found.size());
-    auto in_found = [&](uint32_t k, const Vector2& p) {
-      if (!prepared[k]) prepared[k].emplace(found[k]);
-      return prepared[k]->contains(p.x, p.y, kNearFound);
-    };
     // The squares of the necks kept so far, by the cell of side w that holds
     // their centre: a square is narrower than w, so a point in it lies in
     // its centre's cell or a neighbouring one.
@@ -305,11 +341,8 @@ class WidthReport {
     for (const WidthNeck& n : necks) {
       if (bends && bends->across(n)) continue;
       const Vector2 mid{(n.a.x + n.b.x) * 0.5, (n.a.y + n.b.y) * 0.5};
-      const AABB probe = covering_box(mid.x - kNearFound, mid.y - kNearFound, mid.x + kNearFound, mid.y + kNearFound);
       bool known = false;
-      found_tree.for_each_touching(probe, [&](uint32_t k) {
-        known = known || in_found(k, mid);
-      });
+      found.for_each_holding(mid, kNearFound, [&](uint32_t) { known = true; });
       const double cx = mid.x / th_.wf, cy = mid.y / th_.wf;
       for (int dx = -1; dx <= 1 && !known; ++dx)
         for (int dy = -1; dy <= 1 && !known; ++dy) {
@@ -340,6 +373,10 @@ class WidthReport {
   // How far from a found region a midpoint may lie and still be in it: the
   // overlay moves contours by a few 1/65536 DBU.
   static constexpr double kNearFound = 1e-3;
+  // A straight strip's box and its probes give its width two ways, which
+  // differ by the overlay's rounding and the probes' bisection: within this
+  // (DBU) the box stands, so that the rounding cannot pick between them.
+  static constexpr double kSameWidth = 0.5;
 
   LayerId layer_;
   SharedCommon common_;
@@ -493,7 +530,7 @@ std::vector<Violation> check_min_width(LayerGeometry& geometry, LayerId layer, c
         pairs.emplace_back(k, next);
     }
     ButtBends bends(std::move(pairs), [&groups](uint32_t k) { return groups.piece(k); });
-    for (const Rings& region : geometry.group_regions(layer.layer, g, LayerGeometry::Winding::CounterClockwise))
+    for (const Rings& region : geometry.group_regions(layer.layer, g))
       if (has_area(region.front())) report.check_region(oriented(region), true, &bends);
   }
   return report.take();

@@ -11,8 +11,9 @@
 
 namespace vemra {
 
-// One polygon per connected piece of the union (non-zero rule) of valid
-// polygons (at least 3 vertices, finite), standing for that piece's convex
+// One polygon per connected piece of the union of valid polygons (at least
+// 3 vertices, finite; each taken counter-clockwise, so that none cancels
+// another where they overlap), standing for that piece's convex
 // hull; pieces that meet only at a point are two pieces, holes are left out
 // (islands inside holes are pieces of their own). A piece made only of
 // axis-parallel rectangles comes as the hull of their corners

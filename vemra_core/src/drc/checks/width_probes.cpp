@@ -319,21 +319,20 @@ class Prober {
     Vector2 n{-u.y, u.x};
 
     // The probe positions: from a every h while the corner's reach lasts,
-    // then towards b likewise; held as two progressions, since a sharp
-    // corner's reach can span an edge billions of DBU long.
+    // then towards b the same positions counted back from b, ascending;
+    // held as two progressions, since a sharp corner's reach can span an
+    // edge billions of DBU long. Counted from each corner alike, so that the
+    // edge walked the other way (the polygon mirrored) is probed at the
+    // same places and a narrow corner is found whichever corner it is.
     const double h = h_;
-    const double first_a = h / 2;
-    double first_b = 0.0;
+    const double first = h / 2;
     uint64_t na = 0, nb = 0;
-    if (reach_a > h / 2) na = positions_up_to(first_a, h, std::fmin(reach_a, len - h / 4));
-    if (reach_b > h / 2) {
-      first_b = std::fmax(len - reach_b, h / 2);
-      nb = positions_up_to(first_b, h, len - h / 4);
-    }
+    if (reach_a > h / 2) na = positions_up_to(first, h, std::fmin(reach_a, len - h / 4));
+    if (reach_b > h / 2) nb = positions_up_to(first, h, std::fmin(reach_b, len - h / 4));
     const uint64_t count = na + nb;
     if (count == 0) return;
     auto ts = [&](uint64_t k) {
-      return k < na ? first_a + static_cast<double>(k) * h : first_b + static_cast<double>(k - na) * h;
+      return k < na ? first + static_cast<double>(k) * h : len - (first + static_cast<double>(count - 1 - k) * h);
     };
 
     find_candidates(a, b, n);
@@ -360,7 +359,8 @@ class Prober {
     // Pattern), so a stretch of them is found by doubling, then bisection,
     // and costs the same however long it is.
     Pattern here, there;
-    std::optional<uint64_t> open;
+    // The first position of the narrow run under way; count for none.
+    uint64_t open = count;
     for (uint64_t k = 0; k < count;) {
       const uint64_t last = k < na ? na - 1 : count - 1;
       pattern(a, u, n, ts(k), here);
@@ -369,14 +369,14 @@ class Prober {
         return there == here;
       };
       const uint64_t same = stretch_end(k, last, alike);
-      if (here.narrow && !open) open = k;
-      if (!here.narrow && open) {
-        run(*open, k - 1);
-        open.reset();
+      if (here.narrow && open == count) open = k;
+      if (!here.narrow && open != count) {
+        run(open, k - 1);
+        open = count;
       }
       k = same + 1;
     }
-    if (open) run(*open, count - 1);
+    if (open != count) run(open, count - 1);
   }
 
   // How many of the positions start, start + step, start + 2·step, ... (each
@@ -495,7 +495,13 @@ class Prober {
       }
       kept.push_back({t, d});
     };
-    const double limit = end + 0.5 * step_;
+    // The walk covers the run from its start to its end and takes both, as
+    // the walk the other way (the polygon mirrored) does: the steps from the
+    // start fall short of the end by up to a step, where the width can jump
+    // (a ray passing a corner), and past it lie the edge's end corner and
+    // what a ray from there meets beyond the next edge. (end < len: the
+    // run's end is a narrow position, and the edge's end is not probed.)
+    const double limit = end;
     // Positions on an exact grid are start + k·step; others are found
     // addition by addition, rounded as the loop below rounds them.
     std::optional<uint64_t> last = exact_walk_end(start, limit);
@@ -571,6 +577,8 @@ class Prober {
         k = !d ? same + 1 : (same > k ? same : k + 1);
       }
     }
+    if ((kept.empty() || kept.back().t < end) && end > start)
+      if (std::optional<double> d = narrow_at(a, u, n, end)) keep(end, *d);
     if (kept.size() < 2) return;
     std::vector<Vector2> points;
     points.reserve(2 * kept.size());
@@ -676,6 +684,21 @@ std::vector<PolygonF64> without_small(std::vector<PolygonF64> strips) {
   return out;
 }
 
+// A strip lists its near points along the edge, then the matching far
+// points in reverse: the k-th near point faces the k-th from the end.
+void append_width(const PolygonF64& strip, std::vector<StripWidth>& out) {
+  const std::vector<Vector2>& v = strip.vertices();
+  const size_t n = v.size();
+  double widest = 0.0;
+  for (size_t k = 0; k < n / 2; ++k) widest = std::fmax(widest, std::hypot(v[n - 1 - k].x - v[k].x, v[n - 1 - k].y - v[k].y));
+  // On the overlay's grid of 1/65536 DBU, as the regions' boxes are: the
+  // same strip walked from another start differs in its last bits.
+  widest = std::round(widest * 65536.0) / 65536.0;
+  if (!(widest > 0.0)) return;
+  for (size_t k = 0; k < n / 2; ++k)
+    out.push_back({{(v[k].x + v[n - 1 - k].x) * 0.5, (v[k].y + v[n - 1 - k].y) * 0.5}, widest});
+}
+
 // The outer ring counter-clockwise, the holes clockwise.
 ProbeInput probe_input(const std::vector<PolygonF64>& rings, std::vector<PolygonF64>* oriented) {
   ProbeInput input;
@@ -736,12 +759,15 @@ bool probes_find_no_strip(const std::vector<PolygonF64>& rings, double w) {
 }
 
 std::vector<PolygonF64> edge_perp_violations_rings(const std::vector<PolygonF64>& rings, double w, bool merge,
-                                                   double walk_step, ProbeWalk walk) {
+                                                   double walk_step, ProbeWalk walk, std::vector<StripWidth>* widths) {
   if (rings.empty()) return {};
   std::vector<PolygonF64> oriented;
   ProbeInput input = probe_input(rings, &oriented);
   std::vector<PolygonF64> strips = Prober(input, w, walk_step, walk).strips();
   if (strips.empty()) return {};
+  if (widths)
+    for (const PolygonF64& strip : strips)
+      if (area_of(strip) > kMinStripArea) append_width(strip, *widths);
   if (!merge) return without_small(std::move(strips));
   PreparedRings prepared(oriented);
   return merged(

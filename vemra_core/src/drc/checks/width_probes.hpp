@@ -28,10 +28,13 @@ enum class ProbeWalk : uint8_t { Local, AllCandidates, EveryPosition };
 // walked in reverse). Probe spacing h = min(max(w/4, 2), 16); rays start
 // 1e-4 inside the edge and see edges up to w + 2 away; a position is narrow
 // when its width is below w − 1e-6. The ends of a narrow run are found by
-// bisection to 0.1; the strip's points are `walk_step` apart along the edge,
-// except that points in the middle of a straight stretch (where the width
-// changes linearly along the edge) are not kept: the strip covers the same
-// region. A walk step that is not a positive number is taken as 1.
+// bisection to 0.1; the strip's points are `walk_step` apart along the edge
+// from the run's start, and the last is the run's end, except that points
+// in the middle of a straight stretch (where the width changes linearly
+// along the edge) are not kept: the strip covers the same region. A walk
+// step that is not a positive number is taken as 1. Probes near an edge's
+// end corner stand where those near its start corner stand on the edge
+// walked the other way, so a mirrored polygon is probed at the same places.
 // Along an axis-parallel edge whose candidates are axis-parallel too, a
 // stretch of walk positions of one width is found by doubling steps, then
 // bisection, rather than position by position, with the same strip: such a
@@ -58,13 +61,25 @@ enum class ProbeWalk : uint8_t { Local, AllCandidates, EveryPosition };
 std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, double w, bool merge, double walk_step,
                                                   ProbeWalk walk = ProbeWalk::Local);
 
+// How wide the probes found one strip: its widest probe (to 1/65536 DBU),
+// given once for the middle of each of its chords (the places where the
+// strip holds a probe, inside it). A bent narrow region is as wide as the
+// strips it holds, not as its box.
+struct StripWidth {
+  Vector2 at;
+  double width = 0.0;
+};
+
 // The same over a region with holes: `rings` is the outer ring followed by
 // its holes (any orientation; the outer is taken counter-clockwise and the
 // holes clockwise, so the region lies left of every edge). Hole edges carry
 // probes and stop rays like any other, and the inside test and the clipping
-// of merged pieces see the holes.
+// of merged pieces see the holes. With `widths`, the width of each strip of
+// area > 1 found before any merging is appended to it, at each of its
+// chords.
 std::vector<PolygonF64> edge_perp_violations_rings(const std::vector<PolygonF64>& rings, double w, bool merge,
-                                                   double walk_step, ProbeWalk walk = ProbeWalk::Local);
+                                                   double walk_step, ProbeWalk walk = ProbeWalk::Local,
+                                                   std::vector<StripWidth>* widths = nullptr);
 
 // The value that k additions of step to start reach in double arithmetic,
 // each rounded to nearest, found without making them all: where the
