@@ -30,6 +30,14 @@ AABB covered_box(const Shape& shape) {
               {std::max(b.min.x, b.max.x), std::max(b.min.y, b.max.y)}};
 }
 
+// How many polygons the checks gather from the shape: one per segment of a
+// path, one for any other shape.
+size_t gathered_count(const Shape& shape) {
+  const Path* path = shape.as_path();
+  if (!path) return 1;
+  return path->vertices().size() < 2 ? 0 : path->vertices().size() - 1;
+}
+
 // `b` grown by `d` on every side, saturated to the 32-bit range; an empty box
 // stays empty.
 AABB grown(const AABB& b, uint32_t d) { return b == kEmptyAABB ? b : b.grown(d, d, d, d); }
@@ -309,6 +317,38 @@ std::vector<Violation> InsertionChecker::check(const Cell& cell, const Technolog
         // reaches depends on all the outer shapes around that group.
         for (uint32_t g : pick_near(inner, merged, t)) pick_near(outer, numbers_[inner].groups[g].box, t);
       }
+    }
+  }
+
+  // The spacing within a layer unites its polygons only when it has two or
+  // more: a self-crossing polygon alone is left as it is, while beside any
+  // other polygon of the layer its loops become partners at distance 0. So
+  // the cell checked here holds at least as many of the layer's polygons as
+  // that test tells apart (two), taking whole groups from elsewhere: a group
+  // that the new shape does not reach is found alike before and after.
+  {
+    std::vector<uint32_t>& mine = picked[n];
+    std::sort(mine.begin(), mine.end());
+    mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+    Number& number = numbers_[n];
+    auto pieces = [&](uint32_t g) {
+      size_t count = 0;
+      for (uint32_t m : number.groups[g].members) {
+        const Member& member = number.members[m];
+        count += gathered_count(cell.layers.at(member.layer).shapes[member.index]);
+      }
+      return count;
+    };
+    size_t have = 0;
+    for (uint32_t g : mine) have += pieces(g);
+    // Merged-away groups never come back: the scan resumes past them.
+    while (number.live_from < number.groups.size() && number.groups[number.live_from].members.empty())
+      ++number.live_from;
+    const size_t picked_count = mine.size();
+    for (uint32_t g = number.live_from; have < 2 && g < number.groups.size(); ++g) {
+      if (number.groups[g].members.empty() || std::binary_search(mine.begin(), mine.begin() + picked_count, g)) continue;
+      have += pieces(g);
+      mine.push_back(g);
     }
   }
 

@@ -84,6 +84,7 @@ class InsertionChecker {
     std::vector<uint32_t> wide;
     std::vector<uint32_t> seen;  // per group: the query that last met it
     uint32_t query = 0;
+    uint32_t live_from = 0;  // the groups before it are all merged away
 
     // Lists group g under the cells of its box that `old_box` did not reach.
     void index(uint32_t g, const AABB& old_box);

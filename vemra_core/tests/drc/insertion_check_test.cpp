@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drc/new_violations.hpp"
+#include "drc/run_drc.hpp"
 #include "support/lcg.hpp"
 #include "support/stops.hpp"
 
@@ -111,6 +112,97 @@ TEST(InsertionChecker, finds_what_the_whole_check_before_and_after_finds_on_rand
   EXPECT_GT(steps_with_warnings, 200u);
   EXPECT_GT(steps_with_many, 50u);
   EXPECT_GT(total_warnings, 400u);
+}
+
+std::vector<std::string> fingerprints(const std::vector<Violation>& vs) {
+  std::vector<std::string> out;
+  for (const Violation& v : vs) out.push_back(violation_fingerprint(v));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// What the whole checks before and after an insertion say it introduces.
+std::vector<std::string> whole_difference(const DrcResult& before, const DrcResult& after) {
+  std::vector<Violation> fresh;
+  for (size_t i : new_violation_indexes(before.violations, after.violations)) fresh.push_back(after.violations[i]);
+  return fingerprints(fresh);
+}
+
+// Shapes on a coarse grid, so that they often share corners and edges or
+// overlap: rectangles, L-shapes, 45° and slanted polygons, paths and
+// self-crossing quadrilaterals on layer 1, given in either vertex order;
+// rectangles on layer 2.
+Insertion touching_insertion(Draws& rng, int32_t grid, int32_t cells) {
+  const int32_t x = grid * rng.coord(static_cast<uint32_t>(cells)), y = grid * rng.coord(static_cast<uint32_t>(cells));
+  const int32_t w = 20 * (1 + rng.coord(6)), h = 20 * (1 + rng.coord(6));
+  const bool reversed = rng.below(2) == 0;
+  auto polygon = [&](std::vector<Vertex> v) {
+    if (reversed) std::reverse(v.begin(), v.end());
+    return Shape(Polygon::make(std::move(v)));
+  };
+  switch (rng.below(12)) {
+    case 0: case 1: case 2: return {kM2, Rectangle::make({x, y}, {x + w, y + h})};
+    case 3: case 4: return {kM1, Rectangle::make({x, y}, {x + w, y + h})};
+    case 5: return {kM1, polygon({{x, y}, {x + w + 40, y}, {x + w + 40, y + 40}, {x + 40, y + 40}, {x + 40, y + h + 40}, {x, y + h + 40}})};
+    case 6: return {kM1, polygon({{x, y}, {x + w, y}, {x + w + h, y + h}, {x + h, y + h}})};
+    case 7: return {kM1, polygon({{x, y}, {x + w, y + 7}, {x + w - 13, y + h}})};
+    case 8:
+      return {kM1, Path::make({{x, y}, {x + w, y}, {x + w, y + h}}, 20 + 10 * rng.coord(3),
+                              rng.below(2) == 0 ? EndStyle::Butt : EndStyle::Square)};
+    case 9: return {kM1, polygon({{x, y}, {x + w, y + h}, {x + w, y}, {x, y + h}})};  // a bow tie
+    default: return {kM1, polygon({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}})};
+  }
+}
+
+TEST(InsertionChecker, warnings_are_what_whole_checks_before_and_after_differ_by_on_touching_shapes) {
+  Technology tech;
+  EXPECT_TRUE(tech.add_rule(rule("w1", RuleKind::min_width(40), RuleScope::intra(kM1))));
+  EXPECT_TRUE(tech.add_rule(rule("s1", RuleKind::min_spacing(30), RuleScope::intra(kM1))));
+  EXPECT_TRUE(tech.add_rule(rule("s12", RuleKind::min_spacing(25), RuleScope::inter(kM1, kM2))));
+  EXPECT_TRUE(tech.add_rule(rule("e12", RuleKind::min_enclosure(10), RuleScope::inter(kM1, kM2))));
+  size_t spacing_zero = 0;
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    Draws rng(seed);
+    // Fine grids put shapes anywhere; coarse ones make them touch.
+    const int32_t grid = std::array<int32_t, 4>{1, 7, 10, 20}[seed % 4];
+    Cell cell("top");
+    InsertionChecker checker;
+    for (int step = 0; step < 25; ++step) {
+      const Insertion ins = touching_insertion(rng, grid, 500 / grid);
+      const DrcResult before = run_drc(cell, tech);
+      const auto warned = fingerprints(checker.insert(cell, tech, ins.layer, ins.shape));
+      const auto expected = whole_difference(before, run_drc(cell, tech));
+      ASSERT_EQ(warned, expected) << "seed " << seed << ", step " << step;
+      for (const std::string& f : expected) spacing_zero += f.starts_with("s1|1:0|-|spacing 0.00") ? 1 : 0;
+    }
+  }
+  // Shapes that touch at a corner or cross themselves meet at distance 0.
+  EXPECT_GT(spacing_zero, 25u);
+}
+
+TEST(InsertionChecker, self_crossing_polygon_alone_on_its_layer_is_measured_once_another_polygon_comes) {
+  Technology tech;
+  EXPECT_TRUE(tech.add_rule(rule("s1", RuleKind::min_spacing(30), RuleScope::intra(kM1))));
+  // Its two loops touch at (10, 290): a pair of the layer's united pieces,
+  // measured as soon as the layer holds a second polygon, wherever that is.
+  const Shape bow_tie = Polygon::make({{0, 300}, {20, 280}, {20, 300}, {0, 280}});
+  for (const bool bow_tie_first : {true, false}) {
+    Cell cell("top");
+    InsertionChecker checker;
+    const Shape far = Rectangle::make({400, 0}, {500, 100});
+    const Shape& first = bow_tie_first ? bow_tie : far;
+    const Shape& second = bow_tie_first ? far : bow_tie;
+    EXPECT_TRUE(checker.insert(cell, tech, kM1, first).empty());
+    const DrcResult before = run_drc(cell, tech);
+    const auto warned = fingerprints(checker.insert(cell, tech, kM1, second));
+    EXPECT_EQ(warned, whole_difference(before, run_drc(cell, tech)));
+    EXPECT_EQ(warned, std::vector<std::string>{"s1|1:0|-|spacing 0.00 DBU on layer L1:0 (min 30)|0.000"});
+    // A third polygon beside the bow tie finds nothing new of it.
+    const DrcResult third_before = run_drc(cell, tech);
+    const auto third = fingerprints(checker.insert(cell, tech, kM1, Rectangle::make({0, 200}, {20, 220})));
+    EXPECT_EQ(third, whole_difference(third_before, run_drc(cell, tech)));
+    EXPECT_TRUE(third.empty()) << bow_tie_first;
+  }
 }
 
 // Everything a later check can see of a cell: per layer its shapes' boxes in
