@@ -4,7 +4,7 @@ import warnings
 import pytest
 
 from _core import (I32_MAX, Cell, CellId, DrcRule, Gap, Instance, LayerId, Library, Orientation, Polygon, Shape,
-                   Technology, Vertex, is_legal_placement, max_legal_translation, rebuild_interaction_cache)
+                   Technology, Vertex, is_legal_placement, max_legal_translation, rebuild_interaction_cache, run_drc)
 
 L1, L2 = LayerId(1), LayerId(2)
 
@@ -254,6 +254,37 @@ def test_place_instance_relative():
 
 
 # ---- library insertion ----
+
+def test_concave_footprint_clear_of_a_merged_halo_is_legal_and_inserted(capfd):
+    # Spacing 15 merges the halos of a triangle and a rectangle on L1 into one
+    # concave region; the L on L2 meets none of it.
+    tech = spacing_tech(15)
+    obstacles = [Shape.polygon([Vertex(141, 102), Vertex(216, 102), Vertex(197, 159)]), Shape.rect(237, 72, 299, 130)]
+    ell = [(0, 0), (37, 0), (37, 5), (5, 5), (5, 23), (0, 23)]
+    fp = Polygon([Vertex(x, y) for x, y in ell])
+    cell = Cell("c")
+    for s in obstacles:
+        cell.add_shape(L1, s)
+    cell.add_shape(L2, Shape.rect(1000, 1000, 1001, 1001))
+    rebuild_interaction_cache(cell, tech)
+    assert is_legal_placement(fp, Vertex(233, 175), cell, L2)
+    # Coming down from (233, 274): legal as far as the travel it is given.
+    assert max_legal_translation(fp, Vertex(233, 274), 0, -1, cell, L2) == 129
+    assert all(is_legal_placement(fp, Vertex(233, 274 - d), cell, L2) for d in range(0, 130))
+    assert not is_legal_placement(fp, Vertex(233, 274 - 131), cell, L2)
+
+    lib = Library.with_technology("lib", tech)
+    cid = lib.create_cell("top")
+    for s in obstacles:
+        assert lib.add_shape_to_cell(cid, L1, s)
+    placed = Shape.polygon([Vertex(x + 233, y + 175) for x, y in ell])
+    assert lib.add_shape_to_cell(cid, L2, placed)
+    assert capfd.readouterr().err == ""
+    # The whole check agrees: no spacing finding (the triangle's slanted edges
+    # break only the implicit angle rule).
+    found = run_drc(lib.get_cell_by_name("top"), tech).violations
+    assert [v.rule_name for v in found if not v.rule_name.startswith("angle")] == []
+
 
 def test_checked_library_insertion_refuses_shapes_in_a_halo(capfd):
     lib = Library.with_technology("lib", spacing_tech(50))
