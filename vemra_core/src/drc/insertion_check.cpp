@@ -227,6 +227,7 @@ void InsertionChecker::insert_both(Cell& cell, const Technology& tech, LayerId f
   // raising the version (the groups learn of it directly), so that taking it
   // back is exact and costs nothing: the checks read shapes, not outlines.
   const bool created = !cell.get_layer(first_layer);
+  const bool first_short = is_short_polygon(first);
   const AABB box_before = [&] {
     Layer& target = cell.layers.edit_or_create(first_layer).layer;
     const AABB box = target.boundary.aabb;
@@ -246,7 +247,9 @@ void InsertionChecker::insert_both(Cell& cell, const Technology& tech, LayerId f
     report(check(cell, tech, second_layer, second));
     // What store() does after appending; a stopped compaction leaves the
     // outline as it was.
-    cell.layers.edit_at(first_layer).boundary.compact();
+    Boundary& outline = cell.layers.edit_at(first_layer).boundary;
+    outline.compact();
+    if (first_short) leave_out_short_polygons(outline);
   } catch (...) {
     take_back();
     throw;
