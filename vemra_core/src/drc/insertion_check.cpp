@@ -219,47 +219,6 @@ void InsertionChecker::commit(Cell& cell, LayerId layer, Shape shape) {
   version_ = cell.version;
 }
 
-void InsertionChecker::insert_both(Cell& cell, const Technology& tech, LayerId first_layer, Shape first,
-                                   LayerId second_layer, Shape second,
-                                   const std::function<void(const std::vector<Violation>&)>& report) {
-  report(check(cell, tech, first_layer, first));
-  // The first shape is appended without uniting its outline, and without
-  // raising the version (the groups learn of it directly), so that taking it
-  // back is exact and costs nothing: the checks read shapes, not outlines.
-  const bool created = !cell.get_layer(first_layer);
-  const bool first_short = is_short_polygon(first);
-  const AABB box_before = [&] {
-    Layer& target = cell.layers.edit_or_create(first_layer).layer;
-    const AABB box = target.boundary.aabb;
-    target.add_shape_unchecked(std::move(first));
-    return box;
-  }();
-  add_member(cell, first_layer);
-  auto take_back = [&] {
-    Layer& target = cell.layers.edit_at(first_layer);
-    target.shapes.pop_back();
-    target.boundary.shapes.pop_back();
-    target.boundary.aabb = box_before;
-    if (created) cell.layers.erase(first_layer);
-    version_ = UINT64_MAX;  // the groups still hold the shape taken back
-  };
-  try {
-    report(check(cell, tech, second_layer, second));
-    // What store() does after appending; a stopped compaction leaves the
-    // outline as it was.
-    Boundary& outline = cell.layers.edit_at(first_layer).boundary;
-    outline.compact();
-    if (first_short) leave_out_short_polygons(outline);
-  } catch (...) {
-    take_back();
-    throw;
-  }
-  ++cell.version;
-  cell.compact_boundaries();
-  version_ = cell.version;
-  commit(cell, second_layer, std::move(second));
-}
-
 std::vector<Violation> InsertionChecker::check(const Cell& cell, const Technology& tech, LayerId layer,
                                                const Shape& shape) {
   if (version_ != cell.version) rebuild(cell);
