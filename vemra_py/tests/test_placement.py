@@ -144,8 +144,8 @@ def test_place_relative_errors_in_step_order_leave_the_cell_unchanged():
         (dict(side="left", gap=None), ValueError,
          "gap=None requires a Technology attached to the cell; pass an explicit gap or attach a tech"),
         (dict(side="left", anchor=Vertex(0, 0), gap=1), TypeError, "anchor must be a Shape, Cell, or Instance"),
-        # The receiver is held exclusively: its borrow conflict is reported, not taken for a wrong type.
-        (dict(side="left", anchor=cell, gap=1), RuntimeError, "Already mutably borrowed"),
+        # The receiver is held exclusively: a borrow that fails moves on to the next kind, and none is left.
+        (dict(side="left", anchor=cell, gap=1), TypeError, "anchor must be a Shape, Cell, or Instance"),
         (dict(side="left", anchor=Instance("i", CellId(0), 0, 0, Orientation.R0), gap=1), ValueError,
          "anchoring to an Instance requires lib= so its master cell can be resolved"),
         (dict(side="left", anchor=Instance("i", CellId(7), 0, 0, Orientation.R0), gap=1, lib=Library("l")),
@@ -159,6 +159,21 @@ def test_place_relative_errors_in_step_order_leave_the_cell_unchanged():
             cell.place_relative(**args)
         assert str(e.value).startswith(text), kwargs
     assert cell.get_layers() == []
+
+
+def test_receiver_as_its_own_anchor_is_no_anchor_kind():
+    c = Cell("c")
+    c.add_shape(L1, Shape.rect(0, 0, 100, 50))
+    lib = Library("l")
+    child = lib.create_cell("child")
+    calls = [lambda: c.place_relative(c, LayerId(1), LayerId(1), (20, 10), "left", "center", 5),
+             lambda: c.place_instance_relative(c, child, "i", "left", lib=lib)]
+    for call in calls:
+        with pytest.raises(TypeError, match="^anchor must be a Shape, Cell, or Instance$"):
+            call()
+    # Nothing added, and the cell is free again.
+    assert len(c.get_shapes_on_layer(L1)) == 1
+    assert c.place_relative(Shape.rect(0, 0, 100, 50), L1, L2, (20, 10), "right", gap=5) is not None
 
 
 def test_default_gap_is_the_largest_spacing_rule_between_the_layers():
