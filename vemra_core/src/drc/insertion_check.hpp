@@ -76,6 +76,7 @@ class InsertionChecker {
     std::vector<uint32_t> seen;  // per group: the query that last met it
     uint32_t query = 0;
     uint32_t live_from = 0;  // the groups before it are all merged away
+    size_t pieces = 0;       // polygons the checks gather from the members
 
     // Lists group g under the cells of its box that `old_box` did not reach.
     void index(uint32_t g, const AABB& old_box);
