@@ -92,7 +92,10 @@ PyObject* cell_add_shape_with_enclosure(PyObject* self, PyObject* const* args, P
     // Built before anything is inserted, so that a box that cannot be grown
     // leaves the cell as it was.
     Shape outer_shape = enclosing_polygon(inner_shape, enclosure);
-    add_shape_pair_inner(c, inner, std::move(inner_shape), outer, std::move(outer_shape));
+    // One insertion after the other: should the first raise, its shape stays
+    // and the second is not made.
+    add_shape_inner(c, inner, std::move(inner_shape), std::nullopt);
+    add_shape_inner(c, outer, std::move(outer_shape), std::nullopt);
     Py_RETURN_NONE;
   });
 }
@@ -197,8 +200,9 @@ PyTypeObject* make_cell() {
                      "Adds a shape.\n\n`layer_id` is a LayerId or a layer name resolved through the bound\n"
                      "technology. With a technology attached and `check` unset or true the method\n"
                      "runs DRC before and after and emits a Python `UserWarning` for each violation\n"
-                     "the new shape introduces, before storing it: a warning turned into an error,\n"
-                     "or a check that cannot complete, raises and leaves the cell unchanged.\n"
+                     "the new shape introduces. The shape stays added when a warning raises (for\n"
+                     "example under `warnings.simplefilter(\"error\")`); a check that cannot\n"
+                     "complete raises and leaves the cell unchanged.\n"
                      "`check=False` serves bulk loading (for example a GDS import), where one\n"
                      "`run_drc` after loading is cheaper than a check per shape."),
               method("min_width", cell_min_width, "($self, layer)",
@@ -226,10 +230,11 @@ PyTypeObject* make_cell() {
                      "rectangle on `outer_layer` expanded by `enclosure` DBU on every side.\n\n"
                      "Places a via together with its enclosing metal in one call. The outer shape\n"
                      "is a four-vertex polygon around the inner shape's box (a path's padded box).\n"
-                     "Each insertion is checked like `add_shape` with `check` unset, and both\n"
-                     "shapes are added or neither: a warning turned into an error, or a check\n"
-                     "that cannot complete, leaves the cell unchanged. A box that would leave the\n"
-                     "32-bit coordinate range raises OverflowError before anything is added."),
+                     "Each insertion is checked like `add_shape` with `check` unset, the inner\n"
+                     "one first: should it raise, the inner shape stays and the outer one is not\n"
+                     "added; should the outer one's warning raise, both stay. A box that would\n"
+                     "leave the 32-bit coordinate range raises OverflowError before anything is\n"
+                     "added."),
               method("get_layers", cell_get_layers, "($self)", nullptr),
               method("get_shapes_on_layer", cell_get_shapes_on_layer, "($self, layer_id)", nullptr),
           },

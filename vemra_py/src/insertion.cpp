@@ -31,24 +31,12 @@ void add_shape_inner(PyCellValue& c, LayerId layer, Shape shape, std::optional<b
     c.checker.insert_unchecked(c.cell, layer, std::move(shape));
     return;
   }
-  // Checked and warned about before it is stored, so that a check that
-  // stops or a warning turned into an error leaves the cell as it was.
-  for (const Violation& v : c.checker.check(c.cell, *c.tech, layer, shape)) {
-    warn_user(violation_warning_text(v));
-  }
+  // Found before the shape is stored, so that a check that stops leaves the
+  // cell as it was; reported once it is stored, so that a warning turned
+  // into an error leaves the shape in the cell, as the script then sees it.
+  const std::vector<Violation> found = c.checker.check(c.cell, *c.tech, layer, shape);
   c.checker.commit(c.cell, layer, std::move(shape));
-}
-
-void add_shape_pair_inner(PyCellValue& c, LayerId first_layer, Shape first, LayerId second_layer, Shape second) {
-  if (!c.auto_check || !c.tech) {
-    c.checker.insert_unchecked(c.cell, first_layer, std::move(first));
-    c.checker.insert_unchecked(c.cell, second_layer, std::move(second));
-    return;
-  }
-  c.checker.insert_both(c.cell, *c.tech, first_layer, std::move(first), second_layer, std::move(second),
-                        [](const std::vector<Violation>& found) {
-                          for (const Violation& v : found) warn_user(violation_warning_text(v));
-                        });
+  for (const Violation& v : found) warn_user(violation_warning_text(v));
 }
 
 Shape enclosing_polygon(const Shape& inner, uint32_t enclosure) {

@@ -13,14 +13,10 @@ namespace vemra::py {
 // `check` (or, when unset, the cell's auto_check) true and a technology bound,
 // every violation that the insertion introduces is reported through
 // `warnings.warn(text, UserWarning, 1)`, so that the warning names the script
-// line that called into the module, before the shape is stored: whatever
-// the check or a warning raises propagates, and the cell is then unchanged.
+// line that called into the module, once the shape is stored: an exception
+// that a warning raises propagates and the shape stays; a check that stops
+// leaves the cell as it was.
 void add_shape_inner(PyCellValue& cell, LayerId layer, Shape shape, std::optional<bool> check);
-
-// Both shapes as two add_shape_inner calls with `check` unset would insert
-// them, warnings included, but both or neither: whatever the checks or a
-// warning raise leaves the cell as it was before the first.
-void add_shape_pair_inner(PyCellValue& cell, LayerId first_layer, Shape first, LayerId second_layer, Shape second);
 
 // The polygon (x0 - e, y0 - e), (x1 + e, y0 - e), (x1 + e, y1 + e),
 // (x0 - e, y1 + e) around the box stored in `inner`, computed in 64 bits.

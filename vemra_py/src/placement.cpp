@@ -191,7 +191,9 @@ Anchor resolve_anchor(PyObject* anchor, const Library* lib, const Cell& cell) {
     }
     return Anchor::from_aabb(box);
   }
-  if (is_instance<PyCellValue>(anchor)) {
+  // A cell held exclusively (the receiver itself, whose placement this is)
+  // cannot be read: a borrow that fails moves on to the next kind.
+  if (is_instance<PyCellValue>(anchor) && as_object<PyCellValue>(anchor)->borrow.load() >= 0) {
     auto* other = as_object<PyCellValue>(anchor);
     SharedBorrow borrow(other);
     return Anchor::from_cell(other->value.cell);

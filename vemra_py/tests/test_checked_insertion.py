@@ -187,7 +187,7 @@ def raise_from_display(*args):
     (lambda mp: (warnings.simplefilter("always"), mp.setattr(warnings, "showwarning", raise_from_display)),
      KeyError, "display failed"),
 ])
-def test_warning_turned_into_an_error_adds_nothing(monkeypatch, stored_first, setup, kind, text):
+def test_warning_turned_into_an_error_keeps_the_shape(monkeypatch, stored_first, setup, kind, text):
     c = width_cell()
     if stored_first:
         c.add_shape(M1, Shape.rect(5000, 0, 5200, 1000))
@@ -196,13 +196,15 @@ def test_warning_turned_into_an_error_adds_nothing(monkeypatch, stored_first, se
         setup(monkeypatch)
         with pytest.raises(kind, match=text):
             c.add_shape(M1, Shape.rect(0, 0, 50, 1000))
-    assert len(c.get_shapes_on_layer(M1)) == before
-    # The cell is not left borrowed, and the refused shape was not remembered.
+    assert len(c.get_shapes_on_layer(M1)) == before + 1
+    assert [v.rule_name for v in run_drc(c, width_tech()).violations] == ["width_m1"]
+    # The cell is not left borrowed, and the stored shape is known to later
+    # checks: an equal finding elsewhere is one more, warned once.
     with warnings.catch_warnings(record=True) as rec:
         warnings.simplefilter("always")
-        c.add_shape(M1, Shape.rect(0, 0, 50, 1000))
+        c.add_shape(M1, Shape.rect(2000, 0, 2050, 1000))
     assert texts(rec) == [WIDTH_WARNING]
-    assert len(c.get_shapes_on_layer(M1)) == before + 1
+    assert len(c.get_shapes_on_layer(M1)) == before + 2
 
 
 @pytest.mark.parametrize("stored_first", [False, True])
@@ -242,7 +244,7 @@ def test_warning_hook_that_touches_the_cell_meets_its_borrow(monkeypatch, touch,
     monkeypatch.setattr(warnings, "warn", lambda *args: touch(c))
     with pytest.raises(RuntimeError, match=f"^{message}$"):
         c.add_shape(M1, Shape.rect(0, 0, 50, 1000))
-    assert c.get_shapes_on_layer(M1) == []
+    assert len(c.get_shapes_on_layer(M1)) == 1
 
 
 def test_enclosure_insertions_are_checked_one_after_the_other():
@@ -261,18 +263,18 @@ def test_enclosure_insertions_are_checked_one_after_the_other():
     assert len(c.get_shapes_on_layer(V1)) == len(c.get_shapes_on_layer(M1)) == 2
 
 
-def test_enclosure_stops_at_the_first_warning_raised():
+def test_enclosure_stops_at_the_first_warning_raised_keeping_the_inner_shape():
     c = width_cell(DrcRule.min_width("width_v1", V1, 20))
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         with pytest.raises(UserWarning, match="width_v1"):
             c.add_shape_with_enclosure("via1", Shape.rect(0, 0, 10, 10), "metal1", 2)
-    assert c.get_shapes_on_layer(V1) == []
+    assert len(c.get_shapes_on_layer(V1)) == 1
     assert c.get_shapes_on_layer(M1) == []
 
 
 @pytest.mark.parametrize("fail, stored_first", [("warning", False), ("warning", True), ("stop", True)])
-def test_enclosure_whose_outer_insertion_fails_adds_neither_shape(fail, stored_first):
+def test_enclosure_whose_outer_insertion_fails_keeps_the_inner_shape(fail, stored_first):
     # The via is clean; only the metal around it is too narrow (14 < 100), or
     # a Round path beside the new metal stops its check (and only its check:
     # the via's own check, on a layer the cell has, looks at vias alone).
@@ -286,21 +288,16 @@ def test_enclosure_whose_outer_insertion_fails_adds_neither_shape(fail, stored_f
         warnings.simplefilter("error")
         with pytest.raises(BaseException) as e:
             c.add_shape_with_enclosure("via1", Shape.rect(0, 0, 10, 10), "metal1", 2)
+    after = {layer: len(c.get_shapes_on_layer(layer)) for layer in (V1, M1)}
     if fail == "warning":
+        # The warning comes once the metal is stored: both shapes stay.
         assert type(e.value) is UserWarning and "width_m1" in str(e.value)
+        assert after == {V1: before[V1] + 1, M1: before[M1] + 1}
+        assert [v.rule_name for v in run_drc(c, width_tech()).violations] == ["width_m1"]
     else:
+        # The metal's check stops before the metal is stored; the via stays.
         assert type(e.value).__name__ == "InternalStop"
-    assert {layer: len(c.get_shapes_on_layer(layer)) for layer in (V1, M1)} == before
-    if fail == "stop":
-        return
-    # Nothing of the refused pair lingers: the same pair warns again, and is
-    # then stored whole.
-    with warnings.catch_warnings(record=True) as rec:
-        warnings.simplefilter("always")
-        c.add_shape_with_enclosure("via1", Shape.rect(0, 0, 10, 10), "metal1", 2)
-    assert texts(rec) == ["DRC [width_m1] L1:0  actual=14  required=100  \u2014 measured width: 14 DBU"]
-    assert {layer: len(c.get_shapes_on_layer(layer)) for layer in (V1, M1)} == {
-        layer: n + 1 for layer, n in before.items()}
+        assert after == {V1: before[V1] + 1, M1: before[M1]}
 
 
 def test_bare_via_warns_of_its_enclosure_and_the_metal_around_it_mends_that():

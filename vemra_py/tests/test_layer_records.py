@@ -166,11 +166,12 @@ def test_via_layer_carries_the_three_layer_numbers(file_tech):
 def test_electrical_parameters_keep_kind_layer_and_value(file_tech):
     params = file_tech.electrical_parameters
     got = sorted((p.layer, p.kind, p.value) for p in params)
-    # Kinds other than sheetRes and contactRes (here Rsh) are not resistances
-    # the layer record can hold, so they are left out rather than misread.
-    assert got == [(50, "SheetResistance", 0.125), (50, "SheetResistance", 2.5), (51, "ContactResistance", 1.0)]
+    # Rsh is a sheet resistance like sheetRes; a capacitance is left out
+    # rather than misread as a resistance.
+    assert got == [(50, "SheetResistance", 0.125), (50, "SheetResistance", 2.5), (50, "SheetResistance", 7.0),
+                   (51, "ContactResistance", 1.0)]
     # The parameters of one layer stay together, in stored order.
-    assert [p.value for p in params if p.layer == 50] == [0.125, 2.5]
+    assert [p.value for p in params if p.layer == 50] == [0.125, 2.5, 7.0]
     contact = next(p for p in params if p.layer == 51)
     assert repr(contact) == "ElectricalParameter(ContactResistance, layer=51, value=1)"
     assert str(contact) == repr(contact)

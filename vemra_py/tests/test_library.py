@@ -2,7 +2,7 @@
 import pytest
 
 from _core import (Cell, CellId, Design, DrcRule, FillStyle, Instance, LayerId, LayerStyle, Library,
-                   Orientation, Shape, Technology)
+                   Orientation, Shape, Technology, Vertex)
 
 M1 = LayerId(1)
 
@@ -115,3 +115,35 @@ def test_design_copies_both_parts():
     assert type(d).__name__ == "Design"
     with pytest.raises(TypeError):
         Design(lib, t)
+
+
+@pytest.mark.parametrize("path", ["cell", "cell_enclosure", "checked", "unchecked"])
+def test_short_polygon_stored_alone_stops_no_later_insertion(path, capfd):
+    # Two vertices where nothing is: stored; a shape over it later is stored
+    # too, however often it is tried.
+    segment = Shape.polygon([Vertex(500, 500), Vertex(520, 520)])
+    tech = Technology()
+    tech.add_rule(DrcRule.min_enclosure("e", LayerId(1), LayerId(2), 5))
+    if path.startswith("cell"):
+        # Checked against the rules: the enclosure stores its pair in one step.
+        c = Cell("c2", tech)
+        c.add_shape(LayerId(1), Shape.rect(0, 0, 30, 30))
+        if path == "cell":
+            c.add_shape(LayerId(1), segment)
+        else:
+            c.add_shape_with_enclosure(LayerId(1), segment, LayerId(3), 0)
+        for _ in range(2):
+            c.add_shape(LayerId(1), Shape.rect(505, 505, 530, 530))
+        stored = c
+    else:
+        lib = Library.with_technology("l", tech)
+        cid = lib.create_cell("c2")
+        insert = lib.add_shape_to_cell if path == "checked" else lib.add_shape_to_cell_unchecked
+        assert insert(cid, LayerId(1), Shape.rect(0, 0, 30, 30))
+        assert insert(cid, LayerId(1), segment)
+        for _ in range(2):
+            assert insert(cid, LayerId(1), Shape.rect(505, 505, 530, 530))
+        stored = lib.get_cell_by_name("c2")
+        stored.add_shape(LayerId(1), Shape.rect(510, 510, 540, 540))
+    assert len(stored.get_shapes_on_layer(LayerId(1))) >= 4
+    assert "degenerate" not in capfd.readouterr().err

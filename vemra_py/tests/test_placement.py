@@ -4,7 +4,7 @@ import warnings
 import pytest
 
 from _core import (I32_MAX, Cell, CellId, DrcRule, Gap, Instance, LayerId, Library, Orientation, Polygon, Shape,
-                   Technology, Vertex, is_legal_placement, max_legal_translation, rebuild_interaction_cache)
+                   Technology, Vertex, is_legal_placement, max_legal_translation, rebuild_interaction_cache, run_drc)
 
 L1, L2 = LayerId(1), LayerId(2)
 
@@ -144,8 +144,8 @@ def test_place_relative_errors_in_step_order_leave_the_cell_unchanged():
         (dict(side="left", gap=None), ValueError,
          "gap=None requires a Technology attached to the cell; pass an explicit gap or attach a tech"),
         (dict(side="left", anchor=Vertex(0, 0), gap=1), TypeError, "anchor must be a Shape, Cell, or Instance"),
-        # The receiver is held exclusively: its borrow conflict is reported, not taken for a wrong type.
-        (dict(side="left", anchor=cell, gap=1), RuntimeError, "Already mutably borrowed"),
+        # The receiver is held exclusively: a borrow that fails moves on to the next kind, and none is left.
+        (dict(side="left", anchor=cell, gap=1), TypeError, "anchor must be a Shape, Cell, or Instance"),
         (dict(side="left", anchor=Instance("i", CellId(0), 0, 0, Orientation.R0), gap=1), ValueError,
          "anchoring to an Instance requires lib= so its master cell can be resolved"),
         (dict(side="left", anchor=Instance("i", CellId(7), 0, 0, Orientation.R0), gap=1, lib=Library("l")),
@@ -159,6 +159,21 @@ def test_place_relative_errors_in_step_order_leave_the_cell_unchanged():
             cell.place_relative(**args)
         assert str(e.value).startswith(text), kwargs
     assert cell.get_layers() == []
+
+
+def test_receiver_as_its_own_anchor_is_no_anchor_kind():
+    c = Cell("c")
+    c.add_shape(L1, Shape.rect(0, 0, 100, 50))
+    lib = Library("l")
+    child = lib.create_cell("child")
+    calls = [lambda: c.place_relative(c, LayerId(1), LayerId(1), (20, 10), "left", "center", 5),
+             lambda: c.place_instance_relative(c, child, "i", "left", lib=lib)]
+    for call in calls:
+        with pytest.raises(TypeError, match="^anchor must be a Shape, Cell, or Instance$"):
+            call()
+    # Nothing added, and the cell is free again.
+    assert len(c.get_shapes_on_layer(L1)) == 1
+    assert c.place_relative(Shape.rect(0, 0, 100, 50), L1, L2, (20, 10), "right", gap=5) is not None
 
 
 def test_default_gap_is_the_largest_spacing_rule_between_the_layers():
@@ -254,6 +269,37 @@ def test_place_instance_relative():
 
 
 # ---- library insertion ----
+
+def test_concave_footprint_clear_of_a_merged_halo_is_legal_and_inserted(capfd):
+    # Spacing 15 merges the halos of a triangle and a rectangle on L1 into one
+    # concave region; the L on L2 meets none of it.
+    tech = spacing_tech(15)
+    obstacles = [Shape.polygon([Vertex(141, 102), Vertex(216, 102), Vertex(197, 159)]), Shape.rect(237, 72, 299, 130)]
+    ell = [(0, 0), (37, 0), (37, 5), (5, 5), (5, 23), (0, 23)]
+    fp = Polygon([Vertex(x, y) for x, y in ell])
+    cell = Cell("c")
+    for s in obstacles:
+        cell.add_shape(L1, s)
+    cell.add_shape(L2, Shape.rect(1000, 1000, 1001, 1001))
+    rebuild_interaction_cache(cell, tech)
+    assert is_legal_placement(fp, Vertex(233, 175), cell, L2)
+    # Coming down from (233, 274): legal as far as the travel it is given.
+    assert max_legal_translation(fp, Vertex(233, 274), 0, -1, cell, L2) == 129
+    assert all(is_legal_placement(fp, Vertex(233, 274 - d), cell, L2) for d in range(0, 130))
+    assert not is_legal_placement(fp, Vertex(233, 274 - 131), cell, L2)
+
+    lib = Library.with_technology("lib", tech)
+    cid = lib.create_cell("top")
+    for s in obstacles:
+        assert lib.add_shape_to_cell(cid, L1, s)
+    placed = Shape.polygon([Vertex(x + 233, y + 175) for x, y in ell])
+    assert lib.add_shape_to_cell(cid, L2, placed)
+    assert capfd.readouterr().err == ""
+    # The whole check agrees: no spacing finding (the triangle's slanted edges
+    # break only the implicit angle rule).
+    found = run_drc(lib.get_cell_by_name("top"), tech).violations
+    assert [v.rule_name for v in found if not v.rule_name.startswith("angle")] == []
+
 
 def test_checked_library_insertion_refuses_shapes_in_a_halo(capfd):
     lib = Library.with_technology("lib", spacing_tech(50))

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "drc/checks/layer_geometry.hpp"
 #include "drc/new_violations.hpp"
 #include "drc/run_drc.hpp"
 #include "geo/box_clusters.hpp"
@@ -28,6 +29,21 @@ AABB covered_box(const Shape& shape) {
   if (b == kEmptyAABB) return b;
   return AABB{{std::min(b.min.x, b.max.x), std::min(b.min.y, b.max.y)},
               {std::max(b.min.x, b.max.x), std::max(b.min.y, b.max.y)}};
+}
+
+// How many polygons the checks gather from the shape: one per segment of a
+// path, one for any other shape.
+size_t gathered_count(const Shape& shape) {
+  const Path* path = shape.as_path();
+  if (!path) return 1;
+  return path->vertices().size() < 2 ? 0 : path->vertices().size() - 1;
+}
+
+// Whether uniting the polygon alone may leave more than one piece (it
+// crosses or touches itself) or stop (it has fewer than 3 vertices).
+bool may_part_alone(const Shape& shape) {
+  const Polygon* p = shape.as_polygon();
+  return p != nullptr && (p->vertices().size() < 3 || !simple_ring(p->vertices()));
 }
 
 // `b` grown by `d` on every side, saturated to the 32-bit range; an empty box
@@ -115,6 +131,7 @@ void InsertionChecker::rebuild(const Cell& cell) {
     Number& number = numbers_[id.layer];
     for (size_t i = 0; i < layer.shapes.size(); ++i) {
       number.members.push_back({id, static_cast<uint32_t>(i), covered_box(layer.shapes[i])});
+      number.pieces += gathered_count(layer.shapes[i]);
     }
   }
   for (auto& [n, number] : numbers_) {
@@ -157,6 +174,7 @@ void InsertionChecker::add_member(const Cell& cell, LayerId layer) {
   const auto index = static_cast<uint32_t>(number.members.size());
   const AABB box = covered_box(stored.shapes.back());
   number.members.push_back({layer, static_cast<uint32_t>(stored.shapes.size() - 1), box});
+  number.pieces += gathered_count(stored.shapes.back());
   if (number.cell == 0) number.cell = cell_side({box});
 
   // The groups it touches join it, in the largest of them, so that every
@@ -209,44 +227,6 @@ void InsertionChecker::commit(Cell& cell, LayerId layer, Shape shape) {
   store(cell, layer, std::move(shape));
   add_member(cell, layer);
   version_ = cell.version;
-}
-
-void InsertionChecker::insert_both(Cell& cell, const Technology& tech, LayerId first_layer, Shape first,
-                                   LayerId second_layer, Shape second,
-                                   const std::function<void(const std::vector<Violation>&)>& report) {
-  report(check(cell, tech, first_layer, first));
-  // The first shape is appended without uniting its outline, and without
-  // raising the version (the groups learn of it directly), so that taking it
-  // back is exact and costs nothing: the checks read shapes, not outlines.
-  const bool created = !cell.get_layer(first_layer);
-  const AABB box_before = [&] {
-    Layer& target = cell.layers.edit_or_create(first_layer).layer;
-    const AABB box = target.boundary.aabb;
-    target.add_shape_unchecked(std::move(first));
-    return box;
-  }();
-  add_member(cell, first_layer);
-  auto take_back = [&] {
-    Layer& target = cell.layers.edit_at(first_layer);
-    target.shapes.pop_back();
-    target.boundary.shapes.pop_back();
-    target.boundary.aabb = box_before;
-    if (created) cell.layers.erase(first_layer);
-    version_ = UINT64_MAX;  // the groups still hold the shape taken back
-  };
-  try {
-    report(check(cell, tech, second_layer, second));
-    // What store() does after appending; a stopped compaction leaves the
-    // outline as it was.
-    cell.layers.edit_at(first_layer).boundary.compact();
-  } catch (...) {
-    take_back();
-    throw;
-  }
-  ++cell.version;
-  cell.compact_boundaries();
-  version_ = cell.version;
-  commit(cell, second_layer, std::move(second));
 }
 
 std::vector<Violation> InsertionChecker::check(const Cell& cell, const Technology& tech, LayerId layer,
@@ -308,6 +288,72 @@ std::vector<Violation> InsertionChecker::check(const Cell& cell, const Technolog
         // The residue of every inner group that the changed outer region
         // reaches depends on all the outer shapes around that group.
         for (uint32_t g : pick_near(inner, merged, t)) pick_near(outer, numbers_[inner].groups[g].box, t);
+      }
+    }
+  }
+
+  // The spacing within a layer unites its polygons only when it has two or
+  // more: a self-crossing polygon alone is left as it is, while beside any
+  // other polygon of the layer its loops become partners at distance 0 (and
+  // a polygon of fewer than 3 vertices stops the check). So when the cell
+  // checked here would hold such a polygon alone, it also holds as many
+  // other polygons of the layer as that test tells apart (two), taking whole
+  // groups from elsewhere: a group that the new shape does not reach is
+  // found alike before and after.
+  bool spaced = false;
+  for (const RuleEntry& e : tech.rules()) {
+    spaced = spaced || (e.enabled && e.rule.kind.tag() == RuleKind::Tag::MinSpacing && !e.rule.scope.other() &&
+                        e.rule.scope.layer().layer == n);
+  }
+  if (spaced) {
+    std::vector<uint32_t>& mine = picked[n];
+    std::sort(mine.begin(), mine.end());
+    mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+    Number& number = numbers_[n];
+    const Shape* lone = nullptr;  // the one polygon of the picked groups
+    size_t have = 0;
+    for (uint32_t g : mine) {
+      for (uint32_t m : number.groups[g].members) {
+        const Member& member = number.members[m];
+        const Shape& s = cell.layers.at(member.layer).shapes[member.index];
+        const size_t count = gathered_count(s);
+        have += count;
+        if (count > 0) lone = &s;
+      }
+    }
+    // Where the two cells' counts fall on different sides of the test: a
+    // lone polygon here that is not alone in the cell, the new shape alone
+    // here beside polygons elsewhere, or the cell's one polygon elsewhere
+    // that the new shape joins. Only a polygon that may part makes that
+    // matter, and the last case is cheap (the layer has one polygon).
+    const size_t whole = number.pieces, added = gathered_count(shape);
+    const bool parts = (have == 1 && whole >= 2 && may_part_alone(*lone)) ||
+                       (have == 0 && added == 1 && whole >= 1 && may_part_alone(shape)) ||
+                       (have == 0 && added >= 1 && whole == 1);
+    // Merged-away groups never come back: the scan resumes past them.
+    while (number.live_from < number.groups.size() && number.groups[number.live_from].members.empty())
+      ++number.live_from;
+    const auto picked_count = static_cast<std::ptrdiff_t>(mine.size());
+    // The smallest of a few groups at a time, so that a large group (a power
+    // mesh) is not checked twice over for a shape far from it.
+    constexpr size_t kCandidates = 16;
+    std::vector<uint32_t> candidates;
+    for (uint32_t g = number.live_from; parts && have < 2 && g < number.groups.size();) {
+      candidates.clear();
+      for (; g < number.groups.size() && candidates.size() < kCandidates; ++g) {
+        if (number.groups[g].members.empty() || std::binary_search(mine.begin(), mine.begin() + picked_count, g))
+          continue;
+        candidates.push_back(g);
+      }
+      std::stable_sort(candidates.begin(), candidates.end(), [&](uint32_t x, uint32_t y) {
+        return number.groups[x].members.size() < number.groups[y].members.size();
+      });
+      for (size_t k = 0; k < candidates.size() && have < 2; ++k) {
+        for (uint32_t m : number.groups[candidates[k]].members) {
+          const Member& member = number.members[m];
+          have += gathered_count(cell.layers.at(member.layer).shapes[member.index]);
+        }
+        mine.push_back(candidates[k]);
       }
     }
   }

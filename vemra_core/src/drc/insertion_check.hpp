@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -53,14 +52,6 @@ class InsertionChecker {
   void commit(Cell& cell, LayerId layer, Shape shape);
   // The insertion and compaction alone, without any check.
   void insert_unchecked(Cell& cell, LayerId layer, Shape shape);
-  // `first` and then `second` as two insert() calls would store them and
-  // find their violations, with the findings of each handed to `report`
-  // before that shape is stored. Both or neither: should either check stop
-  // or `report` throw, the cell is left as it was (version included). Only
-  // an internal stop while uniting the second shape's outline, after the
-  // first is stored, leaves the first.
-  void insert_both(Cell& cell, const Technology& tech, LayerId first_layer, Shape first, LayerId second_layer,
-                   Shape second, const std::function<void(const std::vector<Violation>&)>& report);
 
  private:
   struct Member {
@@ -84,6 +75,8 @@ class InsertionChecker {
     std::vector<uint32_t> wide;
     std::vector<uint32_t> seen;  // per group: the query that last met it
     uint32_t query = 0;
+    uint32_t live_from = 0;  // the groups before it are all merged away
+    size_t pieces = 0;       // polygons the checks gather from the members
 
     // Lists group g under the cells of its box that `old_box` did not reach.
     void index(uint32_t g, const AABB& old_box);

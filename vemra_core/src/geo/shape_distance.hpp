@@ -24,9 +24,8 @@ Proximity poly_f64_vs_shape_distance(const PolygonF64& p, const Shape& s);
 Proximity path_segment_proximity(const Path& path, const Shape& other);
 Proximity path_segment_proximity(const Path& path, const PolygonF64& other);
 
-// True when some piece of a meets b (a concave a is tested piece by piece
-// against b whole, whose vertex list then acts as its convex hull); else when
-// a meets some piece of a concave b. No box pre-test.
+// True when some piece of a meets some piece of b (a convex polygon is its
+// own one piece). No box pre-test.
 bool poly_vs_poly_intersect(const Polygon& a, const Polygon& b);
 // False when the boxes are apart (boxes sharing an edge or corner pass).
 bool rect_vs_poly_intersect(const Rectangle& r, const Polygon& p);

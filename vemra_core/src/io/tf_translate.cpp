@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "drc/rule.hpp"
 #include "errors/stop.hpp"
@@ -14,6 +15,15 @@
 namespace vemra::tech_file {
 
 namespace {
+
+// Whether the electrical kind's name contains "cap" in any case.
+bool names_a_capacitance(std::string_view kind) {
+  for (size_t i = 0; i + 3 <= kind.size(); ++i) {
+    auto lower = [&](size_t k) { return static_cast<char>(kind[k] | (kind[k] >= 'A' && kind[k] <= 'Z' ? 0x20 : 0)); };
+    if (lower(i) == 'c' && lower(i + 1) == 'a' && lower(i + 2) == 'p') return true;
+  }
+  return false;
+}
 
 constexpr double kDbuPerUm = 1000.0;
 
@@ -241,13 +251,12 @@ Result<Technology, IoError> into_technology(TechFileDto record) {
   for (const ElectricalDeclDto& e : record.electrical) {
     const LayerId* id = find(table, e.layer);
     if (!id) continue;
-    // Only resistances have a place in the layer record; capacitances and
-    // other characterisation kinds are not resistances and are left out.
-    if (e.kind == "sheetRes") {
-      tech.add_electrical_param(*id, ElectricalKind::SheetResistance, e.value);
-    } else if (e.kind == "contactRes") {
-      tech.add_electrical_param(*id, ElectricalKind::ContactResistance, e.value);
-    }
+    // The layer record holds resistances only: a capacitance (areaCap,
+    // fringeCap, edgeCapacitance, ...) is left out rather than misread as
+    // one; every other word (sheetRes, Rsh, ...) names a sheet resistance.
+    if (names_a_capacitance(e.kind)) continue;
+    tech.add_electrical_param(
+        *id, e.kind == "contactRes" ? ElectricalKind::ContactResistance : ElectricalKind::SheetResistance, e.value);
   }
 
   return tech;

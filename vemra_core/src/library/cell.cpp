@@ -56,9 +56,11 @@ void Cell::add_shape_unchecked(LayerId layer, Shape shape) {
 void Cell::add_shape_compacted(LayerId layer, Shape shape) {
   auto [target, created] = layers.edit_or_create(layer);
   const AABB box_before = target.boundary.aabb;
+  const bool short_polygon = is_short_polygon(shape);
   target.add_shape_unchecked(std::move(shape));
   try {
     target.boundary.compact();
+    if (short_polygon) leave_out_short_polygons(target.boundary);
   } catch (...) {
     // A stopped compaction leaves the members as they were, so the new shape
     // is the last of both lists.

@@ -13,6 +13,18 @@
 
 namespace vemra {
 
+// Whether the shape is a polygon of fewer than 3 vertices: a line or a
+// point, stored as given but without area.
+bool is_short_polygon(const Shape& shape);
+
+// Takes the polygons of fewer than 3 vertices out of an outline where a
+// compaction or merge has left them alone (one that touches a member stops
+// that compaction instead): having no area they add nothing to it, while as
+// members they would stop every later compaction that reaches them. The box
+// becomes the union of the members left. Whether any was taken out; an
+// index kept beside the outline must then be rebuilt.
+bool leave_out_short_polygons(Boundary& outline);
+
 struct Layer {
   LayerId id;                 // equal to its key in the cell's layer map
   std::vector<Shape> shapes;  // insertion order; never removed

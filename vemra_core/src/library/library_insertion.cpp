@@ -90,9 +90,13 @@ bool Library::add_shape_to_cell_unchecked(CellId cell_id, LayerId layer_id, Shap
   }
   Boundary added;
   added.push(shape);
+  const bool short_polygon = is_short_polygon(shape);
   const uint64_t version_before = cell->version;
   cell->add_shape_unchecked(layer_id, std::move(shape));
-  if (!technology) return true;
+  if (!technology) {
+    if (short_polygon) leave_out_short_polygons(cell->layers.edit_at(layer_id).boundary);
+    return true;
+  }
 
   // Layers whose maps are complete: kept so by the insertions since the last
   // one recorded (nothing else changed the cell or the rules), or fresh.
@@ -113,6 +117,13 @@ bool Library::add_shape_to_cell_unchecked(CellId cell_id, LayerId layer_id, Shap
   const uint32_t spacing = keep_out_spacing(*technology, layer_id);
   Boundary delta = spacing == 0 ? std::move(added) : added.expand(threshold_distance(spacing));
   add_to_keep_out(*cell, delta);
+  if (short_polygon) {
+    // Merged like any shape, it stopped there if it touched a member; alone,
+    // it is left out of the outlines, where it would stop later insertions.
+    leave_out_short_polygons(cell->layers.edit_at(layer_id).boundary);
+    if (leave_out_short_polygons(cell->cell_boundary)) cell->keep_out_index.drop();
+    leave_out_short_polygons(delta);
+  }
   propagate_cell_boundary_delta(cell_id, delta);
   return true;
 }

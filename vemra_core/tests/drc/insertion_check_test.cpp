@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drc/new_violations.hpp"
+#include "drc/run_drc.hpp"
 #include "support/lcg.hpp"
 #include "support/stops.hpp"
 
@@ -113,95 +114,95 @@ TEST(InsertionChecker, finds_what_the_whole_check_before_and_after_finds_on_rand
   EXPECT_GT(total_warnings, 400u);
 }
 
-// Everything a later check can see of a cell: per layer its shapes' boxes in
-// order and its outline's members and box.
-std::string cell_dump(const Cell& cell) {
-  std::map<uint32_t, std::string> by_layer;
-  for (const auto& [id, layer] : cell.layers) {
-    std::string& out = by_layer[uint32_t{id.layer} << 16 | id.datatype];
-    for (const Shape& s : layer.shapes) {
-      const AABB b = s.aabb();
-      out += fmt::format(" ({},{};{},{})", b.min.x, b.min.y, b.max.x, b.max.y);
-    }
-    const AABB b = layer.boundary.aabb;
-    out += fmt::format(" | {} members ({},{};{},{})", layer.boundary.shapes.size(), b.min.x, b.min.y, b.max.x, b.max.y);
-  }
-  std::string out = fmt::format("version {}", cell.version);
-  for (const auto& [key, text] : by_layer) out += fmt::format("\n{}/{}:{}", key >> 16, key & 0xffff, text);
+std::vector<std::string> fingerprints(const std::vector<Violation>& vs) {
+  std::vector<std::string> out;
+  for (const Violation& v : vs) out.push_back(violation_fingerprint(v));
+  std::sort(out.begin(), out.end());
   return out;
 }
 
-struct Refused {};
-
-// insert_both is two insert() calls (its twin) when nothing fails, and no
-// insertion at all when the second report or check fails: a cell that saw
-// refused pairs goes on exactly like one that never saw them.
-TEST(InsertionChecker, pair_insertion_is_two_insertions_or_none_on_random_sequences) {
-  const Technology tech = rules_tech();
-  size_t refused = 0, warned = 0;
-  for (uint64_t seed = 1; seed <= 8; ++seed) {
-    Draws rng(seed);
-    const int32_t field = seed % 2 == 0 ? 500 : 2000;
-    Cell pairs("top"), twin("top");
-    InsertionChecker checker, twin_checker;
-    for (int step = 0; step < 40; ++step) {
-      Insertion a = random_insertion(rng, field), b = random_insertion(rng, field);
-      // Now and then the second is refused by its report, like a warning
-      // turned into an error; with nothing to report it is stored.
-      const bool refuse = rng.below(4) == 0;
-      std::vector<std::vector<std::string>> reported;
-      bool threw = false;
-      try {
-        checker.insert_both(pairs, tech, a.layer, a.shape, b.layer, b.shape, [&](const std::vector<Violation>& vs) {
-          reported.push_back(warning_texts(vs));
-          if (refuse && reported.size() == 2 && !vs.empty()) throw Refused{};
-        });
-      } catch (const Refused&) {
-        threw = true;
-      }
-      ASSERT_EQ(reported.size(), 2u);
-      if (threw) {
-        ++refused;
-        // What the twin would have reported for the pair, on a copy.
-        Cell probe = twin;
-        InsertionChecker probe_checker;
-        ASSERT_EQ(reported[0], warning_texts(probe_checker.insert(probe, tech, a.layer, a.shape)));
-        ASSERT_EQ(reported[1], warning_texts(probe_checker.insert(probe, tech, b.layer, b.shape)));
-        ASSERT_EQ(cell_dump(pairs), cell_dump(twin)) << "seed " << seed << ", step " << step;
-        continue;
-      }
-      warned += reported[0].size() + reported[1].size();
-      ASSERT_EQ(reported[0], warning_texts(twin_checker.insert(twin, tech, a.layer, a.shape)));
-      ASSERT_EQ(reported[1], warning_texts(twin_checker.insert(twin, tech, b.layer, b.shape)));
-      ASSERT_EQ(cell_dump(pairs), cell_dump(twin)) << "seed " << seed << ", step " << step;
-    }
-  }
-  EXPECT_GT(refused, 20u);
-  EXPECT_GT(warned, 100u);
+// What the whole checks before and after an insertion say it introduces.
+std::vector<std::string> whole_difference(const DrcResult& before, const DrcResult& after) {
+  std::vector<Violation> fresh;
+  for (size_t i : new_violation_indexes(before.violations, after.violations)) fresh.push_back(after.violations[i]);
+  return fingerprints(fresh);
 }
 
-TEST(InsertionChecker, pair_whose_second_check_stops_leaves_the_cell_as_it_was) {
-  const Technology tech = rules_tech();
-  Cell cell("top"), twin("top");
-  InsertionChecker checker, twin_checker;
-  checker.insert(cell, tech, kM1, Rectangle::make({0, 0}, {200, 200}));
-  twin_checker.insert(twin, tech, kM1, Rectangle::make({0, 0}, {200, 200}));
-  const Shape round = Path::make({{0, 400}, {100, 400}}, 30, EndStyle::Round);
-  for (const LayerId first : {kM1, kM2}) {  // onto a layer it has, and one it has not
-    size_t reports = 0;
-    EXPECT_FALSE(test::stop_message([&] {
-                   checker.insert_both(cell, tech, first, Rectangle::make({220, 0}, {420, 200}), kM1, round,
-                                       [&](const std::vector<Violation>&) { ++reports; });
-                 }).empty());
-    EXPECT_EQ(reports, 1u);
-    EXPECT_EQ(cell_dump(cell), cell_dump(twin));
+// Shapes on a coarse grid, so that they often share corners and edges or
+// overlap: rectangles, L-shapes, 45° and slanted polygons, paths and
+// self-crossing quadrilaterals on layer 1, given in either vertex order;
+// rectangles on layer 2.
+Insertion touching_insertion(Draws& rng, int32_t grid, int32_t cells) {
+  const int32_t x = grid * rng.coord(static_cast<uint32_t>(cells)), y = grid * rng.coord(static_cast<uint32_t>(cells));
+  const int32_t w = 20 * (1 + rng.coord(6)), h = 20 * (1 + rng.coord(6));
+  const bool reversed = rng.below(2) == 0;
+  auto polygon = [&](std::vector<Vertex> v) {
+    if (reversed) std::reverse(v.begin(), v.end());
+    return Shape(Polygon::make(std::move(v)));
+  };
+  switch (rng.below(12)) {
+    case 0: case 1: case 2: return {kM2, Rectangle::make({x, y}, {x + w, y + h})};
+    case 3: case 4: return {kM1, Rectangle::make({x, y}, {x + w, y + h})};
+    case 5: return {kM1, polygon({{x, y}, {x + w + 40, y}, {x + w + 40, y + 40}, {x + 40, y + 40}, {x + 40, y + h + 40}, {x, y + h + 40}})};
+    case 6: return {kM1, polygon({{x, y}, {x + w, y}, {x + w + h, y + h}, {x + h, y + h}})};
+    case 7: return {kM1, polygon({{x, y}, {x + w, y + 7}, {x + w - 13, y + h}})};
+    case 8:
+      return {kM1, Path::make({{x, y}, {x + w, y}, {x + w, y + h}}, 20 + 10 * rng.coord(3),
+                              rng.below(2) == 0 ? EndStyle::Butt : EndStyle::Square)};
+    case 9: return {kM1, polygon({{x, y}, {x + w, y + h}, {x + w, y}, {x, y + h}})};  // a bow tie
+    default: return {kM1, polygon({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}})};
   }
-  // 20 from the first rectangle (spacing 35): the groups hold no trace of
-  // the shape taken back.
-  const auto fresh = checker.insert(cell, tech, kM1, Rectangle::make({220, 0}, {420, 200}));
-  EXPECT_EQ(warning_texts(fresh), warning_texts(twin_checker.insert(twin, tech, kM1, Rectangle::make({220, 0}, {420, 200}))));
-  ASSERT_EQ(fresh.size(), 1u);
-  EXPECT_EQ(cell_dump(cell), cell_dump(twin));
+}
+
+TEST(InsertionChecker, warnings_are_what_whole_checks_before_and_after_differ_by_on_touching_shapes) {
+  Technology tech;
+  EXPECT_TRUE(tech.add_rule(rule("w1", RuleKind::min_width(40), RuleScope::intra(kM1))));
+  EXPECT_TRUE(tech.add_rule(rule("s1", RuleKind::min_spacing(30), RuleScope::intra(kM1))));
+  EXPECT_TRUE(tech.add_rule(rule("s12", RuleKind::min_spacing(25), RuleScope::inter(kM1, kM2))));
+  EXPECT_TRUE(tech.add_rule(rule("e12", RuleKind::min_enclosure(10), RuleScope::inter(kM1, kM2))));
+  size_t spacing_zero = 0;
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    Draws rng(seed);
+    // Fine grids put shapes anywhere; coarse ones make them touch.
+    const int32_t grid = std::array<int32_t, 4>{1, 7, 10, 20}[seed % 4];
+    Cell cell("top");
+    InsertionChecker checker;
+    for (int step = 0; step < 25; ++step) {
+      const Insertion ins = touching_insertion(rng, grid, 500 / grid);
+      const DrcResult before = run_drc(cell, tech);
+      const auto warned = fingerprints(checker.insert(cell, tech, ins.layer, ins.shape));
+      const auto expected = whole_difference(before, run_drc(cell, tech));
+      ASSERT_EQ(warned, expected) << "seed " << seed << ", step " << step;
+      for (const std::string& f : expected) spacing_zero += f.starts_with("s1|1:0|-|spacing 0.00") ? 1 : 0;
+    }
+  }
+  // Shapes that touch at a corner or cross themselves meet at distance 0.
+  EXPECT_GT(spacing_zero, 25u);
+}
+
+TEST(InsertionChecker, self_crossing_polygon_alone_on_its_layer_is_measured_once_another_polygon_comes) {
+  Technology tech;
+  EXPECT_TRUE(tech.add_rule(rule("s1", RuleKind::min_spacing(30), RuleScope::intra(kM1))));
+  // Its two loops touch at (10, 290): a pair of the layer's united pieces,
+  // measured as soon as the layer holds a second polygon, wherever that is.
+  const Shape bow_tie = Polygon::make({{0, 300}, {20, 280}, {20, 300}, {0, 280}});
+  for (const bool bow_tie_first : {true, false}) {
+    Cell cell("top");
+    InsertionChecker checker;
+    const Shape far = Rectangle::make({400, 0}, {500, 100});
+    const Shape& first = bow_tie_first ? bow_tie : far;
+    const Shape& second = bow_tie_first ? far : bow_tie;
+    EXPECT_TRUE(checker.insert(cell, tech, kM1, first).empty());
+    const DrcResult before = run_drc(cell, tech);
+    const auto warned = fingerprints(checker.insert(cell, tech, kM1, second));
+    EXPECT_EQ(warned, whole_difference(before, run_drc(cell, tech)));
+    EXPECT_EQ(warned, std::vector<std::string>{"s1|1:0|-|spacing 0.00 DBU on layer L1:0 (min 30)|0.000"});
+    // A third polygon beside the bow tie finds nothing new of it.
+    const DrcResult third_before = run_drc(cell, tech);
+    const auto third = fingerprints(checker.insert(cell, tech, kM1, Rectangle::make({0, 200}, {20, 220})));
+    EXPECT_EQ(third, whole_difference(third_before, run_drc(cell, tech)));
+    EXPECT_TRUE(third.empty()) << bow_tie_first;
+  }
 }
 
 TEST(InsertionChecker, cell_changed_by_other_means_is_taken_into_account) {

@@ -13,6 +13,7 @@
 #include "geo/printers.hpp"
 #include "geo/shape_distance.hpp"
 #include "library/library.hpp"
+#include "support/lcg.hpp"
 #include "support/regions.hpp"
 
 namespace vemra {
@@ -333,6 +334,99 @@ TEST(Anchor, from_instance_places_every_layer_and_the_outline) {
   ASSERT_EQ(s->layers.size(), 1u);
   EXPECT_EQ(s->layers[0].aabb, (AABB{{90, 0}, {100, 10}}));
   EXPECT_EQ(Anchor::from_instance(Cell("none"), Translate{}).aabb(), AABB::EMPTY);
+}
+
+}  // namespace
+}  // namespace vemra
+
+namespace vemra {
+namespace {
+
+// Inter-layer spacing 15: layer 1 holds a triangle and a rectangle, whose
+// halos merge into one concave region; the footprint on layer 2 is an L.
+Cell concave_halo() {
+  Technology tech;
+  spacing(tech, L(1), L(2), 15);
+  Cell cell("top");
+  cell.add_shape_unchecked(L(1), Polygon::make({{141, 102}, {216, 102}, {197, 159}}));
+  cell.add_shape_unchecked(L(1), rect(237, 72, 299, 130));
+  cell.add_shape_unchecked(L(2), rect(1000, 1000, 1001, 1001));
+  rebuild_interaction_cache(cell, tech);
+  return cell;
+}
+
+const Shape kEll = Polygon::make({{0, 0}, {37, 0}, {37, 5}, {5, 5}, {5, 23}, {0, 23}});
+
+TEST(IsLegalPlacement, concave_footprint_beside_a_concave_halo_is_legal_where_it_meets_no_piece) {
+  const Cell cell = concave_halo();
+  const Boundary& halo = cell.layers.at(L(2)).interactions.at(L(1)).forbidden;
+  ASSERT_EQ(halo.shapes.size(), 1u);
+  ASSERT_TRUE(halo.shapes[0].polygon().polygon_type().is_concave());
+  // The L, its box, its hull and each arm alone are all clear of the halo.
+  const Shape clear[] = {kEll, rect(0, 0, 37, 23), Polygon::make({{0, 0}, {37, 0}, {37, 5}, {5, 23}, {0, 23}}),
+                         rect(0, 0, 37, 5), rect(0, 0, 5, 23)};
+  for (const Shape& f : clear) {
+    EXPECT_TRUE(is_legal_placement(f, Translate{233, 175}, cell, L(2)));
+    EXPECT_TRUE(max_legal_translation(f, Translate{233, 175}, cell, L(2)).is_separated());
+  }
+  // Coming down from (233, 274), the L may travel 129 DBU: legal all the
+  // way there, overlapping one DBU after.
+  const Proximity p = max_legal_translation(kEll, Translate{233, 274}, cell, L(2));
+  ASSERT_TRUE(p.is_separated());
+  EXPECT_EQ(std::floor(-p.travel_minus.y), 129.0);
+  for (int32_t d = 0; d <= 129; ++d) EXPECT_TRUE(is_legal_placement(kEll, Translate{233, 274 - d}, cell, L(2))) << d;
+  EXPECT_FALSE(is_legal_placement(kEll, Translate{233, 274 - 131}, cell, L(2)));
+}
+
+// On random concave halos, with random concave and convex footprints: a
+// footprint is legal exactly when the distance finds it not overlapping,
+// and stays legal along every axis as far as the distance lets it travel.
+TEST(IsLegalPlacement, agrees_with_the_distance_on_random_concave_footprints_and_halos) {
+  test::Lcg rng(33);
+  auto at = [&](int64_t n) { return static_cast<int32_t>(rng.below(static_cast<uint64_t>(n))); };
+  auto shape = [&](int32_t x, int32_t y, int32_t s) -> Shape {
+    const int32_t w = 5 + at(s), h = 5 + at(s), t = 2 + at(4);
+    switch (rng.below(4)) {
+      case 0: return rect(x, y, x + w, y + h);
+      case 1: return Polygon::make({{x, y}, {x + w, y + at(9)}, {x + at(w), y + h}});
+      case 2: return Polygon::make({{x, y}, {x + w, y}, {x + w, y + t}, {x + t, y + t}, {x + t, y + h}, {x, y + h}});
+      default:
+        return Polygon::make({{x, y}, {x + w + 2 * t, y}, {x + w + 2 * t, y + h}, {x + w + t, y + h}, {x + w + t, y + t},
+                              {x + t, y + t}, {x + t, y + h}, {x, y + h}});
+    }
+  };
+  size_t concave_footprints = 0, legal = 0, illegal = 0;
+  for (int layout = 0; layout < 12; ++layout) {
+    Technology tech;
+    spacing(tech, L(1), L(2), 5 + static_cast<uint32_t>(at(15)));
+    Cell cell("top");
+    for (int k = 0; k < 12; ++k) cell.add_shape_unchecked(L(1), shape(at(300), at(300), 80));
+    cell.add_shape_unchecked(L(2), rect(1000, 1000, 1001, 1001));
+    rebuild_interaction_cache(cell, tech);
+    for (int q = 0; q < 80; ++q) {
+      const Shape f = shape(0, 0, 40);
+      const Translate t{at(340) - 20, at(340) - 20};
+      concave_footprints += f.is_polygon() && f.polygon().polygon_type().is_concave();
+      const Proximity p = max_legal_translation(f, t, cell, L(2));
+      const bool ok = is_legal_placement(f, t, cell, L(2));
+      ASSERT_EQ(ok, !p.is_overlapping()) << layout << "/" << q;
+      (ok ? legal : illegal) += 1;
+      if (!p.is_separated()) continue;
+      const double travels[] = {p.travel_plus.x, -p.travel_minus.x, p.travel_plus.y, -p.travel_minus.y};
+      for (int dir = 0; dir < 4; ++dir) {
+        if (!std::isfinite(travels[dir]) || travels[dir] > 400) continue;
+        const auto far = static_cast<int32_t>(std::floor(travels[dir]));
+        for (int32_t d : {far / 2, far}) {
+          const int32_t dx = dir == 0 ? d : dir == 1 ? -d : 0, dy = dir == 2 ? d : dir == 3 ? -d : 0;
+          EXPECT_TRUE(is_legal_placement(f, Translate{t.x + dx, t.y + dy}, cell, L(2)))
+              << layout << "/" << q << " dir " << dir << " by " << d;
+        }
+      }
+    }
+  }
+  EXPECT_GT(concave_footprints, 300u);
+  EXPECT_GT(legal, 100u);
+  EXPECT_GT(illegal, 100u);
 }
 
 }  // namespace

@@ -185,12 +185,20 @@ TEST(ShapeDistance, round_path_segments_stop_as_not_yet_implemented) {
   EXPECT_EQ(stop_message([&] { shapes_intersect(rect(0, 0, 10, 10), round); }), expected);
 }
 
-TEST(PolyVsPolyIntersect, a_concave_first_operand_meets_the_hull_of_a_concave_second) {
-  // An L inside the U's notch touches neither arm, but lies inside the U's hull.
+TEST(PolyVsPolyIntersect, concave_operands_meet_only_where_their_pieces_do) {
+  // An L inside the U's notch touches neither arm, though it lies inside the
+  // U's hull: apart in either order, as the distance says.
   const Polygon l = Polygon::make({{1, 1}, {9, 1}, {9, 3}, {3, 3}, {3, 9}, {1, 9}});
   ASSERT_TRUE(l.polygon_type().is_concave());
-  EXPECT_TRUE(poly_vs_poly_intersect(l, kU));
-  EXPECT_TRUE(shapes_intersect(l, kU));
+  EXPECT_FALSE(poly_vs_poly_intersect(l, kU));
+  EXPECT_FALSE(poly_vs_poly_intersect(kU, l));
+  EXPECT_FALSE(shapes_intersect(l, kU));
+  EXPECT_FALSE(shapes_intersect(kU, l));
+  // An L reaching into the U's arm meets it.
+  const Polygon into_arm = Polygon::make({{1, 1}, {15, 1}, {15, 3}, {3, 3}, {3, 9}, {1, 9}});
+  ASSERT_TRUE(into_arm.polygon_type().is_concave());
+  EXPECT_TRUE(poly_vs_poly_intersect(into_arm, kU));
+  EXPECT_TRUE(shapes_intersect(kU, into_arm));
   // Measured piece by piece on both sides: apart.
   const Proximity p = poly_vs_poly_distance(l, kU);
   ASSERT_TRUE(p.is_separated());

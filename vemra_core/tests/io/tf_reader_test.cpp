@@ -232,13 +232,18 @@ TEST(TechFileTranslation, references_to_unknown_layers_are_skipped_outside_rules
   EXPECT_FALSE(t.get_layer_info({1, 0})->purpose.has_value());
 }
 
-TEST(TechFileTranslation, only_resistances_become_electrical_parameters) {
+TEST(TechFileTranslation, capacitances_are_skipped_contact_res_is_a_contact_and_any_other_word_a_sheet_resistance) {
   Technology t = parse_ok(kLayers +
-                          "electricalRules( characterizationRules( ( sheetRes \"M1\" 0.1 ) ( Rsh \"M1\" 7 ) "
-                          "( areaCap \"M1\" 3e-5 ) ( contactRes \"M2\" 4 ) ( sheetRes \"M1\" 0.2 ) ) )");
+                          "electricalRules( characterizationRules( ( sheetRes \"M1\" 0.1 ) ( Rsh \"M1\" 0.07 ) "
+                          "( areaCap \"M1\" 3e-5 ) ( fringeCap \"M1\" 2e-5 ) ( edgeCapacitance \"M1\" 1e-5 ) "
+                          "( CAPACITANCE \"M1\" 4e-5 ) ( contactRes \"M2\" 4 ) ( sheetRes \"M1\" 0.2 ) "
+                          "( resistance \"M1\" 0.3 ) ( contactres \"M1\" 0.4 ) ) )");
   EXPECT_EQ(t.get_layer_info({1, 0})->electrical,
             (std::vector<ElectricalParameter>{{ElectricalKind::SheetResistance, 0.1},
-                                              {ElectricalKind::SheetResistance, 0.2}}));
+                                              {ElectricalKind::SheetResistance, 0.07},
+                                              {ElectricalKind::SheetResistance, 0.2},
+                                              {ElectricalKind::SheetResistance, 0.3},
+                                              {ElectricalKind::SheetResistance, 0.4}}));
   EXPECT_EQ(t.get_layer_info({2, 0})->electrical,
             (std::vector<ElectricalParameter>{{ElectricalKind::ContactResistance, 4}}));
 }

@@ -278,3 +278,66 @@ TEST(PerCellRebuild, needs_a_technology_and_recomputes_the_keep_out) {
 
 }  // namespace
 }  // namespace vemra
+
+namespace vemra {
+namespace {
+
+// A polygon of two vertices stored where it touches nothing has no area: it
+// is kept among the shapes, left out of the outlines, and later shapes that
+// reach it are inserted and compacted, on every insertion path, whatever
+// the rules (enclosure unites the outer layer's outline, spacing grows it,
+// no rule keeps a plain keep-out).
+TEST(ShortPolygon, stored_alone_it_stops_no_later_insertion_on_any_path) {
+  const Shape segment = Polygon::make({{500, 500}, {520, 520}});
+  void (*const rule_sets[])(Technology&) = {
+      [](Technology&) {},
+      [](Technology& t) { enclosure(t, L(1), L(2), 5); },
+      [](Technology& t) { enclosure(t, L(2), L(1), 5); },
+      [](Technology& t) { intra_spacing(t, L(1), 5); },
+  };
+  enum class Path { Cell, Checked, Unchecked, NoTechnology };
+  for (const Path path : {Path::Cell, Path::Checked, Path::Unchecked, Path::NoTechnology}) {
+    for (size_t r = 0; r < std::size(rule_sets); ++r) {
+      SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", rules " << r);
+      Library lib = path == Path::NoTechnology ? Library("lib") : with_rules(rule_sets[r]);
+      const CellId id = lib.create_cell("c");
+      Cell plain("c");
+      auto insert = [&](const Shape& s) {
+        switch (path) {
+          case Path::Cell:
+            plain.add_shape_compacted(L(1), s);
+            return true;
+          case Path::Checked:
+            return lib.add_shape_to_cell(id, L(1), s);
+          default:
+            return lib.add_shape_to_cell_unchecked(id, L(1), s);
+        }
+      };
+      const Cell& cell = path == Path::Cell ? plain : *lib.get_cell(id);
+      ASSERT_TRUE(insert(rect(0, 0, 30, 30)));
+      ASSERT_TRUE(insert(segment));
+      EXPECT_EQ(cell.get_layer(L(1))->shapes.size(), 2u);
+      EXPECT_EQ(cell.get_layer(L(1))->boundary.shapes.size(), 1u);
+      EXPECT_EQ(cell.get_layer(L(1))->boundary.aabb, (AABB{{0, 0}, {30, 30}}));
+      for (const Shape& s : cell.cell_boundary.shapes) EXPECT_FALSE(is_short_polygon(s));
+      // Over the segment, twice (the checked insertion refuses the second in
+      // the first one's own halo): stored and compacted each time.
+      const size_t attempts = path == Path::Checked ? 1 : 2;
+      for (size_t k = 0; k < attempts; ++k) ASSERT_TRUE(insert(rect(505, 505, 530, 530)));
+      EXPECT_EQ(cell.get_layer(L(1))->shapes.size(), 2 + attempts);
+      EXPECT_EQ(cell.get_layer(L(1))->boundary.aabb, (AABB{{0, 0}, {530, 530}}));
+      if (path == Path::Cell) {
+        EXPECT_EQ(cell.get_layer(L(1))->boundary.shapes.size(), 2u);
+        continue;
+      }
+      // A copy of the cell goes on as the cell would, and so does a rebuild.
+      Cell copy = cell;
+      copy.add_shape_compacted(L(1), rect(510, 510, 540, 540));
+      EXPECT_EQ(copy.get_layer(L(1))->boundary.shapes.size(), 2u);
+      lib.rebuild_cache_for_cell(id);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vemra
