@@ -67,8 +67,8 @@ constexpr Rgba kNoStyleSwatch{160, 160, 160, 255};
 
 }  // namespace
 
-ViewerWindow::ViewerWindow(LayoutViewer viewer, const viewer::ViewerFonts& fonts)
-    : viewer_(std::move(viewer)), fonts_(fonts) {}
+ViewerWindow::ViewerWindow(LayoutViewer viewer, const viewer::ViewerFonts& fonts, const float* last_render_ms)
+    : viewer_(std::move(viewer)), fonts_(fonts), last_render_ms_(last_render_ms) {}
 
 void ViewerWindow::update() {
   const auto start = std::chrono::steady_clock::now();
@@ -101,6 +101,9 @@ void ViewerWindow::update() {
   const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - secs);
   viewer_.frame_time_ms =
       static_cast<float>(static_cast<double>(secs.count()) + static_cast<double>(nanos.count()) / 1e9) * 1000.0f;
+  // Most of a frame with many shapes is spent drawing them after the update:
+  // the read-out counts the last frame's drawing too.
+  if (last_render_ms_ != nullptr) viewer_.frame_time_ms += *last_render_ms_;
 }
 
 // --- left panel ---

@@ -137,25 +137,103 @@ VisibleWindow VisibleWindow::of(const Viewport& viewport, ScreenRect canvas) {
   return {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)};
 }
 
+namespace {
+
+// Whether a visible shape is drawn at all: at least half a pixel one way.
+bool big_enough(const AABB& box, double zoom) {
+  const double w = (double(box.max.x) - box.min.x) * zoom;
+  const double h = (double(box.max.y) - box.min.y) * zoom;
+  return !(w < 0.5 && h < 0.5);
+}
+
+// Narrower and lower than a pixel: its outline covers the pixels it touches.
+bool under_a_pixel(const AABB& box, double zoom) {
+  const double w = (double(box.max.x) - box.min.x) * zoom;
+  const double h = (double(box.max.y) - box.min.y) * zoom;
+  return w < 1.0 && h < 1.0;
+}
+
+void draw_one_shape(const LayoutViewer& viewer, Painter& painter, const Shape& shape, const LayerStyle& style) {
+  const Viewport& vp = viewer.viewport;
+  const Rgba fill = style.fill == FillStyle::Solid ? fade_colour(style.color, 0.3f) : kTransparent;
+  if (const Path* path = shape.as_path()) {
+    const float width = static_cast<float>(path->width() * vp.zoom);
+    if (width > 0) painter.polyline(to_screen(vp, path->vertices(), false), Stroke{width, style.color});
+  } else if (const Rectangle* r = shape.as_rectangle()) {
+    draw_rectangle(viewer, painter, *r, style, fill);
+  } else {
+    draw_polygon(viewer, painter, shape.polygon(), style, fill);
+  }
+}
+
+}  // namespace
+
+PixelCover::PixelCover(ScreenRect canvas) {
+  x0_ = static_cast<int>(std::floor(canvas.min.x));
+  y0_ = static_cast<int>(std::floor(canvas.min.y));
+  width_ = std::max(0, static_cast<int>(std::ceil(canvas.max.x)) - x0_);
+  height_ = std::max(0, static_cast<int>(std::ceil(canvas.max.y)) - y0_);
+}
+
+void PixelCover::mark(LayerId layer, Rgba colour, ScreenRect r) {
+  if (width_ == 0 || height_ == 0) return;
+  auto clamp_x = [&](float x) { return std::clamp(static_cast<int>(std::floor(x)) - x0_, 0, width_ - 1); };
+  auto clamp_y = [&](float y) { return std::clamp(static_cast<int>(std::floor(y)) - y0_, 0, height_ - 1); };
+  if (!(r.max.x >= float(x0_) && r.min.x < float(x0_ + width_) && r.max.y >= float(y0_) &&
+        r.min.y < float(y0_ + height_)))
+    return;
+  auto it = std::find_if(layers_.begin(), layers_.end(), [&](const Layer& l) { return l.id == layer; });
+  if (it == layers_.end()) {
+    layers_.push_back({layer, colour, std::vector<uint8_t>(size_t(width_) * size_t(height_), 0)});
+    it = layers_.end() - 1;
+  }
+  const int xa = clamp_x(r.min.x), xb = clamp_x(r.max.x), ya = clamp_y(r.min.y), yb = clamp_y(r.max.y);
+  for (int y = ya; y <= yb; ++y)
+    for (int x = xa; x <= xb; ++x) it->pixels[size_t(y) * size_t(width_) + size_t(x)] = 1;
+}
+
+void PixelCover::draw(Painter& painter) const {
+  for (const Layer& l : layers_) {
+    for (int y = 0; y < height_; ++y) {
+      const uint8_t* row = l.pixels.data() + size_t(y) * size_t(width_);
+      for (int x = 0; x < width_;) {
+        if (!row[x]) {
+          ++x;
+          continue;
+        }
+        const int start = x;
+        while (x < width_ && row[x]) ++x;
+        const float top = float(y0_ + y);
+        painter.rect({{float(x0_ + start), top}, {float(x0_ + x), top + 1.0f}}, l.colour, Stroke{0.0f, kTransparent});
+      }
+    }
+  }
+}
+
 void draw_layer_shapes(const LayoutViewer& viewer, Painter& painter, const VisibleWindow& window) {
   const Viewport& vp = viewer.viewport;
+  PixelCover cover(painter.clip_rect());
   for (const CachedShape& entry : viewer.shape_cache) {
     const LayerStyle* style = style_of(viewer, entry.layer);
     if (!style || !style->visible) continue;
     const AABB& box = entry.shape.aabb();
-    if (!window.overlaps(box)) continue;
-    const double w = (double(box.max.x) - box.min.x) * vp.zoom;
-    const double h = (double(box.max.y) - box.min.y) * vp.zoom;
-    if (w < 0.5 && h < 0.5) continue;
-    const Rgba fill = style->fill == FillStyle::Solid ? fade_colour(style->color, 0.3f) : kTransparent;
-    if (const Path* path = entry.shape.as_path()) {
-      const float width = static_cast<float>(path->width() * vp.zoom);
-      if (width > 0) painter.polyline(to_screen(vp, path->vertices(), false), Stroke{width, style->color});
-    } else if (const Rectangle* r = entry.shape.as_rectangle()) {
-      draw_rectangle(viewer, painter, *r, *style, fill);
-    } else {
-      draw_polygon(viewer, painter, entry.shape.polygon(), *style, fill);
+    if (!window.overlaps(box) || !big_enough(box, vp.zoom)) continue;
+    if (under_a_pixel(box, vp.zoom)) {
+      cover.mark(entry.layer, style->color, screen_rect_of(vp, box.min, box.max));
+      continue;
     }
+    draw_one_shape(viewer, painter, entry.shape, *style);
+  }
+  cover.draw(painter);
+}
+
+void draw_layer_shapes_plain(const LayoutViewer& viewer, Painter& painter, const VisibleWindow& window) {
+  for (const CachedShape& entry : viewer.shape_cache) {
+    const LayerStyle* style = style_of(viewer, entry.layer);
+    if (!style || !style->visible) continue;
+    const AABB& box = entry.shape.aabb();
+    if (!window.overlaps(box) || !big_enough(box, viewer.viewport.zoom)) continue;
+    draw_one_shape(viewer, painter, entry.shape, *style);
   }
 }
 
