@@ -1,4 +1,4 @@
-// Shapes under a pixel gathered into pixel runs, against drawing every
+// Tiny shapes gathered into pixel runs, against drawing every
 // shape by itself, on random layouts.
 #include <gtest/gtest.h>
 
@@ -20,13 +20,21 @@ constexpr ScreenRect kCanvas{{200, 0}, {900, 650}};
 
 using Pixels = std::set<std::pair<int, int>>;
 
-void add_pixels(Pixels& out, ScreenRect r) {
-  const int x0 = std::max(int(std::floor(r.min.x)), int(kCanvas.min.x));
-  const int x1 = std::min(int(std::floor(r.max.x)), int(kCanvas.max.x) - 1);
-  const int y0 = std::max(int(std::floor(r.min.y)), int(kCanvas.min.y));
-  const int y1 = std::min(int(std::floor(r.max.y)), int(kCanvas.max.y) - 1);
+void add_cells(Pixels& out, int x0, int x1, int y0, int y1) {
+  x0 = std::max(x0, int(kCanvas.min.x)), x1 = std::min(x1, int(kCanvas.max.x) - 1);
+  y0 = std::max(y0, int(kCanvas.min.y)), y1 = std::min(y1, int(kCanvas.max.y) - 1);
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) out.insert({x, y});
+}
+
+// The pixels a tiny shape stands for: those whose centres its screen box
+// holds, or the one under its middle.
+void add_pixels(Pixels& out, ScreenRect r) {
+  int x0 = int(std::ceil(r.min.x - 0.5f)), x1 = int(std::floor(r.max.x - 0.5f));
+  int y0 = int(std::ceil(r.min.y - 0.5f)), y1 = int(std::floor(r.max.y - 0.5f));
+  if (x0 > x1) x0 = x1 = int(std::floor((r.min.x + r.max.x) / 2));
+  if (y0 > y1) y0 = y1 = int(std::floor((r.min.y + r.max.y) / 2));
+  add_cells(out, x0, x1, y0, y1);
 }
 
 ScreenRect extent(const std::vector<ScreenPoint>& pts) {
@@ -38,15 +46,16 @@ ScreenRect extent(const std::vector<ScreenPoint>& pts) {
   return r;
 }
 
-bool under_a_pixel(ScreenRect r) {
-  return r.width() < 1.0f && r.height() < 1.0f;
+bool tiny(ScreenRect r) {
+  return r.width() < kTinyShapePixels && r.height() < kTinyShapePixels;
 }
 
-// The shapes of a pixel or more, and the pixels that the smaller ones touch.
-void split(const std::vector<std::vector<ScreenPoint>>& drawn, std::vector<std::vector<ScreenPoint>>& big, Pixels& tiny) {
+// The shapes that are not tiny, and the pixels that the tiny ones touch.
+void split(const std::vector<std::vector<ScreenPoint>>& drawn, std::vector<std::vector<ScreenPoint>>& big,
+           Pixels& touched) {
   for (const auto& pts : drawn) {
-    if (under_a_pixel(extent(pts)))
-      add_pixels(tiny, extent(pts));
+    if (tiny(extent(pts)))
+      add_pixels(touched, extent(pts));
     else
       big.push_back(pts);
   }
@@ -82,17 +91,17 @@ TEST(LayerBatch, tiny_shapes_cover_the_pixels_their_plain_drawing_touches_and_th
     draw_layer_shapes_plain(v, plain, window);
 
     // Runs are whole-pixel rows without outline; everything else is drawn
-    // exactly as the plain form draws the shapes of a pixel or more.
+    // exactly as the plain form draws the shapes that are not tiny.
     Pixels from_runs, from_plain;
     std::vector<RecordedRect> fast_rects, plain_rects;
     for (const RecordedRect& r : fast.rects) {
       if (r.stroke.width == 0.0f)
-        add_pixels(from_runs, {{r.rect.min.x, r.rect.min.y}, {r.rect.max.x - 0.5f, r.rect.max.y - 0.5f}});
+        add_cells(from_runs, int(r.rect.min.x), int(r.rect.max.x) - 1, int(r.rect.min.y), int(r.rect.max.y) - 1);
       else
         fast_rects.push_back(r);
     }
     for (const RecordedRect& r : plain.rects) {
-      if (under_a_pixel(r.rect))
+      if (tiny(r.rect))
         add_pixels(from_plain, r.rect);
       else
         plain_rects.push_back(r);

@@ -146,13 +146,6 @@ bool big_enough(const AABB& box, double zoom) {
   return !(w < 0.5 && h < 0.5);
 }
 
-// Narrower and lower than a pixel: its outline covers the pixels it touches.
-bool under_a_pixel(const AABB& box, double zoom) {
-  const double w = (double(box.max.x) - box.min.x) * zoom;
-  const double h = (double(box.max.y) - box.min.y) * zoom;
-  return w < 1.0 && h < 1.0;
-}
-
 void draw_one_shape(const LayoutViewer& viewer, Painter& painter, const Shape& shape, const LayerStyle& style) {
   const Viewport& vp = viewer.viewport;
   const Rgba fill = style.fill == FillStyle::Solid ? fade_colour(style.color, 0.3f) : kTransparent;
@@ -177,19 +170,25 @@ PixelCover::PixelCover(ScreenRect canvas) {
 
 void PixelCover::mark(LayerId layer, Rgba colour, ScreenRect r) {
   if (width_ == 0 || height_ == 0) return;
-  auto clamp_x = [&](float x) { return std::clamp(static_cast<int>(std::floor(x)) - x0_, 0, width_ - 1); };
-  auto clamp_y = [&](float y) { return std::clamp(static_cast<int>(std::floor(y)) - y0_, 0, height_ - 1); };
-  if (!(r.max.x >= float(x0_) && r.min.x < float(x0_ + width_) && r.max.y >= float(y0_) &&
-        r.min.y < float(y0_ + height_)))
-    return;
-  auto it = std::find_if(layers_.begin(), layers_.end(), [&](const Layer& l) { return l.id == layer; });
-  if (it == layers_.end()) {
-    layers_.push_back({layer, colour, std::vector<uint8_t>(size_t(width_) * size_t(height_), 0)});
-    it = layers_.end() - 1;
+  // The pixels whose centres the rectangle holds, or, when it holds none,
+  // the pixel under its middle: a fine grating keeps its gaps.
+  int xa = static_cast<int>(std::ceil(r.min.x - 0.5f)), xb = static_cast<int>(std::floor(r.max.x - 0.5f));
+  int ya = static_cast<int>(std::ceil(r.min.y - 0.5f)), yb = static_cast<int>(std::floor(r.max.y - 0.5f));
+  if (xa > xb) xa = xb = static_cast<int>(std::floor((r.min.x + r.max.x) / 2));
+  if (ya > yb) ya = yb = static_cast<int>(std::floor((r.min.y + r.max.y) / 2));
+  xa = std::max(xa - x0_, 0), xb = std::min(xb - x0_, width_ - 1);
+  ya = std::max(ya - y0_, 0), yb = std::min(yb - y0_, height_ - 1);
+  if (xa > xb || ya > yb) return;
+  // Shapes of a layer mostly follow each other: the last layer is tried first.
+  if (last_ >= layers_.size() || !(layers_[last_].id == layer)) {
+    auto it = std::find_if(layers_.begin(), layers_.end(), [&](const Layer& l) { return l.id == layer; });
+    if (it == layers_.end())
+      it = layers_.insert(it, {layer, colour, std::vector<uint8_t>(size_t(width_) * size_t(height_), 0)});
+    last_ = static_cast<size_t>(it - layers_.begin());
   }
-  const int xa = clamp_x(r.min.x), xb = clamp_x(r.max.x), ya = clamp_y(r.min.y), yb = clamp_y(r.max.y);
+  std::vector<uint8_t>& pixels = layers_[last_].pixels;
   for (int y = ya; y <= yb; ++y)
-    for (int x = xa; x <= xb; ++x) it->pixels[size_t(y) * size_t(width_) + size_t(x)] = 1;
+    for (int x = xa; x <= xb; ++x) pixels[size_t(y) * size_t(width_) + size_t(x)] = 1;
 }
 
 void PixelCover::draw(Painter& painter) const {
@@ -213,12 +212,18 @@ void PixelCover::draw(Painter& painter) const {
 void draw_layer_shapes(const LayoutViewer& viewer, Painter& painter, const VisibleWindow& window) {
   const Viewport& vp = viewer.viewport;
   PixelCover cover(painter.clip_rect());
+  // Shapes of a layer mostly follow each other in the cache.
+  std::optional<LayerId> last_layer;
+  const LayerStyle* style = nullptr;
   for (const CachedShape& entry : viewer.shape_cache) {
-    const LayerStyle* style = style_of(viewer, entry.layer);
+    if (entry.layer != last_layer) style = style_of(viewer, entry.layer), last_layer = entry.layer;
     if (!style || !style->visible) continue;
     const AABB& box = entry.shape.aabb();
-    if (!window.overlaps(box) || !big_enough(box, vp.zoom)) continue;
-    if (under_a_pixel(box, vp.zoom)) {
+    if (!window.overlaps(box)) continue;
+    const double w = (double(box.max.x) - box.min.x) * vp.zoom;
+    const double h = (double(box.max.y) - box.min.y) * vp.zoom;
+    if (w < 0.5 && h < 0.5) continue;
+    if (w < kTinyShapePixels && h < kTinyShapePixels) {
       cover.mark(entry.layer, style->color, screen_rect_of(vp, box.min, box.max));
       continue;
     }

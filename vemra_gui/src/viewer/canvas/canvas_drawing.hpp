@@ -37,14 +37,18 @@ struct VisibleWindow {
 // Writes "[frame] ..." timing lines for steps slower than 5 ms.
 void draw_canvas(const LayoutViewer& viewer, Painter& painter, ScreenRect canvas, std::optional<ScreenPoint> hover);
 
-// The pixels of the canvas that shapes narrower and lower than a pixel
-// touch, per layer: such shapes are marked here instead of being drawn one
-// by one, and each layer's marks are drawn as runs of whole pixels in the
-// layer's colour (a shape that small shows as its outline).
+// Shapes narrower and lower than this many pixels are not drawn one by one.
+inline constexpr double kTinyShapePixels = 2.0;
+
+// The pixels of the canvas that tiny shapes (under kTinyShapePixels both
+// ways) cover, per layer: such shapes are marked here instead of being drawn
+// one by one, and each layer's marks are drawn as runs of whole pixels in the
+// layer's colour (a shape that small shows as its one-pixel outline).
 class PixelCover {
  public:
   explicit PixelCover(ScreenRect canvas);
-  // Marks the pixels that the screen rectangle touches (clipped to the canvas).
+  // Marks the pixels whose centres the screen rectangle holds (the pixel
+  // under its middle when it holds none), within the canvas.
   void mark(LayerId layer, Rgba colour, ScreenRect r);
   // Each layer, in the order first marked: one filled rectangle per
   // horizontal run of marked pixels, without outline.
@@ -58,12 +62,12 @@ class PixelCover {
   };
   int x0_ = 0, y0_ = 0, width_ = 0, height_ = 0;
   std::vector<Layer> layers_;
+  size_t last_ = 0;  // the layer marked last
 };
 
 // --- the steps, in drawing order, for tests ---
-// Visible shapes of at least half a pixel one way, in cache order; those
-// under a pixel both ways are gathered in a PixelCover and drawn after the
-// others.
+// Visible shapes of at least half a pixel one way, in cache order; tiny ones
+// are gathered in a PixelCover and drawn after the others.
 void draw_layer_shapes(const LayoutViewer& viewer, Painter& painter, const VisibleWindow& window);
 // The same, every shape drawn by itself: the reference for the fast form.
 void draw_layer_shapes_plain(const LayoutViewer& viewer, Painter& painter, const VisibleWindow& window);
