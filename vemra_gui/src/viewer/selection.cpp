@@ -9,8 +9,8 @@
 #include <unordered_set>
 
 #include "drc/run_drc.hpp"
-#include "geo/offset.hpp"
 #include "geo/box_clusters.hpp"
+#include "geo/offset.hpp"
 #include "util/text.hpp"
 #include "viewer/layout_viewer.hpp"
 

@@ -1,10 +1,9 @@
 // The viewer's panels and canvas in ImGui frames without a window: the font
 // atlas is built, input is synthetic (one frame per press and one per
 // release), and the panels' recorded row rectangles tell where to aim.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -290,9 +289,9 @@ TEST_F(Frames, names_with_identifier_marks_or_formats_show_whole_in_every_header
     click("hier:" + name);
     frame();
     const std::string drawn = drawn_glyphs();
-    for (const std::string& header : std::vector<std::string>
-         {"Library: " + name, tech, top, "Layer 1:0: " + name + " (1 shapes)", "Inst: " + name + " -> leaf",
-          "Cell: leaf (Id(0))", name + " (leaf)"}) {
+    for (const std::string& header :
+         std::vector<std::string>{"Library: " + name, tech, top, "Layer 1:0: " + name + " (1 shapes)",
+                                  "Inst: " + name + " -> leaf", "Cell: leaf (Id(0))", name + " (leaf)"}) {
       EXPECT_NE(drawn.find(without_spaces(header)), std::string::npos) << header << "\n in: " << drawn;
     }
     // The hierarchy's header for the top cell is the bare name.
