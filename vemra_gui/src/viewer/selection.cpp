@@ -160,8 +160,15 @@ namespace {
 // and is kept as the reference the fast one is compared with.
 enum class OverlayBuild { Fast, Plain };
 
-// The first vertex of a rectangle's or polygon's outline: the point a
-// repeated shape is recognised and moved by.
+// Whether a shape's halo can be made once and moved: a rectangle or a
+// polygon with vertices (paths have no halo, and an empty polygon stops the
+// growing where it stands).
+bool movable(const Shape& shape) {
+  return shape.is_rectangle() || (shape.is_polygon() && !shape.polygon().vertices().empty());
+}
+
+// The first vertex of a movable shape's outline: the point a repeated shape
+// is recognised and moved by.
 Vertex reference_point(const Shape& shape) {
   if (const Rectangle* r = shape.as_rectangle()) return r->lower_left;
   return shape.polygon().vertices().front();
@@ -201,8 +208,7 @@ class HaloMemo {
   explicit HaloMemo(int32_t distance) : distance_(distance) {}
 
   std::vector<Polygon> halo_of(const Shape& shape) {
-    if (shape.is_path()) return {};
-    if (!well_inside(shape.aabb())) return grown(shape);
+    if (!movable(shape) || !well_inside(shape.aabb())) return grown(shape);
     const Vertex at = reference_point(shape);
     auto [it, fresh] = made_.try_emplace(outline_steps(shape));
     if (fresh) {
@@ -284,16 +290,16 @@ Boundary grown_round(const Boundary& outline, int32_t distance) {
     const std::span<const uint32_t> in(by_cluster.data() + start[c], start[c + 1] - start[c]);
     Boundary cluster;
     int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
-    bool path = false;
+    bool fixed = false;
     for (uint32_t k : in) {
       cluster.push(members[k]);
-      path = path || members[k].is_path();
+      fixed = fixed || !movable(members[k]);
       x0 = std::min(x0, boxes[k].x0), y0 = std::min(y0, boxes[k].y0);
       x1 = std::max(x1, boxes[k].x1), y1 = std::max(y1, boxes[k].y1);
     }
     // Paths are carried over as they are, and a cluster near the ends of the
     // range may saturate there: both are grown where they stand.
-    if (path || x0 <= -kLimit || y0 <= -kLimit || x1 >= kLimit || y1 >= kLimit) {
+    if (fixed || x0 <= -kLimit || y0 <= -kLimit || x1 >= kLimit || y1 >= kLimit) {
       for (Shape& s : cluster.expand_round(distance, kHaloArcStep).shapes) out.push(std::move(s));
       continue;
     }
@@ -315,7 +321,8 @@ Boundary grown_round(const Boundary& outline, int32_t distance) {
       continue;
     }
     const Vertex by{anchor.x - it->second.anchor.x, anchor.y - it->second.anchor.y};
-    for (const Shape& s : it->second.shapes) out.push(Shape(s.polygon().moved(by)));
+    for (const Shape& s : it->second.shapes)
+      out.push(s.is_polygon() ? Shape(s.polygon().moved(by)) : s.transform(Translate{by.x, by.y}));
   }
   return out;
 }
