@@ -172,10 +172,20 @@ void PixelCover::mark(LayerId layer, Rgba colour, ScreenRect r) {
   if (width_ == 0 || height_ == 0) return;
   // The pixels whose centres the rectangle holds, or, when it holds none,
   // the pixel under its middle: a fine grating keeps its gaps.
-  int xa = static_cast<int>(std::ceil(r.min.x - 0.5f)), xb = static_cast<int>(std::floor(r.max.x - 0.5f));
-  int ya = static_cast<int>(std::ceil(r.min.y - 0.5f)), yb = static_cast<int>(std::floor(r.max.y - 0.5f));
-  if (xa > xb) xa = xb = static_cast<int>(std::floor((r.min.x + r.max.x) / 2));
-  if (ya > yb) ya = yb = static_cast<int>(std::floor((r.min.y + r.max.y) / 2));
+  // Coordinates are first kept a little beyond the canvas, so that every
+  // conversion to int is defined.
+  const float lo_x = float(x0_) - 4.0f, hi_x = float(x0_ + width_) + 4.0f;
+  const float lo_y = float(y0_) - 4.0f, hi_y = float(y0_ + height_) + 4.0f;
+  auto floor_int = [](float v) {
+    const int i = static_cast<int>(v);
+    return i - (v < static_cast<float>(i) ? 1 : 0);
+  };
+  const float ax = std::clamp(r.min.x, lo_x, hi_x), bx = std::clamp(r.max.x, lo_x, hi_x);
+  const float ay = std::clamp(r.min.y, lo_y, hi_y), by = std::clamp(r.max.y, lo_y, hi_y);
+  int xa = -floor_int(0.5f - ax), xb = floor_int(bx - 0.5f);
+  int ya = -floor_int(0.5f - ay), yb = floor_int(by - 0.5f);
+  if (xa > xb) xa = xb = floor_int((ax + bx) / 2);
+  if (ya > yb) ya = yb = floor_int((ay + by) / 2);
   xa = std::max(xa - x0_, 0), xb = std::min(xb - x0_, width_ - 1);
   ya = std::max(ya - y0_, 0), yb = std::min(yb - y0_, height_ - 1);
   if (xa > xb || ya > yb) return;
