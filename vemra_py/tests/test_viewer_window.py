@@ -51,6 +51,22 @@ def wait_for(what, probe, timeout=60.0):
     raise AssertionError(f"timed out waiting for {what}")
 
 
+def drag_with_pointer(display, window, start, end, steps=8):
+    """A left-button drag: press at `start`, move in steps, release at `end`."""
+    display.focus(window)
+    display.move_pointer(window, *start)
+    time.sleep(0.3)
+    display.button(window, *start, down=True)
+    time.sleep(0.3)
+    for k in range(1, steps + 1):
+        x = start[0] + (end[0] - start[0]) * k // steps
+        y = start[1] + (end[1] - start[1]) * k // steps
+        display.move_pointer(window, x, y)
+        time.sleep(0.15)
+    display.button(window, *end, down=False)
+    time.sleep(0.3)
+
+
 def share_of(rows, box, test):
     if rows is None:
         return 0.0
@@ -114,6 +130,13 @@ def check_viewer_windows(display, tmp_path):
         rows = display.screenshot(window)
         # Left of the canvas is the cell panel, not layer colour.
         assert share_of(rows, (20, 400, 180, 500), reddish) < 0.05
+
+        # Dragging the left panel's edge from x = 200 to 520 widens the panel
+        # over the left part of the red rectangle; the view stays where it is.
+        covered = (455, 190, 510, 270)
+        drag_with_pointer(display, window, (200, 400), (520, 400))
+        wait_for("the wider left panel", lambda: share_of(display.screenshot(window), covered, reddish) < 0.05)
+        assert share_of(display.screenshot(window), (530, 190, 555, 270), reddish) > 0.8
         display.request_close(window)
 
         # The second window may reuse the first one's id: wait for the

@@ -187,6 +187,21 @@ class VirtualDisplay:
             _x11.XSendEvent(self.display, window, 1, mask, ctypes.byref(ev))
         _x11.XFlush(self.display)
 
+    def button(self, window, x, y, down, button=1):
+        """A press (down) or release of `button` at window point (x, y); the
+        pointer itself is moved with move_pointer."""
+        ev = _ButtonEvent()
+        ev.type = _BUTTON_PRESS if down else _BUTTON_RELEASE
+        ev.window = window
+        ev.root = _x11.XDefaultRootWindow(self.display)
+        ev.x, ev.y = x, y
+        ev.button = button
+        ev.state = 0 if down else (1 << (7 + button))  # Button1Mask and on, while held
+        ev.same_screen = 1
+        _x11.XSendEvent(self.display, window, 1, _BUTTON_PRESS_MASK if down else _BUTTON_RELEASE_MASK,
+                        ctypes.byref(ev))
+        _x11.XFlush(self.display)
+
     def request_close(self, window):
         """Sends WM_PROTOCOLS / WM_DELETE_WINDOW, as a window manager's close button does."""
         ev = _ClientMessage()

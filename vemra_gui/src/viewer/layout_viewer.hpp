@@ -91,8 +91,14 @@ struct LayoutViewer {
   // Gives every layer of the selected cell's instance tree a style, unless it
   // has one already.
   void ensure_styles_initialized();
-  // The rule halos and enclosure regions of the displayed cell.
+  // The rule halos and enclosure regions of the displayed cell. Each layer is
+  // united before it is grown (the same region, without the cost of
+  // overlapping copies), and the halo of a shape that repeats moved is made
+  // once and moved along: about n log n in the number of shapes.
   std::vector<OverlayEntry> collect_overlay_entries() const;
+  // The same entries built plainly: every layer grown member by member and
+  // every shape's halo made anew. The reference for the fast form.
+  std::vector<OverlayEntry> collect_overlay_entries_plain() const;
 
   // --- drawing operations (screen pixels through `viewport`) ---
   // Cell box outline, origin marker and name; `clip_rect` is the canvas.

@@ -2,11 +2,14 @@
 // displayed cell is rebuilt here, once per selection, never per frame.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "drc/run_drc.hpp"
+#include "geo/box_clusters.hpp"
 #include "geo/offset.hpp"
 #include "util/text.hpp"
 #include "viewer/layout_viewer.hpp"
@@ -150,25 +153,208 @@ void LayoutViewer::recursive_build_cache(CellId cell_id, const Translate& placem
   }
 }
 
-std::vector<OverlayEntry> LayoutViewer::collect_overlay_entries() const {
+namespace {
+
+// How an overlay is built. The fast form unites each layer before growing it
+// and makes the halos of repeated shapes once; the plain form does neither
+// and is kept as the reference the fast one is compared with.
+enum class OverlayBuild { Fast, Plain };
+
+// Whether a shape's halo can be made once and moved: a rectangle or a
+// polygon with vertices (paths have no halo, and an empty polygon stops the
+// growing where it stands).
+bool movable(const Shape& shape) {
+  return shape.is_rectangle() || (shape.is_polygon() && !shape.polygon().vertices().empty());
+}
+
+// The first vertex of a movable shape's outline: the point a repeated shape
+// is recognised and moved by.
+Vertex reference_point(const Shape& shape) {
+  if (const Rectangle* r = shape.as_rectangle()) return r->lower_left;
+  return shape.polygon().vertices().front();
+}
+
+// The outline of a rectangle or polygon as steps from its reference point:
+// equal for two shapes exactly when one is the other moved.
+std::vector<int64_t> outline_steps(const Shape& shape) {
+  std::vector<int64_t> steps;
+  if (const Rectangle* r = shape.as_rectangle()) {
+    steps = {0, int64_t{r->upper_right.x} - r->lower_left.x, int64_t{r->upper_right.y} - r->lower_left.y};
+    return steps;
+  }
+  const auto& v = shape.polygon().vertices();
+  steps.reserve(2 * v.size() + 1);
+  steps.push_back(1);
+  for (const Vertex& p : v) {
+    steps.push_back(int64_t{p.x} - v.front().x);
+    steps.push_back(int64_t{p.y} - v.front().y);
+  }
+  return steps;
+}
+
+struct StepsHash {
+  size_t operator()(const std::vector<int64_t>& steps) const {
+    uint64_t h = 1469598103934665603ull;
+    for (int64_t s : steps) h = (h ^ static_cast<uint64_t>(s)) * 1099511628211ull;
+    return static_cast<size_t>(h);
+  }
+};
+
+// Rounded halos of single shapes, made once per outline and moved to every
+// copy. A shape near the end of the coordinate range is grown where it
+// stands (its halo may saturate there, which moving would not reproduce).
+class HaloMemo {
+ public:
+  explicit HaloMemo(int32_t distance) : distance_(distance) {}
+
+  std::vector<Polygon> halo_of(const Shape& shape) {
+    if (!movable(shape) || !well_inside(shape.aabb())) return grown(shape);
+    const Vertex at = reference_point(shape);
+    auto [it, fresh] = made_.try_emplace(outline_steps(shape));
+    if (fresh) {
+      it->second.anchor = at;
+      it->second.polygons = grown(shape);
+      return it->second.polygons;
+    }
+    const Vertex by{at.x - it->second.anchor.x, at.y - it->second.anchor.y};
+    std::vector<Polygon> moved;
+    moved.reserve(it->second.polygons.size());
+    for (const Polygon& p : it->second.polygons) moved.push_back(p.moved(by));
+    return moved;
+  }
+
+ private:
+  struct Made {
+    Vertex anchor;
+    std::vector<Polygon> polygons;
+  };
+
+  std::vector<Polygon> grown(const Shape& shape) const {
+    Boundary alone;
+    alone.push(shape);
+    return outline_polygons(alone.expand_round(distance_, kHaloArcStep).shapes);
+  }
+  // Halos of shapes this far from the ends of the range move without overflow.
+  bool well_inside(const AABB& box) const {
+    constexpr int64_t kLimit = int64_t{1} << 30;
+    const int64_t reach = kLimit - distance_;
+    return box.min.x > -reach && box.min.y > -reach && box.max.x < reach && box.max.y < reach;
+  }
+
+  int32_t distance_;
+  std::unordered_map<std::vector<int64_t>, Made, StepsHash> made_;
+};
+
+// The layer's outline united: copies of a shape and shapes inside others
+// add nothing to a halo, but would cost the overlay of the grown outlines
+// dearly. Growing distributes over the union, so the halo is the same region.
+Boundary united(const Boundary& boundary) {
+  Boundary copy = boundary;
+  copy.compact();
+  return copy;
+}
+
+// The united outline grown with rounded corners, as expand_round grows it,
+// one cluster at a time: members whose boxes grown by `distance` touch,
+// directly or through others (halos of different clusters cannot meet, and
+// the overlay rounds a crossing from its own cluster alone). A cluster that
+// is an earlier one moved (a flattened hierarchy repeats its cells) takes
+// that one's halo moved along instead of another overlay run.
+Boundary grown_round(const Boundary& outline, int32_t distance) {
+  const auto& members = outline.shapes;
+  std::vector<Box64> boxes;
+  boxes.reserve(members.size());
+  for (const Shape& s : members) {
+    const AABB& b = s.aabb();
+    boxes.push_back({int64_t{b.min.x} - distance, int64_t{b.min.y} - distance, int64_t{b.max.x} + distance,
+                     int64_t{b.max.y} + distance});
+  }
+  const BoxClusters clusters = cluster_boxes(boxes);
+  if (clusters.count <= 1) return outline.expand_round(distance, kHaloArcStep);
+  // Members by cluster, in their order within each.
+  std::vector<uint32_t> start(clusters.count + 1, 0);
+  for (uint32_t c : clusters.cluster_of) ++start[c + 1];
+  for (size_t c = 0; c < clusters.count; ++c) start[c + 1] += start[c];
+  std::vector<uint32_t> by_cluster(members.size());
+  std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+  for (uint32_t k = 0; k < members.size(); ++k) by_cluster[fill[clusters.cluster_of[k]]++] = k;
+
+  struct Made {
+    Vertex anchor;
+    std::vector<Shape> shapes;
+  };
+  std::unordered_map<std::vector<int64_t>, Made, StepsHash> made;
+  constexpr int64_t kLimit = int64_t{1} << 30;
+  Boundary out;
+  for (uint32_t c = 0; c < clusters.count; ++c) {
+    const std::span<const uint32_t> in(by_cluster.data() + start[c], start[c + 1] - start[c]);
+    Boundary cluster;
+    int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+    bool fixed = false;
+    for (uint32_t k : in) {
+      cluster.push(members[k]);
+      fixed = fixed || !movable(members[k]);
+      x0 = std::min(x0, boxes[k].x0), y0 = std::min(y0, boxes[k].y0);
+      x1 = std::max(x1, boxes[k].x1), y1 = std::max(y1, boxes[k].y1);
+    }
+    // Paths are carried over as they are, and a cluster near the ends of the
+    // range may saturate there: both are grown where they stand.
+    if (fixed || x0 <= -kLimit || y0 <= -kLimit || x1 >= kLimit || y1 >= kLimit) {
+      for (Shape& s : cluster.expand_round(distance, kHaloArcStep).shapes) out.push(std::move(s));
+      continue;
+    }
+    const Vertex anchor = reference_point(members[in.front()]);
+    std::vector<int64_t> key;
+    for (uint32_t k : in) {
+      const Vertex at = reference_point(members[k]);
+      key.push_back(int64_t{at.x} - anchor.x);
+      key.push_back(int64_t{at.y} - anchor.y);
+      const std::vector<int64_t> steps = outline_steps(members[k]);
+      key.push_back(static_cast<int64_t>(steps.size()));
+      key.insert(key.end(), steps.begin(), steps.end());
+    }
+    auto [it, fresh] = made.try_emplace(std::move(key));
+    if (fresh) {
+      it->second.anchor = anchor;
+      it->second.shapes = cluster.expand_round(distance, kHaloArcStep).shapes;
+      for (const Shape& s : it->second.shapes) out.push(s);
+      continue;
+    }
+    const Vertex by{anchor.x - it->second.anchor.x, anchor.y - it->second.anchor.y};
+    for (const Shape& s : it->second.shapes)
+      out.push(s.is_polygon() ? Shape(s.polygon().moved(by)) : s.transform(Translate{by.x, by.y}));
+  }
+  return out;
+}
+
+std::vector<OverlayEntry> build_overlay(const LayoutViewer& viewer, OverlayBuild how) {
   std::vector<OverlayEntry> entries;
   const Cell* source = nullptr;
-  if (flattened_cell) {
-    source = &*flattened_cell;
-  } else if (selected_cell) {
-    source = design.library.get_cell(*selected_cell);
+  if (viewer.flattened_cell) {
+    source = &*viewer.flattened_cell;
+  } else if (viewer.selected_cell) {
+    source = viewer.design.library.get_cell(*viewer.selected_cell);
   }
   if (source == nullptr) return entries;
-  const Technology& tech = design.technology();
+  const Technology& tech = viewer.design.technology();
+  const bool fast = how == OverlayBuild::Fast;
 
-  auto style_color = [this](LayerId id) {
-    auto it = layer_styles.find(id);
-    return it != layer_styles.end() ? it->second.color : kNoStyleGrey;
+  auto style_color = [&viewer](LayerId id) {
+    auto it = viewer.layer_styles.find(id);
+    return it != viewer.layer_styles.end() ? it->second.color : kNoStyleGrey;
   };
   auto push = [&entries](std::vector<Polygon> polygons, std::optional<std::string> label, LayerId layer, Rgba color,
                          bool is_enclosure) {
     if (polygons.empty()) return;
     entries.push_back({std::move(polygons), std::move(label), layer, color, is_enclosure});
+  };
+  // A layer's outline, united once for all the rules that grow it.
+  std::unordered_map<LayerId, Boundary> united_layers;
+  auto outline = [&](LayerId id, const Layer& layer) -> const Boundary& {
+    if (!fast) return layer.boundary;
+    auto it = united_layers.find(id);
+    if (it == united_layers.end()) it = united_layers.emplace(id, united(layer.boundary)).first;
+    return it->second;
   };
 
   for (const auto& [id, layer] : source->layers) {
@@ -181,10 +367,16 @@ std::vector<OverlayEntry> LayoutViewer::collect_overlay_entries() const {
         const bool names_layer = scope.layer() == id || (scope.other() && *scope.other() == id);
         if (!names_layer) continue;
         const LayerId other = (scope.is_inter() && scope.layer() == id) ? *scope.other() : scope.layer();
-        push(outline_polygons(layer.boundary.expand_round(grow_distance(*t), kHaloArcStep).shapes),
-             tech.layer_label(other), id, color, false);
+        const Boundary halo = fast ? grown_round(outline(id, layer), grow_distance(*t))
+                                   : layer.boundary.expand_round(grow_distance(*t), kHaloArcStep);
+        push(outline_polygons(halo.shapes), tech.layer_label(other), id, color, false);
         if (scope.is_intra()) {
+          HaloMemo memo(grow_distance(*t));
           for (const Shape& shape : layer.shapes) {
+            if (fast) {
+              push(memo.halo_of(shape), std::nullopt, id, color, false);
+              continue;
+            }
             Boundary alone;
             alone.push(shape);
             push(outline_polygons(alone.expand_round(grow_distance(*t), kHaloArcStep).shapes), std::nullopt, id, color,
@@ -198,8 +390,8 @@ std::vector<OverlayEntry> LayoutViewer::collect_overlay_entries() const {
         if (id == outer) {
           const Layer* enclosed = source->get_layer(inner);
           if (enclosed == nullptr || enclosed->boundary.shapes.empty()) continue;
-          push(outline_polygons(enclosed->boundary.expand(grow_distance(*e)).shapes), tech.layer_label(inner), id,
-               style_color(inner), true);
+          push(outline_polygons(outline(inner, *enclosed).expand(grow_distance(*e)).shapes), tech.layer_label(inner),
+               id, style_color(inner), true);
         } else if (id == inner) {
           const Layer* enclosing = source->get_layer(outer);
           if (enclosing == nullptr) continue;
@@ -213,6 +405,16 @@ std::vector<OverlayEntry> LayoutViewer::collect_overlay_entries() const {
     }
   }
   return entries;
+}
+
+}  // namespace
+
+std::vector<OverlayEntry> LayoutViewer::collect_overlay_entries() const {
+  return build_overlay(*this, OverlayBuild::Fast);
+}
+
+std::vector<OverlayEntry> LayoutViewer::collect_overlay_entries_plain() const {
+  return build_overlay(*this, OverlayBuild::Plain);
 }
 
 }  // namespace vemra

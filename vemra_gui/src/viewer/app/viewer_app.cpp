@@ -8,7 +8,7 @@ namespace vemra {
 
 viewer::FrameUpdate make_viewer_app(const viewer::CreationContext& cc, Design design) {
   // Shared only so that the callback stays copyable; it is the sole owner.
-  auto window = std::make_shared<ViewerWindow>(LayoutViewer(std::move(design)), cc.fonts);
+  auto window = std::make_shared<ViewerWindow>(LayoutViewer(std::move(design)), cc.fonts, cc.last_render_ms);
   return [window] { window->update(); };
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
@@ -66,8 +67,8 @@ constexpr Rgba kNoStyleSwatch{160, 160, 160, 255};
 
 }  // namespace
 
-ViewerWindow::ViewerWindow(LayoutViewer viewer, const viewer::ViewerFonts& fonts)
-    : viewer_(std::move(viewer)), fonts_(fonts) {}
+ViewerWindow::ViewerWindow(LayoutViewer viewer, const viewer::ViewerFonts& fonts, const float* last_render_ms)
+    : viewer_(std::move(viewer)), fonts_(fonts), last_render_ms_(last_render_ms) {}
 
 void ViewerWindow::update() {
   const auto start = std::chrono::steady_clock::now();
@@ -100,6 +101,9 @@ void ViewerWindow::update() {
   const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - secs);
   viewer_.frame_time_ms =
       static_cast<float>(static_cast<double>(secs.count()) + static_cast<double>(nanos.count()) / 1e9) * 1000.0f;
+  // Most of a frame with many shapes is spent drawing them after the update:
+  // the read-out counts the last frame's drawing too.
+  if (last_render_ms_ != nullptr) viewer_.frame_time_ms += *last_render_ms_;
 }
 
 // --- left panel ---
@@ -199,10 +203,13 @@ void ViewerWindow::draw_hierarchy_node(CellId cell_id, const std::string* label,
                                         IM_COL32(173, 216, 230, 255), 0.0f, 0, 1.0f);
   }
   if (!open) return;
+  int index = 0;
   for (const Instance& inst : cell->instances) {
     const Cell* target = viewer_.design.library.get_cell(inst.cell_id);
     const std::string child = hierarchy_child_text(inst.name, target ? std::string_view(target->name) : "Unknown");
+    ImGui::PushID(index++);
     draw_hierarchy_node(inst.cell_id, &child, clicked);
+    ImGui::PopID();
   }
   end_header();
 }
@@ -288,15 +295,22 @@ void ViewerWindow::design_structure_panel() {
     if (begin_header(lib_text, lib_text, true, nullptr, &rows_)) {
       for (const auto& [id, cell] : lib.cells) {
         const std::string cell_text = fmt::format("Cell: {} ({})", cell.name, debug_text(id));
+        ImGui::PushID(id.is_detached() ? -1 : static_cast<int>(id.number()));
+        struct PopId {
+          ~PopId() { ImGui::PopID(); }
+        } pop_cell_scope;
         if (!begin_header(cell_text, cell_text, false, nullptr, &rows_)) continue;
         if (!cell.layers.empty()) {
           const std::string layers_text = fmt::format("Layers ({})", cell.layers.size());
           if (begin_header(layers_text, layers_text, false, nullptr, &rows_)) {
             for (const auto& [layer_id, layer] : cell.layers) {
               const std::string layer_text = cell_layer_header(layer_id, tech, layer.shapes.size());
-              if (!begin_header(layer_text, layer_text, false, nullptr, &rows_)) continue;
-              for (const std::string& row : shape_rows(layer.shapes)) ImGui::TextUnformatted(row.c_str());
-              end_header();
+              ImGui::PushID(static_cast<int>(uint32_t{layer_id.layer} << 16 | layer_id.datatype));
+              if (begin_header(layer_text, layer_text, false, nullptr, &rows_)) {
+                for (const std::string& row : shape_rows(layer.shapes)) ImGui::TextUnformatted(row.c_str());
+                end_header();
+              }
+              ImGui::PopID();
             }
             end_header();
           }
@@ -304,8 +318,13 @@ void ViewerWindow::design_structure_panel() {
         if (!cell.instances.empty()) {
           const std::string inst_text = fmt::format("Instances ({})", cell.instances.size());
           if (begin_header(inst_text, inst_text, false, nullptr, &rows_)) {
+            int index = 0;
             for (const Instance& inst : cell.instances) {
               const std::string head = instance_header(inst, lib);
+              ImGui::PushID(index++);
+              struct PopId {
+                ~PopId() { ImGui::PopID(); }
+              } pop_instance_scope;
               if (!begin_header(head, head, false, nullptr, &rows_)) continue;
               ImGui::TextUnformatted(fmt::format("Target ID: {}", debug_text(inst.cell_id)).c_str());
               ImGui::TextUnformatted(
@@ -461,6 +480,11 @@ void ViewerWindow::splitters() {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
     ImGui::Begin(bar.id, nullptr, kPanelFlags | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
+    // Windows that never come to the front on focus are listed behind all
+    // others when they are made, so the panels would take the pointer over
+    // the grips: put each grip on top of everything, every frame (a panel's
+    // scroll areas are windows that can be made later).
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     ImGui::InvisibleButton("##grip", size);
     if (ImGui::IsItemHovered() || ImGui::IsItemActive())
       ImGui::SetMouseCursor(bar.horizontal_drag ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_ResizeNS);

@@ -15,8 +15,10 @@ namespace vemra {
 class ViewerWindow {
  public:
   // Takes the viewer state over; `fonts` are those baked into the current
-  // ImGui context's atlas.
-  ViewerWindow(LayoutViewer viewer, const viewer::ViewerFonts& fonts);
+  // ImGui context's atlas. `last_render_ms`, when given, is the time the
+  // window took to render and present the previous frame: the frame time
+  // counts it beside the update.
+  ViewerWindow(LayoutViewer viewer, const viewer::ViewerFonts& fonts, const float* last_render_ms = nullptr);
 
   // The per-frame update: call between ImGui::NewFrame and ImGui::Render.
   // Panels are laid out in frame order (left, right, bottom while violations
@@ -46,6 +48,7 @@ class ViewerWindow {
   PanelRects panels_;
   RowRects rows_;
   bool canvas_dragged_ = false;  // the canvas was being dragged last frame
+  const float* last_render_ms_;
 };
 
 }  // namespace vemra

@@ -45,7 +45,16 @@ bool begin_header(std::string_view text, std::string_view key, bool default_open
   ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_Framed | ImGuiTreeNodeFlags_SpanAvailWidth;
   if (default_open) flags |= ImGuiTreeNodeFlags_DefaultOpen;
   const std::string label(text);
-  const bool open = ImGui::TreeNodeEx(id, flags, "%s", label.c_str());
+  // The toolkit would hide whatever follows "##" in a label it draws: the
+  // header gets no label, and the text is drawn where the label would be.
+  const bool open = ImGui::TreeNodeEx(id, flags, "%s", "");
+  const ImVec2 a = ImGui::GetItemRectMin();
+  const ImVec2 b = ImGui::GetItemRectMax();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 at(a.x + ImGui::GetFontSize() + 3.0f * style.FramePadding.x, a.y + style.FramePadding.y);
+  const ImVec4 clip(a.x, a.y, b.x, b.y);
+  ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at, ImGui::GetColorU32(ImGuiCol_Text),
+                                      label.data(), label.data() + label.size(), 0.0f, &clip);
   if (clicked) *clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
   if (rects) {
     record(rects, "header:" + label);

@@ -24,7 +24,8 @@ using RowRects = std::unordered_map<std::string, ScreenRect>;
 bool text_selectable(std::string_view text, bool selected, RowRects* rects, const std::string& key);
 
 // A collapsing header whose open state is remembered under `key` within the
-// current identifier scope (a header whose text changes therefore starts
+// current identifier scope (callers listing several give each its index as a
+// scope, so that equal texts stay apart) (a header whose text changes therefore starts
 // over in its initial state). Returns whether it is open; when it is, the
 // caller draws the body and calls end_header(). `clicked` tells whether the
 // header was clicked in this frame.

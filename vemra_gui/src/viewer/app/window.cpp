@@ -4,6 +4,8 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include <chrono>
+
 #define GLFW_INCLUDE_NONE
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
@@ -102,7 +104,8 @@ std::optional<std::string> run_native(const std::string& app_name, const NativeO
   Backends backends(window.get());
   if (!backends.ok()) return std::string("the OpenGL renderer could not be initialised");
 
-  CreationContext cc{session.fonts()};
+  float render_ms = 0.0f;
+  CreationContext cc{session.fonts(), &render_ms};
   FrameUpdate update = creator(cc);
   creator = nullptr;  // one-shot: whatever it captured is released now
 
@@ -112,6 +115,7 @@ std::optional<std::string> run_native(const std::string& app_name, const NativeO
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     session.frame(update);
+    const auto render_start = std::chrono::steady_clock::now();
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window.get(), &width, &height);
@@ -120,6 +124,10 @@ std::optional<std::string> run_native(const std::string& app_name, const NativeO
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(window.get());
+    // The swap returns before a software renderer has drawn: wait for it,
+    // so that the time covers the drawing.
+    glFinish();
+    render_ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - render_start).count();
   }
   return std::nullopt;
 }

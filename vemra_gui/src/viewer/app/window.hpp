@@ -22,6 +22,10 @@ struct NativeOptions {
 // with.
 struct CreationContext {
   ViewerFonts fonts;
+  // Milliseconds the last frame took to render and present after its
+  // update (the toolkit's draw lists through OpenGL, then the buffer swap);
+  // kept current by the window for as long as it runs. Null without a window.
+  const float* last_render_ms = nullptr;
 };
 
 // Called once per frame between ImGui::NewFrame and ImGui::Render, with the

@@ -137,25 +137,118 @@ VisibleWindow VisibleWindow::of(const Viewport& viewport, ScreenRect canvas) {
   return {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)};
 }
 
+namespace {
+
+// Whether a visible shape is drawn at all: at least half a pixel one way.
+bool big_enough(const AABB& box, double zoom) {
+  const double w = (double(box.max.x) - box.min.x) * zoom;
+  const double h = (double(box.max.y) - box.min.y) * zoom;
+  return !(w < 0.5 && h < 0.5);
+}
+
+void draw_one_shape(const LayoutViewer& viewer, Painter& painter, const Shape& shape, const LayerStyle& style) {
+  const Viewport& vp = viewer.viewport;
+  const Rgba fill = style.fill == FillStyle::Solid ? fade_colour(style.color, 0.3f) : kTransparent;
+  if (const Path* path = shape.as_path()) {
+    const float width = static_cast<float>(path->width() * vp.zoom);
+    if (width > 0) painter.polyline(to_screen(vp, path->vertices(), false), Stroke{width, style.color});
+  } else if (const Rectangle* r = shape.as_rectangle()) {
+    draw_rectangle(viewer, painter, *r, style, fill);
+  } else {
+    draw_polygon(viewer, painter, shape.polygon(), style, fill);
+  }
+}
+
+}  // namespace
+
+PixelCover::PixelCover(ScreenRect canvas) {
+  x0_ = static_cast<int>(std::floor(canvas.min.x));
+  y0_ = static_cast<int>(std::floor(canvas.min.y));
+  width_ = std::max(0, static_cast<int>(std::ceil(canvas.max.x)) - x0_);
+  height_ = std::max(0, static_cast<int>(std::ceil(canvas.max.y)) - y0_);
+}
+
+void PixelCover::mark(LayerId layer, Rgba colour, ScreenRect r) {
+  if (width_ == 0 || height_ == 0) return;
+  // The pixels whose centres the rectangle holds, or, when it holds none,
+  // the pixel under its middle: a fine grating keeps its gaps.
+  // Coordinates are first kept a little beyond the canvas, so that every
+  // conversion to int is defined.
+  const float lo_x = float(x0_) - 4.0f, hi_x = float(x0_ + width_) + 4.0f;
+  const float lo_y = float(y0_) - 4.0f, hi_y = float(y0_ + height_) + 4.0f;
+  auto floor_int = [](float v) {
+    const int i = static_cast<int>(v);
+    return i - (v < static_cast<float>(i) ? 1 : 0);
+  };
+  const float ax = std::clamp(r.min.x, lo_x, hi_x), bx = std::clamp(r.max.x, lo_x, hi_x);
+  const float ay = std::clamp(r.min.y, lo_y, hi_y), by = std::clamp(r.max.y, lo_y, hi_y);
+  int xa = -floor_int(0.5f - ax), xb = floor_int(bx - 0.5f);
+  int ya = -floor_int(0.5f - ay), yb = floor_int(by - 0.5f);
+  if (xa > xb) xa = xb = floor_int((ax + bx) / 2);
+  if (ya > yb) ya = yb = floor_int((ay + by) / 2);
+  xa = std::max(xa - x0_, 0), xb = std::min(xb - x0_, width_ - 1);
+  ya = std::max(ya - y0_, 0), yb = std::min(yb - y0_, height_ - 1);
+  if (xa > xb || ya > yb) return;
+  // Shapes of a layer mostly follow each other: the last layer is tried first.
+  if (last_ >= layers_.size() || !(layers_[last_].id == layer)) {
+    auto it = std::find_if(layers_.begin(), layers_.end(), [&](const Layer& l) { return l.id == layer; });
+    if (it == layers_.end())
+      it = layers_.insert(it, {layer, colour, std::vector<uint8_t>(size_t(width_) * size_t(height_), 0)});
+    last_ = static_cast<size_t>(it - layers_.begin());
+  }
+  std::vector<uint8_t>& pixels = layers_[last_].pixels;
+  for (int y = ya; y <= yb; ++y)
+    for (int x = xa; x <= xb; ++x) pixels[size_t(y) * size_t(width_) + size_t(x)] = 1;
+}
+
+void PixelCover::draw(Painter& painter) const {
+  for (const Layer& l : layers_) {
+    for (int y = 0; y < height_; ++y) {
+      const uint8_t* row = l.pixels.data() + size_t(y) * size_t(width_);
+      for (int x = 0; x < width_;) {
+        if (!row[x]) {
+          ++x;
+          continue;
+        }
+        const int start = x;
+        while (x < width_ && row[x]) ++x;
+        const float top = float(y0_ + y);
+        painter.rect({{float(x0_ + start), top}, {float(x0_ + x), top + 1.0f}}, l.colour, Stroke{0.0f, kTransparent});
+      }
+    }
+  }
+}
+
 void draw_layer_shapes(const LayoutViewer& viewer, Painter& painter, const VisibleWindow& window) {
   const Viewport& vp = viewer.viewport;
+  PixelCover cover(painter.clip_rect());
+  // Shapes of a layer mostly follow each other in the cache.
+  std::optional<LayerId> last_layer;
+  const LayerStyle* style = nullptr;
   for (const CachedShape& entry : viewer.shape_cache) {
-    const LayerStyle* style = style_of(viewer, entry.layer);
+    if (entry.layer != last_layer) style = style_of(viewer, entry.layer), last_layer = entry.layer;
     if (!style || !style->visible) continue;
     const AABB& box = entry.shape.aabb();
     if (!window.overlaps(box)) continue;
     const double w = (double(box.max.x) - box.min.x) * vp.zoom;
     const double h = (double(box.max.y) - box.min.y) * vp.zoom;
     if (w < 0.5 && h < 0.5) continue;
-    const Rgba fill = style->fill == FillStyle::Solid ? fade_colour(style->color, 0.3f) : kTransparent;
-    if (const Path* path = entry.shape.as_path()) {
-      const float width = static_cast<float>(path->width() * vp.zoom);
-      if (width > 0) painter.polyline(to_screen(vp, path->vertices(), false), Stroke{width, style->color});
-    } else if (const Rectangle* r = entry.shape.as_rectangle()) {
-      draw_rectangle(viewer, painter, *r, *style, fill);
-    } else {
-      draw_polygon(viewer, painter, entry.shape.polygon(), *style, fill);
+    if (w < kTinyShapePixels && h < kTinyShapePixels) {
+      cover.mark(entry.layer, style->color, screen_rect_of(vp, box.min, box.max));
+      continue;
     }
+    draw_one_shape(viewer, painter, entry.shape, *style);
+  }
+  cover.draw(painter);
+}
+
+void draw_layer_shapes_plain(const LayoutViewer& viewer, Painter& painter, const VisibleWindow& window) {
+  for (const CachedShape& entry : viewer.shape_cache) {
+    const LayerStyle* style = style_of(viewer, entry.layer);
+    if (!style || !style->visible) continue;
+    const AABB& box = entry.shape.aabb();
+    if (!window.overlaps(box) || !big_enough(box, viewer.viewport.zoom)) continue;
+    draw_one_shape(viewer, painter, entry.shape, *style);
   }
 }
 

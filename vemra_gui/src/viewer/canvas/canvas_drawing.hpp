@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "geo/aabb.hpp"
 #include "viewer/layout_viewer.hpp"
@@ -36,8 +37,40 @@ struct VisibleWindow {
 // Writes "[frame] ..." timing lines for steps slower than 5 ms.
 void draw_canvas(const LayoutViewer& viewer, Painter& painter, ScreenRect canvas, std::optional<ScreenPoint> hover);
 
+// Shapes narrower and lower than this many pixels are not drawn one by one.
+inline constexpr double kTinyShapePixels = 2.0;
+
+// The pixels of the canvas that tiny shapes (under kTinyShapePixels both
+// ways) cover, per layer: such shapes are marked here instead of being drawn
+// one by one, and each layer's marks are drawn as runs of whole pixels in the
+// layer's colour (a shape that small shows as its one-pixel outline).
+class PixelCover {
+ public:
+  explicit PixelCover(ScreenRect canvas);
+  // Marks the pixels whose centres the screen rectangle holds (the pixel
+  // under its middle when it holds none), within the canvas.
+  void mark(LayerId layer, Rgba colour, ScreenRect r);
+  // Each layer, in the order first marked: one filled rectangle per
+  // horizontal run of marked pixels, without outline.
+  void draw(Painter& painter) const;
+
+ private:
+  struct Layer {
+    LayerId id;
+    Rgba colour;
+    std::vector<uint8_t> pixels;  // row by row
+  };
+  int x0_ = 0, y0_ = 0, width_ = 0, height_ = 0;
+  std::vector<Layer> layers_;
+  size_t last_ = 0;  // the layer marked last
+};
+
 // --- the steps, in drawing order, for tests ---
+// Visible shapes of at least half a pixel one way, in cache order; tiny ones
+// are gathered in a PixelCover and drawn after the others.
 void draw_layer_shapes(const LayoutViewer& viewer, Painter& painter, const VisibleWindow& window);
+// The same, every shape drawn by itself: the reference for the fast form.
+void draw_layer_shapes_plain(const LayoutViewer& viewer, Painter& painter, const VisibleWindow& window);
 void draw_rule_halos(const LayoutViewer& viewer, Painter& painter);
 void draw_selected_shape(const LayoutViewer& viewer, Painter& painter);
 void draw_violations(const LayoutViewer& viewer, Painter& painter, const VisibleWindow& window);

@@ -4,14 +4,6 @@
 
 namespace vemra {
 
-ScreenPoint Viewport::world_to_screen(Vertex p) const {
-  return world_to_screen(Vector2{static_cast<double>(p.x), static_cast<double>(p.y)});
-}
-
-ScreenPoint Viewport::world_to_screen(Vector2 p) const {
-  return {static_cast<float>(double{offset.x} + p.x * zoom), static_cast<float>(double{offset.y} - p.y * zoom)};
-}
-
 Vector2 Viewport::world_to_screen_f64(Vertex p) const {
   return {double{offset.x} + static_cast<double>(p.x) * zoom, double{offset.y} - static_cast<double>(p.y) * zoom};
 }

@@ -24,8 +24,13 @@ struct Viewport {
   ScreenSize canvas_size{800, 600};  // written by the canvas every frame
 
   // offset + (x, -y) * zoom, in doubles, rounded to floats at the end.
-  ScreenPoint world_to_screen(Vertex p) const;
-  ScreenPoint world_to_screen(Vector2 p) const;
+  // Inline: the canvas converts every visible shape of every frame.
+  ScreenPoint world_to_screen(Vertex p) const {
+    return world_to_screen(Vector2{static_cast<double>(p.x), static_cast<double>(p.y)});
+  }
+  ScreenPoint world_to_screen(Vector2 p) const {
+    return {static_cast<float>(double{offset.x} + p.x * zoom), static_cast<float>(double{offset.y} - p.y * zoom)};
+  }
   // The same without the final rounding to floats: far outside the canvas a
   // float is off by many pixels, which would tilt a long edge.
   Vector2 world_to_screen_f64(Vertex p) const;
