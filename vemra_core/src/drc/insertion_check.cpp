@@ -219,18 +219,16 @@ void InsertionChecker::insert_both(Cell& cell, const Technology& tech, LayerId f
   // raising the version (the groups learn of it directly), so that taking it
   // back is exact and costs nothing: the checks read shapes, not outlines.
   const bool created = !cell.get_layer(first_layer);
-  const AABB box_before = [&] {
+  const Layer::Mark before = [&] {
     Layer& target = cell.layers.edit_or_create(first_layer).layer;
-    const AABB box = target.boundary.aabb;
+    const Layer::Mark mark = target.mark();
     target.add_shape_unchecked(std::move(first));
-    return box;
+    return mark;
   }();
   add_member(cell, first_layer);
   auto take_back = [&] {
     Layer& target = cell.layers.edit_at(first_layer);
-    target.shapes.pop_back();
-    target.boundary.shapes.pop_back();
-    target.boundary.aabb = box_before;
+    target.take_back_last_shape(before);
     if (created) cell.layers.erase(first_layer);
     version_ = UINT64_MAX;  // the groups still hold the shape taken back
   };
@@ -238,7 +236,7 @@ void InsertionChecker::insert_both(Cell& cell, const Technology& tech, LayerId f
     report(check(cell, tech, second_layer, second));
     // What store() does after appending; a stopped compaction leaves the
     // outline as it was.
-    cell.layers.edit_at(first_layer).boundary.compact();
+    cell.layers.edit_at(first_layer).compact_boundary();
   } catch (...) {
     take_back();
     throw;

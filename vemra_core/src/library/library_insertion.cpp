@@ -192,8 +192,8 @@ void Library::rebuild_cache_for_cell(CellId cell_id) {
   if (!technology) return;
   rebuild_interaction_cache(*cell, *technology);
   for (const auto& [id, layer] : cell->layers) {
-    if (layer.boundary.shapes.empty()) continue;
-    keep_out.merge(layer.boundary.expand(threshold_distance(keep_out_spacing(*technology, id))));
+    if (layer.boundary().shapes.empty()) continue;
+    keep_out.merge(layer.boundary().expand(threshold_distance(keep_out_spacing(*technology, id))));
   }
   cell->cell_boundary = std::move(keep_out);
   cell->keep_out_index.drop();

@@ -600,7 +600,7 @@ TEST(GdsReading, boundaries_of_fewer_than_three_points_are_dropped_and_reported)
   ASSERT_NE(layer, nullptr);
   ASSERT_EQ(layer->shapes.size(), 1u);
   EXPECT_EQ(layer->shapes[0].polygon().vertices().size(), 5u);
-  EXPECT_EQ(layer->boundary.shapes.size(), 1u);
+  EXPECT_EQ(layer->boundary().shapes.size(), 1u);
 }
 
 TEST(GdsReading, boundaries_with_points_repeated_at_once_keep_them_and_are_triangulated_silently) {
@@ -670,7 +670,7 @@ TEST(GdsReading, concave_boundaries_repeated_moved_read_as_each_made_on_its_own)
   for (size_t k = 0; k < lists.size(); ++k)
     ASSERT_TRUE(layer->shapes[k].polygon() == Polygon::make_from(lists[k])) << "shape " << k;
   size_t concave = 0;
-  for (const Shape& s : layer->boundary.shapes) {
+  for (const Shape& s : layer->boundary().shapes) {
     if (!s.is_polygon()) continue;
     const Polygon& p = s.polygon();
     ASSERT_TRUE(p == Polygon::make_from(std::vector<Vertex>(p.vertices().begin(), p.vertices().end())));
@@ -705,8 +705,8 @@ void expect_same_cell(const Cell& a, const Cell& b) {
     const Layer* other = b.get_layer(id);
     ASSERT_NE(other, nullptr);
     EXPECT_TRUE(same_shapes(layer.shapes, other->shapes)) << id.layer << "/" << id.datatype;
-    EXPECT_TRUE(same_shapes(layer.boundary.shapes, other->boundary.shapes)) << id.layer << "/" << id.datatype;
-    EXPECT_EQ(layer.boundary.aabb, other->boundary.aabb);
+    EXPECT_TRUE(same_shapes(layer.boundary().shapes, other->boundary().shapes)) << id.layer << "/" << id.datatype;
+    EXPECT_EQ(layer.boundary().aabb, other->boundary().aabb);
   }
 }
 
@@ -783,7 +783,7 @@ TEST_F(GdsFiles, reading_a_file_converts_it_as_its_loaded_record_converts) {
   // The touching squares did unite: fewer boundary members than shapes.
   const Layer* layer = x.get_cell_by_name("TOP")->get_layer({1, 0});
   EXPECT_EQ(layer->shapes.size(), 38401u);
-  EXPECT_LT(layer->boundary.shapes.size(), 38401u);
+  EXPECT_LT(layer->boundary().shapes.size(), 38401u);
   EXPECT_EQ(x.get_cell_by_name("TOP")->instances.size(), 2u);
 }
 

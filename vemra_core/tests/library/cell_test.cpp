@@ -45,13 +45,13 @@ TEST(Cell, a_shape_whose_compaction_stops_leaves_the_cell_as_it_was) {
   EXPECT_EQ(c.version, version);
   EXPECT_EQ(c.layers.size(), 1u);
   ASSERT_EQ(c.get_layer({1, 0})->shapes.size(), 1u);
-  ASSERT_EQ(c.get_layer({1, 0})->boundary.shapes.size(), 1u);
-  EXPECT_EQ(c.get_layer({1, 0})->boundary.aabb, box(0, 0, 30, 30));
+  ASSERT_EQ(c.get_layer({1, 0})->boundary().shapes.size(), 1u);
+  EXPECT_EQ(c.get_layer({1, 0})->boundary().aabb, box(0, 0, 30, 30));
   // The cell stays usable: the next insertion neither stops nor repeats the old one.
   EXPECT_EQ(test::stop_message([&] { c.add_shape_compacted({1, 0}, rect(30, 0, 40, 30)); }), "");
   EXPECT_EQ(c.get_layer({1, 0})->shapes.size(), 2u);
-  ASSERT_EQ(c.get_layer({1, 0})->boundary.shapes.size(), 1u);
-  EXPECT_EQ(c.get_layer({1, 0})->boundary.aabb, box(0, 0, 40, 30));
+  ASSERT_EQ(c.get_layer({1, 0})->boundary().shapes.size(), 1u);
+  EXPECT_EQ(c.get_layer({1, 0})->boundary().aabb, box(0, 0, 40, 30));
   EXPECT_EQ(c.version, version + 1);
 }
 
@@ -67,8 +67,8 @@ TEST(Cell, shapes_create_the_layer_once_and_stay_uncompacted_until_asked) {
   ASSERT_EQ(l->shapes.size(), 2u);
   EXPECT_EQ(l->shapes[0].aabb(), box(0, 0, 10, 10));
   EXPECT_EQ(l->shapes[1].aabb(), box(5, 5, 20, 20));
-  EXPECT_EQ(l->boundary.shapes.size(), 2u);
-  EXPECT_EQ(l->boundary.aabb, box(0, 0, 20, 20));
+  EXPECT_EQ(l->boundary().shapes.size(), 2u);
+  EXPECT_EQ(l->boundary().aabb, box(0, 0, 20, 20));
   // The cell boundary, regions and stamps are not touched by a shape.
   EXPECT_TRUE(c.cell_boundary.shapes.empty());
   EXPECT_TRUE(l->interactions.empty());
@@ -76,9 +76,9 @@ TEST(Cell, shapes_create_the_layer_once_and_stay_uncompacted_until_asked) {
   EXPECT_EQ(l->cell_stamp, std::nullopt);
 
   c.compact_boundaries();
-  ASSERT_EQ(l->boundary.shapes.size(), 1u);
-  EXPECT_TRUE(l->boundary.shapes[0].is_polygon());
-  EXPECT_EQ(l->boundary.aabb, box(0, 0, 20, 20));
+  ASSERT_EQ(l->boundary().shapes.size(), 1u);
+  EXPECT_TRUE(l->boundary().shapes[0].is_polygon());
+  EXPECT_EQ(l->boundary().aabb, box(0, 0, 20, 20));
   EXPECT_EQ(l->shapes.size(), 2u);  // the shape list is never merged
 }
 
@@ -139,8 +139,8 @@ TEST(Cell, compacting_layers_alongside_leaves_the_boundaries_of_compacting_them_
     for (const auto& [id, layer] : in_turn.layers) {
       const Layer* other = alongside.get_layer(id);
       ASSERT_NE(other, nullptr);
-      const Boundary& a = layer.boundary;
-      const Boundary& b = other->boundary;
+      const Boundary& a = layer.boundary();
+      const Boundary& b = other->boundary();
       EXPECT_TRUE(b.is_compacted()) << "seed " << seed;
       EXPECT_EQ(a.aabb, b.aabb) << "seed " << seed;
       ASSERT_EQ(a.shapes.size(), b.shapes.size()) << "seed " << seed;

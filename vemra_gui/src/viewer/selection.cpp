@@ -172,7 +172,7 @@ std::vector<OverlayEntry> LayoutViewer::collect_overlay_entries() const {
   };
 
   for (const auto& [id, layer] : source->layers) {
-    if (layer.boundary.shapes.empty()) continue;
+    if (layer.boundary().shapes.empty()) continue;
     const Rgba color = style_color(id);
     for (const RuleEntry& entry : tech.rules()) {
       if (!entry.enabled) continue;
@@ -181,7 +181,7 @@ std::vector<OverlayEntry> LayoutViewer::collect_overlay_entries() const {
         const bool names_layer = scope.layer() == id || (scope.other() && *scope.other() == id);
         if (!names_layer) continue;
         const LayerId other = (scope.is_inter() && scope.layer() == id) ? *scope.other() : scope.layer();
-        push(outline_polygons(layer.boundary.expand_round(grow_distance(*t), kHaloArcStep).shapes),
+        push(outline_polygons(layer.boundary().expand_round(grow_distance(*t), kHaloArcStep).shapes),
              tech.layer_label(other), id, color, false);
         if (scope.is_intra()) {
           for (const Shape& shape : layer.shapes) {
@@ -197,14 +197,14 @@ std::vector<OverlayEntry> LayoutViewer::collect_overlay_entries() const {
         const LayerId inner = *scope.other();
         if (id == outer) {
           const Layer* enclosed = source->get_layer(inner);
-          if (enclosed == nullptr || enclosed->boundary.shapes.empty()) continue;
-          push(outline_polygons(enclosed->boundary.expand(grow_distance(*e)).shapes), tech.layer_label(inner), id,
+          if (enclosed == nullptr || enclosed->boundary().shapes.empty()) continue;
+          push(outline_polygons(enclosed->boundary().expand(grow_distance(*e)).shapes), tech.layer_label(inner), id,
                style_color(inner), true);
         } else if (id == inner) {
           const Layer* enclosing = source->get_layer(outer);
           if (enclosing == nullptr) continue;
           std::vector<Polygon> shrunk;
-          for (const Shape& shape : enclosing->boundary.shapes) {
+          for (const Shape& shape : enclosing->boundary().shapes) {
             for (const Shape& piece : offset_shape(shape, -grow_distance(*e))) shrunk.push_back(piece.to_polygon());
           }
           push(std::move(shrunk), tech.layer_label(outer), id, style_color(outer), true);
