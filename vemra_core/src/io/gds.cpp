@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <string>
@@ -157,18 +158,38 @@ class LibraryBuilder final : public gds::LibraryVisitor {
   Result<std::pair<Library, uint32_t>, IoError> finish() {
     Library lib(name_);
     // Every structure has its handle before any is stored: Id(0), Id(1), ...
-    std::unordered_set<std::string_view> seen;
-    for (const Structure& s : structures_) {
-      lib.create_cell(s.cell.name);
-      if (!seen.insert(s.cell.name).second) ++repeated_names_;
+    // in file order, a name standing for the last structure that has it.
+    // The library is built in file order straight away, each structure freed
+    // as soon as its cell is stored, so that a file of many small cells is
+    // not held twice: a handle whose name a later structure takes over
+    // keeps an empty cell, as registering every name first would leave it.
+    const size_t n = structures_.size();
+    std::vector<uint32_t> handle(n);
+    std::vector<std::optional<CellId>> masters(names_.size());
+    {
+      std::unordered_map<std::string_view, uint32_t> last;
+      last.reserve(n);
+      for (uint32_t k = 0; k < n; ++k) {
+        auto [it, added] = last.insert_or_assign(structures_[k].cell.name, k);
+        if (!added) ++repeated_names_;
+      }
+      for (uint32_t k = 0; k < n; ++k) handle[k] = last.at(structures_[k].cell.name);
+      // Each name that references use is looked up once.
+      for (size_t r = 0; r < names_.size(); ++r) {
+        if (auto it = last.find(names_[r]); it != last.end()) masters[r] = CellId::id(it->second);
+      }
     }
-    // Each name that references use is looked up once.
-    std::vector<std::optional<CellId>> masters;
-    masters.reserve(names_.size());
-    for (const std::string& n : names_) masters.push_back(lib.get_id_by_name(n));
-    for (Structure& s : structures_) {
-      std::optional<CellId> id = lib.get_id_by_name(s.cell.name);
-      if (!id) return Err(IoError::gds_conversion(fmt::format("Cell {} disappeared during import", s.cell.name)));
+    lib.cells.reserve(n);
+    lib.names.reserve(n - repeated_names_);
+    for (uint32_t k = 0; k < n; ++k) {
+      Structure& s = structures_.front();
+      if (handle[k] != k) {
+        if (lib.create_cell(s.cell.name) != CellId::id(k)) {
+          return Err(IoError::gds_conversion(fmt::format("Cell {} disappeared during import", s.cell.name)));
+        }
+        structures_.pop_front();
+        continue;
+      }
       Cell& cell = s.cell;
       // References to structures the file does not hold are dropped and use
       // up no instance number.
@@ -183,12 +204,16 @@ class LibraryBuilder final : public gds::LibraryVisitor {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, cell.instances.size()).ptr;
         inst_name.assign(sname).append(1, '_').append(digits, end);
-        cell.add_instance(Instance{inst_name, *master, r.translate}, lib);
+        // Cell::add_instance with the master's empty cell boundary: a master
+        // further down the file is not stored yet.
+        cell.instances.push_back(Instance{inst_name, *master, r.translate});
+        ++cell.version;
       }
       s.references = {};
       cell.compact_boundaries_alongside();
-      cell.id = *id;
+      cell.id = CellId::id(k);
       lib.add_cell(std::move(cell));
+      structures_.pop_front();
     }
     warn_about_dropped();
     uint32_t scale = saturate_u32(std::round(1.0 / meter_unit_));
@@ -270,7 +295,7 @@ class LibraryBuilder final : public gds::LibraryVisitor {
 
   std::string name_;
   double meter_unit_ = 1e-9;
-  std::vector<Structure> structures_;
+  std::deque<Structure> structures_;  // freed from the front as they are stored
   std::vector<std::string> names_;  // referenced structure names, by number
   std::unordered_map<std::string, uint32_t> name_numbers_;
   std::unordered_map<LayerId, size_t> hint_;  // shapes per layer of the current structure

@@ -455,6 +455,47 @@ TEST(GdsReading, references_to_missing_structures_are_dropped_without_gaps_in_na
   EXPECT_EQ(top->instances[1].name, "A_1");
 }
 
+TEST(GdsReading, a_repeated_structure_name_leaves_the_earlier_handle_an_empty_cell) {
+  // A(shape at 0) TOP(refs A) A(shape at 100): both As convert into the
+  // later handle, the earlier keeps an empty cell, and TOP's reference names
+  // the later one, though that structure follows it in the file.
+  t::Bytes b;
+  head(b);
+  begin(b, "A");
+  b.none(t::BOUNDARY).i16(t::LAYER, {1}).i16(t::DATATYPE, {0}).i32(t::XY, {0, 0, 10, 0, 10, 10, 0, 0});
+  b.none(t::ENDEL).none(t::ENDSTR);
+  begin(b, "TOP");
+  sref(b, "A");
+  b.none(t::ENDSTR);
+  begin(b, "A");
+  b.none(t::BOUNDARY).i16(t::LAYER, {1}).i16(t::DATATYPE, {0}).i32(t::XY, {100, 0, 110, 0, 110, 10, 100, 0});
+  b.none(t::ENDEL).none(t::ENDSTR).none(t::ENDLIB);
+  testing::internal::CaptureStderr();
+  auto r = read_bytes(b.out);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(r.ok()) << display_text(r.error());
+  const Library& lib = r.value().first;
+  EXPECT_EQ(lib.next_id(), 3u);
+  EXPECT_EQ(lib.get_id_by_name("A"), CellId::id(2));
+  const Cell* first = lib.get_cell(CellId::id(0));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->name, "A");
+  EXPECT_TRUE(first->layers.empty());
+  EXPECT_TRUE(first->id.is_detached());
+  const Cell* a = lib.get_cell(CellId::id(2));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->id, CellId::id(2));
+  ASSERT_EQ(a->get_layer({1, 0})->shapes.size(), 1u);
+  EXPECT_EQ(a->get_layer({1, 0})->shapes[0].aabb().min.x, 100);
+  const Cell* top = lib.get_cell_by_name("TOP");
+  ASSERT_EQ(top->instances.size(), 1u);
+  EXPECT_EQ(top->instances[0].cell_id, CellId::id(2));
+  EXPECT_EQ(top->instances[0].name, "A_0");
+  EXPECT_EQ(top->version, 1u);
+  EXPECT_EQ(err.find("unknown CellId"), std::string::npos) << err;
+  EXPECT_NE(err.find("structure whose name an earlier one has"), std::string::npos) << err;
+}
+
 TEST(GdsReading, paths_boxes_and_signed_datatypes_become_shapes) {
   t::Bytes b;
   head(b);
