@@ -99,7 +99,8 @@ void Cell::compact_boundaries_alongside() {
   for (const auto& [id, layer] : layers) {
     if (layer.boundary_compacted()) continue;
     Layer* edited = layers.edit(id);
-    // Outlines that wait for their first read cost nothing now.
+    // Outlines that wait for their first read cost nothing now (a search
+    // for touching shapes at most).
     if (edited->compacts_on_read()) {
       edited->compact_boundary();
     } else {

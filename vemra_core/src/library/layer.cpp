@@ -5,7 +5,11 @@
 namespace vemra {
 
 void Layer::add_shape_unchecked(Shape shape) {
-  if (!compacts_alike_at_any_time(shape)) turn_matters_ = true;
+  if (const Polygon* p = shape.as_polygon(); p && p->vertices().size() < 3) {
+    may_stop_ = true;
+  } else if (!compacts_alike_at_any_time(shape)) {
+    turn_matters_ = true;
+  }
   if (outline_) {
     outline_->push(shape);
   } else {
@@ -43,14 +47,24 @@ Boundary& Layer::edit_boundary() {
 }
 
 void Layer::compact_boundary() {
-  // A first compaction that unites nothing leaves the shapes as they are, so
-  // they still stand for the boundary: a file's clockwise outlines are not
-  // copied for it. (Later ones are not searched again shape by shape.)
-  if (!outline_ && (!turn_matters_ || (compacted_ == 0 && nothing_to_unite(shapes)))) {
+  if (!outline_ && compacts_on_read()) {
     compacted_ = shapes.size();
     return;
   }
   edit_boundary().compact();
+}
+
+bool Layer::compacts_on_read() const {
+  if (outline_) return false;
+  // Unions of counter-clockwise shapes give the same region whenever they
+  // run, and one after another as one: every compaction waits for the read.
+  if (!turn_matters_ && !may_stop_) return true;
+  // Otherwise the compactions run in turn: the first may wait, as nothing
+  // comes between it and the read; the next makes the boundary with it.
+  if (compacted_ > 0) return false;
+  // One that could stop runs now, unless it finds nothing to unite (and so
+  // nothing to stop on): a file's shapes that touch nothing stay uncopied.
+  return !may_stop_ || nothing_to_unite(shapes);
 }
 
 bool Layer::boundary_compacted() const {
@@ -58,7 +72,7 @@ bool Layer::boundary_compacted() const {
 }
 
 Layer::Mark Layer::mark() const {
-  return Mark{outline_.has_value(), outline_ ? outline_->aabb : shapes_box_, compacted_, turn_matters_};
+  return Mark{outline_.has_value(), outline_ ? outline_->aabb : shapes_box_, compacted_, turn_matters_, may_stop_};
 }
 
 void Layer::take_back_last_shape(const Mark& before) {
@@ -72,6 +86,7 @@ void Layer::take_back_last_shape(const Mark& before) {
   }
   compacted_ = before.compacted;
   turn_matters_ = before.turn_matters;
+  may_stop_ = before.may_stop;
 }
 
 }  // namespace vemra

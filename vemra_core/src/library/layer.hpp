@@ -47,16 +47,18 @@ struct Layer {
   const Boundary& boundary() const;
   // The same, to change in place.
   Boundary& edit_boundary();
-  // Compacts the boundary. While the shape list stands for it, the union of
-  // shapes whose turn cannot change what it gives (see
-  // compacts_alike_at_any_time) waits for the first read, and so does a
-  // first compaction that would unite nothing; otherwise, as for a boundary
-  // that is kept, it runs now and a stop goes on to the caller.
+  // Compacts the boundary. While the shape list stands for it, the union
+  // waits for the first read where that gives what compacting now would:
+  // always for shapes that turn counter-clockwise (see
+  // compacts_alike_at_any_time); for others, when no compaction is waiting
+  // yet; for a layer with a polygon of fewer than 3 vertices, when nothing
+  // touches. Otherwise, as for a boundary that is kept, it runs now and a
+  // stop goes on to the caller.
   void compact_boundary();
   // Whether compact_boundary would find nothing to do.
   bool boundary_compacted() const;
-  // Whether compact_boundary would put the union off without a search.
-  bool compacts_on_read() const { return !outline_ && !turn_matters_; }
+  // Whether compact_boundary would let the union wait for the first read.
+  bool compacts_on_read() const;
 
   // The state before add_shape_unchecked, to take that shape back exactly.
   struct Mark {
@@ -64,6 +66,7 @@ struct Layer {
     AABB box = kEmptyAABB;
     size_t compacted = 0;
     bool turn_matters = false;
+    bool may_stop = false;
   };
   Mark mark() const;
   // Takes back the last shape, added after `before` was marked; a boundary
@@ -77,8 +80,10 @@ struct Layer {
   // shapes a compaction asked for covers.
   AABB shapes_box_ = kEmptyAABB;
   size_t compacted_ = 0;
-  // Some shape compacts differently depending on when: the boundary is kept.
+  // Some shape compacts differently depending on when (it turns clockwise
+  // or has no area), or may stop a compaction (fewer than 3 vertices).
   bool turn_matters_ = false;
+  bool may_stop_ = false;
 };
 
 }  // namespace vemra
