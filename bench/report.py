@@ -487,6 +487,36 @@ def work_rows(work):
     return rows
 
 
+def memory_rows(work):
+    """The memory rows of memory_bench.py: per row and side, the bytes held
+    per item and the read's peak beyond what it holds, per byte of file."""
+    path = os.path.join(work, "memory.json")
+    if not os.path.exists(path):
+        return []
+    by_row = {}
+    for r in load(path):
+        by_row.setdefault(r["name"], {})[r["side"]] = r
+    rows = []
+    for name, sides in by_row.items():
+        v, k = sides.get("vemra"), sides.get("KLayout")
+        if not v or not k:
+            continue
+        held_v, held_k = v["after"] - v["before"], k["after"] - k["before"]
+
+        def beyond(r, held):
+            if not r["file_bytes"]:
+                return "-"
+            return "%.2fx" % ((r["peak"] - r["before"] - held) / r["file_bytes"])
+
+        rows.append([name, short(v["items"]), "%.1f MB" % (v["file_bytes"] / 1e6) if v["file_bytes"] else "-",
+                     "%.1f MB" % (held_v / 1e6), "%.1f MB" % (held_k / 1e6),
+                     "%.2f" % (held_v / held_k) if held_k > 0 else "-",
+                     "%.0f" % (held_v / v["items"]), "%.0f" % (held_k / k["items"]),
+                     "%.1f MB" % ((v["peak"] - v["before"]) / 1e6), "%.1f MB" % ((k["peak"] - k["before"]) / 1e6),
+                     beyond(v, held_v), beyond(k, held_k)])
+    return rows
+
+
 def print_table(head, rows, left):
     widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
 
@@ -547,6 +577,16 @@ def main():
         print("1k to 10k at most 15x, 10k under 10 s). KLayout has no such check: it runs its whole check")
         print("after every insertion (1k only: it grows with the square) or once on the finished layout")
         print("(median of 3). Warnings and edge pairs count differently and are not compared.")
+    memory = memory_rows(work)
+    if memory:
+        print()
+        print_table(["memory", "items", "file", "vemra held", "KLayout held", "vemra/KLayout", "vemra B/item",
+                     "KLayout B/item", "vemra peak", "KLayout peak", "vemra beyond/file", "KLayout beyond/file"],
+                    memory, (0,))
+        print("held: resident memory with the layout held, less before the work (each row a process of its")
+        print("own); items: boxes, structures or polygon points. peak: the process's peak less before;")
+        print("beyond/file: the read's peak beyond what it holds, per byte of file. Targets: at most 100 B per")
+        print("box, 1 KB per empty structure, a read's peak at most 4x its file beyond what it holds.")
     print_block("placement, time at 100k shapes over 10k:", placement_growth_lines(work))
     scaling = scaling_rows(work)
     if scaling:

@@ -18,7 +18,7 @@ namespace {
 // The layer's boundary when the cell has the layer and its boundary has a member.
 const Boundary* populated(const Cell& cell, LayerId id) {
   const Layer* layer = cell.get_layer(id);
-  return layer && !layer->boundary.shapes.empty() ? &layer->boundary : nullptr;
+  return layer && !layer->boundary().shapes.empty() ? &layer->boundary() : nullptr;
 }
 
 bool is_fresh(const Layer& layer, uint64_t rules_version, uint64_t cell_version) {
@@ -77,7 +77,7 @@ void rebuild_interaction_cache(Cell& cell, const Technology& technology) {
       }
       if (is_stale(inner)) {
         if (const Layer* o = cell.get_layer(outer)) {
-          if (std::optional<Boundary> region = enclosure_complement(o->boundary, *e, AABB::EMPTY)) {
+          if (std::optional<Boundary> region = enclosure_complement(o->boundary(), *e, AABB::EMPTY)) {
             auto map = new_caches.find(inner);
             if (map == new_caches.end()) stop("stale inner must have a new_caches entry");
             merge_as_pieces(map->second[outer].forbidden, *region);
@@ -117,7 +117,7 @@ std::vector<TargetEntry> target_entries(const Cell& cell, LayerId layer, const T
       if (inner == layer) {
         if (!wanted(outer)) continue;
         if (const Layer* o = cell.get_layer(outer)) {
-          if (std::optional<Boundary> region = enclosure_complement(o->boundary, *e, AABB::EMPTY))
+          if (std::optional<Boundary> region = enclosure_complement(o->boundary(), *e, AABB::EMPTY))
             out.push_back(TargetEntry{std::move(region), std::nullopt, outer});
         }
       } else if (!wanted(inner)) {
@@ -191,7 +191,7 @@ void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, c
     } else if (trackers) {
       u.kind = NeighborUpdate::Kind::GrowComplement;
     } else if (std::optional<Boundary> region =
-                   enclosure_complement(cell.layers.at(layer).boundary, u.margin, AABB::EMPTY)) {
+                   enclosure_complement(cell.layers.at(layer).boundary(), u.margin, AABB::EMPTY)) {
       u.region = std::move(*region);
     }
     // Nothing left (the outer layer covers its whole clip): the entry is
@@ -234,7 +234,7 @@ void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, c
         });
         if (tracker == trackers->end()) tracker = trackers->insert(tracker, EnclosureTracker(u.source, u.target, u.margin));
         InteractionBoundary& entry = target->interactions[u.source];
-        const Boundary& outer = cell.layers.at(u.source).boundary;
+        const Boundary& outer = cell.layers.at(u.source).boundary();
         if (tracker->can_follow(outer, entry.forbidden)) {
           tracker->add_last(outer, entry.forbidden, entry.forbidden_index);
         } else {

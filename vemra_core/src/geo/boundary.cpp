@@ -715,6 +715,8 @@ class Compactor {
 
 }  // namespace
 
+bool compacts_alike_at_any_time(const Shape& s) { return s.is_path() || orientation(s) > 0; }
+
 void Boundary::push(const Shape& shape) {
   aabb = AABB::union_of(aabb, shape.aabb());
   const Shape* before = shapes.data();
@@ -854,6 +856,19 @@ void compact_all(std::vector<Shape>& shapes, AABB& aabb) {
 
 }  // namespace
 
+bool nothing_to_unite(const std::vector<Shape>& shapes) {
+  if (shapes.size() < kSmallBoundary) {
+    for (size_t i = 1; i < shapes.size(); ++i) {
+      if (shapes[i].is_path()) continue;
+      for (size_t j = 0; j < i; ++j)
+        if (!shapes[j].is_path() && boxes_touch(shapes[i].aabb(), shapes[j].aabb())) return false;
+    }
+    return true;
+  }
+  if (shapes.size() >= UINT32_MAX) return false;
+  return survey_touching(shapes).none_touch || Compactor(shapes).nothing_touches();
+}
+
 Boundary::Boundary(const Boundary& other) : shapes(other.shapes), aabb(other.aabb) {
   const Compacted& o = other.compacted_;
   if (o.valid && o.data == other.shapes.data() && o.count <= other.shapes.size()) {
@@ -894,7 +909,7 @@ bool Boundary::compact_incrementally() {
   // until some compaction puts it in a cluster: which one does depends on the
   // whole sequence of cluster boxes, so such boundaries are compacted in full.
   if (std::any_of(shapes.begin() + static_cast<std::ptrdiff_t>(c.count), shapes.end(),
-                  [](const Shape& s) { return !s.is_path() && orientation(s) <= 0; }))
+                  [](const Shape& s) { return !compacts_alike_at_any_time(s); }))
     return false;
   if (!c.grid) {
     auto grid = std::make_unique<BoxGrid>();

@@ -100,6 +100,19 @@ struct Boundary {
   Compacted compacted_;
 };
 
+// Whether compacting `s` with the members it touches gives the same region
+// whenever that happens, alone or after others: true for paths and for
+// rectangles and polygons that turn counter-clockwise. A member that turns
+// clockwise or has no area counts with its own sign until some compaction
+// puts it in a cluster, and one of fewer than 3 vertices stops the
+// compaction that reaches it.
+bool compacts_alike_at_any_time(const Shape& s);
+
+// Whether compacting a boundary of these members would unite nothing (and
+// so leave them as they are): no two of them other than paths have touching
+// boxes.
+bool nothing_to_unite(const std::vector<Shape>& shapes);
+
 // The regions a layer keeps towards one neighbouring layer, with an index
 // over each that the region code keeps current (a copy carries it along).
 struct InteractionBoundary {

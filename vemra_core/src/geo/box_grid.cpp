@@ -21,6 +21,7 @@ void BoxGrid::insert(uint32_t id, const AABB& box) {
   } else {
     s.kind = size_class(box);
     s.cell = cell_key(int64_t{box.min.x} >> s.kind, int64_t{box.min.y} >> s.kind);
+    if (s.kind >= classes_.size()) classes_.resize(s.kind + 1);
     occupied_ |= uint64_t{1} << s.kind;
   }
   list_of(s).push_back({box, id});
@@ -58,7 +59,7 @@ void BoxGrid::renumber(uint32_t from, uint32_t to) {
 }
 
 void BoxGrid::clear() {
-  for (Cells& c : classes_) c.clear();
+  classes_.clear();
   occupied_ = 0;
   odd_.clear();
   slot_.clear();

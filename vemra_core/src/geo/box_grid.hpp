@@ -3,7 +3,6 @@
 // not the set.
 #pragma once
 
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <unordered_map>
@@ -41,7 +40,6 @@ class BoxGrid {
  private:
   static constexpr uint8_t kNotHeld = 0xFF;
   static constexpr uint8_t kOdd = 0xFE;  // empty or inverted: in odd_
-  static constexpr size_t kClasses = 34;
 
   struct Entry {
     AABB box;
@@ -60,7 +58,9 @@ class BoxGrid {
   std::vector<Entry>& list_of(const Slot& s) { return s.kind == kOdd ? odd_ : classes_[s.kind][s.cell]; }
   void drop_if_empty(const Slot& s);
 
-  std::array<Cells, kClasses> classes_;
+  // By size class, up to the largest class held so far: a grid kept beside
+  // each of many small (or empty) boundaries holds no map it does not use.
+  std::vector<Cells> classes_;
   // Bit c set while class c holds a box: a query skips the empty classes
   // without reading their maps, which a grid kept beside each of many small
   // boundaries would otherwise fetch from memory every time.

@@ -127,8 +127,8 @@ Anchor Anchor::from_cell(const Cell& cell) {
   Shapes a;
   a.aabb = cell.cell_boundary.aabb;
   for (const auto& [id, layer] : cell.layers) {
-    if (layer.boundary.shapes.empty()) continue;
-    a.layers.push_back(AnchorLayer{id, layer.boundary.shapes, layer.boundary.aabb});
+    if (layer.boundary().shapes.empty()) continue;
+    a.layers.push_back(AnchorLayer{id, layer.boundary().shapes, layer.boundary().aabb});
   }
   return Anchor{std::move(a)};
 }
@@ -137,8 +137,8 @@ Anchor Anchor::from_instance(const Cell& master, const Translate& translate) {
   Shapes a;
   for (const Shape& s : master.cell_boundary.shapes) a.aabb = AABB::union_of(a.aabb, s.transform(translate).aabb());
   for (const auto& [id, layer] : master.layers) {
-    if (layer.boundary.shapes.empty()) continue;
-    AnchorLayer placed{id, transformed_shapes(layer.boundary.shapes, translate), kEmptyAABB};
+    if (layer.boundary().shapes.empty()) continue;
+    AnchorLayer placed{id, transformed_shapes(layer.boundary().shapes, translate), kEmptyAABB};
     for (const Shape& s : placed.shapes) placed.aabb = AABB::union_of(placed.aabb, s.aabb());
     a.layers.push_back(std::move(placed));
   }

@@ -54,7 +54,16 @@ PolygonPieces::PolygonPieces(std::vector<Polygon> pieces) {
   if (!pieces.empty()) list_ = new Shared(std::move(pieces));
 }
 
+PolygonPieces PolygonPieces::triangles(std::vector<Vertex> corners) {
+  PolygonPieces out;
+  if (!corners.empty()) out.list_ = new Shared(std::move(corners));
+  return out;
+}
+
 PolygonPieces::Shared::Shared(std::vector<Polygon> pieces) : count(pieces.size()), list(std::move(pieces)) {}
+
+PolygonPieces::Shared::Shared(std::vector<Vertex> triangle_corners)
+    : state(kToMake), count(triangle_corners.size() / 3), corners(std::move(triangle_corners)) {}
 
 PolygonPieces::Shared::Shared(PolygonPieces made_from, int64_t by_x, int64_t by_y, size_t n)
     : state(kToMake), count(n), from(std::move(made_from)), dx(by_x), dy(by_y) {}
@@ -67,8 +76,9 @@ void PolygonPieces::Shared::make() const {
     seen = kToMake;
   }
   try {
-    // `from` was made when it was built: reading it waits for nothing.
-    list = moved_list(from, dx, dy);
+    // Moved pieces are made from their origin's corners or made pieces,
+    // which are there from the start: reading them waits for nothing.
+    list = from.list_ ? moved_list(*from.list_, dx, dy) : moved_list(*this, 0, 0);
   } catch (...) {
     // Out of memory: the next reader tries again.
     state.store(kToMake, std::memory_order_release);
@@ -79,11 +89,16 @@ void PolygonPieces::Shared::make() const {
   state.notify_all();
 }
 
-std::vector<Polygon> PolygonPieces::moved_list(const PolygonPieces& from, int64_t dx, int64_t dy) {
+std::vector<Polygon> PolygonPieces::moved_list(const Shared& origin, int64_t dx, int64_t dy) {
   std::vector<Polygon> out;
-  out.reserve(from.size());
+  out.reserve(origin.count);
   auto shifted = [&](const Vertex& v) { return Vertex{static_cast<int32_t>(v.x + dx), static_cast<int32_t>(v.y + dy)}; };
-  for (const Polygon& t : from) {
+  if (!origin.corners.empty()) {
+    const std::vector<Vertex>& c = origin.corners;
+    for (size_t i = 0; i + 2 < c.size(); i += 3) out.emplace_back(Polygon::PieceKey(), shifted(c[i]), shifted(c[i + 1]), shifted(c[i + 2]));
+    return out;
+  }
+  for (const Polygon& t : origin.list) {
     const VertexList& c = t.vertices();
     out.emplace_back(Polygon::PieceKey(), shifted(c[0]), shifted(c[1]), shifted(c[2]));
   }
@@ -94,7 +109,8 @@ PolygonPieces PolygonPieces::moved(Vertex by) const {
   PolygonPieces out;
   if (!list_) return out;
   // Moved pieces move their origin further, so that a polygon moved again
-  // and again never makes a chain of others to make first.
+  // and again never makes a chain of others to make first. An origin is
+  // made pieces or triangles by their corners, never moved pieces.
   const bool made_here = !list_->from.list_;
   const PolygonPieces& origin = made_here ? *this : list_->from;
   const int64_t dx = (made_here ? 0 : list_->dx) + by.x, dy = (made_here ? 0 : list_->dy) + by.y;
@@ -132,14 +148,17 @@ Polygon Polygon::classified(VertexList vertices) {
   Polygon p;
   p.aabb_ = aabb_of(vertices);
   if (!is_convex_ring(vertices, p.aabb_)) {
-    // The triangles become pieces where they will stay, as they are clipped.
-    struct Pieces final : TriangleSink {
-      std::vector<Polygon> list;
-      void expect(size_t count) override { list.reserve(count); }
-      void add(const Vertex& a, const Vertex& b, const Vertex& c) override { list.emplace_back(PieceKey(), a, b, c); }
-    } pieces;
-    clip_ears(vertices, pieces);
-    p.type_ = PolygonType::concave(std::move(pieces.list));
+    // The triangles are kept as their corners until something reads them.
+    // They are clipped now all the same: a failed clipping says so when the
+    // polygon is made.
+    struct Corners final : TriangleSink {
+      std::vector<Vertex> list;
+      void expect(size_t count) override { list.reserve(3 * count); }
+      void add(const Vertex& a, const Vertex& b, const Vertex& c) override { list.insert(list.end(), {a, b, c}); }
+    } corners;
+    clip_ears(vertices, corners);
+    p.type_.kind = PolygonType::Kind::Concave;
+    p.type_.pieces = PolygonPieces::triangles(std::move(corners.list));
   }
   p.vertices_ = std::move(vertices);
   return p;

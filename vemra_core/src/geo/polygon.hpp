@@ -20,10 +20,11 @@ class Polygon;
 // convex and carry none. The triangles never change once made, so copies
 // share them (counted references): copying a concave polygon, as every
 // boundary and every copy of a cell does, costs no copy of its pieces.
-// Pieces that are another polygon's pieces moved (moved()) are made on the
-// first read of them, once for every copy, safely from any number of threads
-// at once: a layout that repeats an outline many times pays for the moved
-// triangles only where something looks at them.
+// Pieces that are another polygon's pieces moved (moved()), and the
+// triangles that a polygon was cut into (held as their corners, a third of
+// the room), are made on the first read of them, once for every copy, safely
+// from any number of threads at once: a layout pays for its triangles as
+// polygons only where something looks at them.
 class PolygonPieces {
  public:
   using value_type = Polygon;
@@ -32,6 +33,9 @@ class PolygonPieces {
 
   PolygonPieces() = default;
   PolygonPieces(std::vector<Polygon> pieces);  // NOLINT(google-explicit-constructor)
+  // Triangles by their corners, three to a triangle in order, each made as
+  // Polygon::make makes three points when first read.
+  static PolygonPieces triangles(std::vector<Vertex> corners);
   PolygonPieces(const PolygonPieces& other) noexcept : list_(other.list_) { retain(); }
   PolygonPieces(PolygonPieces&& other) noexcept : list_(std::exchange(other.list_, nullptr)) {}
   PolygonPieces& operator=(const PolygonPieces& other) noexcept;
@@ -53,8 +57,9 @@ class PolygonPieces {
 
  private:
   struct Shared;  // the triangles (or how to make them) and the count of their holders
-  // The pieces of `from` moved by (dx, dy).
-  static std::vector<Polygon> moved_list(const PolygonPieces& from, int64_t dx, int64_t dy);
+  // The pieces of `origin` (made ones, or triangles by their corners) moved
+  // by (dx, dy).
+  static std::vector<Polygon> moved_list(const Shared& origin, int64_t dx, int64_t dy);
   void retain() const noexcept;
   void release() noexcept;
 
@@ -134,8 +139,10 @@ struct PolygonPieces::Shared {
   static constexpr uint8_t kMade = 0, kToMake = 1, kMaking = 2;
 
   explicit Shared(std::vector<Polygon> pieces);
-  // `from`'s pieces (made ones) moved by (dx, dy), made on first read.
+  // `from`'s pieces moved by (dx, dy), made on first read.
   Shared(PolygonPieces from, int64_t dx, int64_t dy, size_t count);
+  // Triangles by their corners, made on first read.
+  explicit Shared(std::vector<Vertex> triangle_corners);
 
   const std::vector<Polygon>& pieces() const {
     if (state.load(std::memory_order_acquire) != kMade) make();
@@ -147,10 +154,13 @@ struct PolygonPieces::Shared {
   mutable std::atomic<uint8_t> state{kMade};
   size_t count = 0;
   mutable std::vector<Polygon> list;  // written once, before state becomes kMade
-  // For moved pieces: made pieces they are moved from, and by how much.
-  // Never changed, so that moving them again can start from `from`.
+  // For moved pieces: the pieces they are moved from (made ones, or
+  // triangles by their corners), and by how much. Never changed, so that
+  // moving them again can start from `from`.
   PolygonPieces from;
   int64_t dx = 0, dy = 0;
+  // For triangles by their corners: three to a triangle. Never changed.
+  std::vector<Vertex> corners;
 };
 inline const Polygon* PolygonPieces::begin() const {
   return list_ ? list_->pieces().data() : nullptr;

@@ -4,17 +4,13 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <exception>
+#include <deque>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -95,96 +91,6 @@ std::string plural(size_t n, const char* one, const char* many) {
   return fmt::format("{} {}", n, n == 1 ? one : many);
 }
 
-// Fills a large layer's boundary on a thread of its own while the reader
-// goes on appending shapes to the layer: copying every shape is as much work
-// as building it. The reader appends only within the capacity reserved
-// beforehand, so the shapes never move while they are copied; it tells how
-// many are complete, and finish() waits for the last. The end state is that
-// of Layer::add_shape_unchecked for each shape.
-class BoundaryFiller {
- public:
-  // For a new layer (no shapes yet) whose shape list has its room reserved.
-  explicit BoundaryFiller(Layer& layer) : layer_(layer), shapes_(layer.shapes.data()), copied_(0) {
-    copies_.reserve(layer_.shapes.capacity());
-    prefault_capacity(copies_);
-    try {
-      thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-      // No thread to be had: add() refuses, and shapes go the ordinary way.
-    }
-  }
-  BoundaryFiller(const BoundaryFiller&) = delete;
-  BoundaryFiller& operator=(const BoundaryFiller&) = delete;
-  ~BoundaryFiller() { stop(); }
-
-  const Layer& layer() const { return layer_; }
-  // Appends the shape to the layer only; false when the reserved room is
-  // used up (then finish, and add the rest the ordinary way).
-  bool add(Shape&& shape) {
-    if (!thread_.joinable() || layer_.shapes.size() == layer_.shapes.capacity()) return false;
-    layer_.shapes.push_back(std::move(shape));
-    if (layer_.shapes.size() - told_ >= kBatch) tell(layer_.shapes.size());
-    return true;
-  }
-  // Waits until every appended shape is in the boundary; rethrows what the
-  // copying thread met.
-  void finish() {
-    stop();
-    if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
-  }
-
- private:
-  static constexpr size_t kBatch = 4096;
-  static constexpr uint64_t kLast = uint64_t{1} << 63;  // with the final count
-
-  void tell(uint64_t state) {
-    told_ = state & ~kLast;
-    state_.store(state, std::memory_order_release);
-    state_.notify_one();
-  }
-
-  void stop() noexcept {
-    if (!thread_.joinable()) return;
-    tell(layer_.shapes.size() | kLast);
-    thread_.join();
-    // Handed over only now: the two threads writing next to each other in
-    // the one layer would fight over the same cache lines. The boundary of
-    // a new layer is empty until then.
-    layer_.boundary.aabb = box_;
-    layer_.boundary.shapes = std::move(copies_);
-  }
-
-  // Each new state differs from the one before (the count grows, or the
-  // last one carries kLast), so the wait cannot miss it.
-  void run() {
-    try {
-      for (;;) {
-        const uint64_t state = state_.load(std::memory_order_acquire);
-        const size_t upto = state & ~kLast;
-        for (; copied_ < upto; ++copied_) {
-          box_ = AABB::union_of(box_, shapes_[copied_].aabb());
-          copies_.push_back(shapes_[copied_]);
-        }
-        if ((state & kLast) != 0) return;
-        state_.wait(state, std::memory_order_acquire);
-      }
-    } catch (...) {
-      failed_ = std::current_exception();
-    }
-  }
-
-  // What each thread writes sits on cache lines of its own.
-  Layer& layer_;
-  const Shape* shapes_;  // stays put: appends stay within the capacity
-  size_t told_ = 0;      // by the reader
-  alignas(64) size_t copied_;   // by the copying thread
-  std::vector<Shape> copies_;   // likewise, for the layer boundary
-  AABB box_ = kEmptyAABB;       // likewise, of the copies
-  alignas(64) std::atomic<uint64_t> state_{0};
-  std::exception_ptr failed_;
-  std::thread thread_;
-};
-
 // The conversion of one library, fed structure by structure and element by
 // element, from a loaded record or straight from the stream. Shapes go into
 // their cells at once; references wait until every structure name is known,
@@ -247,24 +153,43 @@ class LibraryBuilder final : public gds::LibraryVisitor {
     }
   }
 
-  void end_structure() override { finish_fillers(); }
+  void end_structure() override {}
 
   Result<std::pair<Library, uint32_t>, IoError> finish() {
-    finish_fillers();
     Library lib(name_);
     // Every structure has its handle before any is stored: Id(0), Id(1), ...
-    std::unordered_set<std::string_view> seen;
-    for (const Structure& s : structures_) {
-      lib.create_cell(s.cell.name);
-      if (!seen.insert(s.cell.name).second) ++repeated_names_;
+    // in file order, a name standing for the last structure that has it.
+    // The library is built in file order straight away, each structure freed
+    // as soon as its cell is stored, so that a file of many small cells is
+    // not held twice: a handle whose name a later structure takes over
+    // keeps an empty cell, as registering every name first would leave it.
+    const size_t n = structures_.size();
+    std::vector<uint32_t> handle(n);
+    std::vector<std::optional<CellId>> masters(names_.size());
+    {
+      std::unordered_map<std::string_view, uint32_t> last;
+      last.reserve(n);
+      for (uint32_t k = 0; k < n; ++k) {
+        auto [it, added] = last.insert_or_assign(structures_[k].cell.name, k);
+        if (!added) ++repeated_names_;
+      }
+      for (uint32_t k = 0; k < n; ++k) handle[k] = last.at(structures_[k].cell.name);
+      // Each name that references use is looked up once.
+      for (size_t r = 0; r < names_.size(); ++r) {
+        if (auto it = last.find(names_[r]); it != last.end()) masters[r] = CellId::id(it->second);
+      }
     }
-    // Each name that references use is looked up once.
-    std::vector<std::optional<CellId>> masters;
-    masters.reserve(names_.size());
-    for (const std::string& n : names_) masters.push_back(lib.get_id_by_name(n));
-    for (Structure& s : structures_) {
-      std::optional<CellId> id = lib.get_id_by_name(s.cell.name);
-      if (!id) return Err(IoError::gds_conversion(fmt::format("Cell {} disappeared during import", s.cell.name)));
+    lib.cells.reserve(n);
+    lib.names.reserve(n - repeated_names_);
+    for (uint32_t k = 0; k < n; ++k) {
+      Structure& s = structures_.front();
+      if (handle[k] != k) {
+        if (lib.create_cell(s.cell.name) != CellId::id(k)) {
+          return Err(IoError::gds_conversion(fmt::format("Cell {} disappeared during import", s.cell.name)));
+        }
+        structures_.pop_front();
+        continue;
+      }
       Cell& cell = s.cell;
       // References to structures the file does not hold are dropped and use
       // up no instance number.
@@ -279,12 +204,16 @@ class LibraryBuilder final : public gds::LibraryVisitor {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, cell.instances.size()).ptr;
         inst_name.assign(sname).append(1, '_').append(digits, end);
-        cell.add_instance(Instance{inst_name, *master, r.translate}, lib);
+        // Cell::add_instance with the master's empty cell boundary: a master
+        // further down the file is not stored yet.
+        cell.instances.push_back(Instance{inst_name, *master, r.translate});
+        ++cell.version;
       }
       s.references = {};
       cell.compact_boundaries_alongside();
-      cell.id = *id;
+      cell.id = CellId::id(k);
       lib.add_cell(std::move(cell));
+      structures_.pop_front();
     }
     warn_about_dropped();
     uint32_t scale = saturate_u32(std::round(1.0 / meter_unit_));
@@ -311,43 +240,20 @@ class LibraryBuilder final : public gds::LibraryVisitor {
   };
 
   // Cell::add_shape_unchecked, remembering the last layer (files mostly list
-  // a layer's shapes together) and sizing a new layer's lists from the hint.
+  // a layer's shapes together) and sizing a new layer's list from the hint.
   void add_shape(Cell& cell, LayerId id, Shape&& shape) {
     if (last_layer_ == nullptr || !(last_layer_->id == id)) {
       auto [layer, created] = cell.layers.edit_or_create(id);
-      last_filler_ = nullptr;
       if (created) {
         if (auto h = hint_.find(id); h != hint_.end()) {
           layer.shapes.reserve(h->second);
           prefault_capacity(layer.shapes);
-          if (h->second >= kFillerShapes) {
-            last_filler_ = fillers_.emplace_back(std::make_unique<BoundaryFiller>(layer)).get();
-          } else {
-            layer.boundary.shapes.reserve(h->second);
-          }
-        }
-      } else {
-        for (const auto& f : fillers_) {
-          if (&f->layer() == &layer) last_filler_ = f.get();
         }
       }
       last_layer_ = &layer;
     }
     ++cell.version;
-    if (last_filler_ != nullptr) {
-      if (last_filler_->add(std::move(shape))) return;
-      // More shapes than counted ahead: the rest go the ordinary way.
-      last_filler_->finish();
-      std::erase_if(fillers_, [&](const auto& f) { return f.get() == last_filler_; });
-      last_filler_ = nullptr;
-    }
     last_layer_->add_shape_unchecked(std::move(shape));
-  }
-
-  void finish_fillers() {
-    for (const auto& f : fillers_) f->finish();
-    fillers_.clear();
-    last_filler_ = nullptr;
   }
 
   void warn_about_dropped() const {
@@ -389,20 +295,14 @@ class LibraryBuilder final : public gds::LibraryVisitor {
 
   std::string name_;
   double meter_unit_ = 1e-9;
-  std::vector<Structure> structures_;
+  std::deque<Structure> structures_;  // freed from the front as they are stored
   std::vector<std::string> names_;  // referenced structure names, by number
   std::unordered_map<std::string, uint32_t> name_numbers_;
   std::unordered_map<LayerId, size_t> hint_;  // shapes per layer of the current structure
   Layer* last_layer_ = nullptr;               // in the current structure's cell
-  // Layers of at least this many shapes get their boundary filled alongside.
-  static constexpr size_t kFillerShapes = size_t{1} << 15;
-  // Declared after the structures, so that they are stopped before the
-  // layers they fill go away.
-  std::vector<std::unique_ptr<BoundaryFiller>> fillers_;
   // Files repeat their polygons moved (glyphs, flattened copies of cells):
   // each outline's triangles are made once.
   PolygonMemo polygons_;
-  BoundaryFiller* last_filler_ = nullptr;  // of last_layer_
   size_t dropped_arefs_ = 0;
   size_t dropped_mags_ = 0;
   size_t dropped_boundaries_ = 0;

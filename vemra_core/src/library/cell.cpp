@@ -55,18 +55,16 @@ void Cell::add_shape_unchecked(LayerId layer, Shape shape) {
 
 void Cell::add_shape_compacted(LayerId layer, Shape shape) {
   auto [target, created] = layers.edit_or_create(layer);
-  const AABB box_before = target.boundary.aabb;
+  const Layer::Mark before = target.mark();
   const bool short_polygon = is_short_polygon(shape);
   target.add_shape_unchecked(std::move(shape));
   try {
-    target.boundary.compact();
-    if (short_polygon) leave_out_short_polygons(target.boundary);
+    target.compact_boundary();
+    if (short_polygon) leave_out_short_polygons(target.edit_boundary());
   } catch (...) {
     // A stopped compaction leaves the members as they were, so the new shape
     // is the last of both lists.
-    target.shapes.pop_back();
-    target.boundary.shapes.pop_back();
-    target.boundary.aabb = box_before;
+    target.take_back_last_shape(before);
     if (created) layers.erase(layer);
     throw;
   }
@@ -93,7 +91,7 @@ void Cell::compact_boundaries() {
   // A layer shared with a copy of the cell is copied only when its outline
   // has something to unite.
   for (const auto& [id, layer] : layers) {
-    if (!layer.boundary.is_compacted()) layers.edit(id)->boundary.compact();
+    if (!layer.boundary_compacted()) layers.edit(id)->compact_boundary();
   }
 }
 
@@ -101,7 +99,15 @@ void Cell::compact_boundaries_alongside() {
   cell_boundary.compact();
   std::vector<Layer*> todo;
   for (const auto& [id, layer] : layers) {
-    if (!layer.boundary.is_compacted()) todo.push_back(layers.edit(id));
+    if (layer.boundary_compacted()) continue;
+    Layer* edited = layers.edit(id);
+    // Outlines that wait for their first read cost nothing now (a search
+    // for touching shapes at most).
+    if (edited->compacts_on_read()) {
+      edited->compact_boundary();
+    } else {
+      todo.push_back(edited);
+    }
   }
   // The largest compaction takes longest and unites on threads of its own;
   // the others go alongside on a second lane. A thread costs about as much
@@ -110,12 +116,12 @@ void Cell::compact_boundaries_alongside() {
   std::vector<uint32_t> order(todo.size());
   std::iota(order.begin(), order.end(), 0u);
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return todo[a]->boundary.shapes.size() > todo[b]->boundary.shapes.size();
+    return todo[a]->shapes.size() > todo[b]->shapes.size();
   });
   size_t besides_largest = 0;
-  for (size_t k = 1; k < order.size(); ++k) besides_largest += todo[order[k]]->boundary.shapes.size();
+  for (size_t k = 1; k < order.size(); ++k) besides_largest += todo[order[k]]->shapes.size();
   if (besides_largest < kAlongsideMembers) {
-    for (Layer* layer : todo) layer->boundary.compact();
+    for (Layer* layer : todo) layer->compact_boundary();
     return;
   }
   std::atomic<size_t> next{0};
@@ -127,7 +133,7 @@ void Cell::compact_boundaries_alongside() {
       // Compacting in order would have stopped before this layer.
       if (at > first_failed.load()) continue;
       try {
-        todo[at]->boundary.compact();
+        todo[at]->compact_boundary();
       } catch (...) {
         failed[at] = std::current_exception();
         size_t seen = first_failed.load();

@@ -23,8 +23,9 @@ class Library;
 // Owns all its members. A copy is a value of its own (regions and stamps
 // included): its layers share storage with the original until either side
 // changes one, which then gets a copy of that layer alone. Reads that fill
-// the region indexes (the placement tests) may write to a shared layer, so
-// two copies are read on one thread at a time, like one cell.
+// the region indexes (the placement tests) or make a layer boundary may
+// write to a shared layer, so two copies are read on one thread at a time,
+// like one cell.
 struct Cell {
   std::string name;
   CellId id;  // Detached until a library assigns a handle

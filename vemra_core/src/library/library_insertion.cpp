@@ -94,7 +94,7 @@ bool Library::add_shape_to_cell_unchecked(CellId cell_id, LayerId layer_id, Shap
   const uint64_t version_before = cell->version;
   cell->add_shape_unchecked(layer_id, std::move(shape));
   if (!technology) {
-    if (short_polygon) leave_out_short_polygons(cell->layers.edit_at(layer_id).boundary);
+    if (short_polygon) leave_out_short_polygons(cell->layers.edit_at(layer_id).edit_boundary());
     return true;
   }
 
@@ -120,7 +120,7 @@ bool Library::add_shape_to_cell_unchecked(CellId cell_id, LayerId layer_id, Shap
   if (short_polygon) {
     // Merged like any shape, it stopped there if it touched a member; alone,
     // it is left out of the outlines, where it would stop later insertions.
-    leave_out_short_polygons(cell->layers.edit_at(layer_id).boundary);
+    leave_out_short_polygons(cell->layers.edit_at(layer_id).edit_boundary());
     if (leave_out_short_polygons(cell->cell_boundary)) cell->keep_out_index.drop();
     leave_out_short_polygons(delta);
   }
@@ -203,8 +203,8 @@ void Library::rebuild_cache_for_cell(CellId cell_id) {
   if (!technology) return;
   rebuild_interaction_cache(*cell, *technology);
   for (const auto& [id, layer] : cell->layers) {
-    if (layer.boundary.shapes.empty()) continue;
-    keep_out.merge(layer.boundary.expand(threshold_distance(keep_out_spacing(*technology, id))));
+    if (layer.boundary().shapes.empty()) continue;
+    keep_out.merge(layer.boundary().expand(threshold_distance(keep_out_spacing(*technology, id))));
   }
   cell->cell_boundary = std::move(keep_out);
   cell->keep_out_index.drop();

@@ -49,7 +49,7 @@ std::vector<std::string> warning_texts(const std::vector<Violation>& vs) {
 std::map<uint32_t, std::array<int32_t, 4>> outline_boxes(const Cell& cell) {
   std::map<uint32_t, std::array<int32_t, 4>> out;
   for (const auto& [id, layer] : cell.layers) {
-    const AABB b = layer.boundary.aabb;
+    const AABB b = layer.boundary().aabb;
     out[uint32_t{id.layer} << 16 | id.datatype] = {b.min.x, b.min.y, b.max.x, b.max.y};
   }
   return out;
@@ -268,8 +268,8 @@ TEST(InsertionChecker, insertion_whose_compaction_stops_leaves_the_cell_as_it_wa
   EXPECT_FALSE(test::stop_message([&] { checker.insert(cell, tech, kM1, bad); }).empty());
   EXPECT_EQ(cell.version, version);
   EXPECT_EQ(cell.get_layer(kM1)->shapes.size(), 2u);
-  EXPECT_EQ(cell.get_layer(kM1)->boundary.shapes.size(), 2u);
-  EXPECT_EQ(cell.get_layer(kM1)->boundary.aabb, (AABB{{0, 0}, {700, 200}}));
+  EXPECT_EQ(cell.get_layer(kM1)->boundary().shapes.size(), 2u);
+  EXPECT_EQ(cell.get_layer(kM1)->boundary().aabb, (AABB{{0, 0}, {700, 200}}));
   // Later insertions work, and the groups still know both rectangles: 20 from
   // the first one (spacing 35).
   const auto fresh = checker.insert(cell, tech, kM1, Rectangle::make({220, 0}, {420, 200}));

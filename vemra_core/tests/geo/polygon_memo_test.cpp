@@ -121,6 +121,39 @@ TEST(PolygonMoved, copies_read_on_many_threads_at_once_share_one_set_of_pieces) 
   }
 }
 
+TEST(PolygonPieces, triangles_made_on_first_read_equal_the_clipped_lists_on_every_thread) {
+  // A concave polygon keeps its triangles as corners until they are read:
+  // read at once by copies on many threads, they are the triangles that
+  // clipping the ring gives, each made as a polygon of its own.
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    std::vector<VList> rings = concave_rings(seed);
+    VList comb{{0, 0}};
+    for (int32_t k = 0; k < 300; ++k) comb.push_back({2 * k + 1, k % 2 == 0 ? static_cast<int32_t>(20 + seed) : 1});
+    comb.push_back({601, -1});
+    rings.push_back(comb);
+    for (const VList& ring : rings) {
+      const std::vector<Polygon> want = polygons_from_vertex_lists(triangulate_polygon(ring));
+      const Polygon lazy = Polygon::make(ring);
+      ASSERT_EQ(lazy.polygon_type().pieces.size(), want.size());
+      std::vector<Polygon> copies(6, lazy);
+      std::vector<char> same(copies.size(), 0);
+      std::vector<const Polygon*> seen(copies.size());
+      std::vector<std::thread> threads;
+      for (size_t t = 0; t < copies.size(); ++t)
+        threads.emplace_back([&, t] {
+          const PolygonPieces& pieces = copies[t].polygon_type().pieces;
+          seen[t] = pieces.begin();
+          same[t] = std::equal(pieces.begin(), pieces.end(), want.begin(), want.end());
+        });
+      for (std::thread& t : threads) t.join();
+      for (size_t t = 0; t < copies.size(); ++t) {
+        EXPECT_TRUE(same[t]) << "seed " << seed << ", thread " << t;
+        EXPECT_EQ(seen[t], seen[0]);
+      }
+    }
+  }
+}
+
 TEST(PolygonMemo, a_stream_with_moved_repeats_gives_exactly_the_polygons_made_one_by_one) {
   // Each ring recurs moved, some exactly in place, among rings of the same
   // length that differ; both ways of handing the vertices over.

@@ -455,6 +455,47 @@ TEST(GdsReading, references_to_missing_structures_are_dropped_without_gaps_in_na
   EXPECT_EQ(top->instances[1].name, "A_1");
 }
 
+TEST(GdsReading, a_repeated_structure_name_leaves_the_earlier_handle_an_empty_cell) {
+  // A(shape at 0) TOP(refs A) A(shape at 100): both As convert into the
+  // later handle, the earlier keeps an empty cell, and TOP's reference names
+  // the later one, though that structure follows it in the file.
+  t::Bytes b;
+  head(b);
+  begin(b, "A");
+  b.none(t::BOUNDARY).i16(t::LAYER, {1}).i16(t::DATATYPE, {0}).i32(t::XY, {0, 0, 10, 0, 10, 10, 0, 0});
+  b.none(t::ENDEL).none(t::ENDSTR);
+  begin(b, "TOP");
+  sref(b, "A");
+  b.none(t::ENDSTR);
+  begin(b, "A");
+  b.none(t::BOUNDARY).i16(t::LAYER, {1}).i16(t::DATATYPE, {0}).i32(t::XY, {100, 0, 110, 0, 110, 10, 100, 0});
+  b.none(t::ENDEL).none(t::ENDSTR).none(t::ENDLIB);
+  testing::internal::CaptureStderr();
+  auto r = read_bytes(b.out);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(r.ok()) << display_text(r.error());
+  const Library& lib = r.value().first;
+  EXPECT_EQ(lib.next_id(), 3u);
+  EXPECT_EQ(lib.get_id_by_name("A"), CellId::id(2));
+  const Cell* first = lib.get_cell(CellId::id(0));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->name, "A");
+  EXPECT_TRUE(first->layers.empty());
+  EXPECT_TRUE(first->id.is_detached());
+  const Cell* a = lib.get_cell(CellId::id(2));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->id, CellId::id(2));
+  ASSERT_EQ(a->get_layer({1, 0})->shapes.size(), 1u);
+  EXPECT_EQ(a->get_layer({1, 0})->shapes[0].aabb().min.x, 100);
+  const Cell* top = lib.get_cell_by_name("TOP");
+  ASSERT_EQ(top->instances.size(), 1u);
+  EXPECT_EQ(top->instances[0].cell_id, CellId::id(2));
+  EXPECT_EQ(top->instances[0].name, "A_0");
+  EXPECT_EQ(top->version, 1u);
+  EXPECT_EQ(err.find("unknown CellId"), std::string::npos) << err;
+  EXPECT_NE(err.find("structure whose name an earlier one has"), std::string::npos) << err;
+}
+
 TEST(GdsReading, paths_boxes_and_signed_datatypes_become_shapes) {
   t::Bytes b;
   head(b);
@@ -600,7 +641,7 @@ TEST(GdsReading, boundaries_of_fewer_than_three_points_are_dropped_and_reported)
   ASSERT_NE(layer, nullptr);
   ASSERT_EQ(layer->shapes.size(), 1u);
   EXPECT_EQ(layer->shapes[0].polygon().vertices().size(), 5u);
-  EXPECT_EQ(layer->boundary.shapes.size(), 1u);
+  EXPECT_EQ(layer->boundary().shapes.size(), 1u);
 }
 
 TEST(GdsReading, boundaries_with_points_repeated_at_once_keep_them_and_are_triangulated_silently) {
@@ -670,7 +711,7 @@ TEST(GdsReading, concave_boundaries_repeated_moved_read_as_each_made_on_its_own)
   for (size_t k = 0; k < lists.size(); ++k)
     ASSERT_TRUE(layer->shapes[k].polygon() == Polygon::make_from(lists[k])) << "shape " << k;
   size_t concave = 0;
-  for (const Shape& s : layer->boundary.shapes) {
+  for (const Shape& s : layer->boundary().shapes) {
     if (!s.is_polygon()) continue;
     const Polygon& p = s.polygon();
     ASSERT_TRUE(p == Polygon::make_from(std::vector<Vertex>(p.vertices().begin(), p.vertices().end())));
@@ -705,8 +746,8 @@ void expect_same_cell(const Cell& a, const Cell& b) {
     const Layer* other = b.get_layer(id);
     ASSERT_NE(other, nullptr);
     EXPECT_TRUE(same_shapes(layer.shapes, other->shapes)) << id.layer << "/" << id.datatype;
-    EXPECT_TRUE(same_shapes(layer.boundary.shapes, other->boundary.shapes)) << id.layer << "/" << id.datatype;
-    EXPECT_EQ(layer.boundary.aabb, other->boundary.aabb);
+    EXPECT_TRUE(same_shapes(layer.boundary().shapes, other->boundary().shapes)) << id.layer << "/" << id.datatype;
+    EXPECT_EQ(layer.boundary().aabb, other->boundary().aabb);
   }
 }
 
@@ -783,7 +824,7 @@ TEST_F(GdsFiles, reading_a_file_converts_it_as_its_loaded_record_converts) {
   // The touching squares did unite: fewer boundary members than shapes.
   const Layer* layer = x.get_cell_by_name("TOP")->get_layer({1, 0});
   EXPECT_EQ(layer->shapes.size(), 38401u);
-  EXPECT_LT(layer->boundary.shapes.size(), 38401u);
+  EXPECT_LT(layer->boundary().shapes.size(), 38401u);
   EXPECT_EQ(x.get_cell_by_name("TOP")->instances.size(), 2u);
 }
 

@@ -45,13 +45,13 @@ TEST(Cell, a_shape_whose_compaction_stops_leaves_the_cell_as_it_was) {
   EXPECT_EQ(c.version, version);
   EXPECT_EQ(c.layers.size(), 1u);
   ASSERT_EQ(c.get_layer({1, 0})->shapes.size(), 1u);
-  ASSERT_EQ(c.get_layer({1, 0})->boundary.shapes.size(), 1u);
-  EXPECT_EQ(c.get_layer({1, 0})->boundary.aabb, box(0, 0, 30, 30));
+  ASSERT_EQ(c.get_layer({1, 0})->boundary().shapes.size(), 1u);
+  EXPECT_EQ(c.get_layer({1, 0})->boundary().aabb, box(0, 0, 30, 30));
   // The cell stays usable: the next insertion neither stops nor repeats the old one.
   EXPECT_EQ(test::stop_message([&] { c.add_shape_compacted({1, 0}, rect(30, 0, 40, 30)); }), "");
   EXPECT_EQ(c.get_layer({1, 0})->shapes.size(), 2u);
-  ASSERT_EQ(c.get_layer({1, 0})->boundary.shapes.size(), 1u);
-  EXPECT_EQ(c.get_layer({1, 0})->boundary.aabb, box(0, 0, 40, 30));
+  ASSERT_EQ(c.get_layer({1, 0})->boundary().shapes.size(), 1u);
+  EXPECT_EQ(c.get_layer({1, 0})->boundary().aabb, box(0, 0, 40, 30));
   EXPECT_EQ(c.version, version + 1);
 }
 
@@ -67,8 +67,8 @@ TEST(Cell, shapes_create_the_layer_once_and_stay_uncompacted_until_asked) {
   ASSERT_EQ(l->shapes.size(), 2u);
   EXPECT_EQ(l->shapes[0].aabb(), box(0, 0, 10, 10));
   EXPECT_EQ(l->shapes[1].aabb(), box(5, 5, 20, 20));
-  EXPECT_EQ(l->boundary.shapes.size(), 2u);
-  EXPECT_EQ(l->boundary.aabb, box(0, 0, 20, 20));
+  EXPECT_EQ(l->boundary().shapes.size(), 2u);
+  EXPECT_EQ(l->boundary().aabb, box(0, 0, 20, 20));
   // The cell boundary, regions and stamps are not touched by a shape.
   EXPECT_TRUE(c.cell_boundary.shapes.empty());
   EXPECT_TRUE(l->interactions.empty());
@@ -76,9 +76,9 @@ TEST(Cell, shapes_create_the_layer_once_and_stay_uncompacted_until_asked) {
   EXPECT_EQ(l->cell_stamp, std::nullopt);
 
   c.compact_boundaries();
-  ASSERT_EQ(l->boundary.shapes.size(), 1u);
-  EXPECT_TRUE(l->boundary.shapes[0].is_polygon());
-  EXPECT_EQ(l->boundary.aabb, box(0, 0, 20, 20));
+  ASSERT_EQ(l->boundary().shapes.size(), 1u);
+  EXPECT_TRUE(l->boundary().shapes[0].is_polygon());
+  EXPECT_EQ(l->boundary().aabb, box(0, 0, 20, 20));
   EXPECT_EQ(l->shapes.size(), 2u);  // the shape list is never merged
 }
 
@@ -139,8 +139,8 @@ TEST(Cell, compacting_layers_alongside_leaves_the_boundaries_of_compacting_them_
     for (const auto& [id, layer] : in_turn.layers) {
       const Layer* other = alongside.get_layer(id);
       ASSERT_NE(other, nullptr);
-      const Boundary& a = layer.boundary;
-      const Boundary& b = other->boundary;
+      const Boundary& a = layer.boundary();
+      const Boundary& b = other->boundary();
       EXPECT_TRUE(b.is_compacted()) << "seed " << seed;
       EXPECT_EQ(a.aabb, b.aabb) << "seed " << seed;
       ASSERT_EQ(a.shapes.size(), b.shapes.size()) << "seed " << seed;
@@ -282,6 +282,100 @@ TEST(TransformedShapes, places_each_shape_in_order) {
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].aabb(), box(9, -2, 10, 0));
   EXPECT_EQ(out[1].aabb(), box(6, -4, 7, -3));
+}
+
+}  // namespace
+}  // namespace vemra
+
+namespace vemra {
+namespace {
+
+// The winding number of the point (x + 1/2, y + 1/2) summed over the
+// rectangles and polygons of `b` (paths left out): equal regions, counted
+// with their turns, give equal sums at every point.
+int winding_sum(const Boundary& b, int32_t x, int32_t y) {
+  const double px = x + 0.5, py = y + 0.5;
+  int sum = 0;
+  for (const Shape& s : b.shapes) {
+    if (s.is_path()) continue;
+    const Polygon p = s.to_polygon();
+    const VertexList& v = p.vertices();
+    for (size_t i = 0; i < v.size(); ++i) {
+      const Vertex& a = v[i];
+      const Vertex& c = v[(i + 1) % v.size()];
+      if ((a.y <= py) == (c.y <= py)) continue;
+      const double cross_x = a.x + (py - a.y) * (c.x - a.x) / static_cast<double>(c.y - a.y);
+      if (cross_x > px) sum += c.y > a.y ? 1 : -1;
+    }
+  }
+  return sum;
+}
+
+// A layer boundary made on its first read, with the compactions asked for
+// until then, against the same steps on a cell whose boundaries are read
+// (and so kept and compacted when asked) after every step: the same box,
+// the same region with the same turns at every point, and stops at the same
+// steps. Shapes turn either way, some have mirrored corners or too few
+// vertices, some are paths.
+TEST(Cell, layer_boundary_made_on_first_read_matches_one_kept_from_the_start) {
+  for (uint64_t seed = 1; seed <= 150; ++seed) {
+    test::Lcg rng(seed);
+    Cell lazy("c"), kept("c");
+    const LayerId layer{1, 0};
+    auto random_shape = [&]() -> Shape {
+      const auto x = static_cast<int32_t>(rng.below(50)), y = static_cast<int32_t>(rng.below(50));
+      const auto w = static_cast<int32_t>(1 + rng.below(12)), h = static_cast<int32_t>(1 + rng.below(12));
+      switch (rng.below(20)) {
+        case 0:
+          return rect(x + w, y, x, y + h);  // mirrored corners: turns clockwise
+        case 1:
+          return Polygon::make({{x, y}, {x, y + h}, {x + w, y}});  // clockwise triangle
+        case 2:
+          return Polygon::make({{x, y}, {x + w, y + h}});  // too few vertices
+        case 3:
+          return Path::make({{x, y}, {x + w, y}}, 2, EndStyle::Butt);
+        case 4:
+        case 5:
+          return Polygon::make({{x, y}, {x + w, y}, {x + w, y + h}, {x + w / 2, y + 1}, {x, y + h}});  // concave
+        default:
+          return rect(x, y, x + w, y + h);
+      }
+    };
+    for (int step = 0; step < 40; ++step) {
+      const uint64_t op = rng.below(10);
+      const Shape s = random_shape();
+      std::string lazy_stop, kept_stop;
+      if (op < 7) {
+        lazy_stop = test::stop_message([&] { lazy.add_shape_compacted(layer, s); });
+        kept_stop = test::stop_message([&] { kept.add_shape_compacted(layer, s); });
+      } else if (op < 9) {
+        lazy.add_shape_unchecked(layer, s);
+        kept.add_shape_unchecked(layer, s);
+      } else {
+        lazy_stop = test::stop_message([&] { lazy.compact_boundaries(); });
+        kept_stop = test::stop_message([&] { kept.compact_boundaries(); });
+      }
+      // The same stop; the polygon's position in its cluster follows the
+      // member order, which earlier unions in other steps may leave otherwise.
+      ASSERT_EQ(lazy_stop.empty(), kept_stop.empty()) << "seed " << seed << " step " << step;
+      ASSERT_EQ(lazy_stop.find("at least 3 vertices") != std::string::npos,
+                kept_stop.find("at least 3 vertices") != std::string::npos);
+      if (const Layer* l = kept.get_layer(layer)) l->boundary();
+    }
+    const Layer* a = lazy.get_layer(layer);
+    const Layer* b = kept.get_layer(layer);
+    ASSERT_EQ(a == nullptr, b == nullptr);
+    if (a == nullptr) continue;
+    ASSERT_EQ(a->shapes.size(), b->shapes.size());
+    const Boundary& la = a->boundary();
+    const Boundary& lb = b->boundary();
+    ASSERT_EQ(la.aabb, lb.aabb) << "seed " << seed;
+    for (int32_t x = -1; x < 64; ++x) {
+      for (int32_t y = -1; y < 64; ++y) {
+        ASSERT_EQ(winding_sum(la, x, y), winding_sum(lb, x, y)) << "seed " << seed << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 }  // namespace

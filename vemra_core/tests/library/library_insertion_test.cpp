@@ -317,23 +317,23 @@ TEST(ShortPolygon, stored_alone_it_stops_no_later_insertion_on_any_path) {
       ASSERT_TRUE(insert(rect(0, 0, 30, 30)));
       ASSERT_TRUE(insert(segment));
       EXPECT_EQ(cell.get_layer(L(1))->shapes.size(), 2u);
-      EXPECT_EQ(cell.get_layer(L(1))->boundary.shapes.size(), 1u);
-      EXPECT_EQ(cell.get_layer(L(1))->boundary.aabb, (AABB{{0, 0}, {30, 30}}));
+      EXPECT_EQ(cell.get_layer(L(1))->boundary().shapes.size(), 1u);
+      EXPECT_EQ(cell.get_layer(L(1))->boundary().aabb, (AABB{{0, 0}, {30, 30}}));
       for (const Shape& s : cell.cell_boundary.shapes) EXPECT_FALSE(is_short_polygon(s));
       // Over the segment, twice (the checked insertion refuses the second in
       // the first one's own halo): stored and compacted each time.
       const size_t attempts = path == Path::Checked ? 1 : 2;
       for (size_t k = 0; k < attempts; ++k) ASSERT_TRUE(insert(rect(505, 505, 530, 530)));
       EXPECT_EQ(cell.get_layer(L(1))->shapes.size(), 2 + attempts);
-      EXPECT_EQ(cell.get_layer(L(1))->boundary.aabb, (AABB{{0, 0}, {530, 530}}));
+      EXPECT_EQ(cell.get_layer(L(1))->boundary().aabb, (AABB{{0, 0}, {530, 530}}));
       if (path == Path::Cell) {
-        EXPECT_EQ(cell.get_layer(L(1))->boundary.shapes.size(), 2u);
+        EXPECT_EQ(cell.get_layer(L(1))->boundary().shapes.size(), 2u);
         continue;
       }
       // A copy of the cell goes on as the cell would, and so does a rebuild.
       Cell copy = cell;
       copy.add_shape_compacted(L(1), rect(510, 510, 540, 540));
-      EXPECT_EQ(copy.get_layer(L(1))->boundary.shapes.size(), 2u);
+      EXPECT_EQ(copy.get_layer(L(1))->boundary().shapes.size(), 2u);
       lib.rebuild_cache_for_cell(id);
     }
   }

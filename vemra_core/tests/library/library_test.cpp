@@ -170,7 +170,7 @@ TEST(Flatten, one_level_copies_placed_shapes_without_instances) {
   ASSERT_EQ(l->shapes.size(), 2u);
   EXPECT_EQ(l->shapes[0].aabb(), box(0, 0, 5, 5));  // own shapes first
   EXPECT_EQ(l->shapes[1].aabb(), box(100, 0, 110, 10));
-  EXPECT_EQ(l->boundary.shapes.size(), 2u);  // uncompacted
+  EXPECT_EQ(l->boundary().shapes.size(), 2u);  // uncompacted
 }
 
 TEST(Flatten, two_levels_compose_the_placements) {

@@ -49,8 +49,8 @@ std::map<std::pair<uint16_t, uint16_t>, LayerPicture> picture(const Cell& cell) 
   for (const auto& [id, layer] : cell.layers) {
     LayerPicture& p = out[{id.layer, id.datatype}];
     p.shapes = boxes(layer.shapes);
-    p.outline = boxes(layer.boundary.shapes);
-    p.outline_box = layer.boundary.aabb;
+    p.outline = boxes(layer.boundary().shapes);
+    p.outline_box = layer.boundary().aabb;
     for (const auto& [neighbour, entry] : layer.interactions) {
       p.forbidden[neighbour.layer] = boxes(entry.forbidden.shapes);
       p.required[neighbour.layer] = boxes(entry.required.shapes);
@@ -229,7 +229,7 @@ TEST(SharedLayers, copies_changed_on_several_threads_at_once_stay_apart) {
     ASSERT_EQ(layer.shapes.size(), 4u) << k;
     EXPECT_EQ(layer.shapes[3].aabb(), (AABB{{x + 10, 0}, {x + 20, 10}}));
     // The two new boxes abut, so the outline unites them into one member.
-    EXPECT_EQ(layer.boundary.shapes.size(), 2u) << k;
+    EXPECT_EQ(layer.boundary().shapes.size(), 2u) << k;
   }
 }
 

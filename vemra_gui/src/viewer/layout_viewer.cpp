@@ -70,7 +70,7 @@ AABB drc_bounded_aabb(const Cell& cell, const std::vector<RuleEntry>& rules) {
   for (const auto& [id, layer] : cell.layers) {
     auto it = margins.find(id);
     if (it == margins.end() || it->second == 0) continue;
-    AABB box = layer.boundary.aabb;
+    AABB box = layer.boundary().aabb;
     if (box.min.x == kEmptyMinX) continue;
     if (box.max.x >= box.min.x && box.max.y >= box.min.y) {
       // Wraps like the rest of the box arithmetic; a margin beyond 2^31 wraps too.

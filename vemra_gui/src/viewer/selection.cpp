@@ -351,14 +351,14 @@ std::vector<OverlayEntry> build_overlay(const LayoutViewer& viewer, OverlayBuild
   // A layer's outline, united once for all the rules that grow it.
   std::unordered_map<LayerId, Boundary> united_layers;
   auto outline = [&](LayerId id, const Layer& layer) -> const Boundary& {
-    if (!fast) return layer.boundary;
+    if (!fast) return layer.boundary();
     auto it = united_layers.find(id);
-    if (it == united_layers.end()) it = united_layers.emplace(id, united(layer.boundary)).first;
+    if (it == united_layers.end()) it = united_layers.emplace(id, united(layer.boundary())).first;
     return it->second;
   };
 
   for (const auto& [id, layer] : source->layers) {
-    if (layer.boundary.shapes.empty()) continue;
+    if (layer.boundary().shapes.empty()) continue;
     const Rgba color = style_color(id);
     for (const RuleEntry& entry : tech.rules()) {
       if (!entry.enabled) continue;
@@ -368,7 +368,7 @@ std::vector<OverlayEntry> build_overlay(const LayoutViewer& viewer, OverlayBuild
         if (!names_layer) continue;
         const LayerId other = (scope.is_inter() && scope.layer() == id) ? *scope.other() : scope.layer();
         const Boundary halo = fast ? grown_round(outline(id, layer), grow_distance(*t))
-                                   : layer.boundary.expand_round(grow_distance(*t), kHaloArcStep);
+                                   : layer.boundary().expand_round(grow_distance(*t), kHaloArcStep);
         push(outline_polygons(halo.shapes), tech.layer_label(other), id, color, false);
         if (scope.is_intra()) {
           HaloMemo memo(grow_distance(*t));
@@ -389,14 +389,14 @@ std::vector<OverlayEntry> build_overlay(const LayoutViewer& viewer, OverlayBuild
         const LayerId inner = *scope.other();
         if (id == outer) {
           const Layer* enclosed = source->get_layer(inner);
-          if (enclosed == nullptr || enclosed->boundary.shapes.empty()) continue;
+          if (enclosed == nullptr || enclosed->boundary().shapes.empty()) continue;
           push(outline_polygons(outline(inner, *enclosed).expand(grow_distance(*e)).shapes), tech.layer_label(inner),
                id, style_color(inner), true);
         } else if (id == inner) {
           const Layer* enclosing = source->get_layer(outer);
           if (enclosing == nullptr) continue;
           std::vector<Polygon> shrunk;
-          for (const Shape& shape : enclosing->boundary.shapes) {
+          for (const Shape& shape : enclosing->boundary().shapes) {
             for (const Shape& piece : offset_shape(shape, -grow_distance(*e))) shrunk.push_back(piece.to_polygon());
           }
           push(std::move(shrunk), tech.layer_label(outer), id, style_color(outer), true);
