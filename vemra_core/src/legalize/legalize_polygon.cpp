@@ -50,8 +50,12 @@ std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& b
     const bool leaf = q.s <= step + kLeafTolerance;
     if (!config.outward) {
       if (!leaf) return true;
-      for (PolygonF64& t : make_leaf_triangles(q.x, q.y, q.s))
-        if (ideal.covers(t.vertices())) blocks.push_back(std::move(t));
+      std::array<PolygonF64, 4> t = make_leaf_triangles(q.x, q.y, q.s);
+      std::array<bool, 4> keep{};
+      for (size_t k = 0; k < 4; ++k) keep[k] = ideal.covers(t[k].vertices());
+      keep = keep_on_grid(keep, q.s, static_cast<double>(config.grid_size));
+      for (size_t k = 0; k < 4; ++k)
+        if (keep[k]) blocks.push_back(std::move(t[k]));
       return false;
     }
     if (!ideal.overlaps(corners)) return false;
@@ -111,8 +115,9 @@ std::optional<std::vector<PolygonF64>> legalize_polygon(const PolygonF64& ideal,
   if (blocks.empty()) return std::nullopt;
   std::vector<PolygonF64> merged = merge_and_clip(blocks, ideal);
   if (merged.empty()) return std::nullopt;
-  std::vector<PolygonF64> repaired = repair_violations(std::move(blocks), merged, ideal, probe, w, config);
-  return present(drop_narrow_polygons(std::move(repaired), w));
+  RepairOutcome repaired = repair_blocks(std::move(blocks), merged, ideal, probe, w, config);
+  if (repaired.current.empty()) return std::nullopt;
+  return present(drop_narrow_polygons(finish_width(std::move(repaired), ideal, probe, w, config), w));
 }
 
 }  // namespace vemra

@@ -34,8 +34,12 @@ std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& b
 // Covers the ideal polygon (DBU) with a quadtree of squares and half-square
 // triangles and unites the kept pieces. Inward (config.outward false): only
 // pieces the polygon covers; protruding tip triangles removed; with
-// min_width, repaired against width violations and clipped; polygons
-// narrower than min_width (box) dropped with their holes. Outward: every
+// min_width, repaired against width violations and clipped until the rule
+// check's width test (check_min_width_poly, each outer ring with its holes
+// cut in) finds nothing, what no repair clears dropped with its contour
+// (finish_width); polygons narrower than min_width (box) dropped with their
+// holes. Every vertex lies on the grid and every edge runs at a multiple
+// of 45°. Outward: every
 // leaf that touches the polygon contributes a triangle or its square; the
 // result may extend beyond the polygon and is neither clipped nor repaired.
 // The result lists outer contours (counter-clockwise), each followed by its

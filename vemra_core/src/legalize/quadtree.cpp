@@ -36,6 +36,20 @@ std::array<PolygonF64, 4> make_leaf_triangles(double x, double y, double s) {
           PolygonF64::make({{x1, y}, {x1, y1}, {x, y1}}), PolygonF64::make({{x, y}, {x1, y}, {x, y1}})};
 }
 
+std::array<bool, 4> keep_on_grid(std::array<bool, 4> keep, double side, double grid) {
+  const bool both_diagonals = (keep[0] || keep[1]) && (keep[2] || keep[3]);
+  // The centre is on the grid when half the side is a whole number of steps.
+  if (!both_diagonals || std::fabs(std::remainder(side * 0.5, grid)) < 1e-9) return keep;
+  std::array<bool, 4> first{};
+  for (size_t k = 0; k < 4; ++k) {
+    if (keep[k]) {
+      first[k] = true;
+      break;
+    }
+  }
+  return first;
+}
+
 std::vector<PolygonF64> pick_axis_aligned_pair(const PolygonProbe& ideal, const PolygonF64& region, double x,
                                                double y, double s) {
   std::array<PolygonF64, 4> tri = make_leaf_triangles(x, y, s);

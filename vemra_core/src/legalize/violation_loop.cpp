@@ -13,6 +13,7 @@
 #include "drc/grouping.hpp"
 #include "errors/diagnostic.hpp"
 #include "geo/boolean.hpp"
+#include "geo/keyhole.hpp"
 #include "legalize/quadtree.hpp"
 #include "util/numeric.hpp"
 
@@ -24,6 +25,7 @@ struct RepairContext {
   const PolygonF64& region;
   const PolygonProbe& ideal;
   bool prune;
+  double grid;  // DBU
 };
 
 void append_all(std::vector<PolygonF64>& out, std::vector<PolygonF64> pieces) {
@@ -38,11 +40,13 @@ void leaf_treatment(const RepairContext& c, const QuadSquare& q, bool test_cover
     append_all(out, pick_axis_aligned_pair(c.ideal, c.region, q.x, q.y, q.s));
     return;
   }
-  for (PolygonF64& t : make_leaf_triangles(q.x, q.y, q.s)) {
-    if (test_cover && !c.ideal.covers(t.vertices())) continue;
-    if (polygons_overlap_f64(t, c.region)) continue;
-    out.push_back(std::move(t));
-  }
+  std::array<PolygonF64, 4> t = make_leaf_triangles(q.x, q.y, q.s);
+  std::array<bool, 4> keep{};
+  for (size_t k = 0; k < 4; ++k)
+    keep[k] = (!test_cover || c.ideal.covers(t[k].vertices())) && !polygons_overlap_f64(t[k], c.region);
+  keep = keep_on_grid(keep, q.s, c.grid);
+  for (size_t k = 0; k < 4; ++k)
+    if (keep[k]) out.push_back(std::move(t[k]));
 }
 
 // The union of regions, each an outer contour followed by its holes (a
@@ -114,7 +118,7 @@ std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32
   const uint32_t n = saturate_u32(std::round(size));
   const uint32_t root = n <= bs_dbu ? bs_dbu : bs_dbu * std::bit_floor(n / bs_dbu);
 
-  const RepairContext c{region, probe, prune};
+  const RepairContext c{region, probe, prune, static_cast<double>(config.grid_size)};
   const double remainder_tolerance = std::fmax(bs, 1.0) * 1e-6;
   // Only squares whose half is a whole number of blocks are split, so the
   // pieces stay on the block grid.
@@ -152,7 +156,7 @@ FixOutcome apply_fix(std::vector<PolygonF64> blocks, const PolygonF64& region, c
   FixOutcome outcome;
   outcome.blocks.reserve(blocks.size());
   const double bs = static_cast<double>(repair_block_size(config));
-  const RepairContext c{region, probe, prune};
+  const RepairContext c{region, probe, prune, static_cast<double>(config.grid_size)};
   for (PolygonF64& b : blocks) {
     if (!polygons_overlap_f64(b, region)) {
       outcome.blocks.push_back(std::move(b));
@@ -190,33 +194,116 @@ std::vector<PolygonF64> prune_blocks_for_target_violations(std::vector<PolygonF6
   return blocks;
 }
 
+RepairOutcome repair_blocks(std::vector<PolygonF64> blocks, const std::vector<PolygonF64>& merged,
+                            const PolygonF64& ideal, const PolygonProbe& probe, uint32_t w,
+                            const LegalizeConfig& config, size_t block_limit) {
+  const AABB box = ideal.aabb();
+  RepairOutcome out{std::move(blocks), merged};
+  if (config.max_repair_iterations == 0) return out;
+  for (uint64_t iteration = 1;; ++iteration) {
+    std::vector<PolygonF64> regions = check_min_width_poly_repair_unioned(out.current, w);
+    if (regions.empty()) return out;
+    bool changed = false;
+    for (const PolygonF64& region : regions) {
+      FixOutcome fixed = apply_fix(std::move(out.blocks), region, box, probe, config, false);
+      out.blocks = std::move(fixed.blocks);
+      changed = changed || fixed.changed;
+    }
+    if (!changed) return out;
+    if (out.blocks.empty()) return {};
+    if (out.blocks.size() > block_limit) {
+      std::string line =
+          fmt::format("[legalize] block count {} exceeds safety limit, stopping repair early\n", out.blocks.size());
+      std::fwrite(line.data(), 1, line.size(), stderr);
+      out.stopped = true;
+      return out;
+    }
+    out.current = merge_and_clip(out.blocks, ideal);
+    if (out.current.empty()) return {};
+    if (iteration >= config.max_repair_iterations) return out;
+  }
+}
+
 std::vector<PolygonF64> repair_violations(std::vector<PolygonF64> blocks, const std::vector<PolygonF64>& merged,
                                           const PolygonF64& ideal, const PolygonProbe& probe, uint32_t w,
                                           const LegalizeConfig& config, size_t block_limit) {
+  return repair_blocks(std::move(blocks), merged, ideal, probe, w, config, block_limit).current;
+}
+
+std::vector<ContourGroup> group_contours(const std::vector<PolygonF64>& contours) {
+  std::vector<ContourGroup> groups;
+  for (size_t k = 0; k < contours.size(); ++k) {
+    // Orientation from the float contour: rounding can flatten a thin one.
+    if (signed_area(contours[k].vertices()) < 0.0) {
+      // A hole before any outer ring holds no material.
+      if (!groups.empty()) groups.back().holes.push_back(contours[k].to_vertex_list());
+      continue;
+    }
+    groups.push_back({k, contours[k].to_vertex_list(), {}});
+  }
+  return groups;
+}
+
+std::vector<Vertex> keyholed(const ContourGroup& group) { return join_holes(group.outer, group.holes); }
+
+namespace {
+
+PolygonF64 as_f64(const std::vector<Vertex>& ring) {
+  std::vector<Vector2> v;
+  v.reserve(ring.size());
+  for (const Vertex& p : ring) v.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
+  return PolygonF64::make(std::move(v));
+}
+
+// The rule check's findings on the contours, each outer ring measured with
+// its holes cut in, as a layer stores it.
+struct Measured {
+  std::vector<ContourGroup> groups;
+  std::vector<PolygonF64> rings;
+  std::vector<PolygonF64> findings;
+};
+
+Measured measure(const std::vector<PolygonF64>& contours, uint32_t w) {
+  Measured m;
+  m.groups = group_contours(contours);
+  for (const ContourGroup& g : m.groups) m.rings.push_back(as_f64(keyholed(g)));
+  m.findings = check_min_width_poly(m.rings, w);
+  return m;
+}
+
+}  // namespace
+
+std::vector<PolygonF64> finish_width(RepairOutcome repaired, const PolygonF64& ideal, const PolygonProbe& probe,
+                                     uint32_t w, const LegalizeConfig& config) {
   const AABB box = ideal.aabb();
-  std::vector<PolygonF64> current = merged;
-  if (config.max_repair_iterations == 0) return current;
-  for (uint64_t iteration = 1;; ++iteration) {
-    std::vector<PolygonF64> regions = check_min_width_poly_repair_unioned(current, w);
-    if (regions.empty()) return current;
+  std::vector<PolygonF64> current = std::move(repaired.current);
+  std::vector<PolygonF64> blocks = std::move(repaired.blocks);
+  for (int round = 0; round < kFinishRounds && !repaired.stopped; ++round) {
+    const Measured m = measure(current, w);
+    if (m.findings.empty()) return current;
     bool changed = false;
-    for (const PolygonF64& region : regions) {
+    for (const PolygonF64& region : m.findings) {
       FixOutcome fixed = apply_fix(std::move(blocks), region, box, probe, config, false);
       blocks = std::move(fixed.blocks);
       changed = changed || fixed.changed;
     }
-    if (!changed) return current;
+    if (!changed || blocks.size() > repair_block_limit) break;
     if (blocks.empty()) return {};
-    if (blocks.size() > block_limit) {
-      std::string line =
-          fmt::format("[legalize] block count {} exceeds safety limit, stopping repair early\n", blocks.size());
-      std::fwrite(line.data(), 1, line.size(), stderr);
-      return current;
-    }
     current = merge_and_clip(blocks, ideal);
     if (current.empty()) return {};
-    if (iteration >= config.max_repair_iterations) return current;
   }
+  const Measured m = measure(current, w);
+  if (m.findings.empty()) return current;
+  // What no repair could clear goes with the contour it lies in.
+  std::vector<PolygonF64> kept;
+  for (size_t k = 0; k < m.groups.size(); ++k) {
+    bool found = false;
+    for (const PolygonF64& r : m.findings) found = found || polygons_overlap_f64(m.rings[k], r);
+    if (found) continue;
+    const size_t end = k + 1 < m.groups.size() ? m.groups[k + 1].first : current.size();
+    for (size_t i = m.groups[k].first; i < end; ++i) kept.push_back(current[i]);
+  }
+  return kept;
 }
 
 }  // namespace vemra
