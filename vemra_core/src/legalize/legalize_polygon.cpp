@@ -96,7 +96,50 @@ std::vector<PolygonF64> drop_narrow_polygons(std::vector<PolygonF64> polygons, u
   return kept;
 }
 
+std::optional<InwardRectangle> inward_rectangle(const PolygonF64& ideal, const LegalizeConfig& config) {
+  const std::vector<Vector2>& v = ideal.vertices();
+  if (config.outward || v.size() != 4 || !usable_for_quadtree(config)) return std::nullopt;
+  // Whole coordinates only: the coverage tests' tolerance and the clip
+  // would treat a fraction differently from this snap.
+  for (const Vector2& p : v)
+    if (!(std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9) || p.x != std::floor(p.x) || p.y != std::floor(p.y))
+      return std::nullopt;
+  // Axis-aligned: consecutive vertices alternate between a shared x and a shared y.
+  const bool x_first = v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[0].y;
+  const bool y_first = v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x;
+  if (!x_first && !y_first) return std::nullopt;
+  const AABB box = ideal.aabb();
+  if (box.min.x == box.max.x || box.min.y == box.max.y) return std::nullopt;
+  const QuadRoot root = quad_root(box, config.step_size, config.grid_size);
+  const double step = static_cast<double>(config.step_size);
+  const double side = static_cast<double>(root.side);
+  // A root that does not reach the far sides (its side wrapped) keeps less.
+  if (root.x + side < box.max.x || root.y + side < box.max.y) return std::nullopt;
+  InwardRectangle r;
+  r.x0 = root.x + std::ceil((box.min.x - root.x) / step) * step;
+  r.y0 = root.y + std::ceil((box.min.y - root.y) / step) * step;
+  r.x1 = root.x + std::floor((box.max.x - root.x) / step) * step;
+  r.y1 = root.y + std::floor((box.max.y - root.y) / step) * step;
+  return r;
+}
+
 std::optional<std::vector<PolygonF64>> legalize_polygon(const PolygonF64& ideal, const LegalizeConfig& config) {
+  const std::optional<InwardRectangle> rect = inward_rectangle(ideal, config);
+  if (!rect) return legalize_polygon_by_quadtree(ideal, config);
+  // The step cells inside the rectangle, which the quadtree keeps whole and
+  // unites into one rectangle; no triangle of a cell it only partly covers
+  // is covered. A rectangle at least min_width wide and tall passes the
+  // width tests unchanged; a narrower one is dropped by the final filter
+  // whatever the repair leaves of it.
+  const double w = static_cast<double>(config.min_width.value_or(0));
+  if (!(rect->x1 - rect->x0 >= std::fmax(w, 1e-9)) || !(rect->y1 - rect->y0 >= std::fmax(w, 1e-9)))
+    return std::nullopt;
+  return std::vector<PolygonF64>{
+      PolygonF64::make({{rect->x1, rect->y1}, {rect->x0, rect->y1}, {rect->x0, rect->y0}, {rect->x1, rect->y0}})};
+}
+
+std::optional<std::vector<PolygonF64>> legalize_polygon_by_quadtree(const PolygonF64& ideal,
+                                                                    const LegalizeConfig& config) {
   if (ideal.vertices().size() < 3) return std::nullopt;
   if (!usable_for_quadtree(config)) return std::nullopt;
   const PolygonProbe probe(ideal);

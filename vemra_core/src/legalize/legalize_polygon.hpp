@@ -46,7 +46,24 @@ std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& b
 // holes (clockwise). Absent when the polygon has fewer than 3 vertices, when
 // nothing is kept, or when step or grid is 0 (no quadtree can be built).
 // Stops with the rendered BooleanError on a non-finite coordinate.
+// An axis-aligned rectangle with whole coordinates goes without the
+// quadtree, to the same result (inward_rectangle).
 std::optional<std::vector<PolygonF64>> legalize_polygon(const PolygonF64& ideal, const LegalizeConfig& config);
+// legalize_polygon, every polygon through the quadtree: the reference the
+// rectangle's short way is compared with.
+std::optional<std::vector<PolygonF64>> legalize_polygon_by_quadtree(const PolygonF64& ideal,
+                                                                    const LegalizeConfig& config);
+
+// The quadtree's inward result for an axis-aligned rectangle with whole
+// coordinates below 1e9 in magnitude (DBU): its sides moved inwards onto
+// the step lattice that starts at the quadtree's root corner (x0 > x1 or
+// y0 > y1 when no step cell fits). Nothing for any other polygon, for
+// outward legalisation, for an unusable step or grid, or when the root's
+// side wrapped short of the rectangle.
+struct InwardRectangle {
+  double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+};
+std::optional<InwardRectangle> inward_rectangle(const PolygonF64& ideal, const LegalizeConfig& config);
 
 // The polygons whose box is at least `w` wide and tall, counter-clockwise
 // contours judged alone and each clockwise contour kept with the outer it

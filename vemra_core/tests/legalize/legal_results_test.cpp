@@ -176,5 +176,36 @@ TEST(LegalResults, shapes_from_reports_come_back_legal) {
   for (const auto& k : cases) expect_legal(k.ideal, k.config);
 }
 
+// The rectangle's short way against the quadtree on random rectangles and
+// configurations: the same polygons, vertex for vertex.
+TEST(LegalResults, rectangles_without_the_quadtree_match_the_quadtree) {
+  std::mt19937 rng(41);
+  std::uniform_int_distribution<int> coord(-500, 500);
+  std::uniform_int_distribution<int> size(1, 400);
+  const LegalizeConfig configs[] = {config(5, 5, {}, false),   config(10, 5, 20, false), config(32, 1, 50, false),
+                                    config(8, 1, {}, false),   config(80, 10, 130, false), config(2, 2, 7, false)};
+  int kept = 0;
+  for (int k = 0; k < 400; ++k) {
+    const double x = coord(rng), y = coord(rng), w = size(rng), h = size(rng);
+    const PolygonF64 ideal = k % 2 ? poly({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}})
+                                   : poly({{x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}});
+    const LegalizeConfig& c = configs[size_t(k) % std::size(configs)];
+    ASSERT_TRUE(inward_rectangle(ideal, c).has_value());
+    const auto fast = legalize_polygon(ideal, c);
+    const auto reference = legalize_polygon_by_quadtree(ideal, c);
+    ASSERT_EQ(fast.has_value(), reference.has_value()) << describe(ideal, c);
+    if (!fast) continue;
+    ++kept;
+    ASSERT_EQ(fast->size(), reference->size()) << describe(ideal, c);
+    for (size_t i = 0; i < fast->size(); ++i)
+      EXPECT_EQ((*fast)[i].vertices(), (*reference)[i].vertices()) << describe(ideal, c);
+  }
+  EXPECT_GT(kept, 100);
+  // Not rectangles, or not whole: the quadtree.
+  EXPECT_FALSE(inward_rectangle(poly({{0, 0}, {10, 0}, {10, 10}, {0, 11}}), config(5, 5, {}, false)));
+  EXPECT_FALSE(inward_rectangle(poly({{0, 0}, {10.5, 0}, {10.5, 10}, {0, 10}}), config(5, 5, {}, false)));
+  EXPECT_FALSE(inward_rectangle(poly({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), config(5, 5, {}, true)));
+}
+
 }  // namespace
 }  // namespace vemra
