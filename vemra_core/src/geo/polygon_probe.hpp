@@ -33,6 +33,8 @@ class PolygonProbe {
 
   const PolygonF64& polygon() const { return polygon_; }
   const PreparedPolygon& prepared() const { return prepared_; }
+  // Whether the tests read only nearby edges (false: the reference way).
+  bool local() const { return local_; }
 
   // polygon_covers_prepared_slice(prepared(), points): every point inside
   // (tolerance 1e-6), no proper crossing, the vertex mean inside.

@@ -6,6 +6,7 @@
 
 #include "geo/boolean.hpp"
 #include "geo/containment.hpp"
+#include "geo/offset.hpp"
 #include "geo/polygon_probe.hpp"
 #include "legalize/quadtree.hpp"
 #include "legalize/tip_filter.hpp"
@@ -138,10 +139,41 @@ std::optional<std::vector<PolygonF64>> legalize_polygon(const PolygonF64& ideal,
       PolygonF64::make({{rect->x1, rect->y1}, {rect->x0, rect->y1}, {rect->x0, rect->y0}, {rect->x1, rect->y0}})};
 }
 
+namespace {
+
+// The width test's opening radius (DBU).
+double opening_radius(uint32_t w) {
+  const double wf = static_cast<double>(w);
+  return 0.5 * wf - 0.0001 * wf;
+}
+
+}  // namespace
+
+bool nothing_min_width_wide(const std::vector<PolygonF64>& contours, uint32_t w) {
+  const double r = opening_radius(w);
+  if (!(r > 0.0)) return false;
+  for (const PolygonF64& c : contours)
+    if (signed_area(c.vertices()) > 0.0 && !offset_f64(c, -r).empty()) return false;
+  return true;
+}
+
+bool nowhere_min_width_wide(const PolygonF64& ideal, uint32_t w) {
+  const double r = opening_radius(w);
+  if (!(r > 0.0)) return false;
+  // The offset shrinks what the ring winds around positively: each way
+  // round, so that a part wound either way is measured.
+  std::vector<Vector2> reversed(ideal.vertices().rbegin(), ideal.vertices().rend());
+  return offset_f64(ideal, -r).empty() && offset_f64(PolygonF64::make(std::move(reversed)), -r).empty();
+}
+
 std::optional<std::vector<PolygonF64>> legalize_polygon_by_quadtree(const PolygonF64& ideal,
-                                                                    const LegalizeConfig& config) {
+                                                                    const LegalizeConfig& config, bool shortcuts) {
   if (ideal.vertices().size() < 3) return std::nullopt;
   if (!usable_for_quadtree(config)) return std::nullopt;
+  // Everything kept lies inside the ideal polygon: when nothing of it is
+  // min_width wide, nothing kept will pass the width test.
+  if (shortcuts && !config.outward && config.min_width && nowhere_min_width_wide(ideal, *config.min_width))
+    return std::nullopt;
   const PolygonProbe probe(ideal);
   const AABB box = ideal.aabb();
 
@@ -158,6 +190,12 @@ std::optional<std::vector<PolygonF64>> legalize_polygon_by_quadtree(const Polygo
   if (blocks.empty()) return std::nullopt;
   std::vector<PolygonF64> merged = merge_and_clip(blocks, ideal);
   if (merged.empty()) return std::nullopt;
+  // The repair only removes and breaks down blocks, and every polygon the
+  // width test passes is min_width wide somewhere: when nothing of the
+  // union is, nothing will be (a waveguide as wide as the width, legalised
+  // at a coarser step, would otherwise be broken down to grid squares
+  // along its whole length before the last of it goes).
+  if (shortcuts && nothing_min_width_wide(merged, w)) return std::nullopt;
   RepairOutcome repaired = repair_blocks(std::move(blocks), merged, ideal, probe, w, config);
   if (repaired.current.empty()) return std::nullopt;
   return present(drop_narrow_polygons(finish_width(std::move(repaired), ideal, probe, w, config), w));

@@ -50,9 +50,21 @@ std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& b
 // quadtree, to the same result (inward_rectangle).
 std::optional<std::vector<PolygonF64>> legalize_polygon(const PolygonF64& ideal, const LegalizeConfig& config);
 // legalize_polygon, every polygon through the quadtree: the reference the
-// rectangle's short way is compared with.
+// rectangle's short way is compared with. `shortcuts` false repairs even a
+// union of which nothing is min_width wide (nothing_min_width_wide) instead
+// of giving up on it at once: the same result, the straightforward way.
 std::optional<std::vector<PolygonF64>> legalize_polygon_by_quadtree(const PolygonF64& ideal,
-                                                                    const LegalizeConfig& config);
+                                                                    const LegalizeConfig& config,
+                                                                    bool shortcuts = true);
+
+// True when no outer contour (counter-clockwise) of the list keeps anything
+// when shrunk by the width test's opening radius (0.4999 w, DBU): no part
+// of them could pass that test, which finds what such a shrink loses.
+// False for w = 0.
+bool nothing_min_width_wide(const std::vector<PolygonF64>& contours, uint32_t w);
+// The same for a polygon of either orientation (each part it winds around
+// either way is measured).
+bool nowhere_min_width_wide(const PolygonF64& ideal, uint32_t w);
 
 // The quadtree's inward result for an axis-aligned rectangle with whole
 // coordinates below 1e9 in magnitude (DBU): its sides moved inwards onto

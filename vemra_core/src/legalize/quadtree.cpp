@@ -52,10 +52,15 @@ std::array<bool, 4> keep_on_grid(std::array<bool, 4> keep, double side, double g
 
 std::vector<PolygonF64> pick_axis_aligned_pair(const PolygonProbe& ideal, const PolygonF64& region, double x,
                                                double y, double s) {
+  return pick_axis_aligned_pair(ideal, PolygonProbe(region, ideal.local()), x, y, s);
+}
+
+std::vector<PolygonF64> pick_axis_aligned_pair(const PolygonProbe& ideal, const PolygonProbe& region, double x,
+                                               double y, double s) {
   std::array<PolygonF64, 4> tri = make_leaf_triangles(x, y, s);
   std::array<bool, 4> usable{};
   for (size_t k = 0; k < 4; ++k) {
-    usable[k] = ideal.covers(tri[k].vertices()) && !polygons_overlap_f64(tri[k], region);
+    usable[k] = ideal.covers(tri[k].vertices()) && !region.overlaps(tri[k].vertices());
   }
   const int a = int{usable[0]} + int{usable[1]};
   const int b = int{usable[2]} + int{usable[3]};

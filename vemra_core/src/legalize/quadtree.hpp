@@ -74,5 +74,8 @@ std::array<bool, 4> keep_on_grid(std::array<bool, 4> keep, double side, double g
 // the whole square cut along a diagonal.
 std::vector<PolygonF64> pick_axis_aligned_pair(const PolygonProbe& ideal, const PolygonF64& region, double x,
                                                double y, double s);
+// The same with the region prepared for many such choices.
+std::vector<PolygonF64> pick_axis_aligned_pair(const PolygonProbe& ideal, const PolygonProbe& region, double x,
+                                               double y, double s);
 
 }  // namespace vemra

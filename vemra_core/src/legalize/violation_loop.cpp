@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -22,7 +23,7 @@ namespace vemra {
 namespace {
 
 struct RepairContext {
-  const PolygonF64& region;
+  const PolygonProbe& region;
   const PolygonProbe& ideal;
   bool prune;
   double grid;  // DBU
@@ -43,7 +44,7 @@ void leaf_treatment(const RepairContext& c, const QuadSquare& q, bool test_cover
   std::array<PolygonF64, 4> t = make_leaf_triangles(q.x, q.y, q.s);
   std::array<bool, 4> keep{};
   for (size_t k = 0; k < 4; ++k)
-    keep[k] = (!test_cover || c.ideal.covers(t[k].vertices())) && !polygons_overlap_f64(t[k], c.region);
+    keep[k] = (!test_cover || c.ideal.covers(t[k].vertices())) && !c.region.overlaps(t[k].vertices());
   keep = keep_on_grid(keep, q.s, c.grid);
   for (size_t k = 0; k < 4; ++k)
     if (keep[k]) out.push_back(std::move(t[k]));
@@ -76,7 +77,81 @@ std::vector<PolygonF64> unite_regions(std::vector<PolygonF64> regions) {
 
 }  // namespace
 
-std::vector<PolygonF64> merge_blocks(const std::vector<PolygonF64>& blocks) {
+namespace {
+
+struct BoxF64 {
+  double x0, y0, x1, y1;
+};
+
+// The box of a counter-clockwise axis-aligned square or rectangle of four
+// vertices; nothing for any other polygon.
+std::optional<BoxF64> ccw_box(const std::vector<Vector2>& v) {
+  if (v.size() != 4) return std::nullopt;
+  const bool x_first = v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[0].y;
+  const bool y_first = v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x;
+  if ((!x_first && !y_first) || !(signed_area(v) > 0.0)) return std::nullopt;
+  return BoxF64{std::fmin(v[0].x, v[2].x), std::fmin(v[0].y, v[2].y), std::fmax(v[0].x, v[2].x),
+                std::fmax(v[0].y, v[2].y)};
+}
+
+// Joins boxes that share a span on one axis (lo, hi) and overlap or touch
+// along the other (from, to) into one.
+template <class Lo, class Hi, class From, class To, class Make>
+std::vector<BoxF64> join_runs(std::vector<BoxF64> boxes, Lo lo, Hi hi, From from, To to, Make make) {
+  std::sort(boxes.begin(), boxes.end(), [&](const BoxF64& a, const BoxF64& b) {
+    if (lo(a) != lo(b)) return lo(a) < lo(b);
+    if (hi(a) != hi(b)) return hi(a) < hi(b);
+    return from(a) < from(b);
+  });
+  std::vector<BoxF64> out;
+  for (const BoxF64& b : boxes) {
+    if (!out.empty() && lo(out.back()) == lo(b) && hi(out.back()) == hi(b) && from(b) <= to(out.back())) {
+      out.back() = make(out.back(), std::fmax(to(out.back()), to(b)));
+      continue;
+    }
+    out.push_back(b);
+  }
+  return out;
+}
+
+// The blocks with their squares joined into rectangles, row runs first,
+// then runs of equal rows: the same cover, a fraction of the contours for
+// the overlay to join (the quadtree keeps rows of step squares along every
+// edge). Only when every block turns counter-clockwise, where overlaps add
+// nothing that a union could lose; otherwise the blocks as they are.
+std::vector<PolygonF64> join_squares(const std::vector<PolygonF64>& blocks) {
+  std::vector<BoxF64> boxes;
+  std::vector<PolygonF64> out;
+  for (const PolygonF64& b : blocks) {
+    if (!(signed_area(b.vertices()) > 0.0)) return blocks;
+    if (std::optional<BoxF64> box = ccw_box(b.vertices())) {
+      boxes.push_back(*box);
+    } else {
+      out.push_back(b);
+    }
+  }
+  if (boxes.size() < 2) return blocks;
+  boxes = join_runs(
+      std::move(boxes), [](const BoxF64& b) { return b.y0; }, [](const BoxF64& b) { return b.y1; },
+      [](const BoxF64& b) { return b.x0; }, [](const BoxF64& b) { return b.x1; },
+      [](BoxF64 b, double to) { return b.x1 = to, b; });
+  boxes = join_runs(
+      std::move(boxes), [](const BoxF64& b) { return b.x0; }, [](const BoxF64& b) { return b.x1; },
+      [](const BoxF64& b) { return b.y0; }, [](const BoxF64& b) { return b.y1; },
+      [](BoxF64 b, double to) { return b.y1 = to, b; });
+  std::vector<PolygonF64> joined;
+  joined.reserve(boxes.size() + out.size());
+  for (const BoxF64& b : boxes) joined.push_back(PolygonF64::make({{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}}));
+  for (PolygonF64& p : out) joined.push_back(std::move(p));
+  return joined;
+}
+
+}  // namespace
+
+std::vector<PolygonF64> merge_blocks(const std::vector<PolygonF64>& given) {
+  // Checked as given, so that a stop names the block's place in the list.
+  if (std::optional<BooleanError> e = validate_f64(given)) panic_with(*e);
+  const std::vector<PolygonF64> blocks = join_squares(given);
   if (blocks.size() <= merge_chunk_size) return unite_in_stages(blocks);
   std::vector<PolygonF64> partial;
   std::vector<PolygonF64> chunk;
@@ -107,9 +182,18 @@ uint32_t repair_block_size(const LegalizeConfig& config) {
   return config.min_explode_size.value_or(config.grid_size);
 }
 
-std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32_t y0, double size,
-                                      const PolygonF64& region, const AABB& box, const PolygonProbe& probe,
-                                      const LegalizeConfig& config, bool prune) {
+namespace {
+
+// Whether a block shares area with the region: squares and half-square
+// triangles (convex) by the region's probe, anything else by the overlay.
+bool overlaps_region(const PolygonProbe& region, const PolygonF64& block) {
+  if (block.vertices().size() <= 4) return region.overlaps(block.vertices());
+  return polygons_overlap_f64(block, region.polygon());
+}
+
+std::vector<PolygonF64> explode_with(const PolygonF64& block, int32_t x0, int32_t y0, double size,
+                                     const PolygonProbe& region, const AABB& box, const PolygonProbe& probe,
+                                     const LegalizeConfig& config, bool prune) {
   const uint32_t bs_dbu = repair_block_size(config);
   const double bs = static_cast<double>(bs_dbu);
   if (std::fabs(size - bs) < kLeafTolerance) return {block};
@@ -133,7 +217,7 @@ std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32
     const bool at_block_size = std::fabs(q.s - bs) < kLeafTolerance;
     if (probe.covers(corners)) {
       PolygonF64 square = PolygonF64::make(std::move(corners));
-      if (!polygons_overlap_f64(square, region)) {
+      if (!region.overlaps(square.vertices())) {
         out.push_back(std::move(square));
         return false;
       }
@@ -151,14 +235,24 @@ std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32
   return out;
 }
 
-FixOutcome apply_fix(std::vector<PolygonF64> blocks, const PolygonF64& region, const AABB& box,
+}  // namespace
+
+std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32_t y0, double size,
+                                      const PolygonF64& region, const AABB& box, const PolygonProbe& probe,
+                                      const LegalizeConfig& config, bool prune) {
+  return explode_with(block, x0, y0, size, PolygonProbe(region, probe.local()), box, probe, config, prune);
+}
+
+FixOutcome apply_fix(std::vector<PolygonF64> blocks, const PolygonF64& given_region, const AABB& box,
                      const PolygonProbe& probe, const LegalizeConfig& config, bool prune) {
+  // Prepared once: every overlapping block is broken down against it.
+  const PolygonProbe region(given_region, probe.local());
   FixOutcome outcome;
   outcome.blocks.reserve(blocks.size());
   const double bs = static_cast<double>(repair_block_size(config));
   const RepairContext c{region, probe, prune, static_cast<double>(config.grid_size)};
   for (PolygonF64& b : blocks) {
-    if (!polygons_overlap_f64(b, region)) {
+    if (!overlaps_region(region, b)) {
       outcome.blocks.push_back(std::move(b));
       continue;
     }
@@ -171,7 +265,7 @@ FixOutcome apply_fix(std::vector<PolygonF64> blocks, const PolygonF64& region, c
     if (size <= bs + kLeafTolerance) {
       leaf_treatment(c, {static_cast<double>(bb.min.x), static_cast<double>(bb.min.y), size}, true, outcome.blocks);
     } else {
-      append_all(outcome.blocks, explode_block(b, bb.min.x, bb.min.y, size, region, box, probe, config, prune));
+      append_all(outcome.blocks, explode_with(b, bb.min.x, bb.min.y, size, region, box, probe, config, prune));
     }
   }
   return outcome;

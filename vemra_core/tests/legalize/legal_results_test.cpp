@@ -144,6 +144,27 @@ TEST(LegalResults, random_shapes_with_a_width_pass_the_width_check) {
     for (const PolygonF64& ideal : random_shapes(31, 45)) expect_legal(ideal, c);
 }
 
+// Giving up at once on a union of which nothing is as wide as the width,
+// against repairing it to the end: the same results. Coarse steps, where
+// the quadtree keeps pieces narrower than the width.
+TEST(LegalResults, giving_up_on_a_union_nowhere_min_width_wide_matches_repairing_it) {
+  int given_up = 0;
+  for (const LegalizeConfig& c : {config(40, 5, 60, false), config(32, 1, 50, false), config(10, 5, 30, false)}) {
+    for (const PolygonF64& ideal : random_shapes(37, 30)) {
+      const auto fast = legalize_polygon_by_quadtree(ideal, c, true);
+      const auto reference = legalize_polygon_by_quadtree(ideal, c, false);
+      ASSERT_EQ(fast.has_value(), reference.has_value()) << describe(ideal, c);
+      if (!fast) {
+        const auto blocks = legalize_polygon_by_quadtree(ideal, config(c.step_size, c.grid_size, {}, false));
+        given_up += blocks && nothing_min_width_wide(*blocks, *c.min_width);
+        continue;
+      }
+      EXPECT_DOUBLE_EQ(total_signed_area(*fast), total_signed_area(*reference)) << describe(ideal, c);
+    }
+  }
+  EXPECT_GT(given_up, 5);
+}
+
 // Shapes whose results were found faulty: a dart whose notch kept two
 // triangles of one leaf meeting at its off-grid centre; a metal polygon whose
 // repair left a point on the half grid; a spike whose repair left an 8 × 32
