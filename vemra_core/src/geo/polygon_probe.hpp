@@ -69,8 +69,10 @@ class PolygonProbe {
   };
 
  private:
-  // prepared().contains(x, y, cover_tolerance), each point worked out once.
+  // prepared().contains(x, y, cover_tolerance), each point worked out once
+  // (for more than kFewEdges edges).
   bool inside(double x, double y) const;
+  static constexpr size_t kFewEdges = 16;
   // The edges whose boxes reach y, widened by cover_tolerance (remembered).
   const std::vector<uint32_t>& level_edges(double y) const;
   // Calls visit(k) for the edges with a stretch whose box touches `query`;

@@ -1,7 +1,7 @@
 #include "legalize/tip_filter.hpp"
 
 #include <cmath>
-#include <unordered_map>
+#include <algorithm>
 
 #include "util/numeric.hpp"
 
@@ -21,16 +21,7 @@ struct EdgeKey {
   GridPoint a;
   GridPoint b;
   friend bool operator==(const EdgeKey&, const EdgeKey&) = default;
-};
-
-struct EdgeKeyHash {
-  size_t operator()(const EdgeKey& k) const noexcept {
-    uint64_t h = 0x9e3779b97f4a7c15ULL;
-    for (int64_t v : {k.a.x, k.a.y, k.b.x, k.b.y}) {
-      h ^= static_cast<uint64_t>(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    }
-    return static_cast<size_t>(h);
-  }
+  friend bool operator<(const EdgeKey& l, const EdgeKey& r) { return l.a < r.a || (l.a == r.a && l.b < r.b); }
 };
 
 GridPoint to_grid(const Vector2& p, double g) {
@@ -48,12 +39,19 @@ EdgeKey edge_key(const Vector2& p, const Vector2& q, double g) {
 void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size) {
   if (blocks.empty()) return;
   const double g = static_cast<double>(grid_size);
-  std::unordered_map<EdgeKey, std::vector<size_t>, EdgeKeyHash> owners;
-  owners.reserve(blocks.size() * 4);
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    const std::vector<Vector2>& v = blocks[i].vertices();
-    for (size_t k = 0; k < v.size(); ++k) owners[edge_key(v[k], v[(k + 1) % v.size()], g)].push_back(i);
+  // Every block's edges by key, sorted: an edge's owners are its run of
+  // equal keys (a block listed once per such edge).
+  std::vector<EdgeKey> keys;
+  keys.reserve(blocks.size() * 4);
+  for (const PolygonF64& b : blocks) {
+    const std::vector<Vector2>& v = b.vertices();
+    for (size_t k = 0; k < v.size(); ++k) keys.push_back(edge_key(v[k], v[(k + 1) % v.size()], g));
   }
+  std::sort(keys.begin(), keys.end());
+  auto owned_once = [&](const EdgeKey& key) {
+    const auto [from, to] = std::equal_range(keys.begin(), keys.end(), key);
+    return to - from == 1;
+  };
 
   std::vector<bool> tip(blocks.size(), false);
   for (size_t i = 0; i < blocks.size(); ++i) {
@@ -63,8 +61,7 @@ void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size) {
     for (size_t k = 0; k < 3; ++k) {
       const Vector2 &p = v[k], &q = v[(k + 1) % 3];
       if (std::fmin(std::fabs(q.x - p.x), std::fabs(q.y - p.y)) >= 1e-6) continue;
-      auto it = owners.find(edge_key(p, q, g));
-      if (it != owners.end() && it->second.size() == 1) ++exposed;
+      if (owned_once(edge_key(p, q, g))) ++exposed;
     }
     tip[i] = exposed >= 2;
   }

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <optional>
+#include <tuple>
 
 #include "drc/checks/min_width.hpp"
 #include "drc/checks/width_probes.hpp"
@@ -22,8 +24,40 @@ namespace vemra {
 
 namespace {
 
+// A violation region prepared for the many pieces tested against it; a
+// piece whose box does not reach into the region's box shares no area
+// with it and is answered without the probe.
+class RegionProbe {
+ public:
+  explicit RegionProbe(const PolygonF64& region, bool local) : probe_(region, local) {
+    for (const Vector2& p : region.vertices()) {
+      x0_ = std::fmin(x0_, p.x), y0_ = std::fmin(y0_, p.y);
+      x1_ = std::fmax(x1_, p.x), y1_ = std::fmax(y1_, p.y);
+    }
+  }
+  const PolygonProbe& probe() const { return probe_; }
+  bool overlaps(const std::vector<Vector2>& convex_piece) const {
+    return reaches(convex_piece) && probe_.overlaps(convex_piece);
+  }
+  bool covers(const std::vector<Vector2>& points) const { return reaches(points) && probe_.covers(points); }
+
+ private:
+  bool reaches(const std::vector<Vector2>& points) const {
+    double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
+    for (const Vector2& p : points) {
+      x0 = std::fmin(x0, p.x), y0 = std::fmin(y0, p.y);
+      x1 = std::fmax(x1, p.x), y1 = std::fmax(y1, p.y);
+    }
+    // NaN anywhere: not sure, so the probe answers.
+    return !(x1 <= x0_ || x0 >= x1_ || y1 <= y0_ || y0 >= y1_);
+  }
+  static constexpr double kInf = std::numeric_limits<double>::infinity();
+  PolygonProbe probe_;
+  double x0_ = kInf, y0_ = kInf, x1_ = -kInf, y1_ = -kInf;
+};
+
 struct RepairContext {
-  const PolygonProbe& region;
+  const RegionProbe& region;
   const PolygonProbe& ideal;
   bool prune;
   double grid;  // DBU
@@ -38,7 +72,7 @@ void append_all(std::vector<PolygonF64>& out, std::vector<PolygonF64> pieces) {
 // prune variant lets pick_axis_aligned_pair choose a pair instead.
 void leaf_treatment(const RepairContext& c, const QuadSquare& q, bool test_cover, std::vector<PolygonF64>& out) {
   if (c.prune) {
-    append_all(out, pick_axis_aligned_pair(c.ideal, c.region, q.x, q.y, q.s));
+    append_all(out, pick_axis_aligned_pair(c.ideal, c.region.probe(), q.x, q.y, q.s));
     return;
   }
   std::array<PolygonF64, 4> t = make_leaf_triangles(q.x, q.y, q.s);
@@ -119,18 +153,66 @@ std::vector<BoxF64> join_runs(std::vector<BoxF64> boxes, Lo lo, Hi hi, From from
 // the overlay to join (the quadtree keeps rows of step squares along every
 // edge). Only when every block turns counter-clockwise, where overlaps add
 // nothing that a union could lose; otherwise the blocks as they are.
+// The corner of its box that a half-square triangle leaves out (0 lower
+// left, 1 lower right, 2 upper right, 3 upper left) and the box; nothing
+// for any other polygon.
+std::optional<std::pair<int, BoxF64>> half_square(const std::vector<Vector2>& v) {
+  if (v.size() != 3) return std::nullopt;
+  const double x0 = std::fmin(v[0].x, std::fmin(v[1].x, v[2].x)), x1 = std::fmax(v[0].x, std::fmax(v[1].x, v[2].x));
+  const double y0 = std::fmin(v[0].y, std::fmin(v[1].y, v[2].y)), y1 = std::fmax(v[0].y, std::fmax(v[1].y, v[2].y));
+  if (!(x1 - x0 > 0.0) || x1 - x0 != y1 - y0) return std::nullopt;
+  const Vector2 corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  int present = 0, missing = -1;
+  for (int c = 0; c < 4; ++c) {
+    bool found = false;
+    for (const Vector2& p : v) found = found || (p.x == corners[c].x && p.y == corners[c].y);
+    if (found) {
+      ++present;
+    } else {
+      missing = c;
+    }
+  }
+  if (present != 3) return std::nullopt;
+  return std::pair{missing, BoxF64{x0, y0, x1, y1}};
+}
+
 std::vector<PolygonF64> join_squares(const std::vector<PolygonF64>& blocks) {
   std::vector<BoxF64> boxes;
   std::vector<PolygonF64> out;
-  for (const PolygonF64& b : blocks) {
+  // Half squares by their box: two that leave out opposite corners make the
+  // square.
+  std::vector<std::pair<BoxF64, int>> halves;
+  std::vector<size_t> half_index;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const PolygonF64& b = blocks[i];
     if (!(signed_area(b.vertices()) > 0.0)) return blocks;
     if (std::optional<BoxF64> box = ccw_box(b.vertices())) {
       boxes.push_back(*box);
+    } else if (auto half = half_square(b.vertices())) {
+      halves.push_back({half->second, half->first});
+      half_index.push_back(i);
     } else {
       out.push_back(b);
     }
   }
-  if (boxes.size() < 2) return blocks;
+  auto box_less = [](const BoxF64& a, const BoxF64& b) {
+    return std::tie(a.x0, a.y0, a.x1, a.y1) < std::tie(b.x0, b.y0, b.x1, b.y1);
+  };
+  std::vector<size_t> order(halves.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return box_less(halves[a].first, halves[b].first); });
+  for (size_t from = 0, to = 0; from < order.size(); from = to) {
+    const BoxF64& box = halves[order[from]].first;
+    int mask = 0;
+    for (to = from; to < order.size() && !box_less(box, halves[order[to]].first); ++to)
+      mask |= 1 << halves[order[to]].second;
+    if ((mask & 0b0101) == 0b0101 || (mask & 0b1010) == 0b1010) {
+      boxes.push_back(box);
+      continue;
+    }
+    for (size_t k = from; k < to; ++k) out.push_back(blocks[half_index[order[k]]]);
+  }
+  if (boxes.size() < 2 && out.size() + boxes.size() == blocks.size()) return blocks;
   boxes = join_runs(
       std::move(boxes), [](const BoxF64& b) { return b.y0; }, [](const BoxF64& b) { return b.y1; },
       [](const BoxF64& b) { return b.x0; }, [](const BoxF64& b) { return b.x1; },
@@ -186,13 +268,13 @@ namespace {
 
 // Whether a block shares area with the region: squares and half-square
 // triangles (convex) by the region's probe, anything else by the overlay.
-bool overlaps_region(const PolygonProbe& region, const PolygonF64& block) {
+bool overlaps_region(const RegionProbe& region, const PolygonF64& block) {
   if (block.vertices().size() <= 4) return region.overlaps(block.vertices());
-  return polygons_overlap_f64(block, region.polygon());
+  return polygons_overlap_f64(block, region.probe().polygon());
 }
 
 std::vector<PolygonF64> explode_with(const PolygonF64& block, int32_t x0, int32_t y0, double size,
-                                     const PolygonProbe& region, const AABB& box, const PolygonProbe& probe,
+                                     const RegionProbe& region, const AABB& box, const PolygonProbe& probe,
                                      const LegalizeConfig& config, bool prune) {
   const uint32_t bs_dbu = repair_block_size(config);
   const double bs = static_cast<double>(bs_dbu);
@@ -215,6 +297,8 @@ std::vector<PolygonF64> explode_with(const PolygonF64& block, int32_t x0, int32_
   walk_squares(start, box, [&](const QuadSquare& q, std::vector<Vector2>& corners) {
     const double half = q.s * 0.5;
     const bool at_block_size = std::fabs(q.s - bs) < kLeafTolerance;
+    // Every piece of a square inside the region overlaps it: none is kept.
+    if (region.covers(corners)) return false;
     if (probe.covers(corners)) {
       PolygonF64 square = PolygonF64::make(std::move(corners));
       if (!region.overlaps(square.vertices())) {
@@ -240,13 +324,13 @@ std::vector<PolygonF64> explode_with(const PolygonF64& block, int32_t x0, int32_
 std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32_t y0, double size,
                                       const PolygonF64& region, const AABB& box, const PolygonProbe& probe,
                                       const LegalizeConfig& config, bool prune) {
-  return explode_with(block, x0, y0, size, PolygonProbe(region, probe.local()), box, probe, config, prune);
+  return explode_with(block, x0, y0, size, RegionProbe(region, probe.local()), box, probe, config, prune);
 }
 
 FixOutcome apply_fix(std::vector<PolygonF64> blocks, const PolygonF64& given_region, const AABB& box,
                      const PolygonProbe& probe, const LegalizeConfig& config, bool prune) {
   // Prepared once: every overlapping block is broken down against it.
-  const PolygonProbe region(given_region, probe.local());
+  const RegionProbe region(given_region, probe.local());
   FixOutcome outcome;
   outcome.blocks.reserve(blocks.size());
   const double bs = static_cast<double>(repair_block_size(config));
