@@ -51,6 +51,11 @@ std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& b
     const bool leaf = q.s <= step + kLeafTolerance;
     if (!config.outward) {
       if (!leaf) return true;
+      // A triangle is covered only with its three corners inside: a leaf
+      // with fewer corners inside keeps nothing (most leaves on an edge).
+      int inside = 0;
+      for (const Vector2& c : corners) inside += ideal.prepared().contains(c.x, c.y, cover_tolerance) ? 1 : 0;
+      if (inside < 3) return false;
       std::array<PolygonF64, 4> t = make_leaf_triangles(q.x, q.y, q.s);
       std::array<bool, 4> keep{};
       for (size_t k = 0; k < 4; ++k) keep[k] = ideal.covers(t[k].vertices());

@@ -39,18 +39,33 @@ EdgeKey edge_key(const Vector2& p, const Vector2& q, double g) {
 void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size) {
   if (blocks.empty()) return;
   const double g = static_cast<double>(grid_size);
-  // Every block's edges by key, sorted: an edge's owners are its run of
-  // equal keys (a block listed once per such edge).
-  std::vector<EdgeKey> keys;
-  keys.reserve(blocks.size() * 4);
+  auto axis_aligned = [](const Vector2& p, const Vector2& q) {
+    return std::fmin(std::fabs(q.x - p.x), std::fabs(q.y - p.y)) < 1e-6;
+  };
+  // Only the axis-aligned legs of triangles are asked about: their keys,
+  // sorted, with the number of block edges that have each key (a block
+  // counted once per such edge).
+  std::vector<EdgeKey> asked;
   for (const PolygonF64& b : blocks) {
     const std::vector<Vector2>& v = b.vertices();
-    for (size_t k = 0; k < v.size(); ++k) keys.push_back(edge_key(v[k], v[(k + 1) % v.size()], g));
+    if (v.size() != 3) continue;
+    for (size_t k = 0; k < 3; ++k)
+      if (axis_aligned(v[k], v[(k + 1) % 3])) asked.push_back(edge_key(v[k], v[(k + 1) % 3], g));
   }
-  std::sort(keys.begin(), keys.end());
+  if (asked.empty()) return;
+  std::sort(asked.begin(), asked.end());
+  asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+  std::vector<uint32_t> owners(asked.size(), 0);
+  for (const PolygonF64& b : blocks) {
+    const std::vector<Vector2>& v = b.vertices();
+    for (size_t k = 0; k < v.size(); ++k) {
+      const EdgeKey key = edge_key(v[k], v[(k + 1) % v.size()], g);
+      const auto it = std::lower_bound(asked.begin(), asked.end(), key);
+      if (it != asked.end() && *it == key) ++owners[static_cast<size_t>(it - asked.begin())];
+    }
+  }
   auto owned_once = [&](const EdgeKey& key) {
-    const auto [from, to] = std::equal_range(keys.begin(), keys.end(), key);
-    return to - from == 1;
+    return owners[static_cast<size_t>(std::lower_bound(asked.begin(), asked.end(), key) - asked.begin())] == 1;
   };
 
   std::vector<bool> tip(blocks.size(), false);
@@ -60,8 +75,7 @@ void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size) {
     int exposed = 0;
     for (size_t k = 0; k < 3; ++k) {
       const Vector2 &p = v[k], &q = v[(k + 1) % 3];
-      if (std::fmin(std::fabs(q.x - p.x), std::fabs(q.y - p.y)) >= 1e-6) continue;
-      if (owned_once(edge_key(p, q, g))) ++exposed;
+      if (axis_aligned(p, q) && owned_once(edge_key(p, q, g))) ++exposed;
     }
     tip[i] = exposed >= 2;
   }
