@@ -39,6 +39,9 @@ class PolygonProbe {
   // polygon_covers_prepared_slice(prepared(), points): every point inside
   // (tolerance 1e-6), no proper crossing, the vertex mean inside.
   bool covers(const std::vector<Vector2>& points) const;
+  // prepared().contains(x, y, cover_tolerance), the test covers() makes of
+  // each point.
+  bool contains(double x, double y) const { return inside(x, y); }
 
   // polygons_overlap_f64(piece, polygon()) for a convex piece (a square or a
   // half-square triangle): whether the two share area, touching not

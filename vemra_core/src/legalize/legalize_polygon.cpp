@@ -54,7 +54,7 @@ std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& b
       // A triangle is covered only with its three corners inside: a leaf
       // with fewer corners inside keeps nothing (most leaves on an edge).
       int inside = 0;
-      for (const Vector2& c : corners) inside += ideal.prepared().contains(c.x, c.y, cover_tolerance) ? 1 : 0;
+      for (const Vector2& c : corners) inside += ideal.contains(c.x, c.y) ? 1 : 0;
       if (inside < 3) return false;
       std::array<PolygonF64, 4> t = make_leaf_triangles(q.x, q.y, q.s);
       std::array<bool, 4> keep{};
