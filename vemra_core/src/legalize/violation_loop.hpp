@@ -28,6 +28,9 @@ inline constexpr size_t merge_stage_size = 16;
 // The union of the blocks (outer contours counter-clockwise, each followed by
 // its clockwise holes). Empty input: empty. A block with fewer than 3
 // vertices or a non-finite coordinate stops with the rendered BooleanError.
+// When every block turns counter-clockwise, axis-aligned squares are first
+// joined into rectangles and two half squares of one box that make it into
+// the square: the same cover in fewer pieces.
 std::vector<PolygonF64> merge_blocks(const std::vector<PolygonF64>& blocks);
 
 // The union of the polygons, as union_f64 gives it, in stages when every
