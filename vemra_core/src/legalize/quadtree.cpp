@@ -30,10 +30,19 @@ AABB square_box(const QuadSquare& q) {
   return AABB{{floor_i32(q.x), floor_i32(q.y)}, {ceil_i32(q.x + q.s), ceil_i32(q.y + q.s)}};
 }
 
-std::array<PolygonF64, 4> make_leaf_triangles(double x, double y, double s) {
+void leaf_triangle_corners(double x, double y, double s, LeafCorners& out) {
   const double x1 = x + s, y1 = y + s;
-  return {PolygonF64::make({{x, y}, {x1, y}, {x1, y1}}), PolygonF64::make({{x1, y1}, {x, y1}, {x, y}}),
-          PolygonF64::make({{x1, y}, {x1, y1}, {x, y1}}), PolygonF64::make({{x, y}, {x1, y}, {x, y1}})};
+  out[0].assign({{x, y}, {x1, y}, {x1, y1}});
+  out[1].assign({{x1, y1}, {x, y1}, {x, y}});
+  out[2].assign({{x1, y}, {x1, y1}, {x, y1}});
+  out[3].assign({{x, y}, {x1, y}, {x, y1}});
+}
+
+std::array<PolygonF64, 4> make_leaf_triangles(double x, double y, double s) {
+  LeafCorners c;
+  leaf_triangle_corners(x, y, s, c);
+  return {PolygonF64::make(std::move(c[0])), PolygonF64::make(std::move(c[1])), PolygonF64::make(std::move(c[2])),
+          PolygonF64::make(std::move(c[3]))};
 }
 
 std::array<bool, 4> keep_on_grid(std::array<bool, 4> keep, double side, double grid) {

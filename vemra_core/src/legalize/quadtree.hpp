@@ -60,6 +60,10 @@ void walk_squares(const QuadSquare& root, const AABB& bounds, Visit&& visit) {
 //   4: (x,y), (x+s,y), (x,y+s)     below the falling diagonal
 // Unclassified, boxes not yet computed.
 std::array<PolygonF64, 4> make_leaf_triangles(double x, double y, double s);
+// Their corners, in the same order, into the caller's buffers (reused
+// across many squares).
+using LeafCorners = std::array<std::vector<Vector2>, 4>;
+void leaf_triangle_corners(double x, double y, double s, LeafCorners& out);
 
 // Which of a square's leaf triangles (flags in triangle order) to keep so
 // that their union has every corner on the grid: triangles of both

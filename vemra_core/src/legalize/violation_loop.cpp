@@ -44,12 +44,14 @@ class RegionProbe {
  private:
   bool reaches(const std::vector<Vector2>& points) const {
     double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
+    bool finite = true;
     for (const Vector2& p : points) {
-      x0 = std::fmin(x0, p.x), y0 = std::fmin(y0, p.y);
-      x1 = std::fmax(x1, p.x), y1 = std::fmax(y1, p.y);
+      finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+      x0 = p.x < x0 ? p.x : x0, y0 = p.y < y0 ? p.y : y0;
+      x1 = p.x > x1 ? p.x : x1, y1 = p.y > y1 ? p.y : y1;
     }
-    // NaN anywhere: not sure, so the probe answers.
-    return !(x1 <= x0_ || x0 >= x1_ || y1 <= y0_ || y0 >= y1_);
+    // A coordinate that is not finite: not sure, so the probe answers.
+    return !finite || !(x1 <= x0_ || x0 >= x1_ || y1 <= y0_ || y0 >= y1_);
   }
   static constexpr double kInf = std::numeric_limits<double>::infinity();
   PolygonProbe probe_;
@@ -75,13 +77,14 @@ void leaf_treatment(const RepairContext& c, const QuadSquare& q, bool test_cover
     append_all(out, pick_axis_aligned_pair(c.ideal, c.region.probe(), q.x, q.y, q.s));
     return;
   }
-  std::array<PolygonF64, 4> t = make_leaf_triangles(q.x, q.y, q.s);
+  // Most triangles along a region are dropped: only kept ones become blocks.
+  thread_local LeafCorners t;
+  leaf_triangle_corners(q.x, q.y, q.s, t);
   std::array<bool, 4> keep{};
-  for (size_t k = 0; k < 4; ++k)
-    keep[k] = (!test_cover || c.ideal.covers(t[k].vertices())) && !c.region.overlaps(t[k].vertices());
+  for (size_t k = 0; k < 4; ++k) keep[k] = (!test_cover || c.ideal.covers(t[k])) && !c.region.overlaps(t[k]);
   keep = keep_on_grid(keep, q.s, c.grid);
   for (size_t k = 0; k < 4; ++k)
-    if (keep[k]) out.push_back(std::move(t[k]));
+    if (keep[k]) out.push_back(PolygonF64::make(t[k]));
 }
 
 // The union of regions, each an outer contour followed by its holes (a
@@ -300,9 +303,8 @@ std::vector<PolygonF64> explode_with(const PolygonF64& block, int32_t x0, int32_
     // Every piece of a square inside the region overlaps it: none is kept.
     if (region.covers(corners)) return false;
     if (probe.covers(corners)) {
-      PolygonF64 square = PolygonF64::make(std::move(corners));
-      if (!region.overlaps(square.vertices())) {
-        out.push_back(std::move(square));
+      if (!region.overlaps(corners)) {
+        out.push_back(PolygonF64::make(std::move(corners)));
         return false;
       }
       if (at_block_size) {
