@@ -237,6 +237,7 @@ std::vector<PolygonF64> merge_blocks(const std::vector<PolygonF64>& given) {
   // Checked as given, so that a stop names the block's place in the list.
   if (std::optional<BooleanError> e = validate_f64(given)) panic_with(*e);
   const std::vector<PolygonF64> blocks = join_squares(given);
+  if (blocks.size() <= kOneRunBlocks) return or_panic(union_f64(blocks));
   if (blocks.size() <= merge_chunk_size) return unite_in_stages(blocks);
   std::vector<PolygonF64> partial;
   std::vector<PolygonF64> chunk;

@@ -24,6 +24,9 @@ inline constexpr size_t merge_chunk_size = 2000;
 
 // Polygons united merge_stage_size at a time, then those unions again.
 inline constexpr size_t merge_stage_size = 16;
+// Up to this many blocks, once their squares are joined, one overlay run
+// costs less than the stages.
+inline constexpr size_t kOneRunBlocks = 256;
 
 // The union of the blocks (outer contours counter-clockwise, each followed by
 // its clockwise holes). Empty input: empty. A block with fewer than 3
