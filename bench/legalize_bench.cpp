@@ -2,22 +2,42 @@
 // grows against the step (each size is two halvings of the step), a concave
 // 4096-vertex star, the repair of a thin spike against a minimum width, the
 // union of quadtree blocks (also done by KLayout's merge on the same blocks),
-// and a whole cell layer of rectangles. Every run checks the area of its
-// result against the value recorded here, so a faster version cannot pass
-// with different results.
+// a whole cell layer of rectangles, and layers as real designs bring them:
+// gdspy's photonics example (curved waveguides, --photonics=FILE as
+// klayout_legalize.py flattens it), off-grid wires and rectangles narrower than two
+// steps, each written to --workdir=DIR as legalize_<name>_<n>.gds for
+// KLayout's merge, snap and merge of the same layer. Every run checks the
+// area of its result against the value recorded here, so a faster version
+// cannot pass with different results.
+//
+//   vemra_legalize_bench [--workdir=DIR] [--photonics=FILE] [benchmark flags]
+//   vemra_legalize_bench --square=SIDE
+//
+// The second form legalises one square of the given side with off-grid
+// corners (step 5, grid 5) in a process of its own and prints its time and
+// peak resident memory.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_data.hpp"
 #include "geo/polygon_f64.hpp"
+#include "io/gds.hpp"
 #include "legalize/cell_layer.hpp"
 #include "legalize/legalize_polygon.hpp"
 #include "legalize/violation_loop.hpp"
 #include "library/cell.hpp"
+#include "project/design.hpp"
+#include "project/technology.hpp"
 
 namespace vemra::bench {
 namespace {
@@ -112,7 +132,7 @@ void BM_legalize_spike_min_width(benchmark::State& state) {
   c.min_width = 100;
   const PolygonF64 ideal =
       PolygonF64::make({{0, 0}, {400, 0}, {400, 180}, {1000, 180}, {1000, 220}, {400, 220}, {400, 400}, {0, 400}});
-  run_legalize(state, ideal, c, 160256.0);
+  run_legalize(state, ideal, c, 160000.0);
 }
 BENCHMARK(BM_legalize_spike_min_width)->Unit(benchmark::kMillisecond);
 
@@ -159,6 +179,21 @@ void BM_merge_blocks(benchmark::State& state) {
 }
 BENCHMARK(BM_merge_blocks)->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("blocks")->Unit(benchmark::kMillisecond);
 
+double layer_area(const Cell& cell, LayerId layer) {
+  double got = 0.0;
+  const Layer* l = cell.get_layer(layer);
+  if (l == nullptr) return got;
+  for (const Shape& s : l->shapes) {
+    const auto& v = s.polygon().vertices();
+    for (size_t i = 0; i < v.size(); ++i) {
+      const Vertex& p = v[i];
+      const Vertex& q = v[(i + 1) % v.size()];
+      got += 0.5 * (double(p.x) * q.y - double(q.x) * p.y);
+    }
+  }
+  return got;
+}
+
 void BM_legalize_cell_layer(benchmark::State& state) {
   const LayerId layer{1, 0};
   Cell cell("rects");
@@ -175,21 +210,196 @@ void BM_legalize_cell_layer(benchmark::State& state) {
     result = legalize_cell_layer(cell, layer, Technology(), config(false)).value();
     benchmark::DoNotOptimize(result.version);
   }
-  double got = 0.0;
-  for (const Shape& s : result.get_layer(layer)->shapes) {
-    const auto& v = s.polygon().vertices();
-    for (size_t i = 0; i < v.size(); ++i) {
-      const Vertex& p = v[i];
-      const Vertex& q = v[(i + 1) % v.size()];
-      got += 0.5 * (double(p.x) * q.y - double(q.x) * p.y);
-    }
-  }
-  check_area(state, got, want);
+  check_area(state, layer_area(result, layer), want);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
 }
 BENCHMARK(BM_legalize_cell_layer)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Real-style layers: each legalised as a whole cell layer, its input written
+// for KLayout's side.
+
+constexpr LayerId kRealLayer{0, 0};
+std::string g_workdir = ".";
+std::string g_photonics;
+int64_t g_square = 0;
+
+void write_layer(const Cell& cell, const std::string& name) {
+  Library lib("BENCH");
+  lib.add_cell(Cell(cell));
+  const std::string path = (std::filesystem::path(g_workdir) / (name + ".gds")).string();
+  if (auto status = GdsWriter::write_file(Design(Technology(), std::move(lib)), path); !status) {
+    fmt::print(stderr, "cannot write {}: {}\n", path, status.error().message);
+    std::exit(1);
+  }
+}
+
+LegalizeConfig width_config(uint32_t step, uint32_t grid, uint32_t width) {
+  LegalizeConfig c = LegalizeConfig::make(step, grid).value();
+  c.min_width = width;
+  return c;
+}
+
+void run_layer(benchmark::State& state, const Cell& cell, const LegalizeConfig& c, double want) {
+  Cell result("");
+  for (auto _ : state) {
+    measured([&] { result = legalize_cell_layer(cell, kRealLayer, Technology(), c).value(); });
+    benchmark::DoNotOptimize(result.version);
+  }
+  check_area(state, layer_area(result, kRealLayer), want);
+  const Layer* in = cell.get_layer(kRealLayer);
+  const size_t shapes = in ? in->shapes.size() : 0;
+  state.counters["shapes"] = static_cast<double>(shapes);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * shapes));
+}
+
+// Wires 130 wide, horizontal, vertical or bent once, their edges 5 DBU off
+// the 10-DBU grid, at random over a square that holds them loosely.
+Cell offgrid_wires(size_t n) {
+  Cell cell("wires");
+  Lcg rng(kSeed);
+  const auto side = static_cast<uint32_t>(std::sqrt(double(n)) * 400.0);
+  for (size_t k = 0; k < n; ++k) {
+    const int32_t x = int32_t(rng.below(side / 10)) * 10 + 5, y = int32_t(rng.below(side / 10)) * 10 + 5;
+    const int32_t len = 300 + int32_t(rng.below(2700) / 10) * 10;
+    const int32_t w = 130;
+    switch (rng.below(3)) {
+      case 0:
+        cell.add_shape_unchecked(kRealLayer, Shape(Rectangle::make({x, y}, {x + len, y + w})));
+        break;
+      case 1:
+        cell.add_shape_unchecked(kRealLayer, Shape(Rectangle::make({x, y}, {x + w, y + len})));
+        break;
+      default:
+        cell.add_shape_unchecked(kRealLayer, Shape(Polygon::make({{x, y},
+                                                                  {x + len, y},
+                                                                  {x + len, y + w},
+                                                                  {x + w, y + w},
+                                                                  {x + w, y + len},
+                                                                  {x, y + len}})));
+        break;
+    }
+  }
+  return cell;
+}
+
+// Rectangles with sides of 60, 100 or 300 DBU on grid 1: at step 32 a
+// 60-wide one keeps 32 DBU, narrower than the width 50.
+Cell narrow_rectangles(size_t n) {
+  Cell cell("rects");
+  Lcg rng(kSeed);
+  const auto side = static_cast<uint32_t>(std::sqrt(double(n)) * 500.0);
+  const int32_t sizes[] = {60, 100, 300};
+  for (size_t k = 0; k < n; ++k) {
+    const int32_t x = int32_t(rng.below(side)), y = int32_t(rng.below(side));
+    const int32_t w = sizes[rng.below(3)], h = sizes[rng.below(3)];
+    cell.add_shape_unchecked(kRealLayer, Shape(Rectangle::make({x, y}, {x + w, y + h})));
+  }
+  return cell;
+}
+
+// Recorded result areas (DBU²).
+double wires_area(size_t n) { return n == 1000 ? 256980750.0 : 2561009700.0; }
+double rectangles_area(size_t n) { return n == 1000 ? 16091136.0 : 166514688.0; }
+constexpr double kPhotonicsArea = 131562118000.0;
+
+void BM_legalize_offgrid_wires(benchmark::State& state, const Cell* cell, size_t n) {
+  run_layer(state, *cell, width_config(10, 10, 120), wires_area(n));
+}
+
+void BM_legalize_narrow_rectangles(benchmark::State& state, const Cell* cell, size_t n) {
+  run_layer(state, *cell, width_config(32, 1, 50), rectangles_area(n));
+}
+
+void BM_legalize_photonics(benchmark::State& state, const Cell* cell) {
+  run_layer(state, *cell, width_config(320, 5, 450), kPhotonicsArea);
+}
+
+// The layer of gdspy's photonics example as klayout_legalize.py flattens it
+// (cell "photonics", arrays expanded).
+std::optional<Cell> photonics_layer(const std::string& path) {
+  auto read = GdsReader::read_file(path);
+  if (!read) {
+    fmt::print(stderr, "cannot read {}: {}\n", path, read.error().message);
+    return std::nullopt;
+  }
+  const Cell* flat = read.value().first.get_cell_by_name("photonics");
+  if (flat == nullptr || flat->get_layer(kRealLayer) == nullptr) {
+    fmt::print(stderr, "{}: no cell photonics with layer 0/0\n", path);
+    return std::nullopt;
+  }
+  Cell layer("photonics");
+  for (const Shape& s : flat->get_layer(kRealLayer)->shapes) layer.add_shape_unchecked(kRealLayer, s);
+  return layer;
+}
+
+double peak_rss_mb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// One square with corners 3 DBU off the 5-DBU grid; inward its legal part
+// is the square from 5 to side, whose area the run checks.
+int run_square(int64_t side) {
+  const double s = static_cast<double>(side);
+  const PolygonF64 ideal = PolygonF64::make({{3, 3}, {s + 3, 3}, {s + 3, s + 3}, {3, s + 3}});
+  const LegalizeConfig c = LegalizeConfig::make(5, 5).value();
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  const double rss_before = peak_rss_mb();
+  std::optional<std::vector<PolygonF64>> r;
+  measured([&] { r = legalize_polygon(ideal, c); });
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  const double cpu = double(after.ru_utime.tv_sec - before.ru_utime.tv_sec) +
+                     double(after.ru_utime.tv_usec - before.ru_utime.tv_usec) * 1e-6 +
+                     double(after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
+                     double(after.ru_stime.tv_usec - before.ru_stime.tv_usec) * 1e-6;
+  const double area = r ? area_of(*r) : 0.0;
+  const double want = (s - 5.0) * (s - 5.0);
+  const bool ok = std::fabs(area - want) <= 1e-9 * want;
+  fmt::print("off-grid square side {}: {:.3f} s CPU, {} polygon(s), area {}{}, peak resident memory {:.1f} MB "
+             "({:.1f} MB before)\n",
+             side, cpu, r ? r->size() : 0, area, ok ? "" : fmt::format(" (want {})", want), peak_rss_mb(),
+             rss_before);
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 }  // namespace vemra::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using namespace vemra;
+  using namespace vemra::bench;
+  benchmark::Initialize(&argc, argv);
+  take_own_flags(argc, argv,
+                 {{"--workdir=", [](const char* v) { g_workdir = v; }},
+                  {"--photonics=", [](const char* v) { g_photonics = v; }},
+                  {"--square=", [](const char* v) { g_square = std::atoll(v); }}});
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (g_square > 0) return run_square(g_square);
+
+  std::vector<std::unique_ptr<Cell>> cells;
+  for (size_t n : {size_t{1000}, size_t{10000}}) {
+    cells.push_back(std::make_unique<Cell>(offgrid_wires(n)));
+    write_layer(*cells.back(), fmt::format("legalize_wires_{}", n));
+    benchmark::RegisterBenchmark(fmt::format("BM_legalize_offgrid_wires/{}", n).c_str(), BM_legalize_offgrid_wires,
+                                 cells.back().get(), n)
+        ->Unit(benchmark::kMillisecond);
+    cells.push_back(std::make_unique<Cell>(narrow_rectangles(n)));
+    write_layer(*cells.back(), fmt::format("legalize_rects_{}", n));
+    benchmark::RegisterBenchmark(fmt::format("BM_legalize_narrow_rectangles/{}", n).c_str(),
+                                 BM_legalize_narrow_rectangles, cells.back().get(), n)
+        ->Unit(benchmark::kMillisecond);
+  }
+  if (!g_photonics.empty()) {
+    std::optional<Cell> layer = photonics_layer(g_photonics);
+    if (!layer) return 1;
+    cells.push_back(std::make_unique<Cell>(std::move(*layer)));
+    benchmark::RegisterBenchmark("BM_legalize_photonics", BM_legalize_photonics, cells.back().get())
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -12,7 +12,8 @@ instructions_scale.json and instructions_write_N.json (from
 count_instructions.py: the rule checks, the rows at two sizes, the flat
 writes), and the same pairs for checked
 insertion, placement and the legaliser (insertion.json, placement.json,
-legalize.json; for the legaliser only its block merge has a KLayout run), and python.json beside
+legalize.json, legalize_square_N.txt; for the legaliser its block merge and the merge, snap and merge
+of its real-style layers have KLayout runs), and python.json beside
 klayout_python.json for the work driven from Python. Rule checks are listed with both
 tools' finding counts (ours are violations, KLayout's edge pairs: the two
 count differently) and, below the table, how our times grow per decade.
@@ -435,7 +436,7 @@ def legalize_rows(work):
     rows = []
     failed = []
 
-    def series(label, names, kl_names, per):
+    def series(label, names, kl_names, per, same_area=True):
         previous = None
         for (size, name), kname in zip(names, kl_names):
             v = vemra.get(name)
@@ -447,13 +448,16 @@ def legalize_rows(work):
             elif "error" in v:
                 note = v["error"]
                 failed.append("%s, %s" % (label, size))
-            elif k and round(v.get("area", 0)) != round(k.get("area", 0)):
+            elif k and same_area and round(v.get("area", 0)) != round(k.get("area", 0)):
                 note = "area differs: %s vs %s" % (round(v.get("area", 0)), round(k.get("area", 0)))
                 failed.append("%s, %s" % (label, size))
+            elif k and not same_area and t and k.get("cpu_seconds"):
+                note = "%.3gx KLayout" % (t / k["cpu_seconds"])
             growth = "-"
             if per and t and previous:
                 growth = "%.2fx per %s" % ((t / previous) ** 0.5 if per == "halving" else t / previous, per)
-            rows.append(["%s, %s" % (label, size), fmt_time(t), fmt_time(k["seconds"]) if k else "-", growth, note])
+            kt = k.get("cpu_seconds", k["seconds"]) if k else None
+            rows.append(["%s, %s" % (label, size), fmt_time(t), fmt_time(kt) if k else "-", growth, note])
             previous = t
 
     for outward, label in ((0, "64-gon inward"), (1, "64-gon outward")):
@@ -465,6 +469,13 @@ def legalize_rows(work):
     series("block merge", [("%s blocks" % short(n), "BM_merge_blocks/blocks:%d" % n) for n in (1000, 10000, 100000)],
            ["merge_blocks/blocks:%d" % n for n in (1000, 10000, 100000)], "decade")
     series("cell layer of rectangles", [("10k", "BM_legalize_cell_layer/10000")], [None], None)
+    # Real-style layers; KLayout merges, snaps to the grid and merges the same layer.
+    series("gdspy photonics layer 0/0, step 320 grid 5 width 450", [("584 shapes", "BM_legalize_photonics")],
+           ["merge_snap_merge/photonics"], None, same_area=False)
+    for row, label in (("offgrid_wires", "wires 130 wide 5 DBU off grid 10, step 10 width 120"),
+                       ("narrow_rectangles", "rectangles of 60/100/300, step 32 grid 1 width 50")):
+        series(label, [("%s shapes" % short(n), "BM_legalize_%s/%d" % (row, n)) for n in (1000, 10000)],
+               ["merge_snap_merge/%s/%d" % (row, n) for n in (1000, 10000)], "decade", same_area=False)
     return rows, failed
 
 
@@ -604,7 +615,14 @@ def main():
         print_table(["legaliser (CPU time)", "vemra", "KLayout merge", "growth", "note"], legal, (0, 4))
         print()
         print("growth: per halving of the step against the polygon (R/step grows 4x, two halvings, per")
-        print("row), per decade of blocks for the merge. Only the merge has a KLayout counterpart.")
+        print("row), per decade of blocks or shapes. KLayout: the block merge, and for the real-style layers")
+        print("a merge, snap to the grid and merge of the same layer (targets: photonics under 2 s, 10k")
+        print("shapes under 5 s and within 10x of KLayout, growth at most 12x per decade).")
+        for side in (100000, 1000000, 10000000):
+            square = os.path.join(work, "legalize_square_%d.txt" % side)
+            if os.path.exists(square):
+                with open(square) as f:
+                    print("legaliser, " + f.read().strip() + " (target under 1 GB at 1e7)")
     mismatches += legal_failed
     python, python_failed = python_rows(work)
     if python:

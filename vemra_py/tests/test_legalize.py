@@ -2,7 +2,7 @@
 import pytest
 
 from _core import (Cell, CellId, DrcRule, EndStyle, Instance, LayerId, LegalizeConfig, Library, Orientation, Shape, Technology,
-                   Vertex, legalize_cell_layer, legalize_polygon)
+                   Vertex, legalize_cell_layer, legalize_polygon, run_drc)
 
 L1, L2 = LayerId(1), LayerId(2)
 
@@ -118,3 +118,33 @@ def test_a_ring_keeps_its_hole_empty():
     # legalize_polygon returns the outer contour and its hole apart.
     contours = legalize_polygon([Vertex(x, y) for x, y in frame], LegalizeConfig(8, 1))
     assert sorted(shoelace(xy(c)) for c in contours) == [-32 * 32, 64 * 64]
+
+
+METAL = [(4105, 2115), (4105, 2645), (5005, 2645), (5005, 3035), (4605, 3035), (4605, 3165), (5135, 3165),
+         (5135, 2115), (4805, 2115), (4805, 2385), (5005, 2385), (5005, 2515), (4235, 2515), (4235, 2115)]
+SPIKE = [(0, 0), (400, 0), (400, 180), (1000, 180), (1000, 220), (400, 220), (400, 400), (0, 400)]
+
+
+@pytest.mark.parametrize("points, config, grid, width", [
+    # A dart whose notch kept two triangles of one leaf meeting at its centre, half a grid step off.
+    ([(534, 63), (402, -120), (611, -79), (459, -69)], LegalizeConfig(5, 5), 5, None),
+    # A metal polygon whose repair left a point on the half grid.
+    (METAL, LegalizeConfig(80, 10, 130), 10, 130),
+    # A spike whose repair left an 8 x 32 stub.
+    (SPIKE, LegalizeConfig(8, 1, min_width=100).with_min_explode_size(8), 1, 100),
+])
+def test_legalised_layer_is_on_the_grid_at_45_degrees_and_passes_its_width_rule(points, config, grid, width):
+    cell = Cell("top")
+    cell.add_shape(L1, Shape.polygon([Vertex(x, y) for x, y in points]))
+    out = legalize_cell_layer(cell, L1, Technology(), config)
+    shapes = out.get_shapes_on_layer(L1)
+    assert shapes
+    for shape in shapes:
+        ring = xy(shape.get_polygon().vertices)
+        for (x, y), (u, v) in zip(ring, ring[1:] + ring[:1]):
+            assert x % grid == 0 and y % grid == 0, (x, y)
+            assert x == u or y == v or abs(x - u) == abs(y - v), ((x, y), (u, v))
+    if width:
+        tech = Technology()
+        tech.add_rule(DrcRule.min_width("width", L1, width))
+        assert run_drc(out, tech).violations == []

@@ -172,8 +172,10 @@ PolygonProbe::PolygonProbe(const PolygonF64& polygon, bool local)
 }
 
 bool PolygonProbe::inside(double x, double y) const {
-  // The fan test of a convex polygon is cheaper than a memo.
-  if (!exact_ || prepared_.is_convex()) return prepared_.contains(x, y, cover_tolerance);
+  // The fan test of a convex polygon, and a scan of a few edges, are
+  // cheaper than a memo.
+  if (!exact_ || prepared_.is_convex() || prepared_.edges().size() <= kFewEdges)
+    return prepared_.contains(x, y, cover_tolerance);
   const auto known = inside_.find({x, y});
   if (known != inside_.end()) return known->second;
   bool in = false;

@@ -33,10 +33,15 @@ class PolygonProbe {
 
   const PolygonF64& polygon() const { return polygon_; }
   const PreparedPolygon& prepared() const { return prepared_; }
+  // Whether the tests read only nearby edges (false: the reference way).
+  bool local() const { return local_; }
 
   // polygon_covers_prepared_slice(prepared(), points): every point inside
   // (tolerance 1e-6), no proper crossing, the vertex mean inside.
   bool covers(const std::vector<Vector2>& points) const;
+  // prepared().contains(x, y, cover_tolerance), the test covers() makes of
+  // each point.
+  bool contains(double x, double y) const { return inside(x, y); }
 
   // polygons_overlap_f64(piece, polygon()) for a convex piece (a square or a
   // half-square triangle): whether the two share area, touching not
@@ -67,8 +72,10 @@ class PolygonProbe {
   };
 
  private:
-  // prepared().contains(x, y, cover_tolerance), each point worked out once.
+  // prepared().contains(x, y, cover_tolerance), each point worked out once
+  // (for more than kFewEdges edges).
   bool inside(double x, double y) const;
+  static constexpr size_t kFewEdges = 16;
   // The edges whose boxes reach y, widened by cover_tolerance (remembered).
   const std::vector<uint32_t>& level_edges(double y) const;
   // Calls visit(k) for the edges with a stretch whose box touches `query`;

@@ -2,40 +2,10 @@
 
 #include <vector>
 
-#include "geo/keyhole.hpp"
 #include "legalize/legalize_polygon.hpp"
+#include "legalize/violation_loop.hpp"
 
 namespace vemra {
-
-namespace {
-
-// The legalised contours come as outer rings, each followed by its holes;
-// each outer becomes one stored polygon with its holes cut in.
-void add_legalised(Cell& result, LayerId layer, const std::vector<PolygonF64>& contours) {
-  std::vector<Vertex> outer;
-  std::vector<std::vector<Vertex>> holes;
-  bool open = false;
-  auto flush = [&] {
-    if (open) result.add_shape_unchecked(layer, Shape(Polygon::make(join_holes(std::move(outer), holes))));
-    outer = {};
-    holes.clear();
-    open = false;
-  };
-  for (const PolygonF64& q : contours) {
-    // Orientation from the float contour: rounding can flatten a thin one.
-    if (signed_area(q.vertices()) < 0.0) {
-      // A hole before any outer ring holds no material.
-      if (open) holes.push_back(q.to_vertex_list());
-      continue;
-    }
-    flush();
-    outer = q.to_vertex_list();
-    open = true;
-  }
-  flush();
-}
-
-}  // namespace
 
 Result<Cell, LegalizeConfigError> legalize_cell_layer(const Cell& cell, LayerId layer, const Technology& technology,
                                                       const std::optional<LegalizeConfig>& config) {
@@ -50,7 +20,10 @@ Result<Cell, LegalizeConfigError> legalize_cell_layer(const Cell& cell, LayerId 
     for (const Shape& shape : source.shapes) {
       for (const PolygonF64& polygon : shape.to_polygon_f64s()) {
         std::optional<std::vector<PolygonF64>> legal = legalize_polygon(polygon, settings);
-        if (legal) add_legalised(result, id, *legal);
+        if (!legal) continue;
+        // Each outer contour becomes one stored polygon with its holes cut in.
+        for (const ContourGroup& g : group_contours(*legal))
+          result.add_shape_unchecked(id, Shape(Polygon::make(keyholed(g))));
       }
     }
   }

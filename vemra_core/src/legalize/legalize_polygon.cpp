@@ -6,6 +6,7 @@
 
 #include "geo/boolean.hpp"
 #include "geo/containment.hpp"
+#include "geo/offset.hpp"
 #include "geo/polygon_probe.hpp"
 #include "legalize/quadtree.hpp"
 #include "legalize/tip_filter.hpp"
@@ -50,8 +51,17 @@ std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& b
     const bool leaf = q.s <= step + kLeafTolerance;
     if (!config.outward) {
       if (!leaf) return true;
-      for (PolygonF64& t : make_leaf_triangles(q.x, q.y, q.s))
-        if (ideal.covers(t.vertices())) blocks.push_back(std::move(t));
+      // A triangle is covered only with its three corners inside: a leaf
+      // with fewer corners inside keeps nothing (most leaves on an edge).
+      int inside = 0;
+      for (const Vector2& c : corners) inside += ideal.contains(c.x, c.y) ? 1 : 0;
+      if (inside < 3) return false;
+      std::array<PolygonF64, 4> t = make_leaf_triangles(q.x, q.y, q.s);
+      std::array<bool, 4> keep{};
+      for (size_t k = 0; k < 4; ++k) keep[k] = ideal.covers(t[k].vertices());
+      keep = keep_on_grid(keep, q.s, static_cast<double>(config.grid_size));
+      for (size_t k = 0; k < 4; ++k)
+        if (keep[k]) blocks.push_back(std::move(t[k]));
       return false;
     }
     if (!ideal.overlaps(corners)) return false;
@@ -92,9 +102,83 @@ std::vector<PolygonF64> drop_narrow_polygons(std::vector<PolygonF64> polygons, u
   return kept;
 }
 
+std::optional<InwardRectangle> inward_rectangle(const PolygonF64& ideal, const LegalizeConfig& config) {
+  const std::vector<Vector2>& v = ideal.vertices();
+  if (config.outward || v.size() != 4 || !usable_for_quadtree(config)) return std::nullopt;
+  // Whole coordinates only: the coverage tests' tolerance and the clip
+  // would treat a fraction differently from this snap.
+  for (const Vector2& p : v)
+    if (!(std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9) || p.x != std::floor(p.x) || p.y != std::floor(p.y))
+      return std::nullopt;
+  // Axis-aligned: consecutive vertices alternate between a shared x and a shared y.
+  const bool x_first = v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[0].y;
+  const bool y_first = v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x;
+  if (!x_first && !y_first) return std::nullopt;
+  const AABB box = ideal.aabb();
+  if (box.min.x == box.max.x || box.min.y == box.max.y) return std::nullopt;
+  const QuadRoot root = quad_root(box, config.step_size, config.grid_size);
+  const double step = static_cast<double>(config.step_size);
+  const double side = static_cast<double>(root.side);
+  // A root that does not reach the far sides (its side wrapped) keeps less.
+  if (root.x + side < box.max.x || root.y + side < box.max.y) return std::nullopt;
+  InwardRectangle r;
+  r.x0 = root.x + std::ceil((box.min.x - root.x) / step) * step;
+  r.y0 = root.y + std::ceil((box.min.y - root.y) / step) * step;
+  r.x1 = root.x + std::floor((box.max.x - root.x) / step) * step;
+  r.y1 = root.y + std::floor((box.max.y - root.y) / step) * step;
+  return r;
+}
+
 std::optional<std::vector<PolygonF64>> legalize_polygon(const PolygonF64& ideal, const LegalizeConfig& config) {
+  const std::optional<InwardRectangle> rect = inward_rectangle(ideal, config);
+  if (!rect) return legalize_polygon_by_quadtree(ideal, config);
+  // The step cells inside the rectangle, which the quadtree keeps whole and
+  // unites into one rectangle; no triangle of a cell it only partly covers
+  // is covered. A rectangle at least min_width wide and tall passes the
+  // width tests unchanged; a narrower one is dropped by the final filter
+  // whatever the repair leaves of it.
+  const double w = static_cast<double>(config.min_width.value_or(0));
+  if (!(rect->x1 - rect->x0 >= std::fmax(w, 1e-9)) || !(rect->y1 - rect->y0 >= std::fmax(w, 1e-9)))
+    return std::nullopt;
+  return std::vector<PolygonF64>{
+      PolygonF64::make({{rect->x1, rect->y1}, {rect->x0, rect->y1}, {rect->x0, rect->y0}, {rect->x1, rect->y0}})};
+}
+
+namespace {
+
+// The width test's opening radius (DBU).
+double opening_radius(uint32_t w) {
+  const double wf = static_cast<double>(w);
+  return 0.5 * wf - 0.0001 * wf;
+}
+
+}  // namespace
+
+bool nothing_min_width_wide(const std::vector<PolygonF64>& contours, uint32_t w) {
+  const double r = opening_radius(w);
+  if (!(r > 0.0)) return false;
+  for (const PolygonF64& c : contours)
+    if (signed_area(c.vertices()) > 0.0 && !offset_f64(c, -r).empty()) return false;
+  return true;
+}
+
+bool nowhere_min_width_wide(const PolygonF64& ideal, uint32_t w) {
+  const double r = opening_radius(w);
+  if (!(r > 0.0)) return false;
+  // The offset shrinks what the ring winds around positively: each way
+  // round, so that a part wound either way is measured.
+  std::vector<Vector2> reversed(ideal.vertices().rbegin(), ideal.vertices().rend());
+  return offset_f64(ideal, -r).empty() && offset_f64(PolygonF64::make(std::move(reversed)), -r).empty();
+}
+
+std::optional<std::vector<PolygonF64>> legalize_polygon_by_quadtree(const PolygonF64& ideal,
+                                                                    const LegalizeConfig& config, bool shortcuts) {
   if (ideal.vertices().size() < 3) return std::nullopt;
   if (!usable_for_quadtree(config)) return std::nullopt;
+  // Everything kept lies inside the ideal polygon: when nothing of it is
+  // min_width wide, nothing kept will pass the width test.
+  if (shortcuts && !config.outward && config.min_width && nowhere_min_width_wide(ideal, *config.min_width))
+    return std::nullopt;
   const PolygonProbe probe(ideal);
   const AABB box = ideal.aabb();
 
@@ -111,8 +195,15 @@ std::optional<std::vector<PolygonF64>> legalize_polygon(const PolygonF64& ideal,
   if (blocks.empty()) return std::nullopt;
   std::vector<PolygonF64> merged = merge_and_clip(blocks, ideal);
   if (merged.empty()) return std::nullopt;
-  std::vector<PolygonF64> repaired = repair_violations(std::move(blocks), merged, ideal, probe, w, config);
-  return present(drop_narrow_polygons(std::move(repaired), w));
+  // The repair only removes and breaks down blocks, and every polygon the
+  // width test passes is min_width wide somewhere: when nothing of the
+  // union is, nothing will be (a waveguide as wide as the width, legalised
+  // at a coarser step, would otherwise be broken down to grid squares
+  // along its whole length before the last of it goes).
+  if (shortcuts && nothing_min_width_wide(merged, w)) return std::nullopt;
+  RepairOutcome repaired = repair_blocks(std::move(blocks), merged, ideal, probe, w, config);
+  if (repaired.current.empty()) return std::nullopt;
+  return present(drop_narrow_polygons(finish_width(std::move(repaired), ideal, probe, w, config), w));
 }
 
 }  // namespace vemra

@@ -34,15 +34,48 @@ std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& b
 // Covers the ideal polygon (DBU) with a quadtree of squares and half-square
 // triangles and unites the kept pieces. Inward (config.outward false): only
 // pieces the polygon covers; protruding tip triangles removed; with
-// min_width, repaired against width violations and clipped; polygons
-// narrower than min_width (box) dropped with their holes. Outward: every
+// min_width, repaired against width violations and clipped until the rule
+// check's width test (check_min_width_poly, each outer ring with its holes
+// cut in) finds nothing, what no repair clears dropped with its contour
+// (finish_width); polygons narrower than min_width (box) dropped with their
+// holes. Every vertex lies on the grid and every edge runs at a multiple
+// of 45°. Outward: every
 // leaf that touches the polygon contributes a triangle or its square; the
 // result may extend beyond the polygon and is neither clipped nor repaired.
 // The result lists outer contours (counter-clockwise), each followed by its
 // holes (clockwise). Absent when the polygon has fewer than 3 vertices, when
 // nothing is kept, or when step or grid is 0 (no quadtree can be built).
 // Stops with the rendered BooleanError on a non-finite coordinate.
+// An axis-aligned rectangle with whole coordinates goes without the
+// quadtree, to the same result (inward_rectangle).
 std::optional<std::vector<PolygonF64>> legalize_polygon(const PolygonF64& ideal, const LegalizeConfig& config);
+// legalize_polygon, every polygon through the quadtree: the reference the
+// rectangle's short way is compared with. `shortcuts` false repairs even a
+// union of which nothing is min_width wide (nothing_min_width_wide) instead
+// of giving up on it at once: the same result, the straightforward way.
+std::optional<std::vector<PolygonF64>> legalize_polygon_by_quadtree(const PolygonF64& ideal,
+                                                                    const LegalizeConfig& config,
+                                                                    bool shortcuts = true);
+
+// True when no outer contour (counter-clockwise) of the list keeps anything
+// when shrunk by the width test's opening radius (0.4999 w, DBU): no part
+// of them could pass that test, which finds what such a shrink loses.
+// False for w = 0.
+bool nothing_min_width_wide(const std::vector<PolygonF64>& contours, uint32_t w);
+// The same for a polygon of either orientation (each part it winds around
+// either way is measured).
+bool nowhere_min_width_wide(const PolygonF64& ideal, uint32_t w);
+
+// The quadtree's inward result for an axis-aligned rectangle with whole
+// coordinates below 1e9 in magnitude (DBU): its sides moved inwards onto
+// the step lattice that starts at the quadtree's root corner (x0 > x1 or
+// y0 > y1 when no step cell fits). Nothing for any other polygon, for
+// outward legalisation, for an unusable step or grid, or when the root's
+// side wrapped short of the rectangle.
+struct InwardRectangle {
+  double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+};
+std::optional<InwardRectangle> inward_rectangle(const PolygonF64& ideal, const LegalizeConfig& config);
 
 // The polygons whose box is at least `w` wide and tall, counter-clockwise
 // contours judged alone and each clockwise contour kept with the outer it

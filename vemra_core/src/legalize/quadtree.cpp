@@ -30,18 +30,46 @@ AABB square_box(const QuadSquare& q) {
   return AABB{{floor_i32(q.x), floor_i32(q.y)}, {ceil_i32(q.x + q.s), ceil_i32(q.y + q.s)}};
 }
 
-std::array<PolygonF64, 4> make_leaf_triangles(double x, double y, double s) {
+void leaf_triangle_corners(double x, double y, double s, LeafCorners& out) {
   const double x1 = x + s, y1 = y + s;
-  return {PolygonF64::make({{x, y}, {x1, y}, {x1, y1}}), PolygonF64::make({{x1, y1}, {x, y1}, {x, y}}),
-          PolygonF64::make({{x1, y}, {x1, y1}, {x, y1}}), PolygonF64::make({{x, y}, {x1, y}, {x, y1}})};
+  out[0].assign({{x, y}, {x1, y}, {x1, y1}});
+  out[1].assign({{x1, y1}, {x, y1}, {x, y}});
+  out[2].assign({{x1, y}, {x1, y1}, {x, y1}});
+  out[3].assign({{x, y}, {x1, y}, {x, y1}});
+}
+
+std::array<PolygonF64, 4> make_leaf_triangles(double x, double y, double s) {
+  LeafCorners c;
+  leaf_triangle_corners(x, y, s, c);
+  return {PolygonF64::make(std::move(c[0])), PolygonF64::make(std::move(c[1])), PolygonF64::make(std::move(c[2])),
+          PolygonF64::make(std::move(c[3]))};
+}
+
+std::array<bool, 4> keep_on_grid(std::array<bool, 4> keep, double side, double grid) {
+  const bool both_diagonals = (keep[0] || keep[1]) && (keep[2] || keep[3]);
+  // The centre is on the grid when half the side is a whole number of steps.
+  if (!both_diagonals || std::fabs(std::remainder(side * 0.5, grid)) < 1e-9) return keep;
+  std::array<bool, 4> first{};
+  for (size_t k = 0; k < 4; ++k) {
+    if (keep[k]) {
+      first[k] = true;
+      break;
+    }
+  }
+  return first;
 }
 
 std::vector<PolygonF64> pick_axis_aligned_pair(const PolygonProbe& ideal, const PolygonF64& region, double x,
                                                double y, double s) {
+  return pick_axis_aligned_pair(ideal, PolygonProbe(region, ideal.local()), x, y, s);
+}
+
+std::vector<PolygonF64> pick_axis_aligned_pair(const PolygonProbe& ideal, const PolygonProbe& region, double x,
+                                               double y, double s) {
   std::array<PolygonF64, 4> tri = make_leaf_triangles(x, y, s);
   std::array<bool, 4> usable{};
   for (size_t k = 0; k < 4; ++k) {
-    usable[k] = ideal.covers(tri[k].vertices()) && !polygons_overlap_f64(tri[k], region);
+    usable[k] = ideal.covers(tri[k].vertices()) && !region.overlaps(tri[k].vertices());
   }
   const int a = int{usable[0]} + int{usable[1]};
   const int b = int{usable[2]} + int{usable[3]};

@@ -60,12 +60,26 @@ void walk_squares(const QuadSquare& root, const AABB& bounds, Visit&& visit) {
 //   4: (x,y), (x+s,y), (x,y+s)     below the falling diagonal
 // Unclassified, boxes not yet computed.
 std::array<PolygonF64, 4> make_leaf_triangles(double x, double y, double s);
+// Their corners, in the same order, into the caller's buffers (reused
+// across many squares).
+using LeafCorners = std::array<std::vector<Vector2>, 4>;
+void leaf_triangle_corners(double x, double y, double s, LeafCorners& out);
+
+// Which of a square's leaf triangles (flags in triangle order) to keep so
+// that their union has every corner on the grid: triangles of both
+// diagonals meet at the square's centre, which lies half a grid step off
+// the grid when the side is one grid step (DBU); then only the first
+// flagged triangle is kept. Flags of one diagonal pair are kept as given.
+std::array<bool, 4> keep_on_grid(std::array<bool, 4> keep, double side, double grid);
 
 // The triangles of the square that `ideal` covers and that stay clear of
 // `region` (usable), from the pair (3, 4) when it has more usable triangles
 // than (1, 2), else from (1, 2); in triangle order. Empty, one triangle, or
 // the whole square cut along a diagonal.
 std::vector<PolygonF64> pick_axis_aligned_pair(const PolygonProbe& ideal, const PolygonF64& region, double x,
+                                               double y, double s);
+// The same with the region prepared for many such choices.
+std::vector<PolygonF64> pick_axis_aligned_pair(const PolygonProbe& ideal, const PolygonProbe& region, double x,
                                                double y, double s);
 
 }  // namespace vemra

@@ -1,7 +1,7 @@
 #include "legalize/tip_filter.hpp"
 
 #include <cmath>
-#include <unordered_map>
+#include <algorithm>
 
 #include "util/numeric.hpp"
 
@@ -21,16 +21,7 @@ struct EdgeKey {
   GridPoint a;
   GridPoint b;
   friend bool operator==(const EdgeKey&, const EdgeKey&) = default;
-};
-
-struct EdgeKeyHash {
-  size_t operator()(const EdgeKey& k) const noexcept {
-    uint64_t h = 0x9e3779b97f4a7c15ULL;
-    for (int64_t v : {k.a.x, k.a.y, k.b.x, k.b.y}) {
-      h ^= static_cast<uint64_t>(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    }
-    return static_cast<size_t>(h);
-  }
+  friend bool operator<(const EdgeKey& l, const EdgeKey& r) { return l.a < r.a || (l.a == r.a && l.b < r.b); }
 };
 
 GridPoint to_grid(const Vector2& p, double g) {
@@ -48,12 +39,34 @@ EdgeKey edge_key(const Vector2& p, const Vector2& q, double g) {
 void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size) {
   if (blocks.empty()) return;
   const double g = static_cast<double>(grid_size);
-  std::unordered_map<EdgeKey, std::vector<size_t>, EdgeKeyHash> owners;
-  owners.reserve(blocks.size() * 4);
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    const std::vector<Vector2>& v = blocks[i].vertices();
-    for (size_t k = 0; k < v.size(); ++k) owners[edge_key(v[k], v[(k + 1) % v.size()], g)].push_back(i);
+  auto axis_aligned = [](const Vector2& p, const Vector2& q) {
+    return std::fmin(std::fabs(q.x - p.x), std::fabs(q.y - p.y)) < 1e-6;
+  };
+  // Only the axis-aligned legs of triangles are asked about: their keys,
+  // sorted, with the number of block edges that have each key (a block
+  // counted once per such edge).
+  std::vector<EdgeKey> asked;
+  for (const PolygonF64& b : blocks) {
+    const std::vector<Vector2>& v = b.vertices();
+    if (v.size() != 3) continue;
+    for (size_t k = 0; k < 3; ++k)
+      if (axis_aligned(v[k], v[(k + 1) % 3])) asked.push_back(edge_key(v[k], v[(k + 1) % 3], g));
   }
+  if (asked.empty()) return;
+  std::sort(asked.begin(), asked.end());
+  asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+  std::vector<uint32_t> owners(asked.size(), 0);
+  for (const PolygonF64& b : blocks) {
+    const std::vector<Vector2>& v = b.vertices();
+    for (size_t k = 0; k < v.size(); ++k) {
+      const EdgeKey key = edge_key(v[k], v[(k + 1) % v.size()], g);
+      const auto it = std::lower_bound(asked.begin(), asked.end(), key);
+      if (it != asked.end() && *it == key) ++owners[static_cast<size_t>(it - asked.begin())];
+    }
+  }
+  auto owned_once = [&](const EdgeKey& key) {
+    return owners[static_cast<size_t>(std::lower_bound(asked.begin(), asked.end(), key) - asked.begin())] == 1;
+  };
 
   std::vector<bool> tip(blocks.size(), false);
   for (size_t i = 0; i < blocks.size(); ++i) {
@@ -62,9 +75,7 @@ void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size) {
     int exposed = 0;
     for (size_t k = 0; k < 3; ++k) {
       const Vector2 &p = v[k], &q = v[(k + 1) % 3];
-      if (std::fmin(std::fabs(q.x - p.x), std::fabs(q.y - p.y)) >= 1e-6) continue;
-      auto it = owners.find(edge_key(p, q, g));
-      if (it != owners.end() && it->second.size() == 1) ++exposed;
+      if (axis_aligned(p, q) && owned_once(edge_key(p, q, g))) ++exposed;
     }
     tip[i] = exposed >= 2;
   }

@@ -12,6 +12,7 @@
 #include "geo/containment.hpp"
 #include "geo/polygon_probe.hpp"
 #include "geo/polygon_f64.hpp"
+#include "geo/vertex.hpp"
 #include "legalize/config.hpp"
 
 namespace vemra {
@@ -23,10 +24,16 @@ inline constexpr size_t merge_chunk_size = 2000;
 
 // Polygons united merge_stage_size at a time, then those unions again.
 inline constexpr size_t merge_stage_size = 16;
+// Up to this many blocks, once their squares are joined, one overlay run
+// costs less than the stages.
+inline constexpr size_t kOneRunBlocks = 256;
 
 // The union of the blocks (outer contours counter-clockwise, each followed by
 // its clockwise holes). Empty input: empty. A block with fewer than 3
 // vertices or a non-finite coordinate stops with the rendered BooleanError.
+// When every block turns counter-clockwise, axis-aligned squares are first
+// joined into rectangles and two half squares of one box that make it into
+// the square: the same cover in fewer pieces.
 std::vector<PolygonF64> merge_blocks(const std::vector<PolygonF64>& blocks);
 
 // The union of the polygons, as union_f64 gives it, in stages when every
@@ -93,5 +100,47 @@ std::vector<PolygonF64> prune_blocks_for_target_violations(std::vector<PolygonF6
 std::vector<PolygonF64> repair_violations(std::vector<PolygonF64> blocks, const std::vector<PolygonF64>& merged,
                                           const PolygonF64& ideal, const PolygonProbe& probe, uint32_t w,
                                           const LegalizeConfig& config, size_t block_limit = repair_block_limit);
+
+// The repair loop's last union and the blocks it was united from;
+// `stopped` when the block count ended the loop.
+struct RepairOutcome {
+  std::vector<PolygonF64> blocks;
+  std::vector<PolygonF64> current;
+  bool stopped = false;
+};
+// repair_violations, keeping the blocks for further repairs. No block left,
+// or an empty union: both lists empty.
+RepairOutcome repair_blocks(std::vector<PolygonF64> blocks, const std::vector<PolygonF64>& merged,
+                            const PolygonF64& ideal, const PolygonProbe& probe, uint32_t w,
+                            const LegalizeConfig& config, size_t block_limit = repair_block_limit);
+
+// Rounds of finish_width that repair against the rule check's findings
+// before the contours still found are dropped.
+inline constexpr int kFinishRounds = 24;
+
+// The repaired union made to pass the rule check's width test
+// (check_min_width_poly at w), acute 45° tips included: the repair loop
+// measures with the probes alone and stops when a repair changes nothing,
+// which can leave tips and stubs that the rule check finds. Each round
+// repairs the blocks against the rule check's findings and unites them
+// again; findings left after kFinishRounds rounds, or that no repair
+// changes, drop the outer contours they overlap, with their holes.
+std::vector<PolygonF64> finish_width(RepairOutcome repaired, const PolygonF64& ideal, const PolygonProbe& probe,
+                                     uint32_t w, const LegalizeConfig& config);
+
+// An outer contour and its holes, as integer rings; `first` is the outer
+// contour's place in the list grouped.
+struct ContourGroup {
+  size_t first = 0;
+  std::vector<Vertex> outer;
+  std::vector<std::vector<Vertex>> holes;
+};
+// Contours as a union lists them (outer rings counter-clockwise, each
+// followed by its clockwise holes) grouped per outer ring; a hole before
+// any outer ring holds no material and is left out. Vertices rounded half
+// away from zero.
+std::vector<ContourGroup> group_contours(const std::vector<PolygonF64>& contours);
+// The group as one ring with its holes cut in (join_holes).
+std::vector<Vertex> keyholed(const ContourGroup& group);
 
 }  // namespace vemra

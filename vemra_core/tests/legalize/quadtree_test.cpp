@@ -40,6 +40,26 @@ TEST(PickAxisAlignedPair, ties_choose_the_rising_diagonal_pair_and_only_usable_t
   EXPECT_TRUE(pick_axis_aligned_pair(elsewhere, kFarRegion, 0, 0, 8).empty());
 }
 
+TEST(KeepOnGrid, triangles_of_both_diagonals_in_a_one_step_square_keep_only_the_first) {
+  using Flags = std::array<bool, 4>;
+  const struct {
+    Flags keep;
+    double side, grid;
+    Flags want;
+  } cases[] = {
+      // One step: the centre is off the grid.
+      {{true, false, true, false}, 5, 5, {true, false, false, false}},
+      {{false, true, false, true}, 5, 5, {false, true, false, false}},
+      {{false, false, true, true}, 5, 5, {false, false, true, true}},  // one diagonal: the square
+      {{true, true, false, false}, 5, 5, {true, true, false, false}},
+      {{false, false, false, true}, 1, 1, {false, false, false, true}},
+      // Two steps and more: the centre is on the grid, so both stay.
+      {{true, false, true, false}, 10, 5, {true, false, true, false}},
+      {{false, true, true, true}, 32, 1, {false, true, true, true}},
+  };
+  for (const auto& k : cases) EXPECT_EQ(keep_on_grid(k.keep, k.side, k.grid), k.want) << k.side << " " << k.grid;
+}
+
 TEST(QuadSquare, quarters_pop_upper_right_first_and_boxes_round_outwards) {
   std::vector<QuadSquare> stack;
   push_quarters(stack, {0, 0, 16});
