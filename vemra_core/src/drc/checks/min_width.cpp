@@ -71,17 +71,19 @@ void append(std::vector<PolygonF64>& out, std::vector<PolygonF64> more) {
   for (PolygonF64& p : more) out.push_back(std::move(p));
 }
 
-// The opening of oriented rings; a big rectilinear region tile by tile
-// unless `whole_region`.
-std::vector<PolygonF64> opening_of(const Rings& rings, const WidthThresholds& th, bool whole_region = false) {
+// The opening of oriented rings; a big region tile by tile unless
+// `whole_region` (one with slanted edges only when `simple`: its rings
+// neither cross nor overlap).
+std::vector<PolygonF64> opening_of(const Rings& rings, const WidthThresholds& th, bool whole_region, bool simple) {
   double area = net_area(rings);
   auto whole = [&]() { return area > th.a_min ? rings : Rings{}; };
   std::vector<PolygonF64> remainder;
   std::optional<TiledOpening> tiled;
-  if (!whole_region) tiled = opening_by_tiles(rings, th.r, th.wf);
+  if (!whole_region) tiled = opening_by_tiles(rings, th.r, th.wf, simple);
   if (tiled) {
-    // Such a region shrinks exactly, so its shrunk area always stays below
-    // its own; the rounding shortcut below only spares work.
+    // A rectilinear region shrinks exactly, and a slanted one up to the
+    // overlay's rounding, so its shrunk area stays below its own; the
+    // rounding shortcut below only spares work.
     if (tiled->nothing_eroded) return whole();
     remainder = std::move(tiled->remainder);
   } else {
@@ -110,6 +112,19 @@ std::vector<PolygonF64> opening_of(const Rings& rings, const WidthThresholds& th
         if (net_area(cleaned) > th.a_min) append(out, std::move(cleaned));
   }
   return out;
+}
+
+// Whether the ring has whole coordinates within the 32-bit range and meets
+// itself only at its corners (as drawn polygons mostly are).
+bool simple_integer_ring(const PolygonF64& ring) {
+  std::vector<Vertex> v;
+  v.reserve(ring.vertices().size());
+  for (const Vector2& p : ring.vertices()) {
+    if (!(p.x == std::trunc(p.x) && p.y == std::trunc(p.y) && std::fabs(p.x) <= INT32_MAX && std::fabs(p.y) <= INT32_MAX))
+      return false;
+    v.push_back({static_cast<int32_t>(p.x), static_cast<int32_t>(p.y)});
+  }
+  return simple_ring(v);
 }
 
 bool has_area(const PolygonF64& p) {
@@ -147,7 +162,7 @@ std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th,
     return {};
   }
   if (shortcuts && covered_by_wide_rectangles(rings, th.wf) && probes_find_no_strip(rings, th.wf)) return {};
-  std::vector<PolygonF64> raw = opening_of(rings, th, !shortcuts);
+  std::vector<PolygonF64> raw = opening_of(rings, th, !shortcuts, true);
   append(raw, edge_perp_violations_rings(rings, th.wf, true, 1.0));
   std::vector<Rings> out;
   for (Rings& region : regions_of(kept_and_united(std::move(raw), th.a_min)))
@@ -406,11 +421,11 @@ WidthThresholds WidthThresholds::of(uint32_t w) {
 std::vector<PolygonF64> morphological_opening_violations_rings(const std::vector<PolygonF64>& rings,
                                                                const WidthThresholds& th) {
   if (rings.empty()) return {};
-  return opening_of(oriented(rings), th);
+  return opening_of(oriented(rings), th, false, false);
 }
 
 std::vector<PolygonF64> morphological_opening_violations(const PolygonF64& polygon, const WidthThresholds& th) {
-  return opening_of(oriented({polygon}), th);
+  return opening_of(oriented({polygon}), th, false, simple_integer_ring(polygon));
 }
 
 std::vector<PolygonF64> collect_min_width_violations_raw(const std::vector<PolygonF64>& polygons,
