@@ -6,8 +6,9 @@ vemra_width_bench wrote as DIR/width_<layout>_<n>.gds.
 For each file found, width_check of layer 1/0 at the layout's width (10 on
 the comb, 50 elsewhere), single-threaded on a flat region, timed from
 reading the layer's shapes into a region to the finished edge pairs; the
-median of 3 runs. Writes a list of {"name", "seconds", "items", "findings"}
-records named width_check/<layout>/<n> (findings are edge pairs).
+median of 3 runs. Writes a list of {"name", "seconds", "cpu_seconds", "items", "findings"}
+records named width_check/<layout>/<n> (findings are edge pairs); a
+record of an input skipped (below) holds "skipped", the reason, instead.
 """
 
 import glob
@@ -25,6 +26,10 @@ DIR = globals().get("dir", ".")
 OUT = globals().get("out", "klayout_width.json")
 
 WIDTHS = {"comb": 10}
+# Inputs KLayout is not run on beyond a size: its width_check on the star of
+# 2000 vertices grew past 20 GB and was killed for want of memory.
+LARGEST = {"star": 200}
+SKIPPED = "not run: KLayout's width_check needs over 20 GB here"
 
 rows = []
 for path in sorted(glob.glob(os.path.join(DIR, "width_*.gds"))):
@@ -33,6 +38,10 @@ for path in sorted(glob.glob(os.path.join(DIR, "width_*.gds"))):
         continue
     name, n = m.group(1), int(m.group(2))
     width = WIDTHS.get(name, 50)
+    if n > LARGEST.get(name, n):
+        rows.append({"name": "width_check/%s/%d" % (name, n), "skipped": SKIPPED, "items": n})
+        print("width_check %s %d: %s" % (name, n, SKIPPED), flush=True)
+        continue
     layout = pya.Layout()
     layout.read(path)
     layer = layout.layer(1, 0)
@@ -40,9 +49,10 @@ for path in sorted(glob.glob(os.path.join(DIR, "width_*.gds"))):
     def work(_):
         return pya.Region(layout.top_cell().begin_shapes_rec(layer)).width_check(width)
 
-    seconds, pairs = kc.median_seconds(work, 3)
-    rows.append({"name": "width_check/%s/%d" % (name, n), "seconds": seconds, "items": n,
+    seconds, cpu, pairs = kc.timed(work, 3)
+    rows.append({"name": "width_check/%s/%d" % (name, n), "seconds": seconds, "cpu_seconds": cpu, "items": n,
                  "findings": pairs.count()})
-    print("width_check %s %d: %.3f s, %d edge pairs" % (name, n, seconds, pairs.count()), flush=True)
+    print("width_check %s %d: %.3f s (CPU %.3f s), %d edge pairs" % (name, n, seconds, cpu, pairs.count()),
+          flush=True)
 
 kc.write_results(OUT, rows)

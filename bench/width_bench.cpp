@@ -28,7 +28,6 @@
 #include <fmt/format.h>
 
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,8 +36,6 @@
 #include "bench_data.hpp"
 #include "drc/checks/min_width.hpp"
 #include "drc/run_drc.hpp"
-#include "io/gds.hpp"
-#include "project/design.hpp"
 #include "project/technology.hpp"
 
 namespace vemra::bench {
@@ -49,7 +46,9 @@ constexpr double kPi = 3.141592653589793;
 
 std::string g_workdir = ".";
 
-int32_t i32(size_t v) { return static_cast<int32_t>(v); }
+int32_t i32(size_t v) {
+  return static_cast<int32_t>(v);
+}
 
 Vertex rounded(double x, double y) {
   return {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
@@ -57,7 +56,7 @@ Vertex rounded(double x, double y) {
 
 // An octagon of the box (x, y) .. (x + w, y + h) with corners cut by c.
 std::vector<Vertex> octagon(int32_t x, int32_t y, int32_t w, int32_t h, int32_t c) {
-  return {{x + c, y},     {x + w - c, y},     {x + w, y + c}, {x + w, y + h - c},
+  return {{x + c, y},         {x + w - c, y}, {x + w, y + c}, {x + w, y + h - c},
           {x + w - c, y + h}, {x + c, y + h}, {x, y + h - c}, {x, y + c}};
 }
 
@@ -65,7 +64,8 @@ Cell octagon_chain(size_t n) {
   Cell c("TOP");
   for (size_t i = 0; i < n; ++i) {
     const int32_t x = i32(i) * 80;
-    c.add_shape_unchecked(kMetal1, Polygon::make(i % 10 == 9 ? octagon(x, 30, 100, 40, 12) : octagon(x, 0, 100, 100, 30)));
+    c.add_shape_unchecked(kMetal1,
+                          Polygon::make(i % 10 == 9 ? octagon(x, 30, 100, 40, 12) : octagon(x, 0, 100, 100, 30)));
   }
   return c;
 }
@@ -93,8 +93,8 @@ Cell ngon_chains(size_t count, int sides, double radius, double turn, int32_t pi
   for (size_t i = 0; i < count; ++i) {
     const size_t chain = i / 10;
     const int32_t step = chain % 7 == 6 ? narrow : pitch;
-    const double cx = static_cast<double>(chain % per_row) * (12.0 * pitch + 4.0 * radius) +
-                      static_cast<double>(i % 10) * step;
+    const double cx =
+        static_cast<double>(chain % per_row) * (12.0 * pitch + 4.0 * radius) + static_cast<double>(i % 10) * step;
     const double cy = static_cast<double>(chain / per_row) * 4.0 * radius;
     std::vector<Vertex> v;
     for (int k = 0; k < sides; ++k) {
@@ -106,8 +106,12 @@ Cell ngon_chains(size_t count, int sides, double radius, double turn, int32_t pi
   return c;
 }
 
-Cell hexagons(size_t n) { return ngon_chains(n, 6, 60.0, kPi / 12.0, 90, 112); }
-Cell circles(size_t n) { return ngon_chains(n, 64, 100.0, 0.0, 150, 195); }
+Cell hexagons(size_t n) {
+  return ngon_chains(n, 6, 60.0, kPi / 12.0, 90, 112);
+}
+Cell circles(size_t n) {
+  return ngon_chains(n, 64, 100.0, 0.0, 150, 195);
+}
 
 std::vector<Vertex> comb_vertices(size_t n) {
   std::vector<Vertex> v;
@@ -173,13 +177,7 @@ void timed(benchmark::State& state, const std::function<size_t()>& run) {
 }
 
 void write_gds(const Technology& tech, const Cell& cell, const std::string& name) {
-  Library lib("BENCH");
-  lib.add_cell(Cell(cell));
-  const std::string path = (std::filesystem::path(g_workdir) / (name + ".gds")).string();
-  if (auto status = GdsWriter::write_file(Design(tech, std::move(lib)), path); !status) {
-    fmt::print(stderr, "cannot write {}: {}\n", path, status.error().message);
-    std::exit(1);
-  }
+  write_cell_gds(tech, cell, g_workdir, name);
 }
 
 }  // namespace

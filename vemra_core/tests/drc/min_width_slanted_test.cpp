@@ -15,6 +15,7 @@
 #include "drc/checks/min_width.hpp"
 #include "drc/checks/opening_tiles.hpp"
 #include "drc/layer_shapes.hpp"
+#include "drc_fixtures.hpp"
 #include "geo/boolean.hpp"
 #include "geo/offset.hpp"
 #include "library/cell.hpp"
@@ -28,7 +29,9 @@ DRCRule width_rule(uint32_t w) {
   return DRCRule{"mw", "", RuleKind::min_width(w), RuleScope::intra({1, 0}), Severity::Error};
 }
 
-Vertex at(double x, double y) { return {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))}; }
+Vertex at(double x, double y) {
+  return {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
+}
 
 // Shapes strung along the border of a box and along a line across it, each
 // overlapping the next (some only just, making narrow joints), long along
@@ -69,15 +72,25 @@ Cell random_string(std::mt19937& rng, int across, int up) {
       case 0:
       case 1: {
         const double c = std::round(rr * 0.4), h = std::round(r / 2);
-        shape({{-rr + c, -h}, {rr - c, -h}, {rr, -h + c}, {rr, h - c}, {rr - c, h}, {-rr + c, h}, {-rr, h - c},
+        shape({{-rr + c, -h},
+               {rr - c, -h},
+               {rr, -h + c},
+               {rr, h - c},
+               {rr - c, h},
+               {-rr + c, h},
+               {-rr, h - c},
                {-rr, -h + c}});
         break;
       }
       case 2:
-      case 3: shape(regular(rr, 64, 0.0)); break;
+      case 3:
+        shape(regular(rr, 64, 0.0));
+        break;
       case 4:
       case 5:
-      case 6: shape(regular(rr, 6, turn(rng) * kPi / 180)); break;
+      case 6:
+        shape(regular(rr, 6, turn(rng) * kPi / 180));
+        break;
       case 7: {
         const double h = std::round(r * 0.6);
         shape({{-rr, -h}, {rr, -h}, {rr + 2 * h, h}, {-rr + 2 * h, h}});
@@ -150,7 +163,8 @@ TEST(MinWidthSlanted, big_slanted_regions_opened_by_halves_give_the_findings_of_
     std::vector<ContourF64> contours;
     for (const PolygonF64& p : layer_polygon_f64s(cell, 1)) contours.push_back(p.to_ccw());
     size_t biggest = 0;
-    for (const std::vector<PolygonF64>& region : regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion)))
+    for (const std::vector<PolygonF64>& region :
+         regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion)))
       biggest = std::max(biggest, vertex_count(region));
     // 24000 DBU and more across: halved at least twice at these widths.
     ASSERT_GT(biggest, 8192u) << "round " << round;
@@ -173,12 +187,6 @@ double perimeter(const std::vector<PolygonF64>& rings) {
       sum += std::hypot(b.x - a.x, b.y - a.y);
     }
   return sum;
-}
-
-double total_area(const std::vector<PolygonF64>& rings) {
-  double a = 0.0;
-  for (const PolygonF64& r : rings) a += signed_area(r.vertices());
-  return a;
 }
 
 // One drawn polygon of slanted teeth of random height and width, some
@@ -208,17 +216,17 @@ TEST(MinWidthSlanted, opening_by_halves_leaves_what_the_whole_opening_leaves) {
       ASSERT_FALSE(tiled->nothing_eroded);
       const std::vector<PolygonF64> whole =
           or_panic(difference_f64(rings, grown_back(regions_of(offset_rings_f64(rings, -th.r)), th.r)));
-      EXPECT_GT(total_area(whole), 1000.0);
+      EXPECT_GT(test::total_area(whole), 1000.0);
       // Nothing of either lies outside the other, beyond slivers of the
       // overlay's rounding: its grid of 1/65536 DBU along the edges.
       const double band = perimeter(rings) * 2.0 / 65536.0;
-      EXPECT_LT(total_area(or_panic(difference_f64(whole, tiled->remainder))), band) << round << " w " << w;
-      EXPECT_LT(total_area(or_panic(difference_f64(tiled->remainder, whole))), band) << round << " w " << w;
+      EXPECT_LT(test::total_area(or_panic(difference_f64(whole, tiled->remainder))), band) << round << " w " << w;
+      EXPECT_LT(test::total_area(or_panic(difference_f64(tiled->remainder, whole))), band) << round << " w " << w;
       // Drawn, the polygon goes the same way through the width test.
       if (w == 10) {
         const auto fast = morphological_opening_violations(rings[0], th);
         const auto plain = morphological_opening_violations_rings(rings, th);
-        EXPECT_NEAR(total_area(fast), total_area(plain), perimeter(rings) * 2.0 / 65536.0) << round;
+        EXPECT_NEAR(test::total_area(fast), test::total_area(plain), perimeter(rings) * 2.0 / 65536.0) << round;
       }
       if (HasFailure()) return;
     }

@@ -120,7 +120,8 @@ bool simple_integer_ring(const PolygonF64& ring) {
   std::vector<Vertex> v;
   v.reserve(ring.vertices().size());
   for (const Vector2& p : ring.vertices()) {
-    if (!(p.x == std::trunc(p.x) && p.y == std::trunc(p.y) && std::fabs(p.x) <= INT32_MAX && std::fabs(p.y) <= INT32_MAX))
+    if (!(p.x == std::trunc(p.x) && p.y == std::trunc(p.y) && std::fabs(p.x) <= INT32_MAX &&
+          std::fabs(p.y) <= INT32_MAX))
       return false;
     v.push_back({static_cast<int32_t>(p.x), static_cast<int32_t>(p.y)});
   }
