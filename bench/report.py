@@ -538,8 +538,9 @@ def width_rows(work):
                              growth("k", ks) if what != "polygon" else "-",
                              "%.2f" % (vs / ks) if vs and ks and what != "polygon" else "-",
                              "%s findings%s" % (round(v.get("findings", 0)),
-                                                ", KLayout %s edge pairs" % k["findings"] if k and what != "polygon"
-                                                else "") + ("; " + note if note else "")])
+                                                ", KLayout %s edge pairs" % k["findings"]
+                                                if k and "findings" in k and what != "polygon" else "")
+                             + ("; " + note if note else "")])
                 previous = {"v": vs, "i": i, "k": ks}
     return rows
 
