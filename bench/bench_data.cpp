@@ -7,14 +7,27 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "geo/shape.hpp"
+#include "io/gds.hpp"
 #include "library/cell.hpp"
+#include "project/design.hpp"
 
 namespace vemra::bench {
 
 [[gnu::noinline]] void measured(const std::function<void()>& operation) { operation(); }
+
+void write_cell_gds(const Technology& tech, const Cell& cell, const std::string& dir, const std::string& name) {
+  Library lib("BENCH");
+  lib.add_cell(Cell(cell));
+  const std::string path = (std::filesystem::path(dir) / (name + ".gds")).string();
+  if (auto status = GdsWriter::write_file(Design(tech, std::move(lib)), path); !status) {
+    fmt::print(stderr, "cannot write {}: {}\n", path, status.error().message);
+    std::exit(1);
+  }
+}
 
 std::vector<size_t> sizes_of(const char* text) {
   std::vector<size_t> out;

@@ -12,6 +12,7 @@
 #include "geo/vertex.hpp"
 #include "library/instance.hpp"
 #include "library/library.hpp"
+#include "project/technology.hpp"
 
 namespace vemra::bench {
 
@@ -129,6 +130,10 @@ struct OwnFlag {
 };
 // Takes our own flags out of argv; the rest stays for the benchmark library.
 void take_own_flags(int& argc, char** argv, const std::vector<OwnFlag>& flags);
+
+// Writes a library "BENCH" holding a copy of the cell, with the technology,
+// as DIR/NAME.gds; exits the program with a message when the write fails.
+void write_cell_gds(const Technology& tech, const Cell& cell, const std::string& dir, const std::string& name);
 
 // Placement inputs. The spacing rule of the insertion and query runs.
 inline constexpr int32_t kPlacementSpacing = 50;

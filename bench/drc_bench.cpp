@@ -294,13 +294,7 @@ void BM_drc(benchmark::State& state, const Cell* cell, const Technology* tech, s
 }
 
 void write_gds(const Technology& tech, const Cell& cell, const std::string& name) {
-  Library lib("BENCH");
-  lib.add_cell(Cell(cell));
-  const std::string path = (std::filesystem::path(g_workdir) / (name + ".gds")).string();
-  if (auto status = GdsWriter::write_file(Design(tech, std::move(lib)), path); !status) {
-    fmt::print(stderr, "cannot write {}: {}\n", path, status.error().message);
-    std::exit(1);
-  }
+  write_cell_gds(tech, cell, g_workdir, name);
 }
 
 double peak_rss_mb() {

@@ -528,6 +528,64 @@ def memory_rows(work):
     return rows
 
 
+# Width on regions that are not rectilinear (width_bench.cpp beside
+# klayout_width.py): (label, input, sizes).
+WIDTH_INPUTS = [
+    ("octagon chain (octagons)", "octagon_chain", (300, 3000, 30000)),
+    ("45-degree staircase paths", "staircase", (10000, 100000)),
+    ("off-grid hexagons", "hexagons", (10000, 100000)),
+    ("64-gon circles", "circles", (10000, 100000)),
+    ("comb polygon (vertices), width 10", "comb", (16000, 160000)),
+    ("self-crossing star (vertices)", "star", (200, 2000)),
+]
+
+
+def width_rows(work):
+    """The width rows: check_min_width, and for one polygon also run_drc
+    and check_min_width_poly (the morphological check), each with its
+    growth per decade, beside KLayout's width_check; the work counted by
+    callgrind where it ran."""
+    vemra = vemra_runs(os.path.join(work, "width.json"))
+    kl = klayout_runs(os.path.join(work, "klayout_width.json"))
+    counted = instructions(work, "instructions_width")
+    rows = []
+    for label, name, sizes in WIDTH_INPUTS:
+        for what in ("check", "run_drc", "polygon"):
+            previous = {}
+            for n in sizes:
+                v = vemra.get("BM_width_%s/%s/%d" % (what, name, n))
+                if v is None:
+                    continue
+                k = kl.get("width_check/%s/%d" % (name, n))
+                i = counted.get("BM_width_%s/%s/%d" % (what, name, n))
+                vs = v.get("cpu_seconds")
+                ks = (k.get("cpu_seconds") or k.get("seconds")) if k else None
+                skipped = k.get("skipped") if k else None
+
+                def growth(key, value):
+                    before = previous.get(key)
+                    return "%.1fx" % (value / before) if value and before else "-"
+
+                note = ""
+                if what == "polygon":
+                    drc = vemra.get("BM_width_run_drc/%s/%d" % (name, n), {}).get("cpu_seconds")
+                    note = "%.2fx run_drc" % (vs / drc) if vs and drc else ""
+                elif "error" in v:
+                    note = v["error"]
+                elif skipped:
+                    note = "KLayout " + skipped
+                rows.append(["%s, %s" % (label, what), short(n), fmt_time(vs), growth("v", vs),
+                             "%.3g" % i if i else "-", growth("i", i), fmt_time(ks) if what != "polygon" else "-",
+                             growth("k", ks) if what != "polygon" else "-",
+                             "%.2f" % (vs / ks) if vs and ks and what != "polygon" else "-",
+                             "%s findings%s" % (round(v.get("findings", 0)),
+                                                ", KLayout %s edge pairs" % k["findings"]
+                                                if k and "findings" in k and what != "polygon" else "")
+                             + ("; " + note if note else "")])
+                previous = {"v": vs, "i": i, "k": ks}
+    return rows
+
+
 def print_table(head, rows, left):
     widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
 
@@ -635,6 +693,17 @@ def main():
         print("repeated in a row. Medians of 3-5 runs (101 for the cell lookup).")
         print_block("write from Python:", ["  " + l for l in write_work_line(work)])
     mismatches += python_failed
+    width = width_rows(work)
+    if width:
+        print()
+        print_table(["width, not rectilinear (CPU)", "size", "vemra", "growth", "instructions", "growth", "KLayout",
+                     "growth", "vemra/KLayout", "findings"], width, (0, 9))
+        print()
+        print("growth: per decade of size (octagons, shapes or vertices), of the time and of the instructions")
+        print("counted by callgrind. check: check_min_width; run_drc: the whole run with the width rule;")
+        print("polygon: check_min_width_poly of the one polygon (what check_min_width_morphological runs).")
+        print("Targets: growth at most 12x per decade, at most 1.5x KLayout's width_check; the polygon")
+        print("test at most 12x per decade and 2x run_drc. Medians of 3 runs.")
     work_done = work_rows(work)
     if work_done:
         print()

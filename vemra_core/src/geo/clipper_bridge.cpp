@@ -1284,7 +1284,8 @@ struct PairWalked;
 // Calls meet(e, f) once for each pair of edges whose closed boxes (fields
 // x0, x1, y0, y1) overlap, until it returns true, and tells whether it did;
 // `segment(e)` gives the ends of edge e. The pairs are found in a grid of
-// square cells about twice the mean edge's extent: each pair is looked at in
+// cells about twice the mean edge's extent (narrower across where the edges
+// run mostly one way, see below): each pair is looked at in
 // the one cell that holds the lower left corner of the overlap. An edge whose
 // box spans many cells (a long slanted one) is entered only in the cells its
 // segment passes, which hold every point where it can meet another edge; a
@@ -1295,15 +1296,27 @@ template <class Edge, class Segment, class Meet>
 bool box_pairs(std::vector<Edge>& edges, Segment segment, Meet meet) {
   if (edges.empty()) return false;
   ClipperLib::cInt x0 = INT64_MAX, y0 = INT64_MAX, y1 = INT64_MIN;
-  long double extent = 0;
+  long double extent = 0, extent_x = 0, extent_y = 0;
   for (const Edge& e : edges) {
     x0 = std::min(x0, e.x0), y0 = std::min(y0, e.y0), y1 = std::max(y1, e.y1);
     extent += static_cast<long double>(std::max(e.x1 - e.x0, e.y1 - e.y0));
+    extent_x += static_cast<long double>(e.x1 - e.x0), extent_y += static_cast<long double>(e.y1 - e.y0);
   }
-  const auto side = static_cast<ClipperLib::cInt>(
-      std::min<long double>(std::max<long double>(2 * extent / static_cast<long double>(edges.size()), 1), 1e15L));
+  // Where the edges run mostly one way (the slanted teeth of a comb), cells
+  // as long as the edges would each hold a crowd of them side by side: a
+  // cell is narrower across that way, down to a sixteenth of its length.
+  const auto n = static_cast<long double>(edges.size());
+  auto side_of = [&](long double along) {
+    const long double mean = extent / n;
+    return static_cast<ClipperLib::cInt>(
+        std::min<long double>(std::max<long double>(2 * std::min(mean, std::max(2 * along / n, mean / 16)), 1), 1e15L));
+  };
+  const ClipperLib::cInt side = side_of(extent_x), side_y = side_of(extent_y);
   auto cell = [&](ClipperLib::cInt v, ClipperLib::cInt origin) { return static_cast<uint64_t>((v - origin) / side); };
-  const uint64_t rows = cell(y1, y0) + 1;
+  auto cell_y = [&](ClipperLib::cInt v, ClipperLib::cInt origin) {
+    return static_cast<uint64_t>((v - origin) / side_y);
+  };
+  const uint64_t rows = cell_y(y1, y0) + 1;
   Scratch<KeyedMember, PairCells> in_cell_buffer;
   std::vector<KeyedMember>& in_cell = *in_cell_buffer;  // (cell, edge)
   in_cell.reserve(4 * edges.size());
@@ -1318,7 +1331,7 @@ bool box_pairs(std::vector<Edge>& edges, Segment segment, Meet meet) {
   bool gridded = rows < (uint64_t{1} << 31);
   for (uint32_t k = 0; k < edges.size() && gridded; ++k) {
     const Edge& e = edges[k];
-    const uint64_t cx0 = cell(e.x0, x0), cx1 = cell(e.x1, x0), cy0 = cell(e.y0, y0), cy1 = cell(e.y1, y0);
+    const uint64_t cx0 = cell(e.x0, x0), cx1 = cell(e.x1, x0), cy0 = cell_y(e.y0, y0), cy1 = cell_y(e.y1, y0);
     if (cx1 >= (uint64_t{1} << 31) || in_cell.size() > 16 * edges.size()) {
       gridded = false;
       break;
@@ -1345,8 +1358,8 @@ bool box_pairs(std::vector<Edge>& edges, Segment segment, Meet meet) {
       const ClipperLib::cInt to = std::min(e.x1, x0 + static_cast<ClipperLib::cInt>(cx + 1) * side);
       const ClipperLib::cInt ya = y_floor(from), yb = y_floor(to);
       // The ceiling is at most one above the floor.
-      const uint64_t lo = cell(std::max(std::min(ya, yb), e.y0), y0);
-      const uint64_t hi = cell(std::min(std::max(ya, yb) + 1, e.y1), y0);
+      const uint64_t lo = cell_y(std::max(std::min(ya, yb), e.y0), y0);
+      const uint64_t hi = cell_y(std::min(std::max(ya, yb) + 1, e.y1), y0);
       for (uint64_t cy = lo; cy <= hi; ++cy) in_cell.push_back({cx * rows + cy, k});
     }
   }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "util/numeric.hpp"
@@ -364,6 +365,23 @@ PreparedRings::PreparedRings(const std::vector<PolygonF64>& rings, bool indexed)
   }
   if (!indexed || edges_.size() < kIndexFrom || edges_.size() > UINT32_MAX / 2) return;
   indexed_ = true;
+  // A test reads the edges level with the point. Where a vertical line
+  // crosses far fewer edges than a horizontal one (a comb of slanted
+  // teeth), the rings are held mirrored about the diagonal and tested
+  // there: mirroring turns every winding around, and non-zero stays
+  // non-zero.
+  const double inf = std::numeric_limits<double>::infinity();
+  double sum_dx = 0.0, sum_dy = 0.0, x0 = inf, y0 = inf, x1 = -inf, y1 = -inf;
+  for (const PreparedEdge& e : edges_) {
+    sum_dx += std::fabs(e.delta.x), sum_dy += std::fabs(e.delta.y);
+    x0 = std::fmin(x0, e.start.x), x1 = std::fmax(x1, e.start.x);
+    y0 = std::fmin(y0, e.start.y), y1 = std::fmax(y1, e.start.y);
+  }
+  mirrored_ = 4.0 * sum_dx * (y1 - y0) < sum_dy * (x1 - x0);
+  if (mirrored_)
+    for (PreparedEdge& e : edges_) {
+      std::swap(e.start.x, e.start.y), std::swap(e.end.x, e.end.y), std::swap(e.delta.x, e.delta.y);
+    }
   std::vector<AABB> boxes;
   boxes.reserve(edges_.size());
   for (const PreparedEdge& e : edges_) boxes.push_back(edge_box(e));
@@ -451,6 +469,7 @@ long long PreparedRings::wall_winding(double x, double y, double beside) const {
 }
 
 bool PreparedRings::contains(double x, double y, double tolerance) const {
+  if (mirrored_) std::swap(x, y);
   if (!indexed_ || !std::isfinite(y) || !std::isfinite(tolerance)) return edges_winding(edges_, x, y, tolerance);
   level_.clear();
   auto take = [&](uint32_t k) { level_.push_back(edges_[k]); };

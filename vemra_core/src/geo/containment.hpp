@@ -100,7 +100,9 @@ class PreparedRings {
   // Non-zero winding over the edges of all rings together; a band of
   // `tolerance` around any ring (a hole's included) counts as inside. No
   // rings: false. Indexed: about log² n per test for a tolerance below 1/4
-  // DBU, however many edges cross the point's line (a long row of slots).
+  // DBU, however many edges cross the point's line (a long row of slots);
+  // where a vertical line crosses far fewer edges than a horizontal one,
+  // along the vertical.
   bool contains(double x, double y, double tolerance) const;
 
  private:
@@ -112,6 +114,8 @@ class PreparedRings {
   std::vector<PreparedEdge> edges_;
   std::vector<uint32_t> wall_edges_;
   bool indexed_ = false;
+  // The edges are held with x and y exchanged, and so are the points tested.
+  bool mirrored_ = false;
   // Built once band scans have read several times as many walls as there
   // are edges: a region tested a few times never pays for it.
   mutable std::optional<WallIndex> walls_;

@@ -8,6 +8,7 @@
 
 #include "drc/rule.hpp"
 #include "drc/violation.hpp"
+#include "geo/polygon_f64.hpp"
 #include "geo/shape.hpp"
 #include "library/cell.hpp"
 #include "project/technology.hpp"
@@ -68,6 +69,14 @@ inline std::vector<std::string> sorted_region_keys(const std::vector<Violation>&
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// The summed signed area of rings (a hole's counts against its outer ring's
+// when they turn the other way), in DBU².
+inline double total_area(const std::vector<PolygonF64>& rings) {
+  double a = 0.0;
+  for (const PolygonF64& r : rings) a += signed_area(r.vertices());
+  return a;
 }
 
 }  // namespace vemra::test

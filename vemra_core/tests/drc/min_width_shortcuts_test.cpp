@@ -159,12 +159,6 @@ std::vector<PolygonF64> largest_region(const Cell& cell) {
   return largest;
 }
 
-double total_area(const std::vector<PolygonF64>& rings) {
-  double a = 0.0;
-  for (const PolygonF64& r : rings) a += signed_area(r.vertices());
-  return a;
-}
-
 // Big meshes are opened tile by tile; the whole-layer check opens them whole.
 // The largest region of each mesh must take the tiled way, and what the tiles
 // leave must be what opening the region whole leaves, before any clean-up.
@@ -182,11 +176,11 @@ TEST(MinWidthShortcuts, big_meshes_opened_by_tiles_give_the_findings_of_the_whol
       ASSERT_FALSE(tiled->nothing_eroded) << "round " << round << " w " << w;
       const std::vector<PolygonF64> whole =
           or_panic(difference_f64(region, grown_back(regions_of(offset_rings_f64(region, -th.r)), th.r)));
-      EXPECT_GT(total_area(whole), 0.0) << "round " << round << " w " << w;
+      EXPECT_GT(test::total_area(whole), 0.0) << "round " << round << " w " << w;
       // The two remainders cover the same ground: nothing of either lies
       // outside the other.
-      const double missing = total_area(or_panic(difference_f64(whole, tiled->remainder)));
-      const double extra = total_area(or_panic(difference_f64(tiled->remainder, whole)));
+      const double missing = test::total_area(or_panic(difference_f64(whole, tiled->remainder)));
+      const double extra = test::total_area(or_panic(difference_f64(tiled->remainder, whole)));
       EXPECT_LT(missing, 1e-6) << "round " << round << " w " << w;
       EXPECT_LT(extra, 1e-6) << "round " << round << " w " << w;
       if (HasFailure()) return;

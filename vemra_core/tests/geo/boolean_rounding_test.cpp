@@ -252,15 +252,19 @@ TEST(RoundedCrossings, loops_cross_answers_as_its_pairwise_twin_on_the_library_p
   // than the rest that the check's grid enters along their segments (one, or
   // two that cross each other and the soup); and a second copy of the soup
   // so far away that the grid would need too many rows, which the check
-  // takes by its sweep instead.
-  enum Extra { kNone, kSliver, kCrossingSlivers, kFarCopy };
+  // takes by its sweep instead; and the soup drawn 64 times as tall, its
+  // edges running mostly up and down, which the grid's cells follow.
+  enum Extra { kNone, kSliver, kCrossingSlivers, kFarCopy, kTall };
   for (int count : {2, 6, 20})
-    for (Extra extra : {kNone, kSliver, kCrossingSlivers, kFarCopy})
+    for (Extra extra : {kNone, kSliver, kCrossingSlivers, kFarCopy, kTall})
       for (uint64_t seed = 1; seed <= 200; ++seed) {
         Paths input = paths_of(soup(seed * 7 + static_cast<uint64_t>(count), count, 200));
         if (extra == kSliver || extra == kCrossingSlivers)
           input.push_back({{-20000, -20000}, {20000, 20003}, {-20000, -19996}});
         if (extra == kCrossingSlivers) input.push_back({{-17000, 21000}, {19000, -23001}, {-17003, 21004}});
+        if (extra == kTall)
+          for (ClipperLib::Path& p : input)
+            for (Point& q : p) q.Y *= 64;
         if (extra == kFarCopy) {
           const size_t n = input.size();
           for (size_t k = 0; k < n; ++k) {

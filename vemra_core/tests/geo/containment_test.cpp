@@ -355,5 +355,37 @@ TEST(RingsContainment, index_answers_as_the_full_scan_across_a_long_comb) {
   EXPECT_LT(inside, total - total / 10);
 }
 
+TEST(RingsContainment, index_answers_as_the_full_scan_across_combs_of_slanted_teeth) {
+  // Teeth 4 wide at the foot and 1000 high, on a bar below, upright and
+  // lying: every line across the teeth meets hundreds of slanted edges, so
+  // the upright comb is tested along vertical lines, the lying one along
+  // horizontal ones. Points on and beside the teeth's edges, tips and feet.
+  constexpr int kTeeth = 400;
+  Points upright;
+  for (int i = 0; i <= 2 * kTeeth; ++i) upright.push_back({2.0 * i, i % 2 == 0 ? 0.0 : 1000.0});
+  upright.insert(upright.end(), {{4.0 * kTeeth, -100}, {0, -100}});
+  Points lying;
+  for (const Vector2& p : upright) lying.push_back({p.y, p.x});
+  for (bool lie : {false, true}) {
+    std::vector<PolygonF64> rings = {PolygonF64::make(lie ? lying : upright)};
+    PreparedRings indexed(rings), scanned(rings, false);
+    test::Lcg rng(11);
+    int inside = 0, total = 0;
+    for (int k = 0; k < 20000; ++k) {
+      Vector2 p{static_cast<double>(rng.below(400000)) / 100.0 - 200.0,
+                static_cast<double>(rng.below(120000)) / 100.0 - 150.0};
+      if (k % 3 == 0) p.x = std::round(p.x), p.y = std::round(p.y / 500.0) * 500.0;
+      if (lie) std::swap(p.x, p.y);
+      const double tol = k % 2 == 0 ? 1e-6 : 1e-3;
+      const bool want = scanned.contains(p.x, p.y, tol);
+      ASSERT_EQ(indexed.contains(p.x, p.y, tol), want) << p.x << "," << p.y;
+      inside += want;
+      ++total;
+    }
+    EXPECT_GT(inside, total / 10);
+    EXPECT_LT(inside, total - total / 10);
+  }
+}
+
 }  // namespace
 }  // namespace vemra

@@ -71,17 +71,19 @@ void append(std::vector<PolygonF64>& out, std::vector<PolygonF64> more) {
   for (PolygonF64& p : more) out.push_back(std::move(p));
 }
 
-// The opening of oriented rings; a big rectilinear region tile by tile
-// unless `whole_region`.
-std::vector<PolygonF64> opening_of(const Rings& rings, const WidthThresholds& th, bool whole_region = false) {
+// The opening of oriented rings; a big region tile by tile unless
+// `whole_region` (one with slanted edges only when `simple`: its rings
+// neither cross nor overlap).
+std::vector<PolygonF64> opening_of(const Rings& rings, const WidthThresholds& th, bool whole_region, bool simple) {
   double area = net_area(rings);
   auto whole = [&]() { return area > th.a_min ? rings : Rings{}; };
   std::vector<PolygonF64> remainder;
   std::optional<TiledOpening> tiled;
-  if (!whole_region) tiled = opening_by_tiles(rings, th.r, th.wf);
+  if (!whole_region) tiled = opening_by_tiles(rings, th.r, th.wf, simple);
   if (tiled) {
-    // Such a region shrinks exactly, so its shrunk area always stays below
-    // its own; the rounding shortcut below only spares work.
+    // A rectilinear region shrinks exactly, and a slanted one up to the
+    // overlay's rounding, so its shrunk area stays below its own; the
+    // rounding shortcut below only spares work.
     if (tiled->nothing_eroded) return whole();
     remainder = std::move(tiled->remainder);
   } else {
@@ -110,6 +112,20 @@ std::vector<PolygonF64> opening_of(const Rings& rings, const WidthThresholds& th
         if (net_area(cleaned) > th.a_min) append(out, std::move(cleaned));
   }
   return out;
+}
+
+// Whether the ring has whole coordinates within the 32-bit range and meets
+// itself only at its corners (as drawn polygons mostly are).
+bool simple_integer_ring(const PolygonF64& ring) {
+  std::vector<Vertex> v;
+  v.reserve(ring.vertices().size());
+  for (const Vector2& p : ring.vertices()) {
+    if (!(p.x == std::trunc(p.x) && p.y == std::trunc(p.y) && std::fabs(p.x) <= INT32_MAX &&
+          std::fabs(p.y) <= INT32_MAX))
+      return false;
+    v.push_back({static_cast<int32_t>(p.x), static_cast<int32_t>(p.y)});
+  }
+  return simple_ring(v);
 }
 
 bool has_area(const PolygonF64& p) {
@@ -150,7 +166,7 @@ std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th,
     return {};
   }
   if (shortcuts && covered_by_wide_rectangles(rings, th.wf) && probes_find_no_strip(rings, th.wf)) return {};
-  std::vector<PolygonF64> raw = opening_of(rings, th, !shortcuts);
+  std::vector<PolygonF64> raw = opening_of(rings, th, !shortcuts, true);
   append(raw, edge_perp_violations_rings(rings, th.wf, true, 1.0, ProbeWalk::Local, widths));
   std::vector<Rings> out;
   for (Rings& region : regions_of(kept_and_united(std::move(raw), th.a_min)))
@@ -315,7 +331,7 @@ class WidthReport {
       const double box = measured_width(found[k], th_.a_min);
       add(found[k].front(), strip[k] < box - kSameWidth ? strip[k] : box);
     }
-    add_necks(region, holding, bends);
+    add_necks(region, holding, bends, shortcuts);
   }
 
   std::vector<Violation> take() { return std::move(out_); }
@@ -327,7 +343,7 @@ class WidthReport {
   // reported as the part of the region within the square of side d centred
   // on that midpoint, measured d, however small its area: a 1 DBU neck
   // matters.
-  void add_necks(const Rings& region, FoundRegions& found, ButtBends* bends) {
+  void add_necks(const Rings& region, FoundRegions& found, ButtBends* bends, bool batched) {
     std::vector<WidthNeck> necks = width_necks(region, th_.wf);
     if (necks.empty()) return;
     // The squares of the necks kept so far, by the cell of side w that holds
@@ -338,6 +354,7 @@ class WidthReport {
       return static_cast<uint64_t>(static_cast<int64_t>(std::floor(cx))) * 0x9E3779B97F4A7C15ull ^
              static_cast<uint64_t>(static_cast<int64_t>(std::floor(cy)));
     };
+    std::vector<NeckSquare> kept;
     for (const WidthNeck& n : necks) {
       if (bends && bends->across(n)) continue;
       const Vector2 mid{(n.a.x + n.b.x) * 0.5, (n.a.y + n.b.y) * 0.5};
@@ -355,18 +372,102 @@ class WidthReport {
       const double h = n.width * 0.5;
       const RectangleF64 square{mid.x - h, mid.y - h, mid.x + h, mid.y + h};
       squares[cell_key(cx, cy)].push_back(square);
-      add(neck_region(region, square, mid), n.width);
+      kept.push_back({square, mid, n.width});
     }
+    std::vector<PolygonF64> parts = batched ? neck_regions(region, kept) : std::vector<PolygonF64>{};
+    for (size_t k = 0; k < kept.size(); ++k)
+      add(batched ? std::move(parts[k]) : neck_region(region, kept[k].square, kept[k].mid), kept[k].width);
+  }
+
+  struct NeckSquare {
+    RectangleF64 square;
+    Vector2 mid;
+    double width;
+  };
+
+  static PolygonF64 square_polygon(const RectangleF64& q) {
+    return PolygonF64::make({{q.x0, q.y0}, {q.x1, q.y0}, {q.x1, q.y1}, {q.x0, q.y1}});
+  }
+
+  // Whether the piece has area and holds the midpoint.
+  static bool holds_mid(const PolygonF64& piece, const Vector2& mid) {
+    return signed_area(piece.vertices()) > 0.0 && point_in_polygon(piece.vertices(), mid.x, mid.y, kNearFound);
+  }
+
+  // neck_region of every square, with one overlay for many squares: the
+  // squares are dealt into batches in which no two touch, and each batch
+  // is cut out of the region at once. Each piece then lies in one square,
+  // made of the same crossings as the overlay of that square alone would
+  // make. A region with many necks is thus not overlaid once per neck.
+  static std::vector<PolygonF64> neck_regions(const Rings& region, const std::vector<NeckSquare>& necks) {
+    std::vector<PolygonF64> out(necks.size());
+    auto box_of = [](const RectangleF64& q) { return covering_box(q.x0, q.y0, q.x1, q.y1); };
+    auto touch = [](const RectangleF64& a, const RectangleF64& b) {
+      return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+    };
+    // Dealt greedily, the squares of each batch kept by the cell of side
+    // `side` that holds their midpoint: a square reaches at most into the
+    // neighbouring cells.
+    std::vector<std::vector<uint32_t>> by_batch;
+    std::vector<std::unordered_map<uint64_t, std::vector<uint32_t>>> grids;
+    double side = 0.0;
+    for (const NeckSquare& n : necks) side = std::fmax(side, n.square.x1 - n.square.x0);
+    side = std::fmax(side, 1.0);
+    auto key = [side](double x, double y) {
+      return static_cast<uint64_t>(static_cast<int64_t>(std::floor(x / side))) * 0x9E3779B97F4A7C15ull ^
+             static_cast<uint64_t>(static_cast<int64_t>(std::floor(y / side)));
+    };
+    for (uint32_t k = 0; k < necks.size(); ++k) {
+      const RectangleF64& q = necks[k].square;
+      size_t b = 0;
+      for (; b < grids.size(); ++b) {
+        bool clash = false;
+        for (int dx = -1; dx <= 1 && !clash; ++dx)
+          for (int dy = -1; dy <= 1 && !clash; ++dy) {
+            auto it = grids[b].find(key(necks[k].mid.x + dx * side, necks[k].mid.y + dy * side));
+            if (it == grids[b].end()) continue;
+            for (uint32_t j : it->second) clash = clash || touch(q, necks[j].square);
+          }
+        if (!clash) break;
+      }
+      if (b == grids.size()) grids.emplace_back(), by_batch.emplace_back();
+      grids[b][key(necks[k].mid.x, necks[k].mid.y)].push_back(k);
+      by_batch[b].push_back(k);
+    }
+    for (const std::vector<uint32_t>& batch : by_batch) {
+      std::vector<PolygonF64> cut;
+      std::vector<AABB> cut_boxes;
+      for (uint32_t k : batch) {
+        cut.push_back(square_polygon(necks[k].square));
+        cut_boxes.push_back(box_of(necks[k].square));
+      }
+      std::vector<uint32_t> members(batch.size());
+      std::iota(members.begin(), members.end(), 0u);
+      BoxTree tree(cut_boxes, members);
+      std::vector<bool> done(batch.size(), false);
+      for (PolygonF64& piece : or_panic(intersection_f64(region, cut))) {
+        const BoundsF64 b = float_bounds(piece);
+        const Vector2 c{(b.x0 + b.x1) * 0.5, (b.y0 + b.y1) * 0.5};
+        tree.for_each_touching(covering_box(c.x, c.y, c.x, c.y), [&](uint32_t m) {
+          const RectangleF64& q = necks[batch[m]].square;
+          if (done[m] || !(c.x >= q.x0 && c.x <= q.x1 && c.y >= q.y0 && c.y <= q.y1)) return;
+          if (!holds_mid(piece, necks[batch[m]].mid)) return;
+          out[batch[m]] = piece;
+          done[m] = true;
+        });
+      }
+      for (size_t m = 0; m < batch.size(); ++m)
+        if (!done[m]) out[batch[m]] = square_polygon(necks[batch[m]].square);
+    }
+    return out;
   }
 
   // The part of the region within the square that holds the midpoint; the
   // square itself should the overlay leave nothing there.
   static PolygonF64 neck_region(const Rings& region, const RectangleF64& square, const Vector2& mid) {
-    PolygonF64 box = PolygonF64::make({{square.x0, square.y0}, {square.x1, square.y0}, {square.x1, square.y1},
-                                       {square.x0, square.y1}});
+    PolygonF64 box = square_polygon(square);
     for (PolygonF64& piece : or_panic(intersection_f64(region, {box})))
-      if (signed_area(piece.vertices()) > 0.0 && point_in_polygon(piece.vertices(), mid.x, mid.y, kNearFound))
-        return piece;
+      if (holds_mid(piece, mid)) return piece;
     return box;
   }
 
@@ -443,11 +544,11 @@ WidthThresholds WidthThresholds::of(uint32_t w) {
 std::vector<PolygonF64> morphological_opening_violations_rings(const std::vector<PolygonF64>& rings,
                                                                const WidthThresholds& th) {
   if (rings.empty()) return {};
-  return opening_of(oriented(rings), th);
+  return opening_of(oriented(rings), th, false, false);
 }
 
 std::vector<PolygonF64> morphological_opening_violations(const PolygonF64& polygon, const WidthThresholds& th) {
-  return opening_of(oriented({polygon}), th);
+  return opening_of(oriented({polygon}), th, false, simple_integer_ring(polygon));
 }
 
 std::vector<PolygonF64> collect_min_width_violations_raw(const std::vector<PolygonF64>& polygons,

@@ -103,10 +103,93 @@ std::vector<PolygonF64> grown_back(const std::vector<std::vector<PolygonF64>>& e
   return opened;
 }
 
-std::optional<TiledOpening> opening_by_tiles(const std::vector<PolygonF64>& rings, double r, double w) {
+namespace {
+
+// What the opening removes from the piece (the region within a cut), and
+// whether anything of it survived the shrinking.
+std::vector<PolygonF64> piece_remainder(std::vector<PolygonF64> piece, double r, bool& eroded_any) {
+  std::vector<PolygonF64> eroded = offset_rings_f64(piece, -r);
+  if (!eroded.empty()) eroded_any = true;
+  const std::vector<PolygonF64> opened = grown_back(regions_of(std::move(eroded)), r);
+  return opened.empty() ? std::move(piece) : or_panic(difference_f64(piece, opened));
+}
+
+// The opening of a region with slanted edges, by halves: the region's box
+// is halved across its longer side again and again, each half taking the
+// part of its parent's piece within it and a margin, until a piece is small.
+// Each piece is then opened, and its remainder within the half kept. A
+// straight cut through a region crosses few of its edges, so the pieces of
+// each generation hold about the region's vertices: n log n in all.
+std::optional<TiledOpening> opening_by_halves(const std::vector<PolygonF64>& rings, double r, double w) {
+  const AABB box = rings.front().aabb();
+  // Where no edge of the region lies within reach of a point, shrinking and
+  // growing back each reach at most r / sin(a/2) from a corner of angle a
+  // (the offsets cut sharper corners off), so the opening at a point depends
+  // on the region within twice that of it; a cut moves the shrunk region
+  // near it by no more. Three such reaches, and 2w + 2 for the overlay's
+  // rounding, keep a half's own part clear of its cuts.
+  const double reach = r / std::sin(kMinSharpAngle / 2.0);
+  const double margin = std::ceil(3.0 * reach + r + 2.0 * w) + 2.0;
+  struct Half {
+    std::vector<PolygonF64> piece;
+    Cut own;
+    size_t vertices;
+  };
+  auto count = [](const std::vector<PolygonF64>& piece) {
+    size_t n = 0;
+    for (const PolygonF64& ring : piece) n += ring.vertices().size();
+    return n;
+  };
+  TiledOpening out;
+  out.nothing_eroded = true;
+  bool eroded_any = false;
+  std::vector<ContourF64> own_parts;
+  std::vector<Half> stack;
+  const Cut whole{static_cast<double>(box.min.x) - 1.0, static_cast<double>(box.min.y) - 1.0,
+                  static_cast<double>(box.max.x) + 1.0, static_cast<double>(box.max.y) + 1.0};
+  stack.push_back({rings, whole, count(rings)});
+  while (!stack.empty()) {
+    Half h = std::move(stack.back());
+    stack.pop_back();
+    const double dx = h.own.x1 - h.own.x0, dy = h.own.y1 - h.own.y0;
+    if (h.vertices > static_cast<size_t>(kTileVertices) && std::fmax(dx, dy) > 4.0 * margin) {
+      Cut a = h.own, b = h.own;
+      if (dx >= dy) {
+        a.x1 = b.x0 = std::floor(h.own.x0 + 0.5 * dx);
+      } else {
+        a.y1 = b.y0 = std::floor(h.own.y0 + 0.5 * dy);
+      }
+      Contours parent(std::move(h.piece));
+      for (const Cut& own : {b, a}) {
+        std::vector<PolygonF64> piece =
+            parent.within({own.x0 - margin, own.y0 - margin, own.x1 + margin, own.y1 + margin});
+        if (piece.empty()) continue;
+        const size_t n = count(piece);
+        stack.push_back({std::move(piece), own, n});
+      }
+      continue;
+    }
+    std::vector<PolygonF64> remainder = piece_remainder(std::move(h.piece), r, eroded_any);
+    if (remainder.empty()) continue;
+    for (PolygonF64& p : run_f64(contours_f64(remainder), {h.own.contour()}, BooleanRule::Intersection))
+      own_parts.push_back(p.vertices());
+  }
+  out.nothing_eroded = !eroded_any;
+  if (out.nothing_eroded) return out;
+  if (!own_parts.empty()) out.remainder = run_f64(std::move(own_parts), {}, BooleanRule::SubjectUnion);
+  return out;
+}
+
+}  // namespace
+
+std::optional<TiledOpening> opening_by_tiles(const std::vector<PolygonF64>& rings, double r, double w, bool simple) {
   size_t vertices = 0;
   for (const PolygonF64& ring : rings) vertices += ring.vertices().size();
-  if (rings.empty() || vertices < kTileFrom || !(r > 0.0) || !(r < 0.5 * w) || !rectilinear(rings)) return std::nullopt;
+  if (rings.empty() || vertices < kTileFrom || !(r > 0.0) || !(r < 0.5 * w)) return std::nullopt;
+  if (!rectilinear(rings)) {
+    if (!simple) return std::nullopt;
+    return opening_by_halves(rings, r, w);
+  }
 
   const AABB box = rings.front().aabb();
   const double width = static_cast<double>(int64_t{box.max.x} - box.min.x);

@@ -31,8 +31,17 @@ struct TiledOpening {
 // shrinking and growing with mitred corners are exact square erosion and
 // dilation on the overlay's lattice, so the opening at a point depends on
 // the region within 2r of it only, and the tiles' own parts join into the
-// remainder of the whole region exactly. Nothing when the region does not
-// qualify: the caller then works on the region whole.
-std::optional<TiledOpening> opening_by_tiles(const std::vector<PolygonF64>& rings, double r, double w);
+// remainder of the whole region exactly.
+// A region of thousands of vertices with slanted edges, when `simple` (its
+// rings neither cross nor overlap each other or themselves), is opened by
+// halves: its box halved across the longer side until each piece holds a
+// couple of thousand vertices, each cut out with a margin beyond the
+// offsets' reach (about 62r + 2w + 2 DBU). The halves' own parts join into
+// the remainder of the whole region up to the overlay's rounding (where a
+// cut meets a slanted edge, a point within 1/65536 DBU of it).
+// Nothing when the region does not qualify: the caller then works on the
+// region whole.
+std::optional<TiledOpening> opening_by_tiles(const std::vector<PolygonF64>& rings, double r, double w,
+                                             bool simple = false);
 
 }  // namespace vemra

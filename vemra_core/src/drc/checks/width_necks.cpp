@@ -166,13 +166,18 @@ std::vector<WidthNeck> width_necks(const Rings& rings, double w) {
                                    std::fmax(e.a.y, e.b.y)));
     tree.emplace(boxes, members);
   }
-  // Calls visit(k) for every edge k whose box may touch the query, every
-  // edge of a small region (in order).
+  // Calls visit(k) for every edge k whose box may touch the query: through
+  // the index, or for a small region by a scan of the boxes (in order).
   auto edges_near = [&](const AABB& query, auto&& visit) {
     if (tree) {
       tree->for_each_touching(query, visit);
     } else {
-      for (uint32_t k = 0; k < edges.size(); ++k) visit(k);
+      for (uint32_t k = 0; k < edges.size(); ++k) {
+        const Edge& e = edges[k];
+        if (std::fmax(e.a.x, e.b.x) >= query.min.x && std::fmin(e.a.x, e.b.x) <= query.max.x &&
+            std::fmax(e.a.y, e.b.y) >= query.min.y && std::fmin(e.a.y, e.b.y) <= query.max.y)
+          visit(k);
+      }
     }
   };
 

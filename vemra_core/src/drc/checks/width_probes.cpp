@@ -749,7 +749,13 @@ std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, dou
   std::vector<PolygonF64> strips = Prober(input, w, walk_step, walk).strips();
   if (strips.empty()) return {};
   if (!merge) return without_small(std::move(strips));
-  PreparedPolygon prepared(polygon);
+  if (counts_as_convex(polygon)) {
+    PreparedPolygon prepared(polygon);
+    return merged(std::move(strips), [&](double x, double y) { return prepared.contains(x, y, 1e-6); }, {polygon});
+  }
+  // The same winding test as PreparedPolygon's for a concave ring, through
+  // an edge index: a big polygon has many strips' vertices to test.
+  PreparedRings prepared({polygon});
   return merged(std::move(strips), [&](double x, double y) { return prepared.contains(x, y, 1e-6); }, {polygon});
 }
 
