@@ -163,10 +163,6 @@ std::vector<std::vector<PolygonF64>> parted_at_point_touches(std::vector<Polygon
       const GridPoint a = ring[i].at, b = ring[(i + 1) % n].at;
       const int64_t x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
       const int64_t y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
-      auto xs_lo = std::lower_bound(by_x.begin(), by_x.end(), x0, [](const Ref& q, int64_t v) { return q.at.x < v; });
-      auto xs_hi = std::upper_bound(xs_lo, by_x.end(), x1, [](int64_t v, const Ref& q) { return v < q.at.x; });
-      auto ys_lo = std::lower_bound(by_y.begin(), by_y.end(), y0, [](const Ref& q, int64_t v) { return q.at.y < v; });
-      auto ys_hi = std::upper_bound(ys_lo, by_y.end(), y1, [](int64_t v, const Ref& q) { return v < q.at.y; });
       std::vector<Corner>& found = inside[r][i];
       auto test = [&](const Ref& q) {
         if (q.at.x < x0 || q.at.x > x1 || q.at.y < y0 || q.at.y > y1 || q.at == a || q.at == b) return;
@@ -174,10 +170,26 @@ std::vector<std::vector<PolygonF64>> parted_at_point_touches(std::vector<Polygon
         if (!found.empty() && found.back().at == q.at) return;
         found.push_back(rings[q.ring][q.index]);
       };
-      if (xs_hi - xs_lo <= ys_hi - ys_lo)
-        std::for_each(xs_lo, xs_hi, test);
-      else
-        std::for_each(ys_lo, ys_hi, test);
+      auto x_before = [](const Ref& q, const GridPoint& v) { return before(q.at, v); };
+      auto y_before = [](const Ref& q, const GridPoint& v) { return q.at.y != v.y ? q.at.y < v.y : q.at.x < v.x; };
+      if (a.x == b.x) {
+        // Along a column: the points of that x between its ends.
+        auto lo = std::lower_bound(by_x.begin(), by_x.end(), GridPoint{x0, y0}, x_before);
+        for (; lo != by_x.end() && lo->at.x == x0 && lo->at.y <= y1; ++lo) test(*lo);
+      } else if (a.y == b.y) {
+        auto lo = std::lower_bound(by_y.begin(), by_y.end(), GridPoint{x0, y0}, y_before);
+        for (; lo != by_y.end() && lo->at.y == y0 && lo->at.x <= x1; ++lo) test(*lo);
+      } else {
+        auto xs_lo = std::lower_bound(by_x.begin(), by_x.end(), GridPoint{x0, INT64_MIN}, x_before);
+        auto xs_hi = std::lower_bound(xs_lo, by_x.end(), GridPoint{x1, INT64_MAX}, x_before);
+        auto ys_lo = std::lower_bound(by_y.begin(), by_y.end(), GridPoint{INT64_MIN, y0}, y_before);
+        auto ys_hi = std::lower_bound(ys_lo, by_y.end(), GridPoint{INT64_MAX, y1}, y_before);
+        // Otherwise the points of its box, from the narrower band.
+        if (xs_hi - xs_lo <= ys_hi - ys_lo)
+          std::for_each(xs_lo, xs_hi, test);
+        else
+          std::for_each(ys_lo, ys_hi, test);
+      }
       if (found.empty()) continue;
       touches = true;
       auto along = [&](const Corner& c) {
