@@ -9,8 +9,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "geo/aabb.hpp"
+#include "geo/box_tree.hpp"
 #include "geo/clipper_bridge.hpp"
 #include "geo/ring.hpp"
+#include "util/numeric.hpp"
 
 namespace vemra {
 
@@ -112,16 +115,43 @@ void cut_at_repeats(const Loop& walk, std::vector<Loop>& out) {
   close(std::move(current));
 }
 
+// Contours meet only where their boxes touch: holes one another, and the
+// outer contour's edges the holes. Most regions with holes are told apart
+// by that alone, without sorting their vertices.
+bool contours_may_meet(const std::vector<PolygonF64>& region) {
+  std::vector<AABB> boxes;
+  std::vector<uint32_t> members;
+  boxes.reserve(region.size() - 1);
+  members.reserve(region.size() - 1);
+  for (size_t k = 1; k < region.size(); ++k) {
+    members.push_back(static_cast<uint32_t>(boxes.size()));
+    boxes.push_back(region[k].aabb());
+  }
+  BoxTree holes(boxes, members);
+  if (holes.has_touching_pair()) return true;
+  const std::vector<Vector2>& outer = region.front().vertices();
+  bool met = false;
+  for (size_t i = 0, n = outer.size(); i < n && !met; ++i) {
+    const Vector2& a = outer[i];
+    const Vector2& b = outer[(i + 1) % n];
+    const AABB edge{{floor_i32(std::fmin(a.x, b.x)), floor_i32(std::fmin(a.y, b.y))},
+                    {ceil_i32(std::fmax(a.x, b.x)), ceil_i32(std::fmax(a.y, b.y))}};
+    holes.for_each_touching(edge, [&](uint32_t) { met = true; });
+  }
+  return met;
+}
+
 }  // namespace
 
 std::vector<std::vector<PolygonF64>> parted_at_point_touches(std::vector<PolygonF64> region) {
   std::vector<std::vector<PolygonF64>> as_it_is;
-  if (region.size() < 2) {
+  if (region.size() < 2 || !contours_may_meet(region)) {
     as_it_is.push_back(std::move(region));
     return as_it_is;
   }
   // The contours on the grid, repeated points dropped.
   std::vector<Loop> rings;
+  size_t points = 0;
   for (const PolygonF64& ring : region) {
     Loop loop;
     for (const Vector2& v : ring.vertices()) {
@@ -134,6 +164,7 @@ std::vector<std::vector<PolygonF64>> parted_at_point_touches(std::vector<Polygon
       if (loop.empty() || !(loop.back().at == at)) loop.push_back({at, v});
     }
     while (loop.size() > 1 && loop.front().at == loop.back().at) loop.pop_back();
+    points += loop.size();
     rings.push_back(std::move(loop));
   }
 
@@ -144,6 +175,7 @@ std::vector<std::vector<PolygonF64>> parted_at_point_touches(std::vector<Polygon
     uint32_t ring, index;
   };
   std::vector<Ref> by_x;
+  by_x.reserve(points);
   for (uint32_t r = 0; r < rings.size(); ++r)
     for (uint32_t i = 0; i < rings[r].size(); ++i) by_x.push_back({rings[r][i].at, r, i});
   std::sort(by_x.begin(), by_x.end(), [](const Ref& a, const Ref& b) { return before(a.at, b.at); });
@@ -154,16 +186,18 @@ std::vector<std::vector<PolygonF64>> parted_at_point_touches(std::vector<Polygon
   bool touches = false;
   for (size_t k = 0; k + 1 < by_x.size() && !touches; ++k) touches = by_x[k].at == by_x[k + 1].at;
 
-  // The vertices strictly inside each edge, in order along it.
-  std::vector<std::vector<std::vector<Corner>>> inside(rings.size());
+  // The vertices strictly inside each edge, in order along it, edges
+  // numbered along the contours in order: few edges hold any.
+  std::vector<std::pair<size_t, Corner>> inside;
+  std::vector<Corner> found;
+  size_t edge = 0;
   for (uint32_t r = 0; r < rings.size(); ++r) {
     const Loop& ring = rings[r];
-    inside[r].resize(ring.size());
-    for (size_t i = 0, n = ring.size(); i < n; ++i) {
+    for (size_t i = 0, n = ring.size(); i < n; ++i, ++edge) {
       const GridPoint a = ring[i].at, b = ring[(i + 1) % n].at;
       const int64_t x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
       const int64_t y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
-      std::vector<Corner>& found = inside[r][i];
+      found.clear();
       auto test = [&](const Ref& q) {
         if (q.at.x < x0 || q.at.x > x1 || q.at.y < y0 || q.at.y > y1 || q.at == a || q.at == b) return;
         if (cross(a, b, q.at) != 0) return;
@@ -198,6 +232,7 @@ std::vector<std::vector<PolygonF64>> parted_at_point_touches(std::vector<Polygon
       std::sort(found.begin(), found.end(), [&](const Corner& c, const Corner& d) { return along(c) < along(d); });
       found.erase(std::unique(found.begin(), found.end(), [](const Corner& c, const Corner& d) { return c.at == d.at; }),
                   found.end());
+      for (const Corner& c : found) inside.emplace_back(edge, c);
     }
   }
   if (!touches) {
@@ -209,11 +244,13 @@ std::vector<std::vector<PolygonF64>> parted_at_point_touches(std::vector<Polygon
   // start of the edge after it on its contour.
   std::vector<Corner> start;
   std::vector<uint32_t> after;
+  auto added = inside.begin();
+  edge = 0;
   for (uint32_t r = 0; r < rings.size(); ++r) {
     const auto first = static_cast<uint32_t>(start.size());
-    for (size_t i = 0; i < rings[r].size(); ++i) {
+    for (size_t i = 0; i < rings[r].size(); ++i, ++edge) {
       start.push_back(rings[r][i]);
-      for (const Corner& c : inside[r][i]) start.push_back(c);
+      for (; added != inside.end() && added->first == edge; ++added) start.push_back(added->second);
     }
     for (uint32_t e = first; e < start.size(); ++e) after.push_back(e + 1 == start.size() ? first : e + 1);
   }

@@ -23,8 +23,10 @@ namespace vemra {
 // point the region comes back as it is. Coordinates must lie on the
 // overlay's grid (1/65536 DBU, within ±2^44 DBU), and contours must meet
 // only at points: a region off the grid, or with edges that run along
-// each other, comes back as it is. About n log n for n vertices, more where
-// long slanted edges pass many vertices.
+// each other, comes back as it is. A region whose holes' boxes touch
+// neither one another nor the box of an edge of its outer contour is let
+// through after that test alone; otherwise about n log n for n vertices,
+// more where long slanted edges pass many vertices.
 std::vector<std::vector<PolygonF64>> parted_at_point_touches(std::vector<PolygonF64> region);
 
 }  // namespace vemra
