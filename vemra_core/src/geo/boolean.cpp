@@ -458,14 +458,14 @@ std::vector<std::vector<PolygonF64>> regions_of(std::vector<PolygonF64> contours
   // Pieces that meet only at points come as separate outer contours or as
   // one with a hole pinched against it, as the overlay's sweep runs: parted,
   // they come the same way whichever way the layout is turned.
-  auto pinched = [](const std::vector<PolygonF64>& region) {
+  auto holed = [](const std::vector<PolygonF64>& region) {
     return region.size() > 1 && signed_area(region.front().vertices()) > 0.0;
   };
-  if (std::none_of(out.begin(), out.end(), pinched)) return out;
+  if (std::none_of(out.begin(), out.end(), holed)) return out;
   std::vector<std::vector<PolygonF64>> parted;
   parted.reserve(out.size());
   for (std::vector<PolygonF64>& region : out) {
-    if (!pinched(region)) {
+    if (!holed(region)) {
       parted.push_back(std::move(region));
       continue;
     }
