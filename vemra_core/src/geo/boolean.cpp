@@ -13,6 +13,7 @@
 #include "geo/clipper_bridge.hpp"
 #include "geo/containment.hpp"
 #include "geo/key_sort.hpp"
+#include "geo/point_touches.hpp"
 #include "util/scratch.hpp"
 
 namespace vemra {
@@ -454,7 +455,23 @@ std::vector<std::vector<PolygonF64>> regions_of(std::vector<PolygonF64> contours
       out[owner].push_back(std::move(contours[k]));
     }
   }
-  return out;
+  // Pieces that meet only at points come as separate outer contours or as
+  // one with a hole pinched against it, as the overlay's sweep runs: parted,
+  // they come the same way whichever way the layout is turned.
+  auto holed = [](const std::vector<PolygonF64>& region) {
+    return region.size() > 1 && signed_area(region.front().vertices()) > 0.0;
+  };
+  if (std::none_of(out.begin(), out.end(), holed)) return out;
+  std::vector<std::vector<PolygonF64>> parted;
+  parted.reserve(out.size());
+  for (std::vector<PolygonF64>& region : out) {
+    if (!holed(region)) {
+      parted.push_back(std::move(region));
+      continue;
+    }
+    for (std::vector<PolygonF64>& part : parted_at_point_touches(std::move(region))) parted.push_back(std::move(part));
+  }
+  return parted;
 }
 
 std::vector<ContourF64> contours_f64(const std::vector<PolygonF64>& polygons) {

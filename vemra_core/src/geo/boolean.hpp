@@ -56,7 +56,10 @@ std::optional<BooleanError> validate_f64(const std::vector<PolygonF64>& polygons
 // the clockwise contours (holes) that lie inside it, outer contour first.
 // Contours keep their order within a region; regions are in the order of
 // their outer contours. A clockwise contour inside no outer one becomes a
-// region of its own.
+// region of its own. A region whose inside meets itself only at points
+// (holes touching one another and the outer contour in a chain from the
+// outer contour back to it) is parted there (point_touches.hpp), its parts
+// in its place.
 std::vector<std::vector<PolygonF64>> regions_of(std::vector<PolygonF64> contours);
 
 // subject − clip. Empty subject: empty, clip unchecked. Empty clip: the

@@ -233,10 +233,7 @@ bool same_measures(const std::vector<double>& a, const std::vector<double>& b) {
 // A few hundred small layouts, each in the eight orientations (moved far
 // from the origin) and with its vertex lists reversed: spacing and enclosure
 // findings are the same, width findings are found at the same places and
-// measured within 5 DBU or 5 %. One of the 300 layouts still differs in
-// width: two frames touching at a narrow junction, whose narrow regions are
-// one (measured 48, its narrower frame) or two (48 and 96) as the opening's
-// rounding falls where they meet. The bound keeps that from growing.
+// measured within 5 DBU or 5 %.
 TEST(Invariance, findings_do_not_depend_on_orientation_moves_or_vertex_order) {
   const Technology tech = invariance_tech();
   const Orientation orientations[] = {Orientation::R0, Orientation::R90,   Orientation::R180,  Orientation::R270,
@@ -270,7 +267,7 @@ TEST(Invariance, findings_do_not_depend_on_orientation_moves_or_vertex_order) {
     }
     if (differs) differing.push_back(why);
   }
-  EXPECT_LE(differing.size(), 1u) << fmt::format("{}", fmt::join(differing, "\n"));
+  EXPECT_TRUE(differing.empty()) << fmt::format("{}", fmt::join(differing, "\n"));
   // The layouts exercise every rule.
   EXPECT_GT(width, 300u);
   EXPECT_GT(others, 300u);
