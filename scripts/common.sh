@@ -52,8 +52,9 @@ vemra_build() {
 }
 
 # Debian's pytest is pure Python; make it importable by the chosen interpreter.
+# The module comes from the build tree given, by default the main one.
 vemra_pythonpath() {
-  local extra=$VEMRA_BUILD/python
+  local extra=${1:-$VEMRA_BUILD}/python
   if ! "$VEMRA_PYTHON" -c 'import pytest' >/dev/null 2>&1; then
     extra=$extra:/usr/lib/python3/dist-packages
   fi
