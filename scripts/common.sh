@@ -44,16 +44,23 @@ vemra_pick_python() {
   export VEMRA_PYTHON
 }
 
+# vemra_build DIR [CMAKE_OPTION...] [-- TARGET...]: every target unless some
+# are named.
 vemra_build() {
   local dir=$1; shift
+  local options=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  targets=("$@")
   cmake -S "$VEMRA_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DVEMRA_PYTHON="$VEMRA_PYTHON" "$@" >/dev/null
-  cmake --build "$dir"
+    -DVEMRA_PYTHON="$VEMRA_PYTHON" "${options[@]}" >/dev/null
+  cmake --build "$dir" ${targets[@]+--target "${targets[@]}"}
 }
 
 # Debian's pytest is pure Python; make it importable by the chosen interpreter.
+# The module comes from the build tree given, by default the main one.
 vemra_pythonpath() {
-  local extra=$VEMRA_BUILD/python
+  local extra=${1:-$VEMRA_BUILD}/python
   if ! "$VEMRA_PYTHON" -c 'import pytest' >/dev/null 2>&1; then
     extra=$extra:/usr/lib/python3/dist-packages
   fi

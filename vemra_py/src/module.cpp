@@ -112,7 +112,7 @@ PyObject* init_module() {
   }
   if (built_module) return Py_NewRef(built_module);
 
-  PyObject* m = PyModule_Create2(&module_def, 1013);
+  PyObject* m = PyModule_Create2(&module_def, PYTHON_API_VERSION);
   if (!m) return nullptr;
 #ifdef Py_GIL_DISABLED
   if (PyUnstable_Module_SetGIL(m, Py_MOD_GIL_USED) < 0) {

@@ -3,6 +3,7 @@ dropped is counted in the warning line: gdspy's examples (shipped gzip-compresse
 tutorial designs of the magic layout editor written as GDSII by magic itself (data/magic)."""
 import gzip
 import json
+import os
 import pathlib
 import subprocess
 
@@ -57,8 +58,13 @@ def plain_files(tmp_path_factory):
             files[source] = source
     script = work / "count.py"
     script.write_text(KLAYOUT_COUNT)
+    # KLayout runs as installed: what scripts/test's sanitized run sets for
+    # this interpreter (a preloaded sanitizer runtime, Python's allocator
+    # bypassed) is not meant for it, and its embedded Python fails at exit
+    # without its own allocator.
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "PYTHONMALLOC")}
     out = subprocess.run(["klayout", "-b", "-r", str(script), "-rd", "paths=" + ";".join(map(str, files.values()))],
-                         capture_output=True, text=True, timeout=300, check=True)
+                         capture_output=True, text=True, timeout=300, check=True, env=env)
     counts = json.loads(out.stdout.strip().splitlines()[-1])
     return {source: (plain, counts[str(plain)]) for source, plain in files.items()}
 

@@ -242,11 +242,4 @@ Status<std::string> FileReplacement::commit() {
   return Unit{};
 }
 
-Status<std::string> write_file_bytes(const std::string& path, std::span<const uint8_t> bytes) {
-  auto file = FileReplacement::open(path);
-  if (!file) return Err(std::move(file).error());
-  if (auto s = file.value().write(bytes); !s) return s;
-  return file.value().commit();
-}
-
 }  // namespace vemra

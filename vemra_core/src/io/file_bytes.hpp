@@ -68,7 +68,4 @@ class FileReplacement {
   std::string target_;
 };
 
-// Creates or replaces the file with `bytes` (see FileReplacement).
-Status<std::string> write_file_bytes(const std::string& path, std::span<const uint8_t> bytes);
-
 }  // namespace vemra

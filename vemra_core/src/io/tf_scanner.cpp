@@ -14,26 +14,6 @@ namespace vemra::tech_file {
 
 namespace {
 
-// Decodes the scalar value at s[i] of text already known to be valid UTF-8.
-char32_t decode_at(std::string_view s, size_t i, size_t& len) {
-  auto b0 = static_cast<unsigned char>(s[i]);
-  auto cont = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F); };
-  if (b0 < 0x80) {
-    len = 1;
-    return b0;
-  }
-  if (b0 < 0xE0) {
-    len = 2;
-    return (static_cast<char32_t>(b0 & 0x1F) << 6) | cont(1);
-  }
-  if (b0 < 0xF0) {
-    len = 3;
-    return (static_cast<char32_t>(b0 & 0x0F) << 12) | (cont(1) << 6) | cont(2);
-  }
-  len = 4;
-  return (static_cast<char32_t>(b0 & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
-}
-
 bool is_white_space(char32_t c) {
   if (c < 0x80) return c == U' ' || (c >= 0x09 && c <= 0x0D);
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
@@ -58,65 +38,6 @@ bool is_numeric(char32_t c) {
 
 bool is_ascii_digit(char c) {
   return c >= '0' && c <= '9';
-}
-
-// Length of the well-formed UTF-8 sequence at s[i], or 0 when it is malformed.
-size_t utf8_sequence_length(std::string_view s, size_t i) {
-  auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return 1;
-  size_t need;
-  unsigned char lo = 0x80;
-  unsigned char hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    if (b0 == 0xE0) lo = 0xA0;  // overlong
-    if (b0 == 0xED) hi = 0x9F;  // surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    if (b0 == 0xF0) lo = 0x90;  // overlong
-    if (b0 == 0xF4) hi = 0x8F;  // beyond U+10FFFF
-  } else {
-    return 0;
-  }
-  if (s.size() - i <= need) return 0;
-  for (size_t k = 1; k <= need; ++k) {
-    auto b = static_cast<unsigned char>(s[i + k]);
-    if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return 0;
-  }
-  return need + 1;
-}
-
-// Offset of the first malformed byte, or npos.
-size_t first_invalid_utf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t n = utf8_sequence_length(s, i);
-    if (n == 0) return i;
-    i += n;
-  }
-  return std::string_view::npos;
-}
-
-// Trims White_Space from both ends.
-std::string_view trim_white_space(std::string_view s) {
-  size_t begin = 0;
-  while (begin < s.size()) {
-    size_t len;
-    char32_t c = decode_at(s, begin, len);
-    if (!is_white_space(c)) break;
-    begin += len;
-  }
-  size_t end = begin;
-  size_t i = begin;
-  while (i < s.size()) {
-    size_t len;
-    char32_t c = decode_at(s, i, len);
-    i += len;
-    if (!is_white_space(c)) end = i;
-  }
-  return s.substr(begin, end - begin);
 }
 
 // A float literal that from_chars reports out of range is either too large
@@ -163,10 +84,10 @@ class Scanner {
         ++i_;
         continue;
       }
-      size_t len;
-      char32_t cp = decode_at(s_, i_, len);
+      size_t next = i_;
+      char32_t cp = next_code_point(s_, next);
       if (is_white_space(cp)) {
-        i_ += len;
+        i_ = next;
         continue;
       }
       if (c == ';') {
@@ -198,7 +119,7 @@ class Scanner {
         scan_word();
         continue;
       }
-      return Err(unexpected(s_.substr(i_, len)));
+      return Err(unexpected(s_.substr(i_, next - i_)));
     }
     return std::move(tokens_);
   }
@@ -242,10 +163,10 @@ class Scanner {
 
   void scan_close_comment() {
     while (i_ < s_.size() && s_[i_] != '\n' && s_[i_] != '\r') {
-      size_t len;
-      char32_t cp = decode_at(s_, i_, len);
+      size_t next = i_;
+      char32_t cp = next_code_point(s_, next);
       if (!is_white_space(cp)) break;
-      i_ += len;
+      i_ = next;
     }
     std::optional<std::string> comment;
     if (i_ < s_.size() && s_[i_] == ';') {
@@ -302,10 +223,10 @@ class Scanner {
   void scan_word() {
     size_t start = i_;
     while (i_ < s_.size()) {
-      size_t len;
-      char32_t cp = decode_at(s_, i_, len);
+      size_t next = i_;
+      char32_t cp = next_code_point(s_, next);
       if (!(cp == U'_' || is_alphabetic(cp) || is_numeric(cp))) break;
-      i_ += len;
+      i_ = next;
     }
     push(Word{std::string(s_.substr(start, i_ - start))});
   }

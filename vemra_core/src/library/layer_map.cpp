@@ -58,10 +58,4 @@ bool LayerMap::insert(Layer layer) {
   return true;
 }
 
-bool LayerMap::shares_layer(const LayerId& id, const LayerMap& other) const {
-  auto a = map_.find(id);
-  auto b = other.map_.find(id);
-  return a != map_.end() && b != other.map_.end() && a->second == b->second;
-}
-
 }  // namespace vemra

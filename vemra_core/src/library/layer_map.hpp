@@ -89,10 +89,6 @@ class LayerMap {
   void erase(const LayerId& id) { map_.erase(id); }
   void clear() { map_.clear(); }
 
-  // Whether both maps hold the very same storage for `id` (neither has
-  // changed it since they were copied from one another).
-  bool shares_layer(const LayerId& id, const LayerMap& other) const;
-
  private:
   // Copies the layer behind `slot` unless this map is its only holder.
   static Layer& own(std::shared_ptr<Layer>& slot);

@@ -204,40 +204,6 @@ Result<std::optional<Cell>, InstanceCycle> Library::flatten(CellId id) const {
   return std::optional<Cell>(std::move(target));
 }
 
-std::optional<InstanceCycle> Library::find_cycle(CellId id) const {
-  // Depth-first with an explicit stack; cells whose subtree is known to be
-  // free of cycles are not entered twice.
-  Walk walk;
-  std::unordered_set<CellId> done;
-  struct Frame {
-    CellId id;
-    size_t next_instance;
-  };
-  std::vector<Frame> stack;
-  if (!get_cell(id)) return std::nullopt;
-  stack.push_back({id, 0});
-  walk.path.push_back(id);
-  walk.on_path.insert(id);
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    const Cell* cell = get_cell(top.id);
-    if (top.next_instance >= cell->instances.size()) {
-      done.insert(top.id);
-      walk.on_path.erase(top.id);
-      walk.path.pop_back();
-      stack.pop_back();
-      continue;
-    }
-    const CellId child = cell->instances[top.next_instance++].cell_id;
-    if (!get_cell(child) || done.contains(child)) continue;
-    if (walk.on_path.contains(child)) return walk.cycle_back_to(child, *this);
-    stack.push_back({child, 0});
-    walk.path.push_back(child);
-    walk.on_path.insert(child);
-  }
-  return std::nullopt;
-}
-
 bool Library::reaches(CellId from, CellId to) const {
   return reaches_from_any(std::span<const CellId>(&from, 1), to);
 }

@@ -84,8 +84,6 @@ class Library {
   // handle adds nothing. On a cycle, `target` keeps what was added before.
   Status<InstanceCycle> flatten_into(CellId id, const Translate& placement, Cell& target) const;
 
-  // The first instance cycle below (and through) `id`, if any.
-  std::optional<InstanceCycle> find_cycle(CellId id) const;
   // Whether `to` is `from` or lies in the instance tree below `from`; safe on
   // cyclic hierarchies. An insertion of `child` into `parent` closes a cycle
   // exactly when reaches(child, parent).

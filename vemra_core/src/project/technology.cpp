@@ -90,8 +90,6 @@ void Technology::add_layer_def(LayerId id, std::string name, LayerStyle style) {
   LayerInfo& info = layers_[id];  // a new record starts with the defaults
   info.def = LayerDef{name, std::move(style)};
   layer_names_.insert_or_assign(std::move(name), id);
-  std::vector<LayerId>& same_number = layers_by_number_[id.layer];
-  if (std::find(same_number.begin(), same_number.end(), id) == same_number.end()) same_number.push_back(id);
 }
 
 LayerInfo* Technology::find_layer(LayerId id) {
@@ -173,11 +171,6 @@ std::optional<std::string_view> Technology::layer_abbrev(LayerId id) const {
   const LayerInfo* info = get_layer_info(id);
   if (!info || !info->abbrev) return std::nullopt;
   return std::string_view(*info->abbrev);
-}
-
-const std::vector<LayerId>* Technology::layers_with_number(uint16_t layer_number) const {
-  auto it = layers_by_number_.find(layer_number);
-  return it == layers_by_number_.end() ? nullptr : &it->second;
 }
 
 }  // namespace vemra

@@ -146,7 +146,7 @@ class Technology {
   // --- layers ---
   // Defines the layer, or replaces the name and style of a defined one
   // (electrical parameters, abbreviation, purpose and kind stay). Indexes
-  // the name (moving it from an older layer) and the layer number.
+  // the name (moving it from an older layer).
   void add_layer_def(LayerId id, std::string name, LayerStyle style);
   const LayerDef* get_layer_def(LayerId id) const;
   const LayerInfo* get_layer_info(LayerId id) const;
@@ -173,8 +173,6 @@ class Technology {
   std::string layer_label(LayerId id) const;
   // Nothing when the layer is undefined or has no abbreviation.
   std::optional<std::string_view> layer_abbrev(LayerId id) const;
-  // The defined LayerIds of one layer number, in order of first definition.
-  const std::vector<LayerId>* layers_with_number(uint16_t layer_number) const;
 
   // --- reports (plain text; ANSI colour on request) ---
   // Header, overview of counts, and tables of layers, via stacks, active
@@ -194,7 +192,6 @@ class Technology {
   LayerMap layers_;
   std::unordered_map<std::string, LayerId> layer_names_;
   std::unordered_map<std::string, LayerId> layer_abbrevs_;
-  std::unordered_map<uint16_t, std::vector<LayerId>> layers_by_number_;
   uint64_t rules_version_ = 0;
 };
 

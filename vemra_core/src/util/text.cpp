@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 namespace vemra {
 
@@ -32,47 +33,39 @@ std::string format_fixed(double v, int decimals) {
 
 namespace {
 
-// Decodes one UTF-8 code point at s[i], advancing i; invalid sequences give
-// U+FFFD and advance by one byte.
-char32_t next_code_point(std::string_view s, size_t& i) {
-  auto b0 = static_cast<unsigned char>(s[i]);
-  auto cont = [&](size_t k) -> int {
-    if (i + k >= s.size()) return -1;
-    auto b = static_cast<unsigned char>(s[i + k]);
-    return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
-  };
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  int need = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    need = 1, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    need = 2, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    need = 3, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    ++i;
-    return 0xFFFD;
-  }
-  for (int k = 1; k <= need; ++k) {
-    int c = cont(static_cast<size_t>(k));
-    if (c < 0) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | static_cast<char32_t>(c);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += static_cast<size_t>(need) + 1;
+// ICU's decoder at s[i], moving i past the sequence; a negative value for a
+// malformed one. No sequence is longer than 4 bytes, so ICU sees only those
+// (its lengths are int32_t, a text can be longer).
+UChar32 decode_with_icu(std::string_view s, size_t& i) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data() + i);
+  const auto length = static_cast<int32_t>(std::min<size_t>(s.size() - i, 4));
+  int32_t at = 0;
+  UChar32 cp = 0;
+  U8_NEXT(bytes, at, length, cp);
+  i += static_cast<size_t>(at);
   return cp;
 }
+
+}  // namespace
+
+char32_t next_code_point(std::string_view s, size_t& i) {
+  const size_t start = i;
+  const UChar32 cp = decode_with_icu(s, i);
+  if (cp >= 0) return static_cast<char32_t>(cp);
+  i = start + 1;
+  return 0xFFFD;
+}
+
+size_t first_invalid_utf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const size_t start = i;
+    if (decode_with_icu(s, i) < 0) return start;
+  }
+  return std::string_view::npos;
+}
+
+namespace {
 
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {

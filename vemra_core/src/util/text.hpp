@@ -15,6 +15,16 @@ std::string format_float(double v);
 // rounded from the exact binary value with ties to even.
 std::string format_fixed(double v, int decimals);
 
+// Decodes the UTF-8 code point at text[i] (i < text.size()) and moves i past
+// it. A malformed sequence (a stray continuation byte, an overlong form, a
+// surrogate, a value past U+10FFFF, a sequence cut short) gives U+FFFD and
+// moves i by one byte only, so each byte of it shows as one U+FFFD.
+char32_t next_code_point(std::string_view text, size_t& i);
+
+// Offset of the first byte of the first malformed UTF-8 sequence in `text`,
+// or npos when all of it is well-formed.
+size_t first_invalid_utf8(std::string_view text);
+
 // The quoted form of a text: double quotes around it, a backslash before an
 // embedded quote or backslash, \t \r \n \0, and \u{hex} for other characters
 // that do not print. Invalid UTF-8 bytes are shown as U+FFFD.

@@ -212,8 +212,6 @@ TEST(CrossSpacingCheck, two_datatypes_of_one_layer_number_never_measure_a_path_a
             (std::vector<std::string>{"spacing 5.00 DBU between layer metal1 and layer L1:5 (min 10)"}));
 }
 
-// The box-tree candidates against the plain double loop over every pair, on
-// random rectangles: same violations in the same order.
 // Everything a finding carries, numbers exactly: twins must agree on all of
 // it, in order.
 std::string record(const Violation& v) {
@@ -314,6 +312,8 @@ TEST(SpacingCheck, candidate_pairs_match_every_pair_of_pieces_in_order) {
   }
 }
 
+// The box-tree candidates against the plain double loop over every pair, on
+// random rectangles: same violations in the same order.
 TEST(CrossSpacingCheck, candidate_pairs_match_every_pair_in_order) {
   std::mt19937 rng(7);
   std::uniform_int_distribution<int32_t> pos(0, 2000), size(5, 60);

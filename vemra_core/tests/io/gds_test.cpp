@@ -13,6 +13,7 @@
 #include "io/gds_sample.hpp"
 #include "io/gds_test_bytes.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/write_file.hpp"
 
 namespace vemra {
 namespace {
@@ -608,7 +609,7 @@ TEST(GdsReading, every_kind_of_dropped_or_changed_content_is_counted_in_the_one_
 
   // Reading the file straight says the same.
   const std::string path = ::testing::TempDir() + "vemra_dropped.gds";
-  ASSERT_TRUE(write_file_bytes(path, b.out).ok());
+  ASSERT_TRUE(test::write_file_bytes(path, b.out).ok());
   ::testing::internal::CaptureStderr();
   auto from_file = GdsReader::read_file(path);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), err);

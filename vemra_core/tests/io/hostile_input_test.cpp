@@ -20,6 +20,7 @@
 #include "project/design.hpp"
 #include "project/tech_report.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/write_file.hpp"
 
 namespace vemra {
 namespace {
@@ -36,7 +37,7 @@ std::vector<uint8_t> slurp(const std::string& path) {
 TEST_F(HostileFiles, a_write_that_fails_part_way_leaves_the_previous_file) {
   const std::string target = path("lib.gds");
   const std::vector<uint8_t> good(1000, 0x11);
-  ASSERT_TRUE(write_file_bytes(target, good).ok());
+  ASSERT_TRUE(test::write_file_bytes(target, good).ok());
   ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
 
   // A file-size limit below the new contents makes the write fail half-way,
@@ -47,7 +48,7 @@ TEST_F(HostileFiles, a_write_that_fails_part_way_leaves_the_previous_file) {
   struct rlimit small = saved;
   small.rlim_cur = 4096;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto failed = write_file_bytes(target, std::vector<uint8_t>(100000, 0x22));
+  auto failed = test::write_file_bytes(target, std::vector<uint8_t>(100000, 0x22));
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, old_handler);
 
@@ -60,7 +61,7 @@ TEST_F(HostileFiles, a_write_that_fails_part_way_leaves_the_previous_file) {
   EXPECT_EQ(entries, 1u);
 
   // A successful write keeps the file's permissions.
-  ASSERT_TRUE(write_file_bytes(target, std::vector<uint8_t>{1, 2}).ok());
+  ASSERT_TRUE(test::write_file_bytes(target, std::vector<uint8_t>{1, 2}).ok());
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -98,7 +99,7 @@ TEST_F(HostileFiles, a_layout_write_that_fails_after_its_first_chunks_leaves_the
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string target = path(c.file);
-    const bool exists = write_file_bytes(target, good).ok();
+    const bool exists = test::write_file_bytes(target, good).ok();
     struct rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
@@ -129,17 +130,17 @@ TEST_F(HostileFiles, writes_refuse_fifos_and_devices_and_follow_links) {
   const std::string fifo = path("pipe");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // Without a reader an ordinary open for writing would block for ever.
-  auto to_fifo = write_file_bytes(fifo, std::vector<uint8_t>{1});
+  auto to_fifo = test::write_file_bytes(fifo, std::vector<uint8_t>{1});
   ASSERT_FALSE(to_fifo.ok());
   EXPECT_EQ(to_fifo.error(), "not a regular file");
-  auto to_device = write_file_bytes("/dev/null", std::vector<uint8_t>{1});
+  auto to_device = test::write_file_bytes("/dev/null", std::vector<uint8_t>{1});
   ASSERT_FALSE(to_device.ok());
   EXPECT_EQ(to_device.error(), "not a regular file");
 
   const std::string real = path("real.gds");
-  ASSERT_TRUE(write_file_bytes(real, std::vector<uint8_t>{1}).ok());
+  ASSERT_TRUE(test::write_file_bytes(real, std::vector<uint8_t>{1}).ok());
   ASSERT_EQ(::symlink(real.c_str(), path("link.gds").c_str()), 0);
-  ASSERT_TRUE(write_file_bytes(path("link.gds"), std::vector<uint8_t>{7, 8}).ok());
+  ASSERT_TRUE(test::write_file_bytes(path("link.gds"), std::vector<uint8_t>{7, 8}).ok());
   EXPECT_TRUE(std::filesystem::is_symlink(path("link.gds")));
   EXPECT_EQ(slurp(real), (std::vector<uint8_t>{7, 8}));
 }
@@ -147,11 +148,11 @@ TEST_F(HostileFiles, writes_refuse_fifos_and_devices_and_follow_links) {
 TEST_F(HostileFiles, paths_with_an_embedded_nul_touch_no_file) {
   const std::string cut = path("x.gds");
   const std::string with_nul = cut + std::string("\0.txt", 5);
-  auto w = write_file_bytes(with_nul, std::vector<uint8_t>{1});
+  auto w = test::write_file_bytes(with_nul, std::vector<uint8_t>{1});
   ASSERT_FALSE(w.ok());
   EXPECT_EQ(w.error(), "embedded null byte");
   EXPECT_FALSE(std::filesystem::exists(cut));
-  ASSERT_TRUE(write_file_bytes(cut, std::vector<uint8_t>{1}).ok());
+  ASSERT_TRUE(test::write_file_bytes(cut, std::vector<uint8_t>{1}).ok());
   auto r = read_file_bytes(with_nul);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "embedded null byte");
@@ -183,7 +184,7 @@ TEST_F(HostileFiles, the_stream_head_is_checked_before_the_file_is_loaded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(write_file_bytes(path("f.gds"), c.bytes).ok());
+    ASSERT_TRUE(test::write_file_bytes(path("f.gds"), c.bytes).ok());
     auto from_file = GdsReader::read_file(path("f.gds"));
     ASSERT_FALSE(from_file.ok());
     EXPECT_EQ(display_text(from_file.error()),

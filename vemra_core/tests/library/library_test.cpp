@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "support/find_cycle.hpp"
 #include "support/stops.hpp"
 
 namespace vemra {
@@ -266,8 +267,8 @@ TEST(Flatten, an_instance_cycle_is_refused_with_an_error) {
   ASSERT_FALSE(from_b.ok());
   EXPECT_EQ(from_b.error().path, (std::vector<CellId>{b, a, b}));
 
-  EXPECT_EQ(lib.find_cycle(a)->path, (std::vector<CellId>{a, b, a}));
-  EXPECT_EQ(lib.find_cycle(c), std::nullopt);
+  EXPECT_EQ(test::find_cycle(lib, a)->path, (std::vector<CellId>{a, b, a}));
+  EXPECT_EQ(test::find_cycle(lib, c), std::nullopt);
   EXPECT_TRUE(lib.reaches(a, c));
   EXPECT_TRUE(lib.reaches(b, c));
   EXPECT_FALSE(lib.reaches(c, a));
@@ -303,7 +304,7 @@ TEST(Flatten, a_chain_deeper_than_the_stack_allows_flattens) {
   const std::vector<Shape>& shapes = flat.value()->get_layer({1, 0})->shapes;
   ASSERT_EQ(shapes.size(), kDepth);
   EXPECT_EQ(shapes.back().aabb(), box(kDepth - 1, 0, kDepth, 1));
-  EXPECT_FALSE(lib.find_cycle(ids[0]).has_value());
+  EXPECT_FALSE(test::find_cycle(lib, ids[0]).has_value());
 
   // Closing the chain into a ring is found as a cycle, not followed.
   place(lib, ids[kDepth - 1], ids[0], Translate{});
@@ -323,7 +324,7 @@ TEST(Flatten, diamonds_are_not_cycles) {
   place(lib, top, r, Translate{});
   place(lib, l, leaf, Translate{});
   place(lib, r, leaf, Translate{});
-  EXPECT_EQ(lib.find_cycle(top), std::nullopt);
+  EXPECT_EQ(test::find_cycle(lib, top), std::nullopt);
   auto flat = lib.flatten(top);
   ASSERT_TRUE(flat.ok() && flat.value().has_value());
   EXPECT_EQ(flat.value()->version, 2u);

@@ -25,6 +25,13 @@ using test::L;
 using test::rect;
 using test::spacing;
 
+// Whether both maps hold the very same storage for `id` (neither has changed
+// it since they were copied from one another).
+bool shares_layer(const LayerMap& a, const LayerId& id, const LayerMap& b) {
+  const Layer* layer = a.get(id);
+  return layer != nullptr && layer == b.get(id);
+}
+
 // Everything a layer holds, as plain values that compare by content.
 struct LayerPicture {
   std::vector<AABB> shapes;
@@ -151,18 +158,18 @@ TEST(SharedLayers, a_copy_shares_every_layer_and_a_change_copies_only_the_change
   const Technology tech = two_layer_rules();
   Cell original = two_layer_cell(tech);
   Cell copy = original;
-  EXPECT_TRUE(copy.layers.shares_layer(L(1), original.layers));
-  EXPECT_TRUE(copy.layers.shares_layer(L(2), original.layers));
+  EXPECT_TRUE(shares_layer(copy.layers, L(1), original.layers));
+  EXPECT_TRUE(shares_layer(copy.layers, L(2), original.layers));
   // Reading through the copy, and compacting outlines that are compact
   // already, copy nothing.
   EXPECT_EQ(copy.get_layer(L(1))->shapes.size(), 2u);
   copy.compact_boundaries();
-  EXPECT_TRUE(copy.layers.shares_layer(L(1), original.layers));
+  EXPECT_TRUE(shares_layer(copy.layers, L(1), original.layers));
 
   const Layer* layer2 = original.get_layer(L(2));
   copy.add_shape_compacted(L(1), rect(0, 300, 10, 310));
-  EXPECT_FALSE(copy.layers.shares_layer(L(1), original.layers));
-  EXPECT_TRUE(copy.layers.shares_layer(L(2), original.layers));
+  EXPECT_FALSE(shares_layer(copy.layers, L(1), original.layers));
+  EXPECT_TRUE(shares_layer(copy.layers, L(2), original.layers));
   EXPECT_EQ(copy.get_layer(L(2)), layer2);
 
   // Once a side holds a layer alone, changing it again copies nothing.

@@ -7,6 +7,16 @@
 namespace vemra {
 namespace {
 
+// The defined layers of one layer number, in (layer, datatype) order.
+std::vector<LayerId> layers_with_number(const Technology& t, uint16_t layer_number) {
+  std::vector<LayerId> out;
+  for (const auto& [id, info] : t.iter_layer_info()) {
+    if (id.layer == layer_number) out.push_back(id);
+  }
+  std::sort(out.begin(), out.end(), [](LayerId a, LayerId b) { return a.datatype < b.datatype; });
+  return out;
+}
+
 DRCRule width_rule(std::string name, LayerId layer, uint32_t v) {
   return DRCRule{std::move(name), "", RuleKind::min_width(v), RuleScope::intra(layer), Severity::Error};
 }
@@ -96,8 +106,7 @@ TEST(Technology, redefining_a_layer_keeps_old_name_abbrev_and_number_entry) {
   EXPECT_EQ(t.get_layer_def({1, 0})->style.name, "s2");
   EXPECT_EQ(t.layer_id("metal1"), (LayerId{1, 0}));
   EXPECT_EQ(t.layer_id("M1"), (LayerId{1, 0}));
-  ASSERT_NE(t.layers_with_number(1), nullptr);
-  EXPECT_EQ(t.layers_with_number(1)->size(), 1u);
+  EXPECT_EQ(layers_with_number(t, 1).size(), 1u);
   const LayerInfo* info = t.get_layer_info({1, 0});
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->abbrev, "m1");
@@ -121,7 +130,7 @@ TEST(Technology, layer_lookup_prefers_names_and_numbers_mean_datatype_zero) {
   t.add_layer_def({5, 0}, "anything", style("c"));
   EXPECT_EQ(t.layer_id(uint16_t{5}), (LayerId{5, 0}));
   EXPECT_EQ(t.layer_id(uint16_t{2}), (LayerId{2, 0}));
-  EXPECT_EQ(*t.layers_with_number(5), (std::vector<LayerId>{{5, 1}, {5, 0}}));
+  EXPECT_EQ(layers_with_number(t, 5), (std::vector<LayerId>{{5, 0}, {5, 1}}));
 }
 
 TEST(Technology, same_name_resolves_to_newest_while_labels_keep_their_own) {

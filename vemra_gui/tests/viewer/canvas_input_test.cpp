@@ -50,7 +50,7 @@ std::vector<CachedShape> nested_rectangles() {
   return {{kM1, Rectangle::make({0, 0}, {1000, 1000})}, {kM1, Rectangle::make({100, 100}, {200, 200})}};
 }
 
-TEST(CanvasInput, RecordsTheCanvasSizeAndPansWithSecondaryOrMiddleOnly) {
+TEST(CanvasInput, records_the_canvas_size_and_pans_with_secondary_or_middle_only) {
   LayoutViewer viewer = at_unit_zoom({});
   handle_canvas_input(viewer, {{200, 20}, {900, 620}}, InputFrame{});
   EXPECT_EQ(viewer.viewport.canvas_size, (ScreenSize{700, 600}));
@@ -72,7 +72,7 @@ TEST(CanvasInput, RecordsTheCanvasSizeAndPansWithSecondaryOrMiddleOnly) {
   EXPECT_FALSE(viewer.selected_shape.has_value());
 }
 
-TEST(CanvasInput, PickTakesTheSmallestShapeAndASecondClickDeselects) {
+TEST(CanvasInput, pick_takes_the_smallest_shape_and_a_second_click_deselects) {
   LayoutViewer viewer = at_unit_zoom(nested_rectangles());
   handle_canvas_input(viewer, kCanvas, click_at(screen_of({150, 150})));
   EXPECT_EQ(viewer.selected_shape, 1u);
@@ -90,7 +90,7 @@ TEST(CanvasInput, PickTakesTheSmallestShapeAndASecondClickDeselects) {
   EXPECT_FALSE(viewer.selected_shape.has_value());
 }
 
-TEST(CanvasInput, PickTiesGoToTheEarliestAndHiddenLayersCount) {
+TEST(CanvasInput, pick_ties_go_to_the_earliest_and_hidden_layers_count) {
   // The path's box is padded by half its width: (0, -5)-(10, 45).
   LayoutViewer viewer = at_unit_zoom({{kM1, Rectangle::make({0, 0}, {10, 40})},
                                       {LayerId{9, 0}, Path::make({{5, 0}, {5, 40}}, 10, EndStyle::Butt)},
@@ -110,7 +110,7 @@ TEST(CanvasInput, PickTiesGoToTheEarliestAndHiddenLayersCount) {
   EXPECT_FALSE(empty.selected_shape.has_value());
 }
 
-TEST(CanvasInput, PolygonIsPickedInsideOrOnItsOutlineButNotInItsNotch) {
+TEST(CanvasInput, polygon_is_picked_inside_or_on_its_outline_but_not_in_its_notch) {
   struct Case {
     ScreenPoint at;  // at zoom 100: 100 px per DBU
     bool picked;
@@ -131,7 +131,7 @@ TEST(CanvasInput, PolygonIsPickedInsideOrOnItsOutlineButNotInItsNotch) {
   }
 }
 
-TEST(CanvasInput, RulerKeepsToTheNearerAxisUnlessShiftFreesIt) {
+TEST(CanvasInput, ruler_keeps_to_the_nearer_axis_unless_shift_frees_it) {
   struct Case {
     Vertex pointer;
     bool shift;
@@ -157,7 +157,7 @@ TEST(CanvasInput, RulerKeepsToTheNearerAxisUnlessShiftFreesIt) {
   }
 }
 
-TEST(CanvasInput, RulerSnapsBothEndsToShapesExceptWhenFree) {
+TEST(CanvasInput, ruler_snaps_both_ends_to_shapes_except_when_free) {
   const std::vector<CachedShape> shapes{{kM1, Rectangle::make({0, 0}, {100, 40})}};
   LayoutViewer viewer = at_unit_zoom(shapes);
   viewer.ruler_mode = true;
@@ -175,7 +175,7 @@ TEST(CanvasInput, RulerSnapsBothEndsToShapesExceptWhenFree) {
   EXPECT_EQ(free.ruler_start, (Vertex{3, -4}));
 }
 
-TEST(CanvasInput, HoverSnapOnlyInRulerModeOverTheCanvasWhileNotDragging) {
+TEST(CanvasInput, hover_snap_only_in_ruler_mode_over_the_canvas_while_not_dragging) {
   LayoutViewer viewer = at_unit_zoom({{kM1, Rectangle::make({0, 0}, {100, 40})}});
   InputFrame hover;
   hover.hover = screen_of({98, 41});
@@ -198,7 +198,7 @@ TEST(CanvasInput, HoverSnapOnlyInRulerModeOverTheCanvasWhileNotDragging) {
   EXPECT_EQ(viewer.selected_shape, 7u);
 }
 
-TEST(CanvasInput, WheelZoomsOnlyOverTheCanvasAndAfterThePick) {
+TEST(CanvasInput, wheel_zooms_only_over_the_canvas_and_after_the_pick) {
   LayoutViewer viewer = at_unit_zoom(nested_rectangles());
   InputFrame wheel;
   wheel.hover = {900, 300};  // over a side panel

@@ -22,7 +22,7 @@ Cell cell_with_outline() {
   return cell;
 }
 
-TEST(DrcBoundedAabb, GrowsEachLayerByItsLargestMarginAndUnitesWithTheOutline) {
+TEST(DrcBoundedAabb, grows_each_layer_by_its_largest_margin_and_unites_with_the_outline) {
   struct Case {
     const char* what;
     std::vector<RuleEntry> rules;
@@ -57,14 +57,14 @@ TEST(DrcBoundedAabb, GrowsEachLayerByItsLargestMarginAndUnitesWithTheOutline) {
   for (const Case& c : cases) EXPECT_EQ(drc_bounded_aabb(cell, c.rules), c.expected) << c.what;
 }
 
-TEST(DrcBoundedAabb, EmptyOutlineStaysEmptyWhateverTheLayersHold) {
+TEST(DrcBoundedAabb, empty_outline_stays_empty_whatever_the_layers_hold) {
   Cell cell("flat");
   cell.add_shape_unchecked(kMetal, Rectangle::make({0, 0}, {10, 10}));
   const std::vector<RuleEntry> rules{rule(RuleKind::min_spacing(30), RuleScope::intra(kMetal))};
   EXPECT_EQ(drc_bounded_aabb(cell, rules), AABB::EMPTY);
 }
 
-TEST(DrcBoundedAabb, InvertedLayerBoxIsUnitedUngrownAndGrowthWraps) {
+TEST(DrcBoundedAabb, inverted_layer_box_is_united_ungrown_and_growth_wraps) {
   Cell cell("c");
   cell.cell_boundary.push(Rectangle::make({0, 0}, {10, 10}));
   // A rectangle given with its corners swapped has an inverted box.
@@ -76,7 +76,7 @@ TEST(DrcBoundedAabb, InvertedLayerBoxIsUnitedUngrownAndGrowthWraps) {
   EXPECT_EQ(drc_bounded_aabb(cell, rules), (AABB{{-100, -100}, {40, 105}}));
 }
 
-TEST(TopCells, UninstantiatedCellsInAscendingIdOrder) {
+TEST(TopCells, uninstantiated_cells_in_ascending_id_order) {
   Library lib("lib");
   Cell five("five");
   five.id = CellId::id(5);
@@ -92,7 +92,7 @@ TEST(TopCells, UninstantiatedCellsInAscendingIdOrder) {
   EXPECT_EQ(find_top_cells(lib), (std::vector<CellId>{CellId::id(2), CellId::id(5)}));
 }
 
-TEST(TopCells, EveryCellWhenAllAreInstantiatedAndNoneForAnEmptyLibrary) {
+TEST(TopCells, every_cell_when_all_are_instantiated_and_none_for_an_empty_library) {
   Library lib("lib");
   EXPECT_TRUE(find_top_cells(lib).empty());
   const CellId a = lib.create_cell("a");
@@ -102,7 +102,7 @@ TEST(TopCells, EveryCellWhenAllAreInstantiatedAndNoneForAnEmptyLibrary) {
   EXPECT_EQ(find_top_cells(lib), (std::vector<CellId>{a, b}));
 }
 
-TEST(DefaultLayerStyle, NamedByLayerAndDatatypeColouredByLayerAlone) {
+TEST(DefaultLayerStyle, named_by_layer_and_datatype_coloured_by_layer_alone) {
   struct Case {
     LayerId layer;
     const char* name;

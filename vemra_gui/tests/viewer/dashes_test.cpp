@@ -11,7 +11,7 @@ namespace {
 
 constexpr ScreenRect kEverywhere{{-1e18f, -1e18f}, {1e18f, 1e18f}};
 
-TEST(Dashes, SpacingPatternRestartsAtEachEdgeAndEndsAtItsEnd) {
+TEST(Dashes, spacing_pattern_restarts_at_each_edge_and_ends_at_its_end) {
   EXPECT_EQ(dash_spans({0, 0}, {100, 0}, 12, 6, kEverywhere),
             (std::vector<DashSpan>{{0, 12}, {18, 30}, {36, 48}, {54, 66}, {72, 84}, {90, 100}}));
   EXPECT_EQ(dash_spans({5, 5}, {5, 6}, 12, 6, kEverywhere), (std::vector<DashSpan>{{0, 1}}));
@@ -19,7 +19,7 @@ TEST(Dashes, SpacingPatternRestartsAtEachEdgeAndEndsAtItsEnd) {
   EXPECT_EQ(dash_spans({0, 0}, {0, 10}, 2.5, 4, kEverywhere), (std::vector<DashSpan>{{0, 2.5}, {6.5, 9}}));
 }
 
-TEST(Dashes, ClippedPatternKeepsEveryVisibleDashInPlace) {
+TEST(Dashes, clipped_pattern_keeps_every_visible_dash_in_place) {
   // The clipped dashes are exactly the unclipped ones that reach the rectangle.
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> coord(-400, 1200);
@@ -53,7 +53,7 @@ TEST(Dashes, ClippedPatternKeepsEveryVisibleDashInPlace) {
   }
 }
 
-TEST(Dashes, EdgeFarLongerThanTheCanvasYieldsOnlyTheVisibleDashes) {
+TEST(Dashes, edge_far_longer_than_the_canvas_yields_only_the_visible_dashes) {
   // 10^6 µm at 500 px/DBU is 5e11 px: the whole pattern would never end in
   // floats and would take hours in doubles.
   const ScreenRect visible{{-3, -3}, {803, 603}};

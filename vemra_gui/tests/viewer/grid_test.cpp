@@ -14,7 +14,7 @@ using testing::RecordingPainter;
 
 constexpr ScreenRect kCanvas{{200, 0}, {1000, 600}};
 
-TEST(Grid, StepIsTheFirstDecadeAtLeastFiftyPixelsApart) {
+TEST(Grid, step_is_the_first_decade_at_least_fifty_pixels_apart) {
   struct Case {
     double zoom;
     const char* label;
@@ -32,7 +32,7 @@ TEST(Grid, StepIsTheFirstDecadeAtLeastFiftyPixelsApart) {
   }
 }
 
-TEST(Grid, DrawsLinesAcrossTheCanvasWithTheAxesThickerAndTheLabel) {
+TEST(Grid, draws_lines_across_the_canvas_with_the_axes_thicker_and_the_label) {
   Viewport view;  // zoom 0.1: one line every 100 px, the origin at (400, 300)
   RecordingPainter painter(kCanvas);
   view.draw_grid(painter, kCanvas, 1000.0);
@@ -67,7 +67,7 @@ TEST(Grid, DrawsLinesAcrossTheCanvasWithTheAxesThickerAndTheLabel) {
   EXPECT_EQ(painter.texts[0].size, 12.0f);
 }
 
-TEST(Grid, ZeroUnitsPerMicronDrawsNoLineAndNoLabel) {
+TEST(Grid, zero_units_per_micron_draws_no_line_and_no_label) {
   Viewport view;
   RecordingPainter painter(kCanvas);
   view.draw_grid(painter, kCanvas, 0.0);
@@ -76,7 +76,7 @@ TEST(Grid, ZeroUnitsPerMicronDrawsNoLineAndNoLabel) {
   EXPECT_TRUE(std::isnan(grid_step(0.1, 0.0).spacing_px));
 }
 
-TEST(Grid, FarOffsetDrawsOnlyTheLinesInTheCanvas) {
+TEST(Grid, far_offset_draws_only_the_lines_in_the_canvas) {
   Viewport view;
   view.zoom = 500.0;
   view.offset = {-1e9f, 3e9f};

@@ -5,7 +5,7 @@
 namespace vemra {
 namespace {
 
-TEST(RulerText, ShowsMicronsToThreeDecimalsAndTheDistanceInShortestForm) {
+TEST(RulerText, shows_microns_to_three_decimals_and_the_distance_in_shortest_form) {
   struct Case {
     Vertex a;
     Vertex b;
@@ -26,7 +26,7 @@ TEST(RulerText, ShowsMicronsToThreeDecimalsAndTheDistanceInShortestForm) {
   for (const Case& c : cases) EXPECT_EQ(ruler_text(c.a, c.b, c.dbu_per_um), c.text);
 }
 
-TEST(NmPerDbuText, WholeNanometresAndInfForZeroUnits) {
+TEST(NmPerDbuText, whole_nanometres_and_inf_for_zero_units) {
   EXPECT_EQ(nm_per_dbu_text(1000), "1");
   EXPECT_EQ(nm_per_dbu_text(3), "333");
   EXPECT_EQ(nm_per_dbu_text(2000), "0");

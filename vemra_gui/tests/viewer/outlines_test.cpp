@@ -21,7 +21,7 @@ std::vector<float> dash_lengths(const RecordingPainter& painter) {
   return out;
 }
 
-TEST(DashedOutline, EveryEdgeClosingOneIncludedWithItsOwnPattern) {
+TEST(DashedOutline, every_edge_closing_one_included_with_its_own_pattern) {
   LayoutViewer viewer = viewer_with_shapes({});
   viewer.viewport.zoom = 1.0;
   viewer.viewport.offset = {100, 500};
@@ -51,7 +51,7 @@ TEST(DashedOutline, EveryEdgeClosingOneIncludedWithItsOwnPattern) {
   EXPECT_TRUE(nothing.texts.empty());
 }
 
-TEST(DashedOutline, LabelSizeFollowsTheBoxHeightAndIsLeftOutBelowSevenPixels) {
+TEST(DashedOutline, label_size_follows_the_box_height_and_is_left_out_below_seven_pixels) {
   struct Case {
     int32_t height;
     float size;  // 0: no label
@@ -77,7 +77,7 @@ TEST(DashedOutline, LabelSizeFollowsTheBoxHeightAndIsLeftOutBelowSevenPixels) {
   }
 }
 
-TEST(DashedOutline, HugeEdgeAtMaximumZoomDrawsOnlyTheVisibleDashes) {
+TEST(DashedOutline, huge_edge_at_maximum_zoom_draws_only_the_visible_dashes) {
   // A 10^6 µm square at 500 px per DBU: its edges are 5e11 px long.
   LayoutViewer viewer = viewer_with_shapes({});
   viewer.viewport.zoom = 500.0;
@@ -96,7 +96,7 @@ TEST(DashedOutline, HugeEdgeAtMaximumZoomDrawsOnlyTheVisibleDashes) {
   }
 }
 
-TEST(BoundaryDashed, PathsLeftOutAndTheLabelGoesWithTheLastLargestBox) {
+TEST(BoundaryDashed, paths_left_out_and_the_label_goes_with_the_last_largest_box) {
   LayoutViewer viewer = viewer_with_shapes({});
   viewer.viewport.zoom = 1.0;
   viewer.viewport.offset = {0, 600};
@@ -119,7 +119,7 @@ TEST(BoundaryDashed, PathsLeftOutAndTheLabelGoesWithTheLastLargestBox) {
   for (size_t i = 0; i < painter.lines.size(); ++i) EXPECT_EQ(painter.lines[i].a, one_by_one.lines[i].a);
 }
 
-TEST(CellBox, OutlineMarkerAndNameOverItsBlackRim) {
+TEST(CellBox, outline_marker_and_name_over_its_black_rim) {
   LayoutViewer viewer = viewer_with_shapes({});
   viewer.viewport.zoom = 0.1;
   RecordingPainter painter;
@@ -148,7 +148,7 @@ TEST(CellBox, OutlineMarkerAndNameOverItsBlackRim) {
   }
 }
 
-TEST(CellBox, SizesAreClampedAndFarAwayPartsLeftOut) {
+TEST(CellBox, sizes_are_clamped_and_far_away_parts_left_out) {
   const ScreenRect canvas{{0, 0}, {800, 600}};
   struct MarkerCase {
     double zoom;

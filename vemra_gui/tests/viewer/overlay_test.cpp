@@ -48,7 +48,7 @@ std::vector<const OverlayEntry*> entries_on(const LayoutViewer& viewer, LayerId 
   return out;
 }
 
-TEST(Overlays, IntraSpacingGivesOneLayerHaloThenOneHaloPerShape) {
+TEST(Overlays, intra_spacing_gives_one_layer_halo_then_one_halo_per_shape) {
   Technology tech;
   add_rule(tech, "sp", RuleKind::min_spacing(100), RuleScope::intra(kP));
   const LayoutViewer viewer = quiet_viewer(one_cell({{kP, Rectangle::make({0, 0}, {10, 10})},
@@ -78,7 +78,7 @@ TEST(Overlays, IntraSpacingGivesOneLayerHaloThenOneHaloPerShape) {
   }
 }
 
-TEST(Overlays, InterSpacingLabelsEachSideWithTheOtherLayerAndAddsNoShapeHalos) {
+TEST(Overlays, inter_spacing_labels_each_side_with_the_other_layer_and_adds_no_shape_halos) {
   Technology tech;
   tech.add_layer_def(kQ, "poly", LayerStyle{"poly", Rgba{1, 2, 3, 255}, true, FillStyle::Solid});
   add_rule(tech, "sp", RuleKind::min_spacing(20), RuleScope::inter(kP, kQ));
@@ -95,7 +95,7 @@ TEST(Overlays, InterSpacingLabelsEachSideWithTheOtherLayerAndAddsNoShapeHalos) {
   expect_box_near(joint_box(*on_q[0]), AABB{{80, -20}, {130, 30}});
 }
 
-TEST(Overlays, EnclosureShowsTheGrownInnerOnTheOuterAndTheShrunkOuterOnTheInner) {
+TEST(Overlays, enclosure_shows_the_grown_inner_on_the_outer_and_the_shrunk_outer_on_the_inner) {
   Technology tech;
   add_rule(tech, "enc", RuleKind::min_enclosure(10), RuleScope::inter(kA, kB));
   const LayoutViewer viewer = quiet_viewer(
@@ -121,7 +121,7 @@ TEST(Overlays, EnclosureShowsTheGrownInnerOnTheOuterAndTheShrunkOuterOnTheInner)
   for (const OverlayEntry& e : unstyled.collect_overlay_entries()) EXPECT_EQ(e.color, (Rgba{220, 220, 220, 255}));
 }
 
-TEST(Overlays, NothingForShrunkAwayDisabledMissingOrPathOnlyLayers) {
+TEST(Overlays, nothing_for_shrunk_away_disabled_missing_or_path_only_layers) {
   Technology tech;
   add_rule(tech, "enc", RuleKind::min_enclosure(10), RuleScope::inter(kA, kB));
   add_rule(tech, "off", RuleKind::min_spacing(10), RuleScope::intra(kB));

@@ -42,7 +42,7 @@ Technology tech_with_m1_style() {
   return tech;
 }
 
-TEST(Selection, CellWithInstancesWritesEveryStepInOrder) {
+TEST(Selection, cell_with_instances_writes_every_step_in_order) {
   std::optional<LayoutViewer> viewer;
   const auto lines = stderr_lines_of([&] { viewer.emplace(Design(tech_with_m1_style(), two_level_library())); });
   const std::vector<std::string> expected{
@@ -64,7 +64,7 @@ TEST(Selection, CellWithInstancesWritesEveryStepInOrder) {
   EXPECT_TRUE(viewer->halo_layers.empty());
 }
 
-TEST(Selection, CellWithoutInstancesIsCheckedWithoutFlattening) {
+TEST(Selection, cell_without_instances_is_checked_without_flattening) {
   LayoutViewer viewer = quiet_viewer(two_level_library(), tech_with_m1_style());
   viewer.selected_shape = 0;
   viewer.selected_violation = 0;
@@ -86,7 +86,7 @@ TEST(Selection, CellWithoutInstancesIsCheckedWithoutFlattening) {
   EXPECT_EQ(viewer.shape_cache.size(), 2u);
 }
 
-TEST(Selection, UnknownIdIsRecordedWithEmptyCaches) {
+TEST(Selection, unknown_id_is_recorded_with_empty_caches) {
   LayoutViewer viewer = quiet_viewer(two_level_library());
   const auto lines = stderr_lines_of([&] { viewer.set_selected_cell(CellId::id(7)); });
   ASSERT_FALSE(lines.empty());
@@ -101,7 +101,7 @@ TEST(Selection, UnknownIdIsRecordedWithEmptyCaches) {
   EXPECT_TRUE(viewer.overlay_cache.empty());
 }
 
-TEST(Selection, EmptyLibrarySelectsNothing) {
+TEST(Selection, empty_library_selects_nothing) {
   std::optional<LayoutViewer> viewer;
   const auto lines = stderr_lines_of([&] { viewer.emplace(Design(Technology(), Library("none"))); });
   EXPECT_EQ(lines, (std::vector<std::string>{"[viewer] LayoutViewer::new: start (0 cells)"}));
@@ -112,7 +112,7 @@ TEST(Selection, EmptyLibrarySelectsNothing) {
   EXPECT_FALSE(viewer->drc_result.has_value());
 }
 
-TEST(Selection, ConstructionSelectsTheLowestTopCell) {
+TEST(Selection, construction_selects_the_lowest_top_cell) {
   Library lib("lib");
   for (uint32_t n : {5u, 2u}) {
     Cell cell(fmt::format("c{}", n));
@@ -124,7 +124,7 @@ TEST(Selection, ConstructionSelectsTheLowestTopCell) {
   EXPECT_EQ(viewer.selected_cell, CellId::id(2));
 }
 
-TEST(Selection, StylesCoverTheWholeTreeAndEarlierChangesSurvive) {
+TEST(Selection, styles_cover_the_whole_tree_and_earlier_changes_survive) {
   LayoutViewer viewer = quiet_viewer(two_level_library(), tech_with_m1_style());
   ASSERT_EQ(viewer.layer_styles.size(), 2u);
   // A layer of an instantiated cell, unknown to the technology.
@@ -140,7 +140,7 @@ TEST(Selection, StylesCoverTheWholeTreeAndEarlierChangesSurvive) {
   EXPECT_FALSE(viewer.layer_styles.at(kOdd).visible);
 }
 
-TEST(Selection, ShapeCacheHoldsOwnShapesFirstThenPlacedInstances) {
+TEST(Selection, shape_cache_holds_own_shapes_first_then_placed_instances) {
   LayoutViewer viewer = quiet_viewer(two_level_library());
   std::vector<AABB> boxes;
   for (const CachedShape& s : viewer.shape_cache) {
@@ -163,7 +163,7 @@ TEST(Selection, ShapeCacheHoldsOwnShapesFirstThenPlacedInstances) {
   EXPECT_TRUE(viewer.flattened_cell.has_value());
 }
 
-TEST(Selection, InstanceCycleIsRefusedAndTheLibraryCellChecked) {
+TEST(Selection, instance_cycle_is_refused_and_the_library_cell_checked) {
   Library lib("lib");
   const CellId a = lib.create_cell("a");
   const CellId b = lib.create_cell("b");
@@ -194,7 +194,7 @@ TEST(Selection, InstanceCycleIsRefusedAndTheLibraryCellChecked) {
   EXPECT_FALSE(viewer->flattened_cell.has_value());
 }
 
-TEST(Selection, RepeatedMasterIsExpandedEachTimeItIsPlaced) {
+TEST(Selection, repeated_master_is_expanded_each_time_it_is_placed) {
   // A diamond (top -> l, r; l, r -> leaf) is no cycle: leaf appears twice.
   Library lib("lib");
   const CellId top = lib.create_cell("top");
@@ -211,7 +211,7 @@ TEST(Selection, RepeatedMasterIsExpandedEachTimeItIsPlaced) {
   EXPECT_EQ(viewer.shape_cache[1].shape.aabb().min, (Vertex{20, 5}));
 }
 
-TEST(Selection, DisplayedCellBoxComesFromTheLibraryCellNotTheFlatCopy) {
+TEST(Selection, displayed_cell_box_comes_from_the_library_cell_not_the_flat_copy) {
   Technology tech;
   add_rule(tech, "sp", RuleKind::min_spacing(50), RuleScope::intra(kM1));
   const LayoutViewer viewer = quiet_viewer(two_level_library(), tech);

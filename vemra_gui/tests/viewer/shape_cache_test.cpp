@@ -20,7 +20,7 @@ Placed placed(LayerId layer, const Shape& shape) {
   return {layer.layer, b.min.x, b.min.y, b.max.x, b.max.y};
 }
 
-TEST(ShapeCache, HoldsExactlyTheShapesOfTheFlattenedCell) {
+TEST(ShapeCache, holds_exactly_the_shapes_of_the_flattened_cell) {
   // Random acyclic hierarchies: cell k only places cells above k.
   std::mt19937 rng(11);
   for (int round = 0; round < 20; ++round) {
@@ -63,7 +63,7 @@ TEST(ShapeCache, HoldsExactlyTheShapesOfTheFlattenedCell) {
   }
 }
 
-TEST(ShapeCache, VeryDeepHierarchyIsWalkedWithoutRecursion) {
+TEST(ShapeCache, very_deep_hierarchy_is_walked_without_recursion) {
   // 100000 levels, each placing the next one 1 DBU to the right.
   constexpr int kDepth = 100000;
   Library lib("deep");

@@ -16,7 +16,7 @@ LayoutViewer unit_viewer(std::vector<CachedShape> shapes) {
   return viewer;
 }
 
-TEST(Snapping, VertexWithinTenPixelsTheFirstOfEqualsWinning) {
+TEST(Snapping, vertex_within_ten_pixels_the_first_of_equals_winning) {
   const LayoutViewer viewer =
       unit_viewer({{kM1, Rectangle::make({0, 0}, {100, 100})}, {kM1, Polygon::make({{0, 0}, {20, 0}, {0, 20}})}});
   struct Case {
@@ -35,7 +35,7 @@ TEST(Snapping, VertexWithinTenPixelsTheFirstOfEqualsWinning) {
   EXPECT_EQ(paths.snap_to_shape_vertex({452, 300}), (Vertex{50, 0}));
 }
 
-TEST(Snapping, EdgePointWithinFourteenPixelsRoundedToTheDbuGrid) {
+TEST(Snapping, edge_point_within_fourteen_pixels_rounded_to_the_dbu_grid) {
   const LayoutViewer viewer = unit_viewer({{kM1, Rectangle::make({0, 0}, {100, 100})}});
   struct Case {
     ScreenPoint at;
@@ -58,7 +58,7 @@ TEST(Snapping, EdgePointWithinFourteenPixelsRoundedToTheDbuGrid) {
   EXPECT_FALSE(paths.snap_to_shape_edge({450, 250}).has_value());
 }
 
-TEST(Snapping, EdgePointStaysExactFarFromTheOrigin) {
+TEST(Snapping, edge_point_stays_exact_far_from_the_origin) {
   LayoutViewer viewer = viewer_with_shapes({{kM1, Rectangle::make({2000000000, 0}, {2100000000, 1000})}});
   viewer.viewport.zoom = 1e-5;
   viewer.viewport.offset = {0, 300};

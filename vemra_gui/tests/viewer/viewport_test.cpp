@@ -8,7 +8,7 @@
 namespace vemra {
 namespace {
 
-TEST(Viewport, DefaultMapsWorldOriginToOffsetWithYUp) {
+TEST(Viewport, default_maps_world_origin_to_offset_with_y_up) {
   const Viewport view;
   EXPECT_EQ(view.zoom, 0.1);
   EXPECT_EQ(view.canvas_size, (ScreenSize{800, 600}));
@@ -17,7 +17,7 @@ TEST(Viewport, DefaultMapsWorldOriginToOffsetWithYUp) {
   EXPECT_EQ(view.screen_to_world(ScreenPoint{401, 299}), (Vertex{10, 10}));
 }
 
-TEST(Viewport, ScreenToWorldTruncatesTowardZeroAndSaturates) {
+TEST(Viewport, screen_to_world_truncates_toward_zero_and_saturates) {
   constexpr float nan = std::numeric_limits<float>::quiet_NaN();
   Viewport view;
   view.zoom = 0.0001;
@@ -30,7 +30,7 @@ TEST(Viewport, ScreenToWorldTruncatesTowardZeroAndSaturates) {
   EXPECT_EQ(view.screen_to_world({398.5f, 301.5f}), (Vertex{-1, -1}));
 }
 
-TEST(Viewport, WheelZoomsAboutThePointerWithinLimits) {
+TEST(Viewport, wheel_zooms_about_the_pointer_within_limits) {
   struct Case {
     double zoom;
     float scroll;
@@ -57,7 +57,7 @@ TEST(Viewport, WheelZoomsAboutThePointerWithinLimits) {
   }
 }
 
-TEST(Viewport, NoScrollChangesNothing) {
+TEST(Viewport, no_scroll_changes_nothing) {
   Viewport view;
   view.zoom_about({10, 10}, 0.0f);
   EXPECT_EQ(view.zoom, 0.1);

@@ -63,10 +63,10 @@ std::vector<Violation> check_min_width(LayerGeometry& geometry, LayerId layer, c
 
 // The same findings by the plain way, kept as the reference the check above
 // is tested against: one union of every shape that touches another, and
-// every region through both detectors and the necks, each opened whole (never tile by
-// tile); what touches nothing is told by the
-// same piece boxes. Rectangles first, then polygons that touch nothing, then
-// the union's regions in the overlay's order.
+// every region through both detectors and the necks, each opened whole
+// (never tile by tile); what touches nothing is told by the same piece
+// boxes. Rectangles first, then polygons that touch nothing, then the
+// union's regions in the overlay's order.
 std::vector<Violation> check_min_width_whole_layer(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w);
 
 // The too-narrow regions of each polygon by itself (no union across the

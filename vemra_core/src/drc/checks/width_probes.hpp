@@ -38,11 +38,12 @@ enum class ProbeWalk : uint8_t { Local, AllCandidates, EveryPosition };
 // Along an axis-parallel edge whose candidates are axis-parallel too, a
 // stretch of walk positions of one width is found by doubling steps, then
 // bisection, rather than position by position, with the same strip: such a
-// run costs about the logarithm of its length. Along any other edge, a stretch over which the width
-// is linear in the position (the same candidates met alike, the same one
-// nearest) is found the same way and only its ends are kept: a straight
-// slanted run costs the same however long and however far from the origin
-// it is, where its rounded widths would scatter about their line.
+// run costs about the logarithm of its length. Along any other edge, a
+// stretch over which the width is linear in the position (the same
+// candidates met alike, the same one nearest) is found the same way and
+// only its ends are kept: a straight slanted run costs the same however
+// long and however far from the origin it is, where its rounded widths
+// would scatter about their line.
 // Near a corner so sharp that its reach spans a long edge, the probe
 // positions are likewise taken a stretch at a time where the same candidates
 // are met alike, the same one nearest and narrow alike, with the same runs:
