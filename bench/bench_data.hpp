@@ -12,7 +12,7 @@
 #include "geo/vertex.hpp"
 #include "library/instance.hpp"
 #include "library/library.hpp"
-#include "project/technology.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra::bench {
 

@@ -55,7 +55,7 @@
 #include "drc/run_drc.hpp"
 #include "io/gds.hpp"
 #include "project/design.hpp"
-#include "project/technology.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra::bench {
 namespace {

@@ -21,7 +21,7 @@
 #include "bench_data.hpp"
 #include "io/gds.hpp"
 #include "project/design.hpp"
-#include "project/technology.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra::bench {
 namespace {

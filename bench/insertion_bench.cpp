@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bench_data.hpp"
-#include "drc/insertion_check.hpp"
+#include "insertion/insertion_check.hpp"
 #include "geo/shape.hpp"
 #include "library/cell.hpp"
-#include "project/technology.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra::bench {
 namespace {

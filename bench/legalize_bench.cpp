@@ -37,7 +37,7 @@
 #include "legalize/violation_loop.hpp"
 #include "library/cell.hpp"
 #include "project/design.hpp"
-#include "project/technology.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra::bench {
 namespace {

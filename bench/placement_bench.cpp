@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "bench_data.hpp"
-#include "drc/interaction.hpp"
-#include "geo/placement.hpp"
+#include "insertion/interaction.hpp"
+#include "insertion/placement.hpp"
 #include "library/library.hpp"
 
 namespace vemra::bench {

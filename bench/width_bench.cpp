@@ -38,7 +38,7 @@
 #include "bench_data.hpp"
 #include "drc/checks/min_width.hpp"
 #include "drc/run_drc.hpp"
-#include "project/technology.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra::bench {
 namespace {

@@ -6,12 +6,12 @@
 #include <variant>
 
 #include "binding/convert.hpp"
-#include "drc/insertion_check.hpp"
+#include "insertion/insertion_check.hpp"
 #include "library/cell.hpp"
-#include "library/layer_id.hpp"
+#include "rules/layer_id.hpp"
 #include "library/library.hpp"
 #include "project/design.hpp"
-#include "project/technology.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra::py {
 

@@ -3,8 +3,8 @@
 
 #include "binding/object.hpp"
 #include "cell.hpp"
-#include "drc/rule.hpp"
-#include "geo/placement.hpp"
+#include "rules/rule.hpp"
+#include "insertion/placement.hpp"
 #include "drc_results.hpp"
 #include "geo/shape.hpp"
 #include "geo/vertex.hpp"
@@ -12,8 +12,8 @@
 #include "legalize/config.hpp"
 #include "library/cell_id.hpp"
 #include "library/instance.hpp"
-#include "library/layer_id.hpp"
-#include "project/technology.hpp"
+#include "rules/layer_id.hpp"
+#include "technology/technology.hpp"
 #include "rules.hpp"
 
 #define VEMRA_PY_BIND(core_type, py_name)           \

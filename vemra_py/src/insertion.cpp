@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "binding/convert.hpp"
-#include "drc/insertion_check.hpp"
+#include "insertion/insertion_check.hpp"
 #include "drc/new_violations.hpp"
 
 namespace vemra::py {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "project/technology.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra::py {
 

@@ -10,7 +10,7 @@
 
 #include "binding/variant_arg.hpp"
 #include "classes.hpp"
-#include "drc/interaction.hpp"
+#include "insertion/interaction.hpp"
 #include "functions.hpp"
 #include "util/numeric.hpp"
 

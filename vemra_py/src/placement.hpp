@@ -2,7 +2,7 @@
 #pragma once
 
 #include "binding/object.hpp"
-#include "geo/placement.hpp"
+#include "insertion/placement.hpp"
 
 namespace vemra::py {
 

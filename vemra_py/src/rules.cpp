@@ -8,7 +8,7 @@
 #include "classes.hpp"
 #include "errors/stop.hpp"
 #include "project/tech_report.hpp"
-#include "util/table.hpp"
+#include "project/table.hpp"
 #include "util/text.hpp"
 
 namespace vemra::py {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "drc/rule.hpp"
+#include "rules/rule.hpp"
 
 namespace vemra::py {
 

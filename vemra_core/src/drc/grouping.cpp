@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "drc/rule.hpp"
+#include "rules/rule.hpp"
 #include "geo/boolean.hpp"
 #include "geo/union_find.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "drc/violation.hpp"
 #include "library/cell.hpp"
-#include "project/technology.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra {
 

@@ -11,10 +11,10 @@
 #include <variant>
 #include <vector>
 
-#include "drc/rule.hpp"
+#include "rules/rule.hpp"
 #include "geo/polygon_f64.hpp"
 #include "geo/vertex.hpp"
-#include "library/layer_id.hpp"
+#include "rules/layer_id.hpp"
 
 namespace vemra {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "io/io_error.hpp"
-#include "project/technology.hpp"
+#include "technology/technology.hpp"
 #include "util/result.hpp"
 
 namespace vemra {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "drc/rule.hpp"
+#include "rules/rule.hpp"
 #include "errors/stop.hpp"
 #include "util/numeric.hpp"
 #include "util/text.hpp"

@@ -10,8 +10,8 @@
 
 #include "io/io_error.hpp"
 #include "io/tf_grammar.hpp"
-#include "library/layer_id.hpp"
-#include "project/technology.hpp"
+#include "rules/layer_id.hpp"
+#include "technology/technology.hpp"
 #include "util/result.hpp"
 
 namespace vemra::tech_file {

@@ -5,8 +5,8 @@
 
 #include "legalize/config.hpp"
 #include "library/cell.hpp"
-#include "library/layer_id.hpp"
-#include "project/technology.hpp"
+#include "rules/layer_id.hpp"
+#include "technology/technology.hpp"
 #include "util/result.hpp"
 
 namespace vemra {

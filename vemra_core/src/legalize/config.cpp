@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdio>
 
-#include "project/technology.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra {
 

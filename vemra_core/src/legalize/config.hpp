@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "library/layer_id.hpp"
+#include "rules/layer_id.hpp"
 #include "util/result.hpp"
 
 namespace vemra {

@@ -13,7 +13,7 @@
 #include "library/cell_id.hpp"
 #include "library/instance.hpp"
 #include "library/layer.hpp"
-#include "library/layer_id.hpp"
+#include "rules/layer_id.hpp"
 #include "library/layer_map.hpp"
 
 namespace vemra {

@@ -9,7 +9,7 @@
 
 #include "geo/boundary.hpp"
 #include "geo/shape.hpp"
-#include "library/layer_id.hpp"
+#include "rules/layer_id.hpp"
 
 namespace vemra {
 

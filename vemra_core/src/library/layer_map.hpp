@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "library/layer.hpp"
-#include "library/layer_id.hpp"
+#include "rules/layer_id.hpp"
 
 namespace vemra {
 

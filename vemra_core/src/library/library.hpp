@@ -11,12 +11,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "drc/enclosure_tracker.hpp"
+#include "library/enclosure_tracker.hpp"
 #include "library/cell.hpp"
 #include "library/cell_id.hpp"
 #include "library/instance.hpp"
-#include "library/layer_id.hpp"
-#include "project/technology.hpp"
+#include "rules/layer_id.hpp"
+#include "technology/technology.hpp"
 #include "util/result.hpp"
 
 namespace vemra {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "library/library.hpp"
-#include "project/technology.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra {
 

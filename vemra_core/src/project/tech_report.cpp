@@ -6,7 +6,7 @@
 #include <cmath>
 #include <map>
 
-#include "util/table.hpp"
+#include "project/table.hpp"
 #include "util/text.hpp"
 
 namespace vemra {

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "drc/rule.hpp"
-#include "project/technology.hpp"
+#include "rules/rule.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra {
 

@@ -6,12 +6,12 @@
 #include <tuple>
 #include <vector>
 
-#include "drc/rule.hpp"
+#include "rules/rule.hpp"
 #include "drc/violation.hpp"
 #include "geo/polygon_f64.hpp"
 #include "geo/shape.hpp"
 #include "library/cell.hpp"
-#include "project/technology.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra::test {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "drc/interaction.hpp"
+#include "insertion/interaction.hpp"
 #include "geo/boolean.hpp"
-#include "geo/placement.hpp"
+#include "insertion/placement.hpp"
 #include "library/library.hpp"
 #include "support/areas.hpp"
 #include "support/regions.hpp"

@@ -1,4 +1,4 @@
-#include "drc/insertion_check.hpp"
+#include "insertion/insertion_check.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

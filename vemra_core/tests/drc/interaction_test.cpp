@@ -1,4 +1,4 @@
-#include "drc/interaction.hpp"
+#include "insertion/interaction.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "geo/boolean.hpp"
 #include "geo/offset.hpp"
-#include "geo/placement.hpp"
+#include "insertion/placement.hpp"
 #include "geo/printers.hpp"
 #include "geo/region_pieces.hpp"
 #include "support/areas.hpp"

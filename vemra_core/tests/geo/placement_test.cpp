@@ -1,4 +1,4 @@
-#include "geo/placement.hpp"
+#include "insertion/placement.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "drc/interaction.hpp"
+#include "insertion/interaction.hpp"
 #include "geo/printers.hpp"
 #include "geo/shape_distance.hpp"
 #include "library/library.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "project/technology.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra {
 namespace {

@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "library/cell_id.hpp"
-#include "library/layer_id.hpp"
+#include "rules/layer_id.hpp"
 
 namespace vemra {
 namespace {

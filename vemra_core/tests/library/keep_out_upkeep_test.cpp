@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "drc/interaction.hpp"
+#include "insertion/interaction.hpp"
 #include "errors/stop.hpp"
 #include "geo/boolean.hpp"
 #include "geo/printers.hpp"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "drc/interaction.hpp"
-#include "geo/placement.hpp"
+#include "insertion/interaction.hpp"
+#include "insertion/placement.hpp"
 #include "geo/printers.hpp"
 #include "library/library.hpp"
 #include "support/regions.hpp"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "drc/insertion_check.hpp"
-#include "drc/interaction.hpp"
+#include "insertion/insertion_check.hpp"
+#include "insertion/interaction.hpp"
 #include "library/cell.hpp"
 #include "library/library.hpp"
 #include "support/regions.hpp"

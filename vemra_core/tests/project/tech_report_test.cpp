@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "project/technology.hpp"
-#include "util/table.hpp"
+#include "technology/technology.hpp"
+#include "project/table.hpp"
 
 namespace vemra {
 namespace {

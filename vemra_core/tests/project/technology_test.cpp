@@ -1,4 +1,4 @@
-#include "project/technology.hpp"
+#include "technology/technology.hpp"
 
 #include <gtest/gtest.h>
 

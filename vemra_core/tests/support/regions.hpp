@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "drc/rule.hpp"
+#include "rules/rule.hpp"
 #include "geo/shape.hpp"
-#include "library/layer_id.hpp"
-#include "project/technology.hpp"
+#include "rules/layer_id.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra::test {
 

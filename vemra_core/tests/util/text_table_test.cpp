@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "errors/stop.hpp"
-#include "util/table.hpp"
+#include "project/table.hpp"
 
 namespace vemra {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "geo/polygon.hpp"
-#include "library/layer_id.hpp"
-#include "project/technology.hpp"
+#include "rules/layer_id.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra {
 

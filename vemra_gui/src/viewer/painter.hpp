@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "project/technology.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra {
 

@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "drc/rule.hpp"
+#include "rules/rule.hpp"
 #include "drc/violation.hpp"
 #include "library/cell.hpp"
-#include "library/layer_id.hpp"
+#include "rules/layer_id.hpp"
 
 namespace vemra {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "drc/checks/layer_geometry.hpp"
-#include "drc/rule.hpp"
+#include "rules/rule.hpp"
 #include "drc/violation.hpp"
 #include "library/cell.hpp"
-#include "library/layer_id.hpp"
-#include "project/technology.hpp"
+#include "rules/layer_id.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "drc/rule.hpp"
+#include "rules/rule.hpp"
 #include "drc/violation.hpp"
 #include "library/cell.hpp"
-#include "library/layer_id.hpp"
+#include "rules/layer_id.hpp"
 
 namespace vemra {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "project/technology.hpp"
+#include "technology/technology.hpp"
 #include "viewer/app/fonts.hpp"
 #include "viewer/painter.hpp"
 

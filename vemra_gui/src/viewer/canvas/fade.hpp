@@ -2,7 +2,7 @@
 // hatch and de-emphasised colours from a layer or severity colour.
 #pragma once
 
-#include "project/technology.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra {
 

@@ -13,7 +13,7 @@
 #include "library/cell.hpp"
 #include "library/instance.hpp"
 #include "library/library.hpp"
-#include "project/technology.hpp"
+#include "technology/technology.hpp"
 #include "viewer/viewport/viewport.hpp"
 
 namespace vemra {

@@ -23,7 +23,7 @@
 #include "geo/boundary.hpp"
 #include "geo/box_grid.hpp"
 #include "geo/polygon.hpp"
-#include "library/layer_id.hpp"
+#include "rules/layer_id.hpp"
 
 namespace vemra {
 

@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "errors/diagnostic.hpp"
-#include "library/layer_id.hpp"
+#include "rules/layer_id.hpp"
 
 namespace vemra {
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "drc/interaction.hpp"
-#include "drc/rule.hpp"
+#include "insertion/interaction.hpp"
+#include "rules/rule.hpp"
 #include "errors/diagnostic.hpp"
-#include "geo/placement.hpp"
+#include "insertion/placement.hpp"
 #include "geo/region_pieces.hpp"
 #include "library/library.hpp"
 

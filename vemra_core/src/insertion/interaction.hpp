@@ -11,13 +11,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "drc/enclosure_tracker.hpp"
+#include "library/enclosure_tracker.hpp"
 #include "geo/aabb.hpp"
 #include "geo/boundary.hpp"
 #include "geo/polygon.hpp"
 #include "library/cell.hpp"
-#include "library/layer_id.hpp"
-#include "project/technology.hpp"
+#include "rules/layer_id.hpp"
+#include "technology/technology.hpp"
 #include "util/numeric.hpp"
 
 namespace vemra {

@@ -1,4 +1,4 @@
-#include "drc/enclosure_tracker.hpp"
+#include "library/enclosure_tracker.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "geo/placement.hpp"
+#include "insertion/placement.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -11,8 +11,8 @@
 #include "geo/aabb.hpp"
 #include "geo/shape.hpp"
 #include "library/cell.hpp"
-#include "library/layer_id.hpp"
-#include "project/technology.hpp"
+#include "rules/layer_id.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra {
 

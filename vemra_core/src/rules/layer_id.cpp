@@ -1,4 +1,4 @@
-#include "library/layer_id.hpp"
+#include "rules/layer_id.hpp"
 
 #include <fmt/format.h>
 

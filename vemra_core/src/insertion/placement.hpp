@@ -17,8 +17,8 @@
 #include "library/cell.hpp"
 #include "library/cell_id.hpp"
 #include "library/instance.hpp"
-#include "library/layer_id.hpp"
-#include "project/technology.hpp"
+#include "rules/layer_id.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra {
 

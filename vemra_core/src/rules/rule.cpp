@@ -1,4 +1,4 @@
-#include "drc/rule.hpp"
+#include "rules/rule.hpp"
 
 #include <fmt/format.h>
 

@@ -1,9 +1,9 @@
-#include "drc/interaction.hpp"
+#include "insertion/interaction.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "drc/rule.hpp"
+#include "rules/rule.hpp"
 #include "errors/diagnostic.hpp"
 #include "errors/stop.hpp"
 #include "geo/boolean.hpp"

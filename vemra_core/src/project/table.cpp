@@ -1,4 +1,4 @@
-#include "util/table.hpp"
+#include "project/table.hpp"
 
 #include <sys/ioctl.h>
 #include <unicode/uchar.h>
