@@ -1,5 +1,16 @@
-// Conversions between the kernel's contours and the overlay library's, shared
-// by the boolean operations and the offsets. Internal to the geometry kernel.
+// The bridge to the overlay library, Clipper 6.4 (Debian's polyclipping):
+// conversions between the kernel's contours and the library's, and runs of
+// the library whose results are cut, mended, nested and listed as the
+// kernel's booleans and offsets expect. Internal to the geometry kernel; the
+// parts live in geo/clipper_bridge/, one concept each (conversions, touch
+// points, loop cutting and mending, nesting, flattening, snap rounding, the
+// runs, the crossing-loops test, tiling).
+//
+// The library's own strictly-simple output (StrictlySimple) is not used: it
+// is some sixty times slower on large unions and still leaves vertices
+// touching edges, so the plain output is cut at every place a contour touches
+// itself afterwards (with_touch_points, flatten_paths), which is cheaper and
+// complete.
 #pragma once
 
 #include <string_view>
