@@ -50,7 +50,7 @@
 
 #include "bench_data.hpp"
 #include "drc/checks/enclosure.hpp"
-#include "drc/checks/min_width.hpp"
+#include "drc/checks/width/min_width.hpp"
 #include "drc/checks/spacing.hpp"
 #include "drc/run_drc.hpp"
 #include "io/gds.hpp"

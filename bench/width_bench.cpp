@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "bench_data.hpp"
-#include "drc/checks/min_width.hpp"
+#include "drc/checks/width/min_width.hpp"
 #include "drc/run_drc.hpp"
 #include "technology/technology.hpp"
 

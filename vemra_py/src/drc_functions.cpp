@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "classes.hpp"
-#include "drc/checks/min_width.hpp"
+#include "drc/checks/width/min_width.hpp"
 #include "drc/run_drc.hpp"
 #include "functions.hpp"
 

@@ -9,7 +9,7 @@
 #include "drc/checks/grid.hpp"
 #include "drc/checks/enclosure.hpp"
 #include "drc/checks/layer_geometry.hpp"
-#include "drc/checks/min_width.hpp"
+#include "drc/checks/width/min_width.hpp"
 #include "drc/checks/spacing.hpp"
 
 namespace vemra {

@@ -11,8 +11,8 @@
 #include <optional>
 #include <tuple>
 
-#include "drc/checks/min_width.hpp"
-#include "drc/checks/width_probes.hpp"
+#include "drc/checks/width/min_width.hpp"
+#include "drc/checks/width/width_probes.hpp"
 #include "drc/grouping.hpp"
 #include "errors/diagnostic.hpp"
 #include "geo/boolean.hpp"

@@ -12,8 +12,8 @@
 #include <tuple>
 #include <vector>
 
-#include "drc/checks/min_width.hpp"
-#include "drc/checks/opening_tiles.hpp"
+#include "drc/checks/width/min_width.hpp"
+#include "drc/checks/width/opening_tiles.hpp"
 #include "drc/layer_shapes.hpp"
 #include "drc_fixtures.hpp"
 #include "geo/boolean.hpp"

@@ -1,4 +1,4 @@
-#include "drc/checks/min_width.hpp"
+#include "drc/checks/width/min_width.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "drc/checks/width_probes.hpp"
+#include "drc/checks/width/width_probes.hpp"
 #include "library/cell.hpp"
 #include "support/lcg.hpp"
 #include "support/stops.hpp"

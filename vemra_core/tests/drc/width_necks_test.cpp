@@ -1,6 +1,6 @@
 // Necks at reflex corners: where two wide parts meet over less than the
 // width, the cell check reports the pinch, measured as the chord across it.
-#include "drc/checks/width_necks.hpp"
+#include "drc/checks/width/width_necks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "drc/checks/min_width.hpp"
+#include "drc/checks/width/min_width.hpp"
 #include "drc_fixtures.hpp"
 #include "errors/diagnostic.hpp"
 #include "geo/boolean.hpp"

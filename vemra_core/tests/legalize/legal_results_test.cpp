@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "drc/checks/min_width.hpp"
+#include "drc/checks/width/min_width.hpp"
 #include "geo/boolean.hpp"
 #include "geo/f64_polygons.hpp"
 #include "legalize/legalize_polygon.hpp"

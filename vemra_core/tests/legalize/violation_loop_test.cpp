@@ -6,7 +6,7 @@
 #include <map>
 #include <random>
 
-#include "drc/checks/min_width.hpp"
+#include "drc/checks/width/min_width.hpp"
 #include "geo/boolean.hpp"
 #include "legalize/legalize_polygon.hpp"
 #include "legalize/quadtree.hpp"

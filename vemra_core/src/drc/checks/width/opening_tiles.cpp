@@ -1,4 +1,4 @@
-#include "drc/checks/opening_tiles.hpp"
+#include "drc/checks/width/opening_tiles.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "drc/checks/width_probes.hpp"
+#include "drc/checks/width/width_probes.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "drc/checks/min_width.hpp"
+#include "drc/checks/width/min_width.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,10 +13,10 @@
 #include <utility>
 
 #include "drc/checks/layer_geometry.hpp"
-#include "drc/checks/opening_tiles.hpp"
-#include "drc/checks/wide_rectilinear.hpp"
-#include "drc/checks/width_necks.hpp"
-#include "drc/checks/width_probes.hpp"
+#include "drc/checks/width/opening_tiles.hpp"
+#include "drc/checks/width/wide_rectilinear.hpp"
+#include "drc/checks/width/width_necks.hpp"
+#include "drc/checks/width/width_probes.hpp"
 #include "drc/layer_shapes.hpp"
 #include "errors/diagnostic.hpp"
 #include "geo/containment.hpp"

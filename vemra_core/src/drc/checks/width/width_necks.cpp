@@ -1,4 +1,4 @@
-#include "drc/checks/width_necks.hpp"
+#include "drc/checks/width/width_necks.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "drc/checks/wide_rectilinear.hpp"
+#include "drc/checks/width/wide_rectilinear.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "drc/checks/width_necks.hpp"
+#include "drc/checks/width/width_necks.hpp"
 #include "geo/box_tree.hpp"
 
 namespace vemra {
