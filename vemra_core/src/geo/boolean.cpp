@@ -527,9 +527,11 @@ std::vector<Polygon> run_int(std::vector<ContourInt> subject, std::vector<Contou
   return polygons_int(result);
 }
 
-std::vector<Polygon> unite_packed_int(const ContourInt& points, const std::vector<size_t>& ends, PolygonMemo* memo) {
+namespace {
+
+std::vector<ClipperLib::Path> unite_packed_paths(const ContourInt& points, const std::vector<size_t>& ends) {
   auto begin = [&](size_t k) { return k == 0 ? size_t{0} : ends[k - 1]; };
-  std::vector<ClipperLib::Path> result = overlay(
+  return overlay(
       ends.size(), ends.size(),
       [&](size_t k) {
         Box64 b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
@@ -542,7 +544,20 @@ std::vector<Polygon> unite_packed_int(const ContourInt& points, const std::vecto
       },
       [&](size_t k) { return axis_parallel(points.data() + begin(k), ends[k] - begin(k)); },
       BooleanRule::SubjectUnion);
-  return polygons_int(result, memo);
+}
+
+}  // namespace
+
+std::vector<Polygon> unite_packed_int(const ContourInt& points, const std::vector<size_t>& ends, PolygonMemo* memo) {
+  return polygons_int(unite_packed_paths(points, ends), memo);
+}
+
+std::vector<ContourInt> unite_packed_rings(const ContourInt& points, const std::vector<size_t>& ends) {
+  const std::vector<ClipperLib::Path> result = unite_packed_paths(points, ends);
+  std::vector<ContourInt> out;
+  out.reserve(result.size());
+  for (const ClipperLib::Path& p : result) out.push_back(cb::from_int_path(p));
+  return out;
 }
 
 Result<std::vector<PolygonF64>, BooleanError> difference_f64(const std::vector<PolygonF64>& subject,

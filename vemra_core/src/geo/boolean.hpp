@@ -46,6 +46,11 @@ std::vector<Polygon> run_int(std::vector<ContourInt> subject, std::vector<Contou
 // (the same polygons, faster where contours repeat moved).
 std::vector<Polygon> unite_packed_int(const ContourInt& points, const std::vector<size_t>& ends,
                                       PolygonMemo* memo = nullptr);
+// The same union as plain rings, the points of unite_packed_int's polygons
+// in the same order, without classifying them: for a caller that only reads
+// outlines, which then pays for no ear clipping (one long concave ring costs
+// about quadratic time to cut into triangles).
+std::vector<ContourInt> unite_packed_rings(const ContourInt& points, const std::vector<size_t>& ends);
 
 // What the float operations check before an overlay: the first polygon, by
 // position, of fewer than 3 vertices (DegeneratePolygon) or with a NaN or ±∞

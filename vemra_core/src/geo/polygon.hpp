@@ -99,7 +99,8 @@ class Polygon {
   // triangles: for a ring that may be united away before its type is read,
   // such as a rounded offset ring that crosses itself (ear clipping would
   // report it). The holder replaces each one it keeps by make_from of its
-  // vertices.
+  // vertices, unless it only ever reads its vertices and box (an outline
+  // that is drawn and never filled or tested).
   static Polygon unclassified(std::vector<Vertex> vertices);
   // This polygon moved by `by`, triangles included: equal to Polygon::make
   // of the moved vertices (the classification and the ears depend only on

@@ -339,6 +339,13 @@ TEST(BooleanResult, contours_stored_back_to_back_unite_exactly_as_separate_ones)
       ASSERT_GT(expected.size(), 1u);
       ASSERT_EQ(got.size(), expected.size());
       for (size_t k = 0; k < got.size(); ++k) ASSERT_TRUE(got[k] == expected[k]) << "polygon " << k;
+      // The rings form: the same points, in the same order.
+      const std::vector<ContourInt> rings = unite_packed_rings(points, ends);
+      ASSERT_EQ(rings.size(), expected.size());
+      for (size_t k = 0; k < rings.size(); ++k)
+        ASSERT_TRUE(std::equal(rings[k].begin(), rings[k].end(), expected[k].vertices().begin(),
+                               expected[k].vertices().end()))
+            << "ring " << k;
     }
 }
 

@@ -13,7 +13,10 @@
 namespace vemra {
 
 struct OverlayEntry {
-  std::vector<Polygon> polygons;  // in DBU of the displayed cell; never empty
+  // In DBU of the displayed cell; never empty. Only drawn as dashed
+  // outlines: a whole-layer halo's polygons are left unclassified, without
+  // triangles, so only their vertices and boxes may be read.
+  std::vector<Polygon> polygons;
   // Label of the rule's other layer; none for the per-shape spacing halos.
   std::optional<std::string> label;
   LayerId layer;  // drawn only while the layer's halo switch is on

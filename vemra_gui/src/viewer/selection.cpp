@@ -9,8 +9,10 @@
 #include <unordered_set>
 
 #include "drc/run_drc.hpp"
+#include "geo/boolean.hpp"
 #include "geo/box_clusters.hpp"
 #include "geo/offset.hpp"
+#include "geo/ring.hpp"
 #include "util/text.hpp"
 #include "viewer/layout_viewer.hpp"
 
@@ -254,6 +256,44 @@ Boundary united(const Boundary& boundary) {
   return copy;
 }
 
+// The cluster's halo as expand_round makes it (the members' rounded rings,
+// united), but as outlines only, for drawing: expand_round would cut the
+// united ring into triangles, which for one long concave ring (a row of
+// halos that join) costs about quadratic time. Nothing when a member is not
+// a rectangle or counter-clockwise polygon: a hole is grown with the ring
+// around it, which expand_round alone does.
+std::optional<std::vector<Shape>> united_halo_outlines(const Boundary& cluster, int32_t distance) {
+  ContourInt points;
+  std::vector<size_t> ends;
+  for (const Shape& s : cluster.shapes) {
+    std::vector<PolygonF64> grown;
+    if (const Rectangle* r = s.as_rectangle()) {
+      grown = offset_round_f64(PolygonF64::from_rectangle(*r), distance, kHaloArcStep);
+    } else if (s.is_polygon() && ring_orientation(s.polygon().vertices()) > 0) {
+      grown = offset_polygon_round(s.polygon(), distance, kHaloArcStep);
+    } else {
+      return std::nullopt;
+    }
+    // Unsound rounded rings need no mending here: the union mends them.
+    for (const std::vector<Vertex>& ring : round_rings(grown).rings) {
+      points.insert(points.end(), ring.begin(), ring.end());
+      ends.push_back(points.size());
+    }
+  }
+  std::vector<Shape> out;
+  for (ContourInt& ring : unite_packed_rings(points, ends)) out.emplace_back(Polygon::unclassified(std::move(ring)));
+  return out;
+}
+
+// The halo of a cluster of members: a lone member's as expand_round makes
+// it, several members' united as outlines.
+std::vector<Shape> cluster_halo(const Boundary& cluster, int32_t distance) {
+  if (cluster.shapes.size() > 1) {
+    if (auto outlines = united_halo_outlines(cluster, distance)) return std::move(*outlines);
+  }
+  return cluster.expand_round(distance, kHaloArcStep).shapes;
+}
+
 // The united outline grown with rounded corners, as expand_round grows it,
 // one cluster at a time: members whose boxes grown by `distance` touch,
 // directly or through others (halos of different clusters cannot meet, and
@@ -270,7 +310,11 @@ Boundary grown_round(const Boundary& outline, int32_t distance) {
                      int64_t{b.max.y} + distance});
   }
   const BoxClusters clusters = cluster_boxes(boxes);
-  if (clusters.count <= 1) return outline.expand_round(distance, kHaloArcStep);
+  if (clusters.count <= 1) {
+    Boundary out;
+    for (Shape& s : cluster_halo(outline, distance)) out.push(std::move(s));
+    return out;
+  }
   // Members by cluster, in their order within each.
   std::vector<uint32_t> start(clusters.count + 1, 0);
   for (uint32_t c : clusters.cluster_of) ++start[c + 1];
@@ -316,7 +360,7 @@ Boundary grown_round(const Boundary& outline, int32_t distance) {
     auto [it, fresh] = made.try_emplace(std::move(key));
     if (fresh) {
       it->second.anchor = anchor;
-      it->second.shapes = cluster.expand_round(distance, kHaloArcStep).shapes;
+      it->second.shapes = cluster_halo(cluster, distance);
       for (const Shape& s : it->second.shapes) out.push(s);
       continue;
     }

@@ -204,35 +204,80 @@ Library random_layout(std::mt19937& rng) {
   return lib;
 }
 
+// The fast overlay of the viewer's cell against the plain one, entry by entry.
+void expect_fast_overlay_like_plain(const LayoutViewer& viewer) {
+  const std::vector<OverlayEntry> fast = viewer.collect_overlay_entries();
+  const std::vector<OverlayEntry> plain = viewer.collect_overlay_entries_plain();
+  ASSERT_EQ(fast.size(), plain.size());
+  for (size_t i = 0; i < fast.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "entry " << i);
+    EXPECT_EQ(fast[i].layer, plain[i].layer);
+    EXPECT_EQ(fast[i].label, plain[i].label);
+    EXPECT_EQ(fast[i].color, plain[i].color);
+    EXPECT_EQ(fast[i].is_enclosure, plain[i].is_enclosure);
+    if (!fast[i].label) {
+      // A single shape's halo moved along is the halo made in place.
+      EXPECT_EQ(fast[i].polygons, plain[i].polygons);
+      continue;
+    }
+    // Whole regions: the same area, up to the rounding of a crossing
+    // (half a unit along each edge that meets one).
+    const double slack = 2.0 * static_cast<double>(vertex_count(fast[i].polygons) + vertex_count(plain[i].polygons));
+    EXPECT_LE(twice_area_apart(fast[i].polygons, plain[i].polygons), slack);
+    EXPECT_NEAR(twice_area(fast[i].polygons), twice_area(plain[i].polygons), slack);
+  }
+}
+
 TEST(OverlayTwin, fast_overlay_covers_the_same_regions_as_the_plain_one_on_random_layouts) {
   std::mt19937 rng(20261214);
   std::uniform_int_distribution<uint32_t> spacing(1, 400), enclosure(1, 60);
   for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(::testing::Message() << "round " << round);
     Technology tech;
     add_rule(tech, "p.sp", RuleKind::min_spacing(spacing(rng)), RuleScope::intra(kP));
     add_rule(tech, "pq.sp", RuleKind::min_spacing(spacing(rng)), RuleScope::inter(kP, kQ));
     add_rule(tech, "pq.enc", RuleKind::min_enclosure(enclosure(rng)), RuleScope::inter(kP, kQ));
-    const LayoutViewer viewer = quiet_viewer(random_layout(rng), tech);
-    const std::vector<OverlayEntry> fast = viewer.collect_overlay_entries();
-    const std::vector<OverlayEntry> plain = viewer.collect_overlay_entries_plain();
-    ASSERT_EQ(fast.size(), plain.size()) << "round " << round;
-    for (size_t i = 0; i < fast.size(); ++i) {
-      SCOPED_TRACE(::testing::Message() << "round " << round << ", entry " << i);
-      EXPECT_EQ(fast[i].layer, plain[i].layer);
-      EXPECT_EQ(fast[i].label, plain[i].label);
-      EXPECT_EQ(fast[i].color, plain[i].color);
-      EXPECT_EQ(fast[i].is_enclosure, plain[i].is_enclosure);
-      if (!fast[i].label) {
-        // A single shape's halo moved along is the halo made in place.
-        EXPECT_EQ(fast[i].polygons, plain[i].polygons);
-        continue;
+    expect_fast_overlay_like_plain(quiet_viewer(random_layout(rng), tech));
+  }
+}
+
+// Rows of shapes whose halos join into one long concave ring (some gaps
+// wider, splitting the row); rows close enough that their halos may join
+// too, enclosing holes.
+Library random_chain(std::mt19937& rng, uint32_t distance) {
+  std::uniform_int_distribution<int> length(2, 40), width(20, 300), height(20, 300), coin(0, 5);
+  std::uniform_int_distribution<int> gap(1, 2 * static_cast<int>(distance) + 1);
+  Library lib("lib");
+  const CellId id = lib.create_cell("c");
+  Cell& cell = *lib.get_cell(id);
+  const int rows = 1 + coin(rng) % 3;
+  for (int row = 0; row < rows; ++row) {
+    int x = coin(rng) * 50;
+    const int y = row * (300 + static_cast<int>(distance));
+    for (int n = length(rng); n > 0; --n) {
+      const int w = width(rng), h = height(rng);
+      if (coin(rng) == 0) {
+        const int cx = x + w / 3, cy = y + h / 3;
+        cell.add_shape_unchecked(
+            kP, Shape(Polygon::make({{x, y}, {x + w, y}, {x + w, cy}, {cx, cy}, {cx, y + h}, {x, y + h}})));
+      } else {
+        cell.add_shape_unchecked(kP, Shape(Rectangle::make({x, y}, {x + w, y + h})));
       }
-      // Whole regions: the same area, up to the rounding of a crossing
-      // (half a unit along each edge that meets one).
-      const double slack = 2.0 * static_cast<double>(vertex_count(fast[i].polygons) + vertex_count(plain[i].polygons));
-      EXPECT_LE(twice_area_apart(fast[i].polygons, plain[i].polygons), slack);
-      EXPECT_NEAR(twice_area(fast[i].polygons), twice_area(plain[i].polygons), slack);
+      x += w + (coin(rng) == 0 ? 3 * static_cast<int>(distance) : gap(rng));
     }
+  }
+  return lib;
+}
+
+TEST(OverlayTwin, fast_overlay_covers_the_same_regions_as_the_plain_one_on_joined_chains) {
+  std::mt19937 rng(20261215);
+  std::uniform_int_distribution<uint32_t> spacing(20, 300);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    const uint32_t distance = spacing(rng);
+    Technology tech;
+    add_rule(tech, "p.sp", RuleKind::min_spacing(distance), RuleScope::intra(kP));
+    expect_fast_overlay_like_plain(quiet_viewer(random_chain(rng, distance), tech));
   }
 }
 
