@@ -254,17 +254,18 @@ bool PolygonProbe::overlaps(const std::vector<Vector2>& piece) const {
     if (!(std::fabs(p.x) <= kExactLimit && std::fabs(p.y) <= kExactLimit)) return overlay();
     box = AABB::union_of(box, {{floor_box(p.x), floor_box(p.y)}, {ceil_box(p.x), ceil_box(p.y)}});
   }
-  const ClipperLib::Path path = clipper_bridge::to_scaled_path(piece);
-  std::vector<LatticePoint> ring;
-  ring.reserve(path.size());
+  // The repair asks this of millions of small pieces: one buffer per thread
+  // instead of two allocations per call. Every coordinate is finite here.
+  thread_local std::vector<LatticePoint> ring;
+  ring.clear();
+  for (const Vector2& p : piece) ring.push_back({clipper_bridge::scaled(p.x), clipper_bridge::scaled(p.y)});
   i128 area2 = 0, sx = 0, sy = 0;
-  for (size_t j = 0; j < path.size(); ++j) {
-    const ClipperLib::IntPoint& p = path[j];
-    const ClipperLib::IntPoint& q = path[(j + 1) % path.size()];
-    ring.push_back({p.X, p.Y});
-    area2 += i128{p.X} * q.Y - i128{q.X} * p.Y;
-    sx += p.X;
-    sy += p.Y;
+  for (size_t j = 0; j < ring.size(); ++j) {
+    const LatticePoint& p = ring[j];
+    const LatticePoint& q = ring[(j + 1) % ring.size()];
+    area2 += p.x * q.y - q.x * p.y;
+    sx += p.x;
+    sy += p.y;
   }
   // A piece without area shares none.
   if (area2 == 0) return false;

@@ -66,17 +66,20 @@ std::vector<PolygonF64> pick_axis_aligned_pair(const PolygonProbe& ideal, const 
 
 std::vector<PolygonF64> pick_axis_aligned_pair(const PolygonProbe& ideal, const PolygonProbe& region, double x,
                                                double y, double s) {
-  std::array<PolygonF64, 4> tri = make_leaf_triangles(x, y, s);
+  // Asked for every square along a target: the corners in a reused buffer,
+  // polygons made only of the triangles kept.
+  thread_local LeafCorners tri;
+  leaf_triangle_corners(x, y, s, tri);
   std::array<bool, 4> usable{};
   for (size_t k = 0; k < 4; ++k) {
-    usable[k] = ideal.covers(tri[k].vertices()) && !region.overlaps(tri[k].vertices());
+    usable[k] = ideal.covers(tri[k]) && !region.overlaps(tri[k]);
   }
   const int a = int{usable[0]} + int{usable[1]};
   const int b = int{usable[2]} + int{usable[3]};
   const size_t first = a < b ? 2 : 0;
   std::vector<PolygonF64> out;
   for (size_t k = first; k < first + 2; ++k)
-    if (usable[k]) out.push_back(std::move(tri[k]));
+    if (usable[k]) out.push_back(PolygonF64::make(tri[k]));
   return out;
 }
 
