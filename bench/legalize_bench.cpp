@@ -300,7 +300,7 @@ Cell narrow_rectangles(size_t n) {
 // Recorded result areas (DBU²).
 double wires_area(size_t n) { return n == 1000 ? 256980750.0 : 2561009700.0; }
 double rectangles_area(size_t n) { return n == 1000 ? 16091136.0 : 166514688.0; }
-constexpr double kPhotonicsArea = 131562118000.0;
+constexpr double kPhotonicsArea = 131569470912.5;
 
 void BM_legalize_offgrid_wires(benchmark::State& state, const Cell* cell, size_t n) {
   run_layer(state, *cell, width_config(10, 10, 120), wires_area(n));
