@@ -1,7 +1,5 @@
 #include "bench_data.hpp"
 
-#include <utility>
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "geo/shape.hpp"
 #include "io/gds.hpp"
@@ -17,7 +16,9 @@
 
 namespace vemra::bench {
 
-[[gnu::noinline]] void measured(const std::function<void()>& operation) { operation(); }
+[[gnu::noinline]] void measured(const std::function<void()>& operation) {
+  operation();
+}
 
 void write_cell_gds(const Technology& tech, const Cell& cell, const std::string& dir, const std::string& name) {
   Library lib("BENCH");

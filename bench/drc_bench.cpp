@@ -38,7 +38,6 @@
 //                shifted by 10 (enclosure 15)
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-
 #include <sys/resource.h>
 
 #include <chrono>
@@ -50,8 +49,8 @@
 
 #include "bench_data.hpp"
 #include "drc/checks/enclosure.hpp"
-#include "drc/checks/width/min_width.hpp"
 #include "drc/checks/spacing.hpp"
+#include "drc/checks/width/min_width.hpp"
 #include "drc/run_drc.hpp"
 #include "io/gds.hpp"
 #include "project/design.hpp"
@@ -97,7 +96,9 @@ void add_box(Cell& cell, LayerId layer, int32_t x0, int32_t y0, int32_t x1, int3
   cell.add_shape_unchecked(layer, Rectangle::make({x0, y0}, {x1, y1}));
 }
 
-int32_t i32(size_t v) { return static_cast<int32_t>(v); }
+int32_t i32(size_t v) {
+  return static_cast<int32_t>(v);
+}
 
 Cell boxes(size_t n, int32_t pitch) {
   Cell c("TOP");
@@ -162,8 +163,10 @@ Cell lshapes(size_t n) {
   for (size_t i = 0; i < n; ++i) {
     const int32_t x = i32(i % columns) * 1100, y = i32(i / columns) * 400;
     const int32_t foot = i % 10 == 9 ? 40 : 60;
-    c.add_shape_unchecked(kMetal1, Polygon::make({{x, y}, {x + 1000, y}, {x + 1000, y + foot}, {x + 60, y + foot},
-                                                  {x + 60, y + 300}, {x, y + 300}}));
+    c.add_shape_unchecked(
+        kMetal1,
+        Polygon::make(
+            {{x, y}, {x + 1000, y}, {x + 1000, y + foot}, {x + 60, y + foot}, {x + 60, y + 300}, {x, y + 300}}));
   }
   return c;
 }
@@ -173,8 +176,8 @@ Cell lshapes(size_t n) {
 // length.
 Cell long_wire(int32_t length) {
   Cell c("TOP");
-  c.add_shape_unchecked(kMetal1, Polygon::make({{0, 0}, {length, 0}, {length, 1000}, {length - 40, 1000},
-                                                {length - 40, 40}, {0, 40}}));
+  c.add_shape_unchecked(
+      kMetal1, Polygon::make({{0, 0}, {length, 0}, {length, 1000}, {length - 40, 1000}, {length - 40, 40}, {0, 40}}));
   return c;
 }
 
@@ -183,8 +186,12 @@ Cell long_wire(int32_t length) {
 // along its whole length; the leg stands on its upper end.
 Cell slanted_wire(int32_t length) {
   Cell c("TOP");
-  c.add_shape_unchecked(kMetal1, Polygon::make({{0, 0}, {length, length}, {length, length + 1000},
-                                                {length - 40, length + 1000}, {length - 40, length + 17}, {0, 57}}));
+  c.add_shape_unchecked(kMetal1, Polygon::make({{0, 0},
+                                                {length, length},
+                                                {length, length + 1000},
+                                                {length - 40, length + 1000},
+                                                {length - 40, length + 17},
+                                                {0, 57}}));
   return c;
 }
 

@@ -30,7 +30,9 @@ std::string g_workdir = ".";
 std::vector<size_t> g_write_flat = {100000, 1000000};
 std::vector<size_t> g_read_flat = {100000, 1000000};
 
-std::string file_in_workdir(const std::string& name) { return (std::filesystem::path(g_workdir) / name).string(); }
+std::string file_in_workdir(const std::string& name) {
+  return (std::filesystem::path(g_workdir) / name).string();
+}
 
 size_t element_count(const Library& lib) {
   size_t n = 0;

@@ -307,7 +307,8 @@ std::vector<Vertex> repeated_star(size_t n) {
   for (size_t k = 0; k < n; ++k) {
     const double a = 3.141592653589793 * static_cast<double>(k % 10) / 5.0;
     const double r = k % 2 == 0 ? 1000.0 : 400.0;
-    out.push_back({static_cast<int32_t>(std::lround(r * std::cos(a))), static_cast<int32_t>(std::lround(r * std::sin(a)))});
+    out.push_back(
+        {static_cast<int32_t>(std::lround(r * std::cos(a))), static_cast<int32_t>(std::lround(r * std::sin(a)))});
   }
   return out;
 }
@@ -365,7 +366,8 @@ void BM_scale_circle_polygon(benchmark::State& state) {
   std::vector<Vertex> ring;
   for (size_t i = 0; i < n; ++i) {
     const double t = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(n);
-    ring.push_back({static_cast<int32_t>(std::lround(1e6 * std::cos(t))), static_cast<int32_t>(std::lround(1e6 * std::sin(t)))});
+    ring.push_back(
+        {static_cast<int32_t>(std::lround(1e6 * std::cos(t))), static_cast<int32_t>(std::lround(1e6 * std::sin(t)))});
   }
   size_t pieces = 0;
   for (auto _ : state) {
@@ -383,7 +385,8 @@ void BM_scale_convex_distance(benchmark::State& state) {
     std::vector<Vertex> v;
     for (size_t i = 0; i < n; ++i) {
       const double t = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(n);
-      v.push_back({static_cast<int32_t>(std::lround(cx + 1e6 * std::cos(t))), static_cast<int32_t>(std::lround(1e6 * std::sin(t)))});
+      v.push_back({static_cast<int32_t>(std::lround(cx + 1e6 * std::cos(t))),
+                   static_cast<int32_t>(std::lround(1e6 * std::sin(t)))});
     }
     return Polygon::make(std::move(v));
   };

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench_data.hpp"
-#include "insertion/insertion_check.hpp"
 #include "geo/shape.hpp"
+#include "insertion/insertion_check.hpp"
 #include "library/cell.hpp"
 #include "technology/technology.hpp"
 

@@ -270,12 +270,9 @@ Cell offgrid_wires(size_t n) {
         cell.add_shape_unchecked(kRealLayer, Shape(Rectangle::make({x, y}, {x + w, y + len})));
         break;
       default:
-        cell.add_shape_unchecked(kRealLayer, Shape(Polygon::make({{x, y},
-                                                                  {x + len, y},
-                                                                  {x + len, y + w},
-                                                                  {x + w, y + w},
-                                                                  {x + w, y + len},
-                                                                  {x, y + len}})));
+        cell.add_shape_unchecked(
+            kRealLayer, Shape(Polygon::make(
+                            {{x, y}, {x + len, y}, {x + len, y + w}, {x + w, y + w}, {x + w, y + len}, {x, y + len}})));
         break;
     }
   }
@@ -298,8 +295,12 @@ Cell narrow_rectangles(size_t n) {
 }
 
 // Recorded result areas (DBU²).
-double wires_area(size_t n) { return n == 1000 ? 256980750.0 : 2561009700.0; }
-double rectangles_area(size_t n) { return n == 1000 ? 16091136.0 : 166514688.0; }
+double wires_area(size_t n) {
+  return n == 1000 ? 256980750.0 : 2561009700.0;
+}
+double rectangles_area(size_t n) {
+  return n == 1000 ? 16091136.0 : 166514688.0;
+}
 constexpr double kPhotonicsArea = 131569470912.5;
 
 void BM_legalize_offgrid_wires(benchmark::State& state, const Cell* cell, size_t n) {
@@ -358,10 +359,10 @@ int run_square(int64_t side) {
   const double area = r ? area_of(*r) : 0.0;
   const double want = (s - 5.0) * (s - 5.0);
   const bool ok = std::fabs(area - want) <= 1e-9 * want;
-  fmt::print("off-grid square side {}: {:.3f} s CPU, {} polygon(s), area {}{}, peak resident memory {:.1f} MB "
-             "({:.1f} MB before)\n",
-             side, cpu, r ? r->size() : 0, area, ok ? "" : fmt::format(" (want {})", want), peak_rss_mb(),
-             rss_before);
+  fmt::print(
+      "off-grid square side {}: {:.3f} s CPU, {} polygon(s), area {}{}, peak resident memory {:.1f} MB "
+      "({:.1f} MB before)\n",
+      side, cpu, r ? r->size() : 0, area, ok ? "" : fmt::format(" (want {})", want), peak_rss_mb(), rss_before);
   return ok ? 0 : 1;
 }
 

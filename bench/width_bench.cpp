@@ -219,8 +219,7 @@ int main(int argc, char** argv) {
       add("check", [k, w] { return check_min_width(k->cell, kMetal1, k->rule, w).size(); });
       if (input.polygon) {
         add("run_drc", [k] { return run_drc(k->cell, k->tech).violations.size(); });
-        if (n <= input.polygon_up_to)
-          add("polygon", [k, w] { return check_min_width_poly(k->alone, w).size(); });
+        if (n <= input.polygon_up_to) add("polygon", [k, w] { return check_min_width_poly(k->alone, w).size(); });
       }
       cases.push_back(std::move(c));
     }

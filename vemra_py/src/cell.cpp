@@ -78,8 +78,7 @@ PyObject* cell_add_shape(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   });
 }
 
-PyObject* cell_add_shape_with_enclosure(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                                        PyObject* kwnames) {
+PyObject* cell_add_shape_with_enclosure(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static constexpr Signature sig{
       "Cell.add_shape_with_enclosure()", {"inner_layer", "inner_shape", "outer_layer", "enclosure"}, 4};
   return method_call<PyCellValue, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, PyCellValue& c) {

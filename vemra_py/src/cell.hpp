@@ -8,9 +8,9 @@
 #include "binding/convert.hpp"
 #include "insertion/insertion_check.hpp"
 #include "library/cell.hpp"
-#include "rules/layer_id.hpp"
 #include "library/library.hpp"
 #include "project/design.hpp"
+#include "rules/layer_id.hpp"
 #include "technology/technology.hpp"
 
 namespace vemra::py {

@@ -3,24 +3,24 @@
 
 #include "binding/object.hpp"
 #include "cell.hpp"
-#include "rules/rule.hpp"
-#include "insertion/placement.hpp"
 #include "drc_results.hpp"
 #include "geo/shape.hpp"
 #include "geo/vertex.hpp"
+#include "insertion/placement.hpp"
 #include "layer_records.hpp"
 #include "legalize/config.hpp"
 #include "library/cell_id.hpp"
 #include "library/instance.hpp"
-#include "rules/layer_id.hpp"
-#include "technology/technology.hpp"
 #include "rules.hpp"
+#include "rules/layer_id.hpp"
+#include "rules/rule.hpp"
+#include "technology/technology.hpp"
 
-#define VEMRA_PY_BIND(core_type, py_name)           \
-  template <>                                       \
-  struct Bound<core_type> {                         \
-    static PyTypeObject* type();                    \
-    static constexpr const char* name = py_name;    \
+#define VEMRA_PY_BIND(core_type, py_name)        \
+  template <>                                    \
+  struct Bound<core_type> {                      \
+    static PyTypeObject* type();                 \
+    static constexpr const char* name = py_name; \
   };
 
 namespace vemra::py {

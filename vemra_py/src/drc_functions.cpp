@@ -23,8 +23,8 @@ PyObject* py_run_drc(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 
 PyObject* py_check_min_width_cell(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static constexpr Signature sig{"check_min_width_cell()",
-                             {"cell", "layer_id", "min_width_dbu", "rule_name", "check_ctx", "creation_contexts"},
-                             3};
+                                 {"cell", "layer_id", "min_width_dbu", "rule_name", "check_ctx", "creation_contexts"},
+                                 3};
   return function_call(sig, args, nargs, kwnames, [&](Args& a) {
     BorrowedArg<PyCellValue> cell(a, 0);
     auto layer = a.get<LayerId>(1);

@@ -113,9 +113,8 @@ PyObject* violation_render(PyObject* self, PyObject* const* args, Py_ssize_t nar
 }
 
 PyObject* violation_repr(PyObject* self) {
-  return text_slot<PyDrcViolationValue>(self, [](const PyDrcViolationValue& v) {
-    return fmt::format("DrcViolation({})", display_text(v.violation));
-  });
+  return text_slot<PyDrcViolationValue>(
+      self, [](const PyDrcViolationValue& v) { return fmt::format("DrcViolation({})", display_text(v.violation)); });
 }
 
 PyObject* violation_str(PyObject* self) {
@@ -167,10 +166,9 @@ PyObject* report_render(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
 }
 
 PyObject* report_summary(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return colour_method<PyDrcReportValue>("DrcReport.summary()", self, args, nargs, kwnames,
-                                         [](const PyDrcReportValue& r, bool colour) {
-                                           return render_summary(r.violations, colour);
-                                         });
+  return colour_method<PyDrcReportValue>(
+      "DrcReport.summary()", self, args, nargs, kwnames,
+      [](const PyDrcReportValue& r, bool colour) { return render_summary(r.violations, colour); });
 }
 
 PyObject* report_passed(PyObject* self, void*) {
@@ -247,8 +245,7 @@ PyObject* result_passed(PyObject* self, void*) {
   return shared_getter<PyDrcResultValue>(self, [](const PyDrcResultValue& r) { return to_py(r.result.passed()); });
 }
 PyObject* result_error_count(PyObject* self, void*) {
-  return shared_getter<PyDrcResultValue>(self,
-                                         [](const PyDrcResultValue& r) { return to_py(r.result.error_count()); });
+  return shared_getter<PyDrcResultValue>(self, [](const PyDrcResultValue& r) { return to_py(r.result.error_count()); });
 }
 PyObject* result_warning_count(PyObject* self, void*) {
   return shared_getter<PyDrcResultValue>(self,

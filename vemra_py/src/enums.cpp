@@ -16,8 +16,8 @@ template <>
 struct EnumInfo<Orientation> {
   static constexpr const char* class_name = "Orientation";
   static constexpr std::array<const char*, 8> members{"R0", "R90", "R180", "R270", "MX", "MX90", "MX180", "MX270"};
-  static constexpr std::array<const char*, 8> texts{"Orientation.R0",  "Orientation.R90",  "Orientation.R180",
-                                                    "Orientation.R270", "Orientation.MX",   "Orientation.MX90",
+  static constexpr std::array<const char*, 8> texts{"Orientation.R0",    "Orientation.R90",  "Orientation.R180",
+                                                    "Orientation.R270",  "Orientation.MX",   "Orientation.MX90",
                                                     "Orientation.MX180", "Orientation.MX270"};
 };
 
@@ -31,11 +31,11 @@ struct EnumInfo<EndStyle> {
 template <>
 struct EnumInfo<FillStyle> {
   static constexpr const char* class_name = "FillStyle";
-  static constexpr std::array<const char*, 6> members{"Solid", "NoFill", "Diagonal", "DiagonalBack", "Horizontal",
-                                                      "Vertical"};
-  static constexpr std::array<const char*, 6> texts{"FillStyle.Solid",        "FillStyle.NoFill",
-                                                    "FillStyle.Diagonal",     "FillStyle.DiagonalBack",
-                                                    "FillStyle.Horizontal",   "FillStyle.Vertical"};
+  static constexpr std::array<const char*, 6> members{"Solid",        "NoFill",     "Diagonal",
+                                                      "DiagonalBack", "Horizontal", "Vertical"};
+  static constexpr std::array<const char*, 6> texts{"FillStyle.Solid",      "FillStyle.NoFill",
+                                                    "FillStyle.Diagonal",   "FillStyle.DiagonalBack",
+                                                    "FillStyle.Horizontal", "FillStyle.Vertical"};
 };
 
 template <class E>

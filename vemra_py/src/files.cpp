@@ -8,7 +8,9 @@
 namespace vemra::py {
 namespace {
 
-[[noreturn]] void raise_io(const IoError& e) { raise(PyExc_OSError, display_text(e)); }
+[[noreturn]] void raise_io(const IoError& e) {
+  raise(PyExc_OSError, display_text(e));
+}
 
 // A path with an embedded NUL would reach the system cut short and name
 // another file; refused before any file is touched, as Python's open does.
@@ -55,8 +57,12 @@ PyObject* load_tech_file(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
 
 }  // namespace
 
-PyMethodDef read_gds_file_def() { return function("read_gds_file", read_gds_file, "(path)", nullptr); }
-PyMethodDef write_gds_file_def() { return function("write_gds_file", write_gds_file, "(design, path)", nullptr); }
+PyMethodDef read_gds_file_def() {
+  return function("read_gds_file", read_gds_file, "(path)", nullptr);
+}
+PyMethodDef write_gds_file_def() {
+  return function("write_gds_file", write_gds_file, "(design, path)", nullptr);
+}
 PyMethodDef load_tech_file_def() {
   return function("load_tech_file", load_tech_file, "(path)",
                   "Load a Cadence Virtuoso `.tf` technology file and return a `Technology` object.\n\n"

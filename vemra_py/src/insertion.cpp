@@ -1,15 +1,15 @@
 #include "insertion.hpp"
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "binding/convert.hpp"
-#include "insertion/insertion_check.hpp"
 #include "drc/new_violations.hpp"
+#include "insertion/insertion_check.hpp"
 
 namespace vemra::py {
 namespace {

@@ -122,8 +122,7 @@ PyObject* electrical_value(PyObject* self, void*) {
 
 PyObject* electrical_repr(PyObject* self) {
   return text_slot<PyElectricalParameterValue>(self, [](const PyElectricalParameterValue& p) {
-    return fmt::format("ElectricalParameter({}, layer={}, value={})", name_of(p.kind), p.layer,
-                       format_float(p.value));
+    return fmt::format("ElectricalParameter({}, layer={}, value={})", name_of(p.kind), p.layer, format_float(p.value));
   });
 }
 

@@ -34,24 +34,21 @@ PyObject* legalize_config_new(PyTypeObject* type, PyObject* args, PyObject* kwar
   });
 }
 
-PyObject* legalize_config_with_step_size(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                                         PyObject* kwnames) {
+PyObject* legalize_config_with_step_size(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static constexpr Signature sig{"LegalizeConfig.with_step_size()", {"step_size"}, 1};
-  return method_call<LegalizeConfig, Borrow::Shared>(sig, self, args, nargs, kwnames,
-                                                     [](Args& a, LegalizeConfig& c) {
-                                                       const auto step = a.get<uint32_t>(0);
-                                                       return wrap(checked(LegalizeConfig::with_step_size(c, step)));
-                                                     });
+  return method_call<LegalizeConfig, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args& a, LegalizeConfig& c) {
+    const auto step = a.get<uint32_t>(0);
+    return wrap(checked(LegalizeConfig::with_step_size(c, step)));
+  });
 }
 
 PyObject* legalize_config_with_min_explode_size(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                                 PyObject* kwnames) {
   static constexpr Signature sig{"LegalizeConfig.with_min_explode_size()", {"min_explode_size"}, 1};
-  return method_call<LegalizeConfig, Borrow::Shared>(
-      sig, self, args, nargs, kwnames, [](Args& a, LegalizeConfig& c) {
-        const auto size = a.get<uint32_t>(0);
-        return wrap(checked(LegalizeConfig::with_min_explode_size(c, size)));
-      });
+  return method_call<LegalizeConfig, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args& a, LegalizeConfig& c) {
+    const auto size = a.get<uint32_t>(0);
+    return wrap(checked(LegalizeConfig::with_min_explode_size(c, size)));
+  });
 }
 
 PyObject* legalize_config_from_technology(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -97,10 +94,8 @@ PyTypeObject* make_legalize_config() {
                             "grid_size * 2^n). `with_step_size()` / `with_min_explode_size()` override single\n"
                             "settings."),
           },
-      .properties = {property("step_size", legalize_config_step_size),
-                     property("grid_size", legalize_config_grid_size),
-                     property("min_width", legalize_config_min_width),
-                     property("outward", legalize_config_outward),
+      .properties = {property("step_size", legalize_config_step_size), property("grid_size", legalize_config_grid_size),
+                     property("min_width", legalize_config_min_width), property("outward", legalize_config_outward),
                      property("effective_step_size", legalize_config_step_size)},
   });
 }

@@ -1,12 +1,12 @@
 // The Library and Design classes. Every value crossing into or out of a
 // library is copied; a copied cell shares its layers with the original until
 // either side changes one, so the copy costs a pointer per layer.
+#include <fmt/format.h>
+
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <unordered_set>
-
-#include <fmt/format.h>
 
 #include "cell.hpp"
 #include "classes.hpp"
@@ -38,14 +38,16 @@ PyObject* library_set_technology(PyObject* self, PyObject* const* args, Py_ssize
 
 PyObject* library_create_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static constexpr Signature sig{"Library.create_cell()", {"name"}, 1};
-  return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames,
-                            [](Args& a, Library& lib) { return wrap(lib.create_cell(a.get<std::string>(0))); });
+  return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
+    return wrap(lib.create_cell(a.get<std::string>(0)));
+  });
 }
 
 PyObject* library_layer_id_by_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static constexpr Signature sig{"Library.layer_id_by_name()", {"name"}, 1};
-  return method_call<Library, Borrow::Shared>(sig, self, args, nargs, kwnames,
-                             [](Args& a, Library& lib) { return to_py(lib.layer_id_by_name(a.get<std::string>(0))); });
+  return method_call<Library, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
+    return to_py(lib.layer_id_by_name(a.get<std::string>(0)));
+  });
 }
 
 PyObject* library_add_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -93,8 +95,7 @@ PyObject* library_add_instance_to_cell(PyObject* self, PyObject* const* args, Py
   });
 }
 
-PyObject* library_rebuild_cache_for_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                                         PyObject* kwnames) {
+PyObject* library_rebuild_cache_for_cell(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static constexpr Signature sig{"Library.rebuild_cache_for_cell()", {"cell_id"}, 1};
   return method_call<Library, Borrow::Exclusive>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
     lib.rebuild_cache_for_cell(a.get<CellId>(0));
@@ -104,8 +105,9 @@ PyObject* library_rebuild_cache_for_cell(PyObject* self, PyObject* const* args, 
 
 PyObject* library_get_id_by_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static constexpr Signature sig{"Library.get_id_by_name()", {"name"}, 1};
-  return method_call<Library, Borrow::Shared>(sig, self, args, nargs, kwnames,
-                             [](Args& a, Library& lib) { return to_py(lib.get_id_by_name(a.get<std::string>(0))); });
+  return method_call<Library, Borrow::Shared>(sig, self, args, nargs, kwnames, [](Args& a, Library& lib) {
+    return to_py(lib.get_id_by_name(a.get<std::string>(0)));
+  });
 }
 
 PyObject* library_get_cell_by_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {

@@ -135,4 +135,6 @@ PyObject* init_module() {
 }  // namespace
 }  // namespace vemra::py
 
-PyMODINIT_FUNC PyInit__core(void) { return vemra::py::init_module(); }
+PyMODINIT_FUNC PyInit__core(void) {
+  return vemra::py::init_module();
+}

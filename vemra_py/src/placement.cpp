@@ -10,8 +10,8 @@
 
 #include "binding/variant_arg.hpp"
 #include "classes.hpp"
-#include "insertion/interaction.hpp"
 #include "functions.hpp"
+#include "insertion/interaction.hpp"
 #include "util/numeric.hpp"
 
 namespace vemra::py {
@@ -92,8 +92,8 @@ int32_t travel_limit(const Proximity& p, double dx, double dy) {
   const bool forward = component >= 0.0;  // NaN goes backward
   // The travel towards the obstacles on the side it moves to; a halo it is
   // flush with on that side allows 0, one on the other side does not matter.
-  const double t = forward ? (along_x ? p.travel_plus.x : p.travel_plus.y)
-                           : -(along_x ? p.travel_minus.x : p.travel_minus.y);
+  const double t =
+      forward ? (along_x ? p.travel_plus.x : p.travel_plus.y) : -(along_x ? p.travel_minus.x : p.travel_minus.y);
   if (t == 0.0) return 0;
   if (!(t > 0.0) || std::isinf(t)) return INT32_MAX;
   return saturate_i32(std::floor(t));

@@ -1,21 +1,20 @@
 // DrcRule (one rule record), RuleList (a snapshot of a technology's enabled
 // rules) and the RuleList iterator, which walks its own copy.
-#include <optional>
-
 #include <fmt/format.h>
+
+#include <optional>
 
 #include "binding/sequence.hpp"
 #include "classes.hpp"
 #include "errors/stop.hpp"
-#include "project/tech_report.hpp"
 #include "project/table.hpp"
+#include "project/tech_report.hpp"
 #include "util/text.hpp"
 
 namespace vemra::py {
 namespace {
 
 // ---- DrcRule ----
-
 
 PyObject* layer_pair(LayerId id) {
   Ref layer = Ref::check(to_py(id.layer));
@@ -162,8 +161,9 @@ using RuleListSlots = SequenceSlots<PyRuleListValue, RuleListItems, IndexKind::S
 
 PyObject* rule_list_iter(PyObject* self) {
   return guarded<PyObject*>(nullptr, [&] {
-    return with_shared<PyRuleListValue>(
-        self, [](const PyRuleListValue& l) { return wrap(PyRuleListIterValue{l.rules, 0}); });
+    return with_shared<PyRuleListValue>(self, [](const PyRuleListValue& l) {
+      return wrap(PyRuleListIterValue{l.rules, 0});
+    });
   });
 }
 

@@ -49,12 +49,11 @@ PyTypeObject* make_polygon() {
       .name = "Polygon",
       .text_signature = "(vertices)",
       .constructor = polygon_new,
-      .methods = {static_method(
-          "rect", polygon_rect, "(w, h)",
-          "CCW axis-aligned rectangle of width `w` and height `h`, with the\n"
-          "lower-left corner at the local origin.\n\n"
-          "Use it as the `footprint` of is_legal_placement and max_legal_translation,\n"
-          "which move it to their `position` / `start`.")},
+      .methods = {static_method("rect", polygon_rect, "(w, h)",
+                                "CCW axis-aligned rectangle of width `w` and height `h`, with the\n"
+                                "lower-left corner at the local origin.\n\n"
+                                "Use it as the `footprint` of is_legal_placement and max_legal_translation,\n"
+                                "which move it to their `position` / `start`.")},
       .properties = {property("vertices", polygon_vertices)},
   });
 }
@@ -122,8 +121,8 @@ PyObject* shape_path(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 // Methods that take no arguments still go through the matcher, so that a
 // stray argument gets the same message as everywhere else.
 template <class F>
-PyObject* shape_query(const char* full_name, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                      PyObject* kwnames, F&& f) {
+PyObject* shape_query(const char* full_name, PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                      F&& f) {
   return guarded<PyObject*>(nullptr, [&] {
     Signature sig{full_name, {}, 0};
     Args a(sig, args, nargs, kwnames);

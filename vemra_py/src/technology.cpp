@@ -1,9 +1,9 @@
 // Technology: layers with styles, the named rule table with enable flags,
 // DBU per µm and the manufacturing grid. Everything handed out is a new
 // object holding a copy.
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "classes.hpp"
 #include "project/tech_report.hpp"
@@ -38,35 +38,39 @@ PyObject* technology_add_layer_def(PyObject* self, PyObject* const* args, Py_ssi
 
 PyObject* technology_min_width(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static constexpr Signature sig{"Technology.min_width()", {"layer"}, 1};
-  return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames,
-                     [](const Args& a, const Technology& t) { return to_py(t.min_width(a.get<LayerId>(0))); });
+  return method_call<Technology, Borrow::Shared>(
+      sig, self, args, nargs, kwnames,
+      [](const Args& a, const Technology& t) { return to_py(t.min_width(a.get<LayerId>(0))); });
 }
 
 PyObject* technology_min_spacing(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static constexpr Signature sig{"Technology.min_spacing()", {"a", "b"}, 2};
-  return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames, [](const Args& a, const Technology& t) {
-    auto first = a.get<LayerId>(0);
-    auto second = a.get<LayerId>(1);
-    return to_py(t.min_spacing(first, second));
-  });
+  return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames,
+                                                 [](const Args& a, const Technology& t) {
+                                                   auto first = a.get<LayerId>(0);
+                                                   auto second = a.get<LayerId>(1);
+                                                   return to_py(t.min_spacing(first, second));
+                                                 });
 }
 
 PyObject* technology_min_enclosure(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static constexpr Signature sig{"Technology.min_enclosure()", {"outer", "inner"}, 2};
-  return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames, [](const Args& a, const Technology& t) {
-    auto outer = a.get<LayerId>(0);
-    auto inner = a.get<LayerId>(1);
-    return to_py(t.min_enclosure(outer, inner));
-  });
+  return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames,
+                                                 [](const Args& a, const Technology& t) {
+                                                   auto outer = a.get<LayerId>(0);
+                                                   auto inner = a.get<LayerId>(1);
+                                                   return to_py(t.min_enclosure(outer, inner));
+                                                 });
 }
 
 PyObject* technology_layer_abbrev(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static constexpr Signature sig{"Technology.layer_abbrev()", {"layer_id"}, 1};
-  return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames, [](const Args& a, const Technology& t) -> PyObject* {
-    auto abbrev = t.layer_abbrev(a.get<LayerId>(0));
-    if (!abbrev) Py_RETURN_NONE;
-    return to_py(std::string(*abbrev));
-  });
+  return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames,
+                                                 [](const Args& a, const Technology& t) -> PyObject* {
+                                                   auto abbrev = t.layer_abbrev(a.get<LayerId>(0));
+                                                   if (!abbrev) Py_RETURN_NONE;
+                                                   return to_py(std::string(*abbrev));
+                                                 });
 }
 
 PyObject* technology_all_rules(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -110,14 +114,15 @@ PyObject* technology_enable_rule(PyObject* self, PyObject* const* args, Py_ssize
 
 PyObject* technology_report(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static constexpr Signature sig{"Technology.report()", {"color"}, 0};
-  return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames,
-                     [](const Args& a, const Technology& t) { return to_py(t.report(a.get_or<bool>(0, true))); });
+  return method_call<Technology, Borrow::Shared>(
+      sig, self, args, nargs, kwnames,
+      [](const Args& a, const Technology& t) { return to_py(t.report(a.get_or<bool>(0, true))); });
 }
 
 PyObject* technology_summary(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static constexpr Signature sig{"Technology.summary()", {}, 0};
   return method_call<Technology, Borrow::Shared>(sig, self, args, nargs, kwnames,
-                     [](const Args&, const Technology& t) { return to_py(t.summary()); });
+                                                 [](const Args&, const Technology& t) { return to_py(t.summary()); });
 }
 
 // ---- properties ----

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "rules/rule.hpp"
 #include "geo/boolean.hpp"
 #include "geo/union_find.hpp"
+#include "rules/rule.hpp"
 
 namespace vemra {
 

@@ -1,10 +1,10 @@
 #include "drc/new_violations.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
-
-#include <fmt/format.h>
 
 #include "util/text.hpp"
 

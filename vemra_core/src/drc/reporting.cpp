@@ -1,8 +1,8 @@
 #include "drc/reporting.hpp"
 
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "util/text.hpp"
 
@@ -10,7 +10,9 @@ namespace vemra {
 
 namespace {
 
-std::string rounded(double v) { return format_fixed(v, 0); }
+std::string rounded(double v) {
+  return format_fixed(v, 0);
+}
 
 std::string layout_text(const Violation& v) {
   const uint16_t layer = v.location().layer.layer;
@@ -126,7 +128,9 @@ std::string debug_text(const SourceSpan& s) {
   return fmt::format("SourceSpan {{ offset: {}, length: {} }}", s.offset, s.length);
 }
 
-RenderMode mode_of(bool colour) { return colour ? RenderMode::Colour : RenderMode::Plain; }
+RenderMode mode_of(bool colour) {
+  return colour ? RenderMode::Colour : RenderMode::Plain;
+}
 
 }  // namespace
 
@@ -151,10 +155,10 @@ DrcDiagnostic build_diagnostic(const Violation& violation, const std::optional<S
 ContextDiagnostic source_context_to_diagnostic(const SourceContext& context, std::string label) {
   std::string text(trim_white_space(context.source_line));
   const size_t length = text.size();
-  return ContextDiagnostic{std::move(label),
-                           NamedSource{fmt::format("{}:{}:{}", context.filename, context.line, context.column),
-                                       std::move(text)},
-                           SourceSpan{0, length}};
+  return ContextDiagnostic{
+      std::move(label),
+      NamedSource{fmt::format("{}:{}:{}", context.filename, context.line, context.column), std::move(text)},
+      SourceSpan{0, length}};
 }
 
 Diagnostic to_diagnostic(const ContextDiagnostic& d) {
@@ -245,8 +249,8 @@ std::string debug_text(const SourceContext& c) {
 }
 
 std::string debug_text(const ContextDiagnostic& d) {
-  return fmt::format("ContextDiagnostic {{ label: {}, source: {}, span: {} }}", quoted(d.label),
-                     debug_text(d.source), debug_text(d.span));
+  return fmt::format("ContextDiagnostic {{ label: {}, source: {}, span: {} }}", quoted(d.label), debug_text(d.source),
+                     debug_text(d.span));
 }
 
 std::string debug_text(const DrcDiagnostic& d) {

@@ -1,16 +1,16 @@
 #include "drc/run_drc.hpp"
 
+#include <fmt/format.h>
+
 #include <unordered_set>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "drc/checks/angle.hpp"
-#include "drc/checks/grid.hpp"
 #include "drc/checks/enclosure.hpp"
+#include "drc/checks/grid.hpp"
 #include "drc/checks/layer_geometry.hpp"
-#include "drc/checks/width/min_width.hpp"
 #include "drc/checks/spacing.hpp"
+#include "drc/checks/width/min_width.hpp"
 
 namespace vemra {
 

@@ -11,10 +11,10 @@
 #include <variant>
 #include <vector>
 
-#include "rules/rule.hpp"
 #include "geo/polygon_f64.hpp"
 #include "geo/vertex.hpp"
 #include "rules/layer_id.hpp"
+#include "rules/rule.hpp"
 
 namespace vemra {
 
@@ -84,8 +84,8 @@ class Violation {
   friend Violation make_violation(std::shared_ptr<const ViolationCommon> common, LayerId layer,
                                   std::optional<LayerId> other_layer, ViolationGeometry geometry, double actual,
                                   uint32_t required, double deficit);
-  Violation(std::shared_ptr<const ViolationCommon> common, ViolationLocation location, double actual,
-            uint32_t required, double deficit)
+  Violation(std::shared_ptr<const ViolationCommon> common, ViolationLocation location, double actual, uint32_t required,
+            double deficit)
       : common_(std::move(common)),
         location_(std::move(location)),
         actual_dbu_(actual),

@@ -1,10 +1,10 @@
 #include "errors/diagnostic.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <set>
 #include <string_view>
-
-#include <fmt/format.h>
 
 namespace vemra {
 
@@ -61,7 +61,9 @@ class Painter {
   bool colour_;
 };
 
-bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool is_continuation_byte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 size_t code_points(std::string_view s) {
   return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return !is_continuation_byte(c); }));
@@ -156,8 +158,8 @@ void render_snippet(const Diagnostic& d, const Painter& p, Style primary_style, 
   std::string margin(width, ' ');
   std::string bar = p.paint("|", Style::Gutter);
 
-  out += fmt::format("{}{} {}:{}:{}\n", margin, p.paint("-->", Style::Gutter), d.source->name,
-                     anchor.first_line + 1, anchor_col);
+  out += fmt::format("{}{} {}:{}:{}\n", margin, p.paint("-->", Style::Gutter), d.source->name, anchor.first_line + 1,
+                     anchor_col);
   out += fmt::format("{} {}\n", margin, bar);
   size_t previous = 0;
   bool first_shown = true;

@@ -72,7 +72,9 @@ enum class RenderMode { Plain, Colour };
 std::string render_report(const Diagnostic& d, RenderMode mode = RenderMode::Plain);
 
 // Identity, so that a ready diagnostic can be stopped with as well.
-inline Diagnostic to_diagnostic(const Diagnostic& d) { return d; }
+inline Diagnostic to_diagnostic(const Diagnostic& d) {
+  return d;
+}
 
 // The diagnostic of an error value: its display text, code and help, with
 // error severity and no source snippets.
@@ -111,8 +113,7 @@ concept DiagnosticError = requires(const E& e) {
 // Stops the running operation; the stop's message is the plain rendered
 // report of the error and nothing else.
 template <DiagnosticError E>
-[[noreturn]] void panic_with(const E& error,
-                             SourceLocation where = SourceLocation::current()) {
+[[noreturn]] void panic_with(const E& error, SourceLocation where = SourceLocation::current()) {
   stop(render_report(to_diagnostic(error), RenderMode::Plain), where);
 }
 

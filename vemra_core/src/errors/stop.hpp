@@ -14,8 +14,7 @@ namespace vemra {
 // current() names the caller's call site.
 class SourceLocation {
  public:
-  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
-                                          unsigned line = __builtin_LINE()) {
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
     return SourceLocation(file, line);
   }
 
@@ -31,8 +30,7 @@ class SourceLocation {
 
 class InternalStop {
  public:
-  InternalStop(std::string message, SourceLocation where)
-      : message_(std::move(message)), where_(where) {}
+  InternalStop(std::string message, SourceLocation where) : message_(std::move(message)), where_(where) {}
 
   const std::string& message() const { return message_; }
   const SourceLocation& where() const { return where_; }
@@ -43,15 +41,12 @@ class InternalStop {
 };
 
 // Stops the running operation with `message` as the stop's text.
-[[noreturn]] void stop(std::string message,
-                       SourceLocation where = SourceLocation::current());
+[[noreturn]] void stop(std::string message, SourceLocation where = SourceLocation::current());
 
 // "internal error: entered unreachable code: {message}"
-[[noreturn]] void stop_unreachable(std::string_view message,
-                                   SourceLocation where = SourceLocation::current());
+[[noreturn]] void stop_unreachable(std::string_view message, SourceLocation where = SourceLocation::current());
 
 // "not yet implemented: {message}"
-[[noreturn]] void stop_not_implemented(std::string_view message,
-                                       SourceLocation where = SourceLocation::current());
+[[noreturn]] void stop_not_implemented(std::string_view message, SourceLocation where = SourceLocation::current());
 
 }  // namespace vemra

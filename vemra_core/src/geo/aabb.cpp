@@ -1,11 +1,11 @@
 #include "geo/aabb.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
 
-#include "geo/vertex_list.hpp"
+#include <algorithm>
+
 #include "geo/transform.hpp"
+#include "geo/vertex_list.hpp"
 
 namespace vemra {
 

@@ -9,11 +9,11 @@
 
 #include "errors/stop.hpp"
 #include "geo/box_clusters.hpp"
-#include "geo/rectilinear_union.hpp"
 #include "geo/clipper_bridge.hpp"
 #include "geo/containment.hpp"
 #include "geo/key_sort.hpp"
 #include "geo/point_touches.hpp"
+#include "geo/rectilinear_union.hpp"
 #include "util/scratch.hpp"
 
 namespace vemra {
@@ -39,8 +39,8 @@ ClipperLib::ClipType clip_type(BooleanRule rule) {
 // option stays off: flatten_paths() cuts self-touching contours apart, more
 // completely and at a fraction of its cost.
 template <class Append>
-void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& clip, Append&& append,
-             BooleanRule rule, std::vector<ClipperLib::Path>& out) {
+void execute(const std::vector<uint32_t>& subject, const std::vector<uint32_t>& clip, Append&& append, BooleanRule rule,
+             std::vector<ClipperLib::Path>& out) {
   // The contours of a batch lie scattered in memory: gathering them in one
   // tight loop first lets the loads overlap.
   ClipperLib::Path points;
@@ -81,7 +81,8 @@ bool axis_parallel(const ClipperLib::Path& p) {
 }
 
 bool axis_parallel(const Vertex* p, size_t n) {
-  return axis_parallel(p, n, [](const Vertex& u) { return u.x; }, [](const Vertex& u) { return u.y; });
+  return axis_parallel(
+      p, n, [](const Vertex& u) { return u.x; }, [](const Vertex& u) { return u.y; });
 }
 
 // The buffers that gather the contours of a sweep, kept between runs.
@@ -163,8 +164,8 @@ constexpr size_t kLargeCluster = 512;
 constexpr size_t kTile = 1024;
 
 template <class BoxOf, class SizeOf, class Append, class AxisParallel>
-std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&& box, SizeOf&& size,
-                                      Append&& append, AxisParallel&& axis_parallel, BooleanRule rule) {
+std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&& box, SizeOf&& size, Append&& append,
+                                      AxisParallel&& axis_parallel, BooleanRule rule) {
   std::vector<ClipperLib::Path> out;
   constexpr size_t kBatch = 512;
   const bool difference = rule == BooleanRule::Difference;
@@ -256,8 +257,7 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
   }
   boxes = {};
   std::vector<KeyedMember> by_left(clusters.count);
-  for (uint32_t c = 0; c < clusters.count; ++c)
-    by_left[c] = {ascending_key64(cluster_left[c]), c};
+  for (uint32_t c = 0; c < clusters.count; ++c) by_left[c] = {ascending_key64(cluster_left[c]), c};
   sort_by_key(by_left, 64);
   std::vector<uint32_t> start(clusters.count + 1, 0);
   for (size_t k = 0; k < total; ++k) ++start[clusters.cluster_of[k] + 1];
@@ -292,7 +292,9 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
     if (!apart) {
       if (!batch_subject.empty()) execute(batch_subject, batch_clip, append, rule, out);
     } else {
-      auto at = [](const std::vector<uint32_t>& list, size_t n) { return list.begin() + static_cast<std::ptrdiff_t>(n); };
+      auto at = [](const std::vector<uint32_t>& list, size_t n) {
+        return list.begin() + static_cast<std::ptrdiff_t>(n);
+      };
       grid_subject.clear(), grid_clip.clear();
       size_t subject_begin = 0, clip_begin = 0;
       for (const BatchGroup& g : batch_groups) {
@@ -340,8 +342,7 @@ std::vector<ClipperLib::Path> overlay(size_t subject_count, size_t total, BoxOf&
     const size_t cluster_size = cluster_subject.size() + cluster_clip.size();
     const bool large = rule != BooleanRule::Intersection && cluster_size >= kLargeCluster;
     // Only where the sweep may take the cluster are its edges looked at.
-    const bool cluster_parallel =
-        (large || difference) && all_parallel(cluster_subject) && all_parallel(cluster_clip);
+    const bool cluster_parallel = (large || difference) && all_parallel(cluster_subject) && all_parallel(cluster_clip);
     if (large) {
       // A large cluster runs alone, after the batch gathered before it.
       flush();
@@ -441,8 +442,7 @@ std::vector<std::vector<PolygonF64>> regions_of(std::vector<PolygonF64> contours
       // One loop before the holes (the usual case) holds them all; else the
       // last loop, which holds them in the overlay's order, is tried first,
       // so that a long row of outer contours is not searched for each hole.
-      if (out.size() == first_outer + 1 ||
-          (out.size() > first_outer && holds(out.back().front(), contours[k])))
+      if (out.size() == first_outer + 1 || (out.size() > first_outer && holds(out.back().front(), contours[k])))
         owner = out.size() - 1;
       for (size_t r = first_outer; r < out.size() && owner == out.size(); ++r) {
         if (r + 1 == out.size() || holds(out[r].front(), contours[k])) owner = r;
@@ -542,8 +542,7 @@ std::vector<ClipperLib::Path> unite_packed_paths(const ContourInt& points, const
       [&](size_t k, ClipperLib::Path& out) {
         for (size_t i = begin(k); i < ends[k]; ++i) out.emplace_back(points[i].x, points[i].y);
       },
-      [&](size_t k) { return axis_parallel(points.data() + begin(k), ends[k] - begin(k)); },
-      BooleanRule::SubjectUnion);
+      [&](size_t k) { return axis_parallel(points.data() + begin(k), ends[k] - begin(k)); }, BooleanRule::SubjectUnion);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 #include "geo/boolean_error.hpp"
 #include "geo/polygon.hpp"
-#include "geo/polygon_memo.hpp"
 #include "geo/polygon_f64.hpp"
+#include "geo/polygon_memo.hpp"
 #include "geo/vertex.hpp"
 #include "util/result.hpp"
 
@@ -36,8 +36,7 @@ std::vector<ContourInt> contours_int(const std::vector<Polygon>& polygons);
 // never move it.
 // Float contours are snapped to 1/65536 DBU; NaN points are left out and
 // coordinates beyond ±2^44 DBU are clamped.
-std::vector<PolygonF64> run_f64(std::vector<ContourF64> subject, std::vector<ContourF64> clip,
-                                BooleanRule rule);
+std::vector<PolygonF64> run_f64(std::vector<ContourF64> subject, std::vector<ContourF64> clip, BooleanRule rule);
 // Integer overlay on the 32-bit coordinates; new points land on the grid.
 std::vector<Polygon> run_int(std::vector<ContourInt> subject, std::vector<ContourInt> clip, BooleanRule rule);
 // run_int's union of contours stored back to back, with the same result but

@@ -7,8 +7,8 @@ namespace vemra {
 std::string display_text(const BooleanError& e) {
   switch (e.kind) {
     case BooleanError::Kind::InvalidFloat:
-      return fmt::format(
-          "float boolean operation received a non-finite coordinate (NaN or ±∞) in shape {}", e.shape_index);
+      return fmt::format("float boolean operation received a non-finite coordinate (NaN or ±∞) in shape {}",
+                         e.shape_index);
     case BooleanError::Kind::DegeneratePolygon:
       return fmt::format(
           "integer boolean operation received a degenerate polygon: shape {} has {} vertices (minimum 3)",
@@ -22,8 +22,7 @@ std::string debug_text(const BooleanError& e) {
     case BooleanError::Kind::InvalidFloat:
       return fmt::format("InvalidFloat {{ shape_index: {} }}", e.shape_index);
     case BooleanError::Kind::DegeneratePolygon:
-      return fmt::format("DegeneratePolygon {{ shape_index: {}, vertex_count: {} }}", e.shape_index,
-                         e.vertex_count);
+      return fmt::format("DegeneratePolygon {{ shape_index: {}, vertex_count: {} }}", e.shape_index, e.vertex_count);
   }
   return {};
 }
@@ -58,9 +57,13 @@ std::string help_text(const BooleanError& e) {
   return {};
 }
 
-std::string display_text(const Vector2Error&) { return "cannot normalize a zero-length vector"; }
+std::string display_text(const Vector2Error&) {
+  return "cannot normalize a zero-length vector";
+}
 
-std::string debug_text(const Vector2Error&) { return "ZeroLength"; }
+std::string debug_text(const Vector2Error&) {
+  return "ZeroLength";
+}
 
 std::string help_text(const Vector2Error&) {
   return "The vector has zero magnitude — normalizing it would produce NaN.\n\n"

@@ -17,9 +17,7 @@ struct BooleanError {
   // DegeneratePolygon only: the polygon's number of vertices.
   uint64_t vertex_count = 0;
 
-  static BooleanError invalid_float(uint64_t shape_index) {
-    return {Kind::InvalidFloat, shape_index, 0};
-  }
+  static BooleanError invalid_float(uint64_t shape_index) { return {Kind::InvalidFloat, shape_index, 0}; }
   static BooleanError degenerate_polygon(uint64_t shape_index, uint64_t vertex_count) {
     return {Kind::DegeneratePolygon, shape_index, vertex_count};
   }

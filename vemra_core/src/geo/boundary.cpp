@@ -81,8 +81,7 @@ void compact_small(std::vector<Shape>& working) {
       size_t n = cluster[c].vertices().size();
       if (n < 3) panic_with(BooleanError::degenerate_polygon(c, n));
     }
-    for (Polygon& p : run_int(contours_int(cluster), {}, BooleanRule::SubjectUnion))
-      united.emplace_back(std::move(p));
+    for (Polygon& p : run_int(contours_int(cluster), {}, BooleanRule::SubjectUnion)) united.emplace_back(std::move(p));
     // Nothing below the lowest changed index can have gained a partner.
     start = lowest;
   }
@@ -453,7 +452,8 @@ class Compactor {
       sides_[3].push_back({static_cast<uint32_t>(ascending_key(b.min.y)), m});
     }
     for (std::vector<SideEntry>& side : sides_)
-      radix_sort(side, [](const SideEntry& e) { return uint64_t{e.key}; }, sort_spare_);
+      radix_sort(
+          side, [](const SideEntry& e) { return uint64_t{e.key}; }, sort_spare_);
   }
 
   void form_cluster(size_t i, size_t j) {
@@ -642,9 +642,9 @@ class Compactor {
   }
 
   const std::vector<Shape>& shapes_;
-  std::vector<uint32_t> list_;       // the working list, as member numbers
-  std::vector<uint32_t> pos_;        // position of each member in list_
-  std::vector<uint32_t> index_;      // index of each member in shapes_
+  std::vector<uint32_t> list_;   // the working list, as member numbers
+  std::vector<uint32_t> pos_;    // position of each member in list_
+  std::vector<uint32_t> index_;  // index of each member in shapes_
   // By member number, what forming and uniting a cluster read of its
   // members, a quarter of the shapes' size: a rectangle's corners as given,
   // and the points of its polygon (4 for a rectangle, saturating).
@@ -662,8 +662,8 @@ class Compactor {
     AABB polygon;
   };
   std::vector<MemberBoxes> boxes_;
-  std::vector<uint32_t> members_;    // all but the paths
-  std::vector<uint8_t> hits_;        // sides reached; 4: candidate, 5: taken
+  std::vector<uint32_t> members_;  // all but the paths
+  std::vector<uint8_t> hits_;      // sides reached; 4: candidate, 5: taken
   PositionSet candidates_;
   AABB joint_box_ = kEmptyAABB;
   BoxTree tree_;  // members not yet united, paths left out
@@ -715,7 +715,9 @@ class Compactor {
 
 }  // namespace
 
-bool compacts_alike_at_any_time(const Shape& s) { return s.is_path() || orientation(s) > 0; }
+bool compacts_alike_at_any_time(const Shape& s) {
+  return s.is_path() || orientation(s) > 0;
+}
 
 void Boundary::push(const Shape& shape) {
   aabb = AABB::union_of(aabb, shape.aabb());

@@ -13,8 +13,12 @@ namespace vemra {
 namespace {
 
 // Both box types read as 64-bit corners.
-Box64 corners(const Box64& b) { return b; }
-Box64 corners(const AABB& b) { return {b.min.x, b.min.y, b.max.x, b.max.y}; }
+Box64 corners(const Box64& b) {
+  return b;
+}
+Box64 corners(const AABB& b) {
+  return {b.min.x, b.min.y, b.max.x, b.max.y};
+}
 
 template <class Box>
 bool empty(const Box& box) {
@@ -156,7 +160,9 @@ BoxClusters clusters_of(const std::vector<Box>& boxes) {
 
 }  // namespace
 
-BoxClusters cluster_boxes(const std::vector<Box64>& boxes) { return clusters_of(boxes); }
+BoxClusters cluster_boxes(const std::vector<Box64>& boxes) {
+  return clusters_of(boxes);
+}
 
 bool few_in_one_cluster(std::span<const Box64> boxes) {
   if (boxes.empty() || boxes.size() > kFewBoxes) return false;
@@ -172,6 +178,8 @@ bool few_in_one_cluster(std::span<const Box64> boxes) {
   }
   return count == boxes.size();
 }
-BoxClusters cluster_boxes(const std::vector<AABB>& boxes) { return clusters_of(boxes); }
+BoxClusters cluster_boxes(const std::vector<AABB>& boxes) {
+  return clusters_of(boxes);
+}
 
 }  // namespace vemra

@@ -13,10 +13,9 @@
 // complete.
 #pragma once
 
+#include <polyclipping/clipper.hpp>
 #include <string_view>
 #include <vector>
-
-#include <polyclipping/clipper.hpp>
 
 #include "geo/box_clusters.hpp"
 #include "geo/vertex.hpp"

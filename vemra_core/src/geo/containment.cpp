@@ -16,9 +16,15 @@ namespace {
 // Rings with fewer edges are scanned whole.
 constexpr size_t kIndexFrom = 64;
 
-double cross(Vector2 u, Vector2 w) { return u.x * w.y - u.y * w.x; }
-double dot(Vector2 u, Vector2 w) { return u.x * w.x + u.y * w.y; }
-Vector2 sub(Vector2 a, Vector2 b) { return {a.x - b.x, a.y - b.y}; }
+double cross(Vector2 u, Vector2 w) {
+  return u.x * w.y - u.y * w.x;
+}
+double dot(Vector2 u, Vector2 w) {
+  return u.x * w.x + u.y * w.y;
+}
+Vector2 sub(Vector2 a, Vector2 b) {
+  return {a.x - b.x, a.y - b.y};
+}
 
 // The winding number of the point over any edge source, counting the edges
 // that cross its line on its left; none when the point lies within the band

@@ -143,10 +143,12 @@ class LivePoints {
       high = cell;
       Slot* const slots = &slots_[0];
       if (int64_t{cell.max_x} - cell.min_x >= int64_t{cell.max_y} - cell.min_y) {
-        std::nth_element(slots + begin, slots + mid, slots + end, [](const Slot& a, const Slot& b) { return a.x < b.x; });
+        std::nth_element(slots + begin, slots + mid, slots + end,
+                         [](const Slot& a, const Slot& b) { return a.x < b.x; });
         low.max_x = high.min_x = slots[mid].x;
       } else {
-        std::nth_element(slots + begin, slots + mid, slots + end, [](const Slot& a, const Slot& b) { return a.y < b.y; });
+        std::nth_element(slots + begin, slots + mid, slots + end,
+                         [](const Slot& a, const Slot& b) { return a.y < b.y; });
         low.max_y = high.min_y = slots[mid].y;
       }
       if (level + 1 < depth) {
@@ -164,7 +166,7 @@ class LivePoints {
       const Node& low = nodes_[2 * k];
       const Node& high = nodes_[2 * k + 1];
       nodes_[k] = {std::min(low.min_x, high.min_x), std::min(low.min_y, high.min_y), std::max(low.max_x, high.max_x),
-                   std::max(low.max_y, high.max_y), low.alive + high.alive, low.begin};
+                   std::max(low.max_y, high.max_y), low.alive + high.alive,          low.begin};
     }
   }
 
@@ -273,10 +275,16 @@ class LivePoints {
     int32_t x0, x1, y0, y1;  // the triangle's box
     Edge<W> ab, bc, ca;
     Query(const Vertex& a, const Vertex& b, const Vertex& c)
-        : a(a), b(b), c(c),
-          x0(std::min({a.x, b.x, c.x})), x1(std::max({a.x, b.x, c.x})),
-          y0(std::min({a.y, b.y, c.y})), y1(std::max({a.y, b.y, c.y})),
-          ab(a, b), bc(b, c), ca(c, a) {}
+        : a(a),
+          b(b),
+          c(c),
+          x0(std::min({a.x, b.x, c.x})),
+          x1(std::max({a.x, b.x, c.x})),
+          y0(std::min({a.y, b.y, c.y})),
+          y1(std::max({a.y, b.y, c.y})),
+          ab(a, b),
+          bc(b, c),
+          ca(c, a) {}
   };
 
   // The node over the slots from begin to end: their box, all living.
@@ -318,7 +326,8 @@ class LivePoints {
   // Some living point under the node may lie in the triangle.
   template <class W>
   static bool may_hold(const Node& node, const Query<W>& q) {
-    if (node.alive == 0 || node.max_x < q.x0 || q.x1 < node.min_x || node.max_y < q.y0 || q.y1 < node.min_y) return false;
+    if (node.alive == 0 || node.max_x < q.x0 || q.x1 < node.min_x || node.max_y < q.y0 || q.y1 < node.min_y)
+      return false;
     return !q.ca.outside(node) && !q.ab.outside(node) && !q.bc.outside(node);
   }
 

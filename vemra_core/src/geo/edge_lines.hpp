@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <numeric>
-#include <vector>
-
 #include <polyclipping/clipper.hpp>
+#include <vector>
 
 namespace vemra::clipper_bridge {
 

@@ -95,7 +95,7 @@ void cut_at_repeats(const Loop& walk, std::vector<Loop>& out) {
       const GridPoint& b = loop[i].at;
       const GridPoint& c = loop[(i + 1) % n].at;
       const bool straight = cross(a, b, c) == 0 && (static_cast<__int128>(b.x - a.x) * (c.x - b.x) +
-                                                        static_cast<__int128>(b.y - a.y) * (c.y - b.y)) > 0;
+                                                    static_cast<__int128>(b.y - a.y) * (c.y - b.y)) > 0;
       if (!straight) kept.push_back(loop[i]);
     }
     if (kept.size() >= 3) out.push_back(std::move(kept));
@@ -180,9 +180,8 @@ std::vector<std::vector<PolygonF64>> parted_at_point_touches(std::vector<Polygon
     for (uint32_t i = 0; i < rings[r].size(); ++i) by_x.push_back({rings[r][i].at, r, i});
   std::sort(by_x.begin(), by_x.end(), [](const Ref& a, const Ref& b) { return before(a.at, b.at); });
   std::vector<Ref> by_y = by_x;
-  std::sort(by_y.begin(), by_y.end(), [](const Ref& a, const Ref& b) {
-    return a.at.y != b.at.y ? a.at.y < b.at.y : a.at.x < b.at.x;
-  });
+  std::sort(by_y.begin(), by_y.end(),
+            [](const Ref& a, const Ref& b) { return a.at.y != b.at.y ? a.at.y < b.at.y : a.at.x < b.at.x; });
   bool touches = false;
   for (size_t k = 0; k + 1 < by_x.size() && !touches; ++k) touches = by_x[k].at == by_x[k + 1].at;
 
@@ -230,8 +229,9 @@ std::vector<std::vector<PolygonF64>> parted_at_point_touches(std::vector<Polygon
         return static_cast<__int128>(c.at.x - a.x) * (b.x - a.x) + static_cast<__int128>(c.at.y - a.y) * (b.y - a.y);
       };
       std::sort(found.begin(), found.end(), [&](const Corner& c, const Corner& d) { return along(c) < along(d); });
-      found.erase(std::unique(found.begin(), found.end(), [](const Corner& c, const Corner& d) { return c.at == d.at; }),
-                  found.end());
+      found.erase(
+          std::unique(found.begin(), found.end(), [](const Corner& c, const Corner& d) { return c.at == d.at; }),
+          found.end());
       for (const Corner& c : found) inside.emplace_back(edge, c);
     }
   }

@@ -1,12 +1,12 @@
 #include "geo/polygon.hpp"
 
-#include "geo/ear_clipping.hpp"
-#include "geo/ring.hpp"
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <utility>
+
+#include "geo/ear_clipping.hpp"
+#include "geo/ring.hpp"
 
 namespace vemra {
 
@@ -46,9 +46,15 @@ bool is_convex_ring(std::span<const Vertex> v, const AABB& box) {
 
 }  // namespace
 
-PolygonType PolygonType::convex() { return {Kind::Convex, {}}; }
-PolygonType PolygonType::unclassified() { return {Kind::Unclassified, {}}; }
-PolygonType PolygonType::concave(std::vector<Polygon> pieces) { return {Kind::Concave, std::move(pieces)}; }
+PolygonType PolygonType::convex() {
+  return {Kind::Convex, {}};
+}
+PolygonType PolygonType::unclassified() {
+  return {Kind::Unclassified, {}};
+}
+PolygonType PolygonType::concave(std::vector<Polygon> pieces) {
+  return {Kind::Concave, std::move(pieces)};
+}
 
 PolygonPieces::PolygonPieces(std::vector<Polygon> pieces) {
   if (!pieces.empty()) list_ = new Shared(std::move(pieces));
@@ -92,10 +98,13 @@ void PolygonPieces::Shared::make() const {
 std::vector<Polygon> PolygonPieces::moved_list(const Shared& origin, int64_t dx, int64_t dy) {
   std::vector<Polygon> out;
   out.reserve(origin.count);
-  auto shifted = [&](const Vertex& v) { return Vertex{static_cast<int32_t>(v.x + dx), static_cast<int32_t>(v.y + dy)}; };
+  auto shifted = [&](const Vertex& v) {
+    return Vertex{static_cast<int32_t>(v.x + dx), static_cast<int32_t>(v.y + dy)};
+  };
   if (!origin.corners.empty()) {
     const std::vector<Vertex>& c = origin.corners;
-    for (size_t i = 0; i + 2 < c.size(); i += 3) out.emplace_back(Polygon::PieceKey(), shifted(c[i]), shifted(c[i + 1]), shifted(c[i + 2]));
+    for (size_t i = 0; i + 2 < c.size(); i += 3)
+      out.emplace_back(Polygon::PieceKey(), shifted(c[i]), shifted(c[i + 1]), shifted(c[i + 2]));
     return out;
   }
   for (const Polygon& t : origin.list) {
@@ -118,9 +127,13 @@ PolygonPieces PolygonPieces::moved(Vertex by) const {
   return out;
 }
 
-bool operator==(const PolygonPieces& a, const PolygonPieces& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+bool operator==(const PolygonPieces& a, const PolygonPieces& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
 
-bool operator==(const PolygonType& a, const PolygonType& b) { return a.kind == b.kind && a.pieces == b.pieces; }
+bool operator==(const PolygonType& a, const PolygonType& b) {
+  return a.kind == b.kind && a.pieces == b.pieces;
+}
 
 bool operator==(const Polygon& a, const Polygon& b) {
   return a.vertices_ == b.vertices_ && a.type_ == b.type_ && a.aabb_ == b.aabb_;
@@ -130,11 +143,16 @@ Polygon::Polygon() : aabb_(AABB::EMPTY) {}
 
 Polygon::Polygon(PieceKey, const Vertex& a, const Vertex& b, const Vertex& c)
     : vertices_(std::span<const Vertex>({a, b, c})),
-      aabb_{{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y})}, {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y})}} {}
+      aabb_{{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y})},
+            {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y})}} {}
 
-Polygon Polygon::make(std::vector<Vertex> vertices) { return classified(VertexList(std::move(vertices))); }
+Polygon Polygon::make(std::vector<Vertex> vertices) {
+  return classified(VertexList(std::move(vertices)));
+}
 
-Polygon Polygon::make_from(std::span<const Vertex> vertices) { return classified(VertexList(vertices)); }
+Polygon Polygon::make_from(std::span<const Vertex> vertices) {
+  return classified(VertexList(vertices));
+}
 
 Polygon Polygon::unclassified(std::vector<Vertex> vertices) {
   Polygon p;

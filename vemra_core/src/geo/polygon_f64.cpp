@@ -131,7 +131,9 @@ constexpr double kExactLimit = 0x1p40;
 
 // Adding and taking away 1.5 × 2^52 rounds a number this small to a whole
 // one; only a whole number comes back unchanged. NaN never does.
-bool whole(double v) { return std::fabs(v) <= kExactLimit && (v + 0x1.8p52) - 0x1.8p52 == v; }
+bool whole(double v) {
+  return std::fabs(v) <= kExactLimit && (v + 0x1.8p52) - 0x1.8p52 == v;
+}
 
 // Twice the signed area of a ring of whole coordinates within ±2^40, exactly.
 __int128 doubled_area_exact(const std::vector<Vector2>& points) {

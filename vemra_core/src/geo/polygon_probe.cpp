@@ -58,8 +58,12 @@ bool segment_meets_inside(const LatticePoint& a, const LatticePoint& b, const st
   return left && right;
 }
 
-int32_t floor_box(double v) { return static_cast<int32_t>(std::floor(v)); }
-int32_t ceil_box(double v) { return static_cast<int32_t>(std::ceil(v)); }
+int32_t floor_box(double v) {
+  return static_cast<int32_t>(std::floor(v));
+}
+int32_t ceil_box(double v) {
+  return static_cast<int32_t>(std::ceil(v));
+}
 
 AABB widened(AABB b) {
   return {{b.min.x - kMargin, b.min.y - kMargin}, {b.max.x + kMargin, b.max.y + kMargin}};
@@ -223,9 +227,8 @@ bool PolygonProbe::covers(const std::vector<Vector2>& points) const {
     box = AABB::union_of(box, {{floor_box(p.x), floor_box(p.y)}, {ceil_box(p.x), ceil_box(p.y)}});
   }
   bool crossed = false;
-  for_each_edge_near(widened(box), [&](uint32_t k) {
-    crossed = crossed || edge_crosses_ring(prepared_.edges()[k], points);
-  });
+  for_each_edge_near(widened(box),
+                     [&](uint32_t k) { crossed = crossed || edge_crosses_ring(prepared_.edges()[k], points); });
   if (crossed) return false;
   const Vector2 mid = vertex_average(points);
   return inside(mid.x, mid.y);

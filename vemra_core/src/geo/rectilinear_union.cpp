@@ -25,8 +25,7 @@ using Run = std::pair<uint32_t, uint32_t>;  // [first, end) of elementary y inte
 // and each costs log n.
 class Coverage {
  public:
-  explicit Coverage(uint32_t leaves)
-      : leaves_(leaves), nodes_(4 * size_t{leaves}) {}
+  explicit Coverage(uint32_t leaves) : leaves_(leaves), nodes_(4 * size_t{leaves}) {}
 
   void add(Run r, int32_t d) {
     if (r.first < r.second) add(1, 0, leaves_, r, d);
@@ -58,8 +57,7 @@ class Coverage {
   }
 
   // `above` is the sum of the additions on the node's ancestors.
-  void list(size_t node, uint32_t lo, uint32_t hi, Run r, int64_t above, bool positive,
-            std::vector<Run>& runs) const {
+  void list(size_t node, uint32_t lo, uint32_t hi, Run r, int64_t above, bool positive, std::vector<Run>& runs) const {
     const Node& n = nodes_[node];
     const int64_t least = above + n.least, most = above + n.most;
     if (r.second <= lo || hi <= r.first || (positive ? most <= 0 : least == 0 && most == 0)) return;
@@ -133,9 +131,8 @@ void for_each_edge(const Packed& c, F&& f) {
 
 bool rectilinear(const Packed& c) {
   bool all = true;
-  for_each_edge(c, [&](size_t i, size_t j) {
-    all = all && (c.points[i].X == c.points[j].X || c.points[i].Y == c.points[j].Y);
-  });
+  for_each_edge(
+      c, [&](size_t i, size_t j) { all = all && (c.points[i].X == c.points[j].X || c.points[i].Y == c.points[j].Y); });
   return all;
 }
 
@@ -179,7 +176,8 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
       (*by_y)[i] = ascending_key(static_cast<int32_t>(y)) << 32 | i;
     }
     if (narrow) {
-      radix_sort(*by_y, [](uint64_t k) { return k >> 32; }, *spare);
+      radix_sort(
+          *by_y, [](uint64_t k) { return k >> 32; }, *spare);
       for (uint64_t k : *by_y) {
         add_y(static_cast<int32_t>(static_cast<uint32_t>(k >> 32) ^ 0x80000000u), k & 0xFFFFFFFFu);
       }
@@ -189,7 +187,8 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
     Scratch<KeyedMember, ByY> by_y(in.size());
     Scratch<KeyedMember, ByYSpare> spare(in.size());
     for (size_t i = 0; i < in.size(); ++i) (*by_y)[i] = {ascending_key64(in[i].Y), static_cast<uint32_t>(i)};
-    radix_sort(*by_y, [](const KeyedMember& k) { return k.key; }, *spare);
+    radix_sort(
+        *by_y, [](const KeyedMember& k) { return k.key; }, *spare);
     for (const KeyedMember& k : *by_y) add_y(in[k.member].Y, k.member);
   }
   // A counter-clockwise contour has its region left of each edge: a
@@ -207,7 +206,8 @@ void boundary_loops(const Packed& c, bool positive, bool each_step, ClipperLib::
   // Steps at one x are taken together, in any order.
   {
     Scratch<Step, StepsSpare> spare(steps.size());
-    radix_sort(steps, [](const Step& s) { return ascending_key64(s.x); }, *spare);
+    radix_sort(
+        steps, [](const Step& s) { return ascending_key64(s.x); }, *spare);
   }
 
   // Sweep over x: at each x where contours have vertical edges, the

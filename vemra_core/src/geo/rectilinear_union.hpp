@@ -4,9 +4,8 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
-
 #include <polyclipping/clipper.hpp>
+#include <vector>
 
 namespace vemra {
 

@@ -105,9 +105,10 @@ void merge_indexed(Boundary& region, RegionIndex& index, const Boundary& add) {
   for (Shape& s : take_members(region, index, taken)) cluster.push(std::move(s));
   // A lone rectangle with its corners in order is already what compaction
   // would make of it.
-  const bool lone_rectangle = taken.empty() && cluster.shapes.size() == 1 && cluster.shapes[0].is_rectangle() &&
-                              cluster.shapes[0].rectangle().lower_left.x < cluster.shapes[0].rectangle().upper_right.x &&
-                              cluster.shapes[0].rectangle().lower_left.y < cluster.shapes[0].rectangle().upper_right.y;
+  const bool lone_rectangle =
+      taken.empty() && cluster.shapes.size() == 1 && cluster.shapes[0].is_rectangle() &&
+      cluster.shapes[0].rectangle().lower_left.x < cluster.shapes[0].rectangle().upper_right.x &&
+      cluster.shapes[0].rectangle().lower_left.y < cluster.shapes[0].rectangle().upper_right.y;
   if (!lone_rectangle) {
     try {
       cluster.compact();

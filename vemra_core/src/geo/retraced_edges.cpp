@@ -32,7 +32,9 @@ uint64_t mixed(uint64_t x) {
   x ^= x >> 27, x *= 0x94d049bb133111ebULL;
   return x ^ (x >> 31);
 }
-uint64_t line_hash(const AxisStretch& s, uint64_t kind) { return mixed(static_cast<uint64_t>(s.line) + kind); }
+uint64_t line_hash(const AxisStretch& s, uint64_t kind) {
+  return mixed(static_cast<uint64_t>(s.line) + kind);
+}
 uint64_t line_hash(const SlantStretch& s, uint64_t kind) {
   const auto o = static_cast<unsigned __int128>(s.line.offset);
   return mixed(mixed(mixed(static_cast<uint64_t>(s.line.dx) + kind) ^ static_cast<uint64_t>(s.line.dy)) ^

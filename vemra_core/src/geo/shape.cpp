@@ -50,8 +50,7 @@ PolygonF64 Path::create_segment_polygon(Vertex a, Vertex b) const {
     case EndStyle::Square: {
       const double sax = ax - ux * h, say = ay - uy * h;
       const double sbx = bx + ux * h, sby = by + uy * h;
-      return PolygonF64::make(
-          {{sax + nx, say + ny}, {sax - nx, say - ny}, {sbx - nx, sby - ny}, {sbx + nx, sby + ny}});
+      return PolygonF64::make({{sax + nx, say + ny}, {sax - nx, say - ny}, {sbx - nx, sby - ny}, {sbx + nx, sby + ny}});
     }
     case EndStyle::Round:
       break;

@@ -107,9 +107,8 @@ Proximity path_segment_proximity(const Path& path, const PolygonF64& other) {
 bool poly_vs_poly_intersect(const Polygon& a, const Polygon& b) {
   // Both sides by their pieces, as the distance measures them: a concave b
   // taken whole would be taken as its hull, and a merged halo is concave.
-  return any_piece(a, [&](const Polygon& pa) {
-    return any_piece(b, [&](const Polygon& pb) { return convex_intersects(pa, pb); });
-  });
+  return any_piece(
+      a, [&](const Polygon& pa) { return any_piece(b, [&](const Polygon& pb) { return convex_intersects(pa, pb); }); });
 }
 
 bool rect_vs_poly_intersect(const Rectangle& r, const Polygon& p) {

@@ -6,10 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <polyclipping/clipper.hpp>
 #include <utility>
 #include <vector>
-
-#include <polyclipping/clipper.hpp>
 
 namespace vemra::clipper_bridge {
 

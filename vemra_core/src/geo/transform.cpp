@@ -9,7 +9,9 @@ namespace {
 
 constexpr int kOrientationCount = 8;
 
-bool is_valid(Orientation o) { return static_cast<int>(o) < kOrientationCount; }
+bool is_valid(Orientation o) {
+  return static_cast<int>(o) < kOrientationCount;
+}
 
 // Images of the unit vectors (1, 0) and (0, 1), indexed by orientation value.
 constexpr int kXImageX[kOrientationCount] = {1, 0, -1, 0, 1, 0, -1, 0};
@@ -57,13 +59,15 @@ Orientation compose(Orientation self, Orientation other) {
 }
 
 const char* name_of(Orientation o) {
-  static constexpr const char* kNames[kOrientationCount] = {"R0", "R90", "R180", "R270",
+  static constexpr const char* kNames[kOrientationCount] = {"R0", "R90",  "R180",  "R270",
                                                             "MX", "MX90", "MX180", "MX270"};
   if (!is_valid(o)) stop_unreachable("Orientation value out of range");
   return kNames[static_cast<size_t>(o)];
 }
 
-bool is_mirrored(Orientation o) { return static_cast<int>(o) >= static_cast<int>(Orientation::MX); }
+bool is_mirrored(Orientation o) {
+  return static_cast<int>(o) >= static_cast<int>(Orientation::MX);
+}
 
 Vertex Translate::apply(Vertex p) const {
   const Vertex q = vemra::apply(orientation, p);

@@ -4,6 +4,8 @@
 
 namespace vemra {
 
-std::string debug_text(const Vertex& v) { return fmt::format("Vertex {{ x: {}, y: {} }}", v.x, v.y); }
+std::string debug_text(const Vertex& v) {
+  return fmt::format("Vertex {{ x: {}, y: {} }}", v.x, v.y);
+}
 
 }  // namespace vemra

@@ -69,7 +69,7 @@ class VertexList {
 
   std::vector<Vertex> to_vector() const { return {begin(), end()}; }
   // Call sites that want their own list convert implicitly.
-  operator std::vector<Vertex>() const { return to_vector(); }  // NOLINT(google-explicit-constructor)
+  operator std::vector<Vertex>() const { return to_vector(); }           // NOLINT(google-explicit-constructor)
   operator std::span<const Vertex>() const { return {data(), size()}; }  // NOLINT(google-explicit-constructor)
 
   friend bool operator==(const VertexList& a, const VertexList& b) {

@@ -48,7 +48,9 @@ bool may_part_alone(const Shape& shape) {
 
 // `b` grown by `d` on every side, saturated to the 32-bit range; an empty box
 // stays empty.
-AABB grown(const AABB& b, uint32_t d) { return b == kEmptyAABB ? b : b.grown(d, d, d, d); }
+AABB grown(const AABB& b, uint32_t d) {
+  return b == kEmptyAABB ? b : b.grown(d, d, d, d);
+}
 
 // Cells wide enough for a typical member to reach only a few.
 int64_t cell_side(const std::vector<AABB>& boxes) {
@@ -70,7 +72,6 @@ std::vector<Violation> insert_checked(Cell& cell, const Technology& tech, LayerI
   DrcResult after = run_drc(cell, tech);
   return new_ones(before, after);
 }
-
 
 void InsertionChecker::Number::index(uint32_t g, const AABB& old_box) {
   if (seen.size() < groups.size()) seen.resize(groups.size(), 0);

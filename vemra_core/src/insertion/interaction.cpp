@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "rules/rule.hpp"
 #include "errors/diagnostic.hpp"
 #include "errors/stop.hpp"
 #include "geo/boolean.hpp"
 #include "geo/offset.hpp"
 #include "geo/region_pieces.hpp"
+#include "rules/rule.hpp"
 #include "util/numeric.hpp"
 
 namespace vemra {
@@ -232,7 +232,8 @@ void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, c
         auto tracker = std::find_if(trackers->begin(), trackers->end(), [&](const EnclosureTracker& t) {
           return t.outer() == u.source && t.inner() == u.target && t.margin() == u.margin;
         });
-        if (tracker == trackers->end()) tracker = trackers->insert(tracker, EnclosureTracker(u.source, u.target, u.margin));
+        if (tracker == trackers->end())
+          tracker = trackers->insert(tracker, EnclosureTracker(u.source, u.target, u.margin));
         InteractionBoundary& entry = target->interactions[u.source];
         const Boundary& outer = cell.layers.at(u.source).boundary();
         if (tracker->can_follow(outer, entry.forbidden)) {

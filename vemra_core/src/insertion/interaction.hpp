@@ -11,11 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "library/enclosure_tracker.hpp"
 #include "geo/aabb.hpp"
 #include "geo/boundary.hpp"
 #include "geo/polygon.hpp"
 #include "library/cell.hpp"
+#include "library/enclosure_tracker.hpp"
 #include "rules/layer_id.hpp"
 #include "technology/technology.hpp"
 #include "util/numeric.hpp"
@@ -87,13 +87,11 @@ void apply_target_entries(Layer& layer, const std::vector<TargetEntry>& entries)
 // every neighbour's entry for the layer gains the shape's halo or enclosure
 // (an outer layer's complement is recomputed whole, together with the halos
 // of any other rule writing the same entry, or, given `trackers`, brought up
-// to date by the tracker for the pair when no other rule writes that entry; trackers are made as needed and must be dropped by the caller
-// whenever the cell or the rules changed by other means), neighbours missing from
-// the cell are skipped, and the layer's own map is rebuilt from the current
-// boundaries with both stamps cleared. Other layers' stamps stay. When the
-// caller knows the layer's map was complete before the shape came (kept so
-// by earlier insertions under the same rules), the map only gains the
-// shape's own same-layer halos instead: the same regions, without a pass
+// to date by the tracker for the pair when no other rule writes that entry; trackers are made as needed and must be
+// dropped by the caller whenever the cell or the rules changed by other means), neighbours missing from the cell are
+// skipped, and the layer's own map is rebuilt from the current boundaries with both stamps cleared. Other layers'
+// stamps stay. When the caller knows the layer's map was complete before the shape came (kept so by earlier insertions
+// under the same rules), the map only gains the shape's own same-layer halos instead: the same regions, without a pass
 // over the layer's boundary.
 void update_cache_for_new_shape(Cell& cell, LayerId layer, const Shape& shape, const Technology& technology,
                                 bool own_map_complete = false, std::vector<EnclosureTracker>* trackers = nullptr);

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "insertion/interaction.hpp"
-#include "rules/rule.hpp"
 #include "errors/diagnostic.hpp"
-#include "insertion/placement.hpp"
 #include "geo/region_pieces.hpp"
+#include "insertion/interaction.hpp"
+#include "insertion/placement.hpp"
 #include "library/library.hpp"
+#include "rules/rule.hpp"
 
 namespace vemra {
 

@@ -129,9 +129,9 @@ class LibraryBuilder final : public gds::LibraryVisitor {
         // The extension lengths of a PATHTYPE 4 path are not kept: it reads
         // with flush ends.
         if (e.pathtype == 4) ++dropped_extensions_;
-        add_shape(s.cell, {to_u16(e.layer), to_u16(e.datatype)},
-                  Path::make(std::vector<Vertex>(e.xy.begin(), e.xy.end()), e.width.value_or(0),
-                             end_style_of(e.pathtype)));
+        add_shape(
+            s.cell, {to_u16(e.layer), to_u16(e.datatype)},
+            Path::make(std::vector<Vertex>(e.xy.begin(), e.xy.end()), e.width.value_or(0), end_style_of(e.pathtype)));
         return;
       case gds::RecordType::BOX:
         add_shape(s.cell, {to_u16(e.layer), to_u16(e.datatype)}, box_rectangle(e.xy));
@@ -139,7 +139,8 @@ class LibraryBuilder final : public gds::LibraryVisitor {
       case gds::RecordType::SREF:
         if (e.strans && e.strans->mag && *e.strans->mag != 1.0) ++dropped_mags_;
         if (e.strans && !quarter_turn(e.strans->angle)) ++changed_rotations_;
-        s.references.push_back(Reference{name_index(e.sname), Translate{e.xy[0].x, e.xy[0].y, orientation_of(e.strans)}});
+        s.references.push_back(
+            Reference{name_index(e.sname), Translate{e.xy[0].x, e.xy[0].y, orientation_of(e.strans)}});
         return;
       case gds::RecordType::AREF:
         ++dropped_arefs_;
@@ -296,7 +297,7 @@ class LibraryBuilder final : public gds::LibraryVisitor {
   std::string name_;
   double meter_unit_ = 1e-9;
   std::deque<Structure> structures_;  // freed from the front as they are stored
-  std::vector<std::string> names_;  // referenced structure names, by number
+  std::vector<std::string> names_;    // referenced structure names, by number
   std::unordered_map<std::string, uint32_t> name_numbers_;
   std::unordered_map<LayerId, size_t> hint_;  // shapes per layer of the current structure
   Layer* last_layer_ = nullptr;               // in the current structure's cell
@@ -377,8 +378,8 @@ std::optional<std::string> first_unwritable_shape(const Cell& cell) {
     }
   }
   if (!first) return std::nullopt;
-  return fmt::format("Shape {} on layer {}/{} of cell '{}' {}", first->second, first->first.first,
-                     first->first.second, cell.name, why);
+  return fmt::format("Shape {} on layer {}/{} of cell '{}' {}", first->second, first->first.first, first->first.second,
+                     cell.name, why);
 }
 
 // The library as GDSII hands it to `out`, part by part in stream order: the

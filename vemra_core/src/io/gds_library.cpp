@@ -352,8 +352,7 @@ class Loader {
     for (;;) {
       Record r = next("ENDEL");
       switch (r.type) {
-        case RecordType::ENDEL:
-        {
+        case RecordType::ENDEL: {
           ElementView v = checked(start, layer, datatype, pathtype, boxtype, width, have_sname, strans, have_xy);
           v.properties = properties;
           return v;
@@ -489,8 +488,8 @@ void write_int16(RecordWriter& w, RecordType type, int16_t v) {
 
 void write_element(RecordWriter& w, const ElementView& e) {
   if ((e.kind == RecordType::BOUNDARY || e.kind == RecordType::BOX) && e.xy.size() <= kMaxXyPoints) {
-    return w.write_plain_shape(e.kind, e.kind == RecordType::BOX ? RecordType::BOXTYPE : RecordType::DATATYPE,
-                               e.layer, e.datatype, e.xy);
+    return w.write_plain_shape(e.kind, e.kind == RecordType::BOX ? RecordType::BOXTYPE : RecordType::DATATYPE, e.layer,
+                               e.datatype, e.xy);
   }
   switch (e.kind) {
     case RecordType::BOUNDARY:
@@ -640,7 +639,9 @@ Result<LibraryRecord, std::string> load_library(std::span<const uint8_t> bytes) 
   return std::move(collector.record);
 }
 
-void RecordCollector::library(LibraryRecord header) { record = std::move(header); }
+void RecordCollector::library(LibraryRecord header) {
+  record = std::move(header);
+}
 
 void RecordCollector::begin_structure(std::string name, const Timestamp& modified, const Timestamp& accessed,
                                       const StructureSizes& sizes) {
@@ -682,7 +683,9 @@ void EncodedSize::element(const ElementView& e) {
   }
 }
 
-void EncodedSize::end_structure() { bytes += kEmptyRecord; }
+void EncodedSize::end_structure() {
+  bytes += kEmptyRecord;
+}
 
 LibraryEncoder::LibraryEncoder(size_t expected_bytes) {
   w_.reserve(expected_bytes);

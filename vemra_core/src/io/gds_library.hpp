@@ -117,7 +117,7 @@ struct ElementView {
   std::string_view sname;
   std::optional<Strans> strans;
   std::span<const Vertex> xy;  // an SREF's one point; empty for skipped kinds
-  uint32_t properties = 0;      // PROPATTR records read over
+  uint32_t properties = 0;     // PROPATTR records read over
 };
 
 // The element a view stands for, with its own copies, and back.

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "rules/rule.hpp"
 #include "errors/stop.hpp"
+#include "rules/rule.hpp"
 #include "util/numeric.hpp"
 #include "util/text.hpp"
 

@@ -138,8 +138,7 @@ std::optional<std::vector<PolygonF64>> legalize_polygon(const PolygonF64& ideal,
   // width tests unchanged; a narrower one is dropped by the final filter
   // whatever the repair leaves of it.
   const double w = static_cast<double>(config.min_width.value_or(0));
-  if (!(rect->x1 - rect->x0 >= std::fmax(w, 1e-9)) || !(rect->y1 - rect->y0 >= std::fmax(w, 1e-9)))
-    return std::nullopt;
+  if (!(rect->x1 - rect->x0 >= std::fmax(w, 1e-9)) || !(rect->y1 - rect->y0 >= std::fmax(w, 1e-9))) return std::nullopt;
   return std::vector<PolygonF64>{
       PolygonF64::make({{rect->x1, rect->y1}, {rect->x0, rect->y1}, {rect->x0, rect->y0}, {rect->x1, rect->y0}})};
 }

@@ -6,8 +6,8 @@
 
 #include "geo/aabb.hpp"
 #include "geo/containment.hpp"
-#include "geo/polygon_probe.hpp"
 #include "geo/polygon_f64.hpp"
+#include "geo/polygon_probe.hpp"
 #include "legalize/config.hpp"
 
 namespace vemra {

@@ -59,8 +59,8 @@ std::array<bool, 4> keep_on_grid(std::array<bool, 4> keep, double side, double g
   return first;
 }
 
-std::vector<PolygonF64> pick_axis_aligned_pair(const PolygonProbe& ideal, const PolygonF64& region, double x,
-                                               double y, double s) {
+std::vector<PolygonF64> pick_axis_aligned_pair(const PolygonProbe& ideal, const PolygonF64& region, double x, double y,
+                                               double s) {
   return pick_axis_aligned_pair(ideal, PolygonProbe(region, ideal.local()), x, y, s);
 }
 

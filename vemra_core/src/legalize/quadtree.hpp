@@ -8,8 +8,8 @@
 
 #include "geo/aabb.hpp"
 #include "geo/containment.hpp"
-#include "geo/polygon_probe.hpp"
 #include "geo/polygon_f64.hpp"
+#include "geo/polygon_probe.hpp"
 
 namespace vemra {
 
@@ -76,8 +76,8 @@ std::array<bool, 4> keep_on_grid(std::array<bool, 4> keep, double side, double g
 // `region` (usable), from the pair (3, 4) when it has more usable triangles
 // than (1, 2), else from (1, 2); in triangle order. Empty, one triangle, or
 // the whole square cut along a diagonal.
-std::vector<PolygonF64> pick_axis_aligned_pair(const PolygonProbe& ideal, const PolygonF64& region, double x,
-                                               double y, double s);
+std::vector<PolygonF64> pick_axis_aligned_pair(const PolygonProbe& ideal, const PolygonF64& region, double x, double y,
+                                               double s);
 // The same with the region prepared for many such choices.
 std::vector<PolygonF64> pick_axis_aligned_pair(const PolygonProbe& ideal, const PolygonProbe& region, double x,
                                                double y, double s);

@@ -1,7 +1,7 @@
 #include "legalize/tip_filter.hpp"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 
 #include "util/numeric.hpp"
 

@@ -226,7 +226,8 @@ std::vector<PolygonF64> join_squares(const std::vector<PolygonF64>& blocks) {
       [](BoxF64 b, double to) { return b.y1 = to, b; });
   std::vector<PolygonF64> joined;
   joined.reserve(boxes.size() + out.size());
-  for (const BoxF64& b : boxes) joined.push_back(PolygonF64::make({{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}}));
+  for (const BoxF64& b : boxes)
+    joined.push_back(PolygonF64::make({{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}}));
   for (PolygonF64& p : out) joined.push_back(std::move(p));
   return joined;
 }
@@ -425,7 +426,9 @@ std::vector<ContourGroup> group_contours(const std::vector<PolygonF64>& contours
   return groups;
 }
 
-std::vector<Vertex> keyholed(const ContourGroup& group) { return join_holes(group.outer, group.holes); }
+std::vector<Vertex> keyholed(const ContourGroup& group) {
+  return join_holes(group.outer, group.holes);
+}
 
 namespace {
 

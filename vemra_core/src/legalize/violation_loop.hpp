@@ -10,8 +10,8 @@
 
 #include "geo/aabb.hpp"
 #include "geo/containment.hpp"
-#include "geo/polygon_probe.hpp"
 #include "geo/polygon_f64.hpp"
+#include "geo/polygon_probe.hpp"
 #include "geo/vertex.hpp"
 #include "legalize/config.hpp"
 

@@ -115,9 +115,8 @@ void Cell::compact_boundaries_alongside() {
   // (most of a hierarchy) stay on this one.
   std::vector<uint32_t> order(todo.size());
   std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return todo[a]->shapes.size() > todo[b]->shapes.size();
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return todo[a]->shapes.size() > todo[b]->shapes.size(); });
   size_t besides_largest = 0;
   for (size_t k = 1; k < order.size(); ++k) besides_largest += todo[order[k]]->shapes.size();
   if (besides_largest < kAlongsideMembers) {

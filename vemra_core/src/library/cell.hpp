@@ -13,8 +13,8 @@
 #include "library/cell_id.hpp"
 #include "library/instance.hpp"
 #include "library/layer.hpp"
-#include "rules/layer_id.hpp"
 #include "library/layer_map.hpp"
+#include "rules/layer_id.hpp"
 
 namespace vemra {
 

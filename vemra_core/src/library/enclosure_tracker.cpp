@@ -111,8 +111,8 @@ void EnclosureTracker::shrink(Cluster& c) const {
     // inset by the margin, or to nothing.
     const ContourInt& v = c.contours[0];
     const AABB b = c.box;
-    const bool corners = v[0] == b.min && v[1] == Vertex{b.max.x, b.min.y} && v[2] == b.max &&
-                         v[3] == Vertex{b.min.x, b.max.y};
+    const bool corners =
+        v[0] == b.min && v[1] == Vertex{b.max.x, b.min.y} && v[2] == b.max && v[3] == Vertex{b.min.x, b.max.y};
     if (corners) {
       const int64_t x0 = int64_t{b.min.x} + m, x1 = int64_t{b.max.x} - m;
       const int64_t y0 = int64_t{b.min.y} + m, y1 = int64_t{b.max.y} - m;
@@ -240,7 +240,8 @@ void EnclosureTracker::reset(const Boundary& outer, Boundary& region, RegionInde
   if (clip_.has_area()) {
     // Tiles of about one cluster each, so that a window later cuts only
     // pieces of its own size.
-    const double area = (static_cast<double>(clip_.max.x) - clip_.min.x) * (static_cast<double>(clip_.max.y) - clip_.min.y);
+    const double area =
+        (static_cast<double>(clip_.max.x) - clip_.min.x) * (static_cast<double>(clip_.max.y) - clip_.min.y);
     const double side = std::max(64.0, std::ceil(std::sqrt(area / static_cast<double>(std::max<size_t>(live, 1)))));
     const auto step = static_cast<int64_t>(std::min(side, 4294967296.0));
     for (int64_t x = clip_.min.x; x < clip_.max.x; x += step) {

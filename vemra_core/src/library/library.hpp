@@ -11,9 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "library/enclosure_tracker.hpp"
 #include "library/cell.hpp"
 #include "library/cell_id.hpp"
+#include "library/enclosure_tracker.hpp"
 #include "library/instance.hpp"
 #include "rules/layer_id.hpp"
 #include "technology/technology.hpp"

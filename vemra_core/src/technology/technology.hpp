@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "rules/rule.hpp"
 #include "rules/layer_id.hpp"
+#include "rules/rule.hpp"
 #include "util/result.hpp"
 
 namespace vemra {

@@ -6,11 +6,11 @@
 #include <tuple>
 #include <vector>
 
-#include "rules/rule.hpp"
 #include "drc/violation.hpp"
 #include "geo/polygon_f64.hpp"
 #include "geo/shape.hpp"
 #include "library/cell.hpp"
+#include "rules/rule.hpp"
 #include "technology/technology.hpp"
 
 namespace vemra::test {
@@ -28,9 +28,13 @@ inline Technology named_layers_tech() {
   return t;
 }
 
-inline Shape box(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return Rectangle::make({x0, y0}, {x1, y1}); }
+inline Shape box(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  return Rectangle::make({x0, y0}, {x1, y1});
+}
 
-inline Shape poly(std::vector<Vertex> vertices) { return Polygon::make(std::move(vertices)); }
+inline Shape poly(std::vector<Vertex> vertices) {
+  return Polygon::make(std::move(vertices));
+}
 
 // The polygon with its vertex list reversed when `clockwise`: the same
 // region, the other way round.

@@ -1,3 +1,5 @@
+#include "drc/checks/enclosure.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "drc/checks/enclosure.hpp"
 #include "drc/layer_shapes.hpp"
 #include "drc_fixtures.hpp"
 #include "support/stops.hpp"
@@ -96,7 +97,9 @@ TEST(EnclosureCheck, missing_layers) {
 
   // With an inner shape the degenerate outer polygon stops the check.
   only_outer.add_shape_unchecked({3, 0}, box(0, 0, 1, 1));
-  EXPECT_NE(test::stop_message([&] { enclosure(only_outer, {1, 0}, {3, 0}, 2); }).find("degenerate"),
+  EXPECT_NE(test::stop_message([&] {
+              enclosure(only_outer, {1, 0}, {3, 0}, 2);
+            }).find("degenerate"),
             std::string::npos);
 }
 
@@ -157,7 +160,10 @@ TEST(EnclosureCheck, a_round_path_on_either_layer_stops_the_check) {
     Cell cell("top");
     cell.add_shape_unchecked({1, 0}, on_inner ? box(0, 0, 100, 100) : round);
     cell.add_shape_unchecked({3, 0}, on_inner ? round : box(10, 10, 20, 20));
-    EXPECT_NE(test::stop_message([&] { enclosure(cell, {1, 0}, {3, 0}, 2); }).find("Round"), std::string::npos)
+    EXPECT_NE(test::stop_message([&] {
+                enclosure(cell, {1, 0}, {3, 0}, 2);
+              }).find("Round"),
+              std::string::npos)
         << (on_inner ? "inner" : "outer");
   }
   // A path of one vertex outlines nothing: the inner layer is empty.
@@ -207,10 +213,16 @@ TEST(EnclosureCheck, random_layouts_give_the_pieces_of_the_whole_layer_check) {
     for (int i = 0, n = 2 + round % 12; i < n; ++i) {
       const int32_t x = pos(rng), y = pos(rng), a = size(rng), b = size(rng);
       switch (pick(rng) % 3) {
-        case 0: cell.add_shape_unchecked(m1, box(x, y, x + a, y + b)); break;
+        case 0:
+          cell.add_shape_unchecked(m1, box(x, y, x + a, y + b));
+          break;
         case 1:
-          cell.add_shape_unchecked(m1, poly({{x, y}, {x + a + 60, y}, {x + a + 60, y + 50}, {x + 50, y + 50},
-                                             {x + 50, y + b + 60}, {x, y + b + 60}}));
+          cell.add_shape_unchecked(m1, poly({{x, y},
+                                             {x + a + 60, y},
+                                             {x + a + 60, y + 50},
+                                             {x + 50, y + 50},
+                                             {x + 50, y + b + 60},
+                                             {x, y + b + 60}}));
           break;
         default:
           // A frame of four bars, the left one clockwise: its union has a hole.

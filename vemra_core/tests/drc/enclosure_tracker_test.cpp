@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "insertion/interaction.hpp"
 #include "geo/boolean.hpp"
+#include "insertion/interaction.hpp"
 #include "insertion/placement.hpp"
 #include "library/library.hpp"
 #include "support/areas.hpp"
@@ -121,8 +121,8 @@ TEST(EnclosureTracker, regions_kept_shape_by_shape_cover_what_a_full_rebuild_cov
       auto below = [&](int32_t n) { return std::uniform_int_distribution<int32_t>(0, n - 1)(rng); };
 
       auto insert = [&](LayerId layer, Shape s, bool checked) {
-        const bool added = checked ? kept.add_shape_to_cell(top, layer, s)
-                                   : kept.add_shape_to_cell_unchecked(top, layer, s);
+        const bool added =
+            checked ? kept.add_shape_to_cell(top, layer, s) : kept.add_shape_to_cell_unchecked(top, layer, s);
         if (added) rebuilt.get_cell(ref)->add_shape_unchecked(layer, std::move(s));
       };
       auto compare = [&](int step) {

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,8 +78,10 @@ Insertion random_insertion(Draws& rng, int32_t field) {
   if (kind < 3) return {kVia, Rectangle::make({x, y}, {x + 20, y + 20})};
   if (kind == 3) return {kVia, Rectangle::make({x, y}, {x + 400, y + 20})};  // a bar under several metals
   if (kind == 4) {
-    return {metal, Polygon::make({{x, y}, {x + w + 60, y}, {x + w + 60, y + 40}, {x + 40, y + 40}, {x + 40, y + h + 60},
-                                  {x, y + h + 60}})};
+    return {
+        metal,
+        Polygon::make(
+            {{x, y}, {x + w + 60, y}, {x + w + 60, y + 40}, {x + 40, y + 40}, {x + 40, y + h + 60}, {x, y + h + 60}})};
   }
   if (kind == 5) return {metal, Path::make({{x, y}, {x + w * 2, y}, {x + w * 2, y + h}}, 30, EndStyle::Butt)};
   if (kind == 6) return {metal, Polygon::make({{x, y}, {x + 100, y}, {x + 100, y + 58}})};
@@ -141,16 +143,31 @@ Insertion touching_insertion(Draws& rng, int32_t grid, int32_t cells) {
     return Shape(Polygon::make(std::move(v)));
   };
   switch (rng.below(12)) {
-    case 0: case 1: case 2: return {kM2, Rectangle::make({x, y}, {x + w, y + h})};
-    case 3: case 4: return {kM1, Rectangle::make({x, y}, {x + w, y + h})};
-    case 5: return {kM1, polygon({{x, y}, {x + w + 40, y}, {x + w + 40, y + 40}, {x + 40, y + 40}, {x + 40, y + h + 40}, {x, y + h + 40}})};
-    case 6: return {kM1, polygon({{x, y}, {x + w, y}, {x + w + h, y + h}, {x + h, y + h}})};
-    case 7: return {kM1, polygon({{x, y}, {x + w, y + 7}, {x + w - 13, y + h}})};
+    case 0:
+    case 1:
+    case 2:
+      return {kM2, Rectangle::make({x, y}, {x + w, y + h})};
+    case 3:
+    case 4:
+      return {kM1, Rectangle::make({x, y}, {x + w, y + h})};
+    case 5:
+      return {kM1, polygon({{x, y},
+                            {x + w + 40, y},
+                            {x + w + 40, y + 40},
+                            {x + 40, y + 40},
+                            {x + 40, y + h + 40},
+                            {x, y + h + 40}})};
+    case 6:
+      return {kM1, polygon({{x, y}, {x + w, y}, {x + w + h, y + h}, {x + h, y + h}})};
+    case 7:
+      return {kM1, polygon({{x, y}, {x + w, y + 7}, {x + w - 13, y + h}})};
     case 8:
       return {kM1, Path::make({{x, y}, {x + w, y}, {x + w, y + h}}, 20 + 10 * rng.coord(3),
                               rng.below(2) == 0 ? EndStyle::Butt : EndStyle::Square)};
-    case 9: return {kM1, polygon({{x, y}, {x + w, y + h}, {x + w, y}, {x, y + h}})};  // a bow tie
-    default: return {kM1, polygon({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}})};
+    case 9:
+      return {kM1, polygon({{x, y}, {x + w, y + h}, {x + w, y}, {x, y + h}})};  // a bow tie
+    default:
+      return {kM1, polygon({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}})};
   }
 }
 
@@ -232,8 +249,8 @@ TEST(InsertionChecker, new_datatype_of_a_layer_number_reports_every_off_grid_ver
   const auto fresh = checker.insert(cell, tech, kM1b, Rectangle::make({5000, 5000}, {5100, 5100}));
   ASSERT_EQ(fresh.size(), 2u);
   EXPECT_EQ(fresh[0].location().layer, kM1b);
-  EXPECT_EQ(warning_texts(fresh), warning_texts(insert_checked(twin, tech, kM1b, Rectangle::make({5000, 5000},
-                                                                                                 {5100, 5100}))));
+  EXPECT_EQ(warning_texts(fresh),
+            warning_texts(insert_checked(twin, tech, kM1b, Rectangle::make({5000, 5000}, {5100, 5100}))));
 }
 
 TEST(InsertionChecker, new_outer_shape_sees_every_outer_shape_over_the_inner_shapes_it_reaches) {

@@ -8,9 +8,9 @@
 
 #include "geo/boolean.hpp"
 #include "geo/offset.hpp"
-#include "insertion/placement.hpp"
 #include "geo/printers.hpp"
 #include "geo/region_pieces.hpp"
+#include "insertion/placement.hpp"
 #include "support/areas.hpp"
 #include "support/regions.hpp"
 #include "support/stops.hpp"
@@ -19,12 +19,12 @@ namespace vemra {
 namespace {
 
 using test::add;
-using test::twice_area;
 using test::enclosure;
 using test::intra_spacing;
 using test::L;
 using test::rect;
 using test::spacing;
+using test::twice_area;
 
 const Translate kHere{};
 

@@ -53,29 +53,32 @@ Cell random_layout(Draws& rng) {
         cell.add_shape_unchecked(layer, Rectangle::make({x, y}, {x + a, y + b}));
         break;
       case 2:
-        cell.add_shape_unchecked(layer, Polygon::make({{x, y}, {x + a + t, y}, {x + a + t, y + t}, {x + t, y + t},
-                                                       {x + t, y + b + t}, {x, y + b + t}}));
+        cell.add_shape_unchecked(
+            layer,
+            Polygon::make(
+                {{x, y}, {x + a + t, y}, {x + a + t, y + t}, {x + t, y + t}, {x + t, y + b + t}, {x, y + b + t}}));
         break;
       case 3:  // a 45° bar
         cell.add_shape_unchecked(layer, Polygon::make({{x, y}, {x + t, y}, {x + t + a, y + a}, {x + a, y + a}}));
         break;
       case 4:  // a slanted triangle or quadrilateral
         if (rng.below(2) == 0) {
-          cell.add_shape_unchecked(layer, Polygon::make({{x, y}, {x + a, y + rng.in(-60, 60)}, {x + rng.in(-40, 40), y + b}}));
+          cell.add_shape_unchecked(layer,
+                                   Polygon::make({{x, y}, {x + a, y + rng.in(-60, 60)}, {x + rng.in(-40, 40), y + b}}));
         } else {
-          cell.add_shape_unchecked(layer, Polygon::make({{x, y}, {x + a, y + rng.in(0, 50)},
-                                                         {x + a + rng.in(-30, 30), y + b}, {x + rng.in(-30, 30), y + b / 2}}));
+          cell.add_shape_unchecked(layer, Polygon::make({{x, y},
+                                                         {x + a, y + rng.in(0, 50)},
+                                                         {x + a + rng.in(-30, 30), y + b},
+                                                         {x + rng.in(-30, 30), y + b / 2}}));
         }
         break;
       case 5:
-        cell.add_shape_unchecked(
-            layer, Path::make({{x, y}, {x + a, y}, {x + a, y + b}}, rng.in(20, 130),
-                              rng.below(2) == 0 ? EndStyle::Butt : EndStyle::Square));
+        cell.add_shape_unchecked(layer, Path::make({{x, y}, {x + a, y}, {x + a, y + b}}, rng.in(20, 130),
+                                                   rng.below(2) == 0 ? EndStyle::Butt : EndStyle::Square));
         break;
       case 6:  // a 45° path
-        cell.add_shape_unchecked(
-            layer, Path::make({{x, y}, {x + a, y}, {x + a + b, y + b}}, 2 * rng.in(15, 60),
-                              rng.below(2) == 0 ? EndStyle::Butt : EndStyle::Square));
+        cell.add_shape_unchecked(layer, Path::make({{x, y}, {x + a, y}, {x + a + b, y + b}}, 2 * rng.in(15, 60),
+                                                   rng.below(2) == 0 ? EndStyle::Butt : EndStyle::Square));
         break;
       case 7: {  // a frame of four bars
         const int32_t s = a + 2 * t;
@@ -128,8 +131,10 @@ struct Back {
   Vector2 operator()(Vector2 p) const {
     const double x = p.x - t.x, y = p.y - t.y;
     Orientation inverse = t.orientation;
-    if (inverse == Orientation::R90) inverse = Orientation::R270;
-    else if (inverse == Orientation::R270) inverse = Orientation::R90;
+    if (inverse == Orientation::R90)
+      inverse = Orientation::R270;
+    else if (inverse == Orientation::R270)
+      inverse = Orientation::R90;
     const Vertex ex = apply(inverse, {1, 0}), ey = apply(inverse, {0, 1});
     return {ex.x * x + ey.x * y + 0.0, ex.y * x + ey.y * y + 0.0};
   }
@@ -236,7 +241,7 @@ bool same_measures(const std::vector<double>& a, const std::vector<double>& b) {
 // measured within 5 DBU or 5 %.
 TEST(Invariance, findings_do_not_depend_on_orientation_moves_or_vertex_order) {
   const Technology tech = invariance_tech();
-  const Orientation orientations[] = {Orientation::R0, Orientation::R90,   Orientation::R180,  Orientation::R270,
+  const Orientation orientations[] = {Orientation::R0, Orientation::R90,  Orientation::R180,  Orientation::R270,
                                       Orientation::MX, Orientation::MX90, Orientation::MX180, Orientation::MX270};
   size_t width = 0, others = 0;
   std::vector<std::string> differing;
@@ -251,8 +256,9 @@ TEST(Invariance, findings_do_not_depend_on_orientation_moves_or_vertex_order) {
       // The eight orientations, each moved; then the layout as it is with
       // its vertex lists reversed.
       const bool reversed = k == 8;
-      const Translate t = reversed ? Translate{} : Translate{rng.in(-100000, 100000) * 1000 + 7,
-                                                              rng.in(-100000, 100000) * 1000 - 3, orientations[k]};
+      const Translate t =
+          reversed ? Translate{}
+                   : Translate{rng.in(-100000, 100000) * 1000 + 7, rng.in(-100000, 100000) * 1000 - 3, orientations[k]};
       const std::vector<Finding> other = findings(transformed(cell, t, reversed), tech, Back{t});
       const std::string what =
           fmt::format("seed {} {}", seed, reversed ? std::string("reversed") : std::string(name_of(t.orientation)));
@@ -272,7 +278,6 @@ TEST(Invariance, findings_do_not_depend_on_orientation_moves_or_vertex_order) {
   EXPECT_GT(width, 300u);
   EXPECT_GT(others, 300u);
 }
-
 
 }  // namespace
 }  // namespace vemra

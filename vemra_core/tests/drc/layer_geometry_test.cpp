@@ -55,7 +55,8 @@ std::vector<std::string> region_bits(LayerGeometry& geometry, uint16_t layer) {
     for (const Rings& region : geometry.group_regions(layer, c)) {
       for (const PolygonF64& ring : region) {
         for (const Vector2& v : ring.vertices())
-          bits += std::to_string(std::bit_cast<uint64_t>(v.x)) + ',' + std::to_string(std::bit_cast<uint64_t>(v.y)) + ' ';
+          bits +=
+              std::to_string(std::bit_cast<uint64_t>(v.x)) + ',' + std::to_string(std::bit_cast<uint64_t>(v.y)) + ' ';
         bits += ';';
       }
       bits += '|';
@@ -135,8 +136,7 @@ TEST(SimpleRing, rings_that_cross_touch_or_fold_back_on_themselves_are_told_apar
       {"edges running along each other",
        {{0, 0}, {20, 0}, {20, 10}, {30, 10}, {30, 0}, {10, 0}, {10, -10}, {0, -10}},
        false},
-      {"edges on one line with a gap", {{0, 0}, {10, 0}, {10, 5}, {15, 5}, {15, 0}, {30, 0}, {30, 10}, {0, 10}},
-       true},
+      {"edges on one line with a gap", {{0, 0}, {10, 0}, {10, 5}, {15, 5}, {15, 0}, {30, 0}, {30, 10}, {0, 10}}, true},
       {"crossing far out, beyond 32-bit products",
        {{-2000000000, -2000000000}, {2000000000, 2000000000}, {2000000000, -2000000000}, {-2000000000, 1999999999}},
        false},

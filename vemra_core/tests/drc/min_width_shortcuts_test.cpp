@@ -14,12 +14,12 @@
 
 #include "drc/checks/enclosure.hpp"
 #include "drc/checks/layer_geometry.hpp"
-#include "drc/checks/width/min_width.hpp"
-#include "drc/checks/width/opening_tiles.hpp"
 #include "drc/checks/spacing.hpp"
 #include "drc/checks/spacing_pieces.hpp"
-#include "drc/layer_shapes.hpp"
+#include "drc/checks/width/min_width.hpp"
+#include "drc/checks/width/opening_tiles.hpp"
 #include "drc/checks/width/wide_rectilinear.hpp"
+#include "drc/layer_shapes.hpp"
 #include "drc_fixtures.hpp"
 #include "geo/boolean.hpp"
 #include "geo/offset.hpp"
@@ -46,8 +46,8 @@ Cell random_layout(std::mt19937& rng, int shapes) {
       cell.add_shape_unchecked({1, 0}, Rectangle::make({x, y}, {x + size(rng), y + size(rng)}));
     } else if (kind < 6) {
       const int32_t a = arm(rng), b = arm(rng), l = size(rng) + 60, h = size(rng) + 60;
-      cell.add_shape_unchecked({1, 0}, Polygon::make({{x, y}, {x + l, y}, {x + l, y + a}, {x + b, y + a},
-                                                      {x + b, y + h}, {x, y + h}}));
+      cell.add_shape_unchecked(
+          {1, 0}, Polygon::make({{x, y}, {x + l, y}, {x + l, y + a}, {x + b, y + a}, {x + b, y + h}, {x, y + h}}));
     } else if (kind < 8) {
       std::vector<Vertex> line = {{x, y}};
       for (int s = 0, n = 1 + pick(rng) % 3; s < n; ++s) {
@@ -80,11 +80,16 @@ Cell random_bars(std::mt19937& rng, int bars) {
     const bool across = i % 2 == 0;
     const int32_t x1 = x + (across ? l : t), y1 = y + (across ? t : l);
     switch (pick(rng)) {
-      case 0: cell.add_shape_unchecked({1, 0}, Rectangle::make({x, y}, {x1, y1})); break;
-      case 1: cell.add_shape_unchecked({1, 0}, Polygon::make({{x, y}, {x1, y}, {x1, y1}, {x, y1}})); break;
+      case 0:
+        cell.add_shape_unchecked({1, 0}, Rectangle::make({x, y}, {x1, y1}));
+        break;
+      case 1:
+        cell.add_shape_unchecked({1, 0}, Polygon::make({{x, y}, {x1, y}, {x1, y1}, {x, y1}}));
+        break;
       default:
-        cell.add_shape_unchecked({1, 0}, across ? Path::make({{x, y + t / 2}, {x1, y + t / 2}}, t / 2 * 2, EndStyle::Butt)
-                                                : Path::make({{x + t / 2, y}, {x + t / 2, y1}}, t / 2 * 2, EndStyle::Butt));
+        cell.add_shape_unchecked({1, 0},
+                                 across ? Path::make({{x, y + t / 2}, {x1, y + t / 2}}, t / 2 * 2, EndStyle::Butt)
+                                        : Path::make({{x + t / 2, y}, {x + t / 2, y1}}, t / 2 * 2, EndStyle::Butt));
     }
   }
   return cell;
@@ -283,7 +288,8 @@ TEST(MinWidthShortcuts, narrow_junctions_are_found_as_by_every_pair) {
           const double x = at[i], y = at[j], t = thick(rng) * 5, u = thick(rng) * 5;
           const double reach = kind == 2 && pick(rng) < 3 ? at.back() - x : at[i + 1] - x;
           if (pick(rng) != 0) rects.push_back({x, y, x + reach, y + t});
-          if (pick(rng) != 0) rects.push_back({x, y, x + u, y + (kind == 2 && pick(rng) < 3 ? at.back() - y : at[j + 1] - y)});
+          if (pick(rng) != 0)
+            rects.push_back({x, y, x + u, y + (kind == 2 && pick(rng) < 3 ? at.back() - y : at[j + 1] - y)});
         }
       }
       if (round % 2 == 0) {
@@ -350,8 +356,9 @@ TEST(MinWidthShortcuts, checks_on_shared_geometry_find_what_each_finds_alone) {
     for (int i = 0; i < 3; ++i) {
       const int32_t x = pos(rng), y = pos(rng);
       cell.add_shape_unchecked(m1, Polygon::make({{x, y}, {x + 300, y}, {x + 300, y + 300}, {x, y + 300}}));
-      cell.add_shape_unchecked(m1, Polygon::make({{x + 100, y + 100}, {x + 100, y + 200}, {x + 200, y + 200},
-                                                  {x + 200, y + 100}}));  // clockwise
+      cell.add_shape_unchecked(
+          m1, Polygon::make(
+                  {{x + 100, y + 100}, {x + 100, y + 200}, {x + 200, y + 200}, {x + 200, y + 100}}));  // clockwise
     }
     for (int i = 0; i < 8; ++i) {
       const int32_t x = pos(rng), y = pos(rng), s = via(rng);
@@ -402,9 +409,7 @@ TEST(MinWidthShortcuts, checks_on_shared_geometry_find_what_each_finds_alone) {
 // Regions of rectangles at least w wide: the ones the check passes by.
 TEST(MinWidthShortcuts, wide_rectilinear_regions_are_recognised) {
   auto ring = [](std::vector<Vector2> v) { return PolygonF64::make(std::move(v)); };
-  auto box = [&](double x0, double y0, double x1, double y1) {
-    return ring({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
-  };
+  auto box = [&](double x0, double y0, double x1, double y1) { return ring({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}); };
   struct Case {
     const char* name;
     std::vector<PolygonF64> rings;
@@ -413,20 +418,24 @@ TEST(MinWidthShortcuts, wide_rectilinear_regions_are_recognised) {
   const Case cases[] = {
       {"a 60 × 60 square", {box(0, 0, 60, 60)}, true},
       {"a 49-wide bar", {box(0, 0, 49, 500)}, false},
-      {"an L with 50-wide arms",
-       {ring({{0, 0}, {300, 0}, {300, 50}, {50, 50}, {50, 300}, {0, 300}})}, true},
+      {"an L with 50-wide arms", {ring({{0, 0}, {300, 0}, {300, 50}, {50, 50}, {50, 300}, {0, 300}})}, true},
       {"an L whose horizontal arm is 40 high",
-       {ring({{0, 0}, {300, 0}, {300, 40}, {50, 40}, {50, 300}, {0, 300}})}, false},
+       {ring({{0, 0}, {300, 0}, {300, 40}, {50, 40}, {50, 300}, {0, 300}})},
+       false},
       // The spine is 80 high, but the teeth above are only 45 wide.
       {"a comb with thin teeth",
-       {ring({{0, 0}, {200, 0}, {200, 300}, {155, 300}, {155, 80}, {45, 80}, {45, 300}, {0, 300}})}, false},
+       {ring({{0, 0}, {200, 0}, {200, 300}, {155, 300}, {155, 80}, {45, 80}, {45, 300}, {0, 300}})},
+       false},
       {"a frame of 60-wide bars with its hole",
-       {box(0, 0, 300, 300), ring({{60, 60}, {60, 240}, {240, 240}, {240, 60}})}, true},
+       {box(0, 0, 300, 300), ring({{60, 60}, {60, 240}, {240, 240}, {240, 60}})},
+       true},
       {"a frame whose right bar is 30 wide",
-       {box(0, 0, 300, 300), ring({{60, 60}, {60, 240}, {270, 240}, {270, 60}})}, false},
+       {box(0, 0, 300, 300), ring({{60, 60}, {60, 240}, {270, 240}, {270, 60}})},
+       false},
       // A 10-high step sticking out of the top of a wide block.
       {"a block with a low step on top",
-       {ring({{0, 0}, {200, 0}, {200, 100}, {120, 100}, {120, 110}, {80, 110}, {80, 100}, {0, 100}})}, false},
+       {ring({{0, 0}, {200, 0}, {200, 100}, {120, 100}, {120, 110}, {80, 110}, {80, 100}, {0, 100}})},
+       false},
       {"a triangle", {ring({{0, 0}, {300, 0}, {0, 300}})}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(covered_by_wide_rectangles(c.rings, 50.0), c.wide) << c.name;

@@ -458,8 +458,8 @@ TEST(WidthProbes, a_long_straight_walk_keeps_every_change_of_width) {
     SCOPED_TRACE(c.length);
     SCOPED_TRACE(c.notch);
     const double m = c.notch, l = c.length;
-    PolygonF64 bar = PolygonF64::make(
-        {{0, 0}, {l, 0}, {l, 40}, {m + 100, 40}, {m + 100, 30}, {m, 30}, {m, 40}, {0, 40}});
+    PolygonF64 bar =
+        PolygonF64::make({{0, 0}, {l, 0}, {l, 40}, {m + 100, 40}, {m + 100, 30}, {m, 30}, {m, 40}, {0, 40}});
     std::vector<PolygonF64> strips = edge_perp_violations_impl(bar, 100.0, false, c.step);
     ASSERT_FALSE(strips.empty());
     const std::vector<Vector2>& v = strips[0].vertices();

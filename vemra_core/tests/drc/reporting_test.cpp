@@ -18,8 +18,7 @@ Violation grid_violation(Severity severity = Severity::Error) {
 }
 
 Violation width_violation(std::vector<Vector2> region, double actual, LayerId layer = {1, 0}) {
-  return make_violation("top", layer, std::nullopt,
-                        drc_rule("mw", RuleKind::min_width(100), RuleScope::intra(layer)),
+  return make_violation("top", layer, std::nullopt, drc_rule("mw", RuleKind::min_width(100), RuleScope::intra(layer)),
                         ViolationGeometry::region(PolygonF64::make(std::move(region))), actual, 100, 100.0 - actual,
                         "measured width: 50 DBU");
 }
@@ -97,10 +96,9 @@ TEST(Reporting, codes_help_texts_and_details_by_rule_kind) {
        "✕ r — area 12/7 DBU² — layer 1 — at (1,2)"},
   };
   for (const Case& c : cases) {
-    const Violation v = make_violation("top", {1, 0}, std::nullopt, drc_rule("r", c.kind, RuleScope::intra({1, 0})),
-                                       c.geometry, c.actual,
-                                       c.kind.tag() == RuleKind::Tag::MinArea ? 7 : static_cast<uint32_t>(c.kind.value()),
-                                       c.deficit, "m");
+    const Violation v = make_violation(
+        "top", {1, 0}, std::nullopt, drc_rule("r", c.kind, RuleScope::intra({1, 0})), c.geometry, c.actual,
+        c.kind.tag() == RuleKind::Tag::MinArea ? 7 : static_cast<uint32_t>(c.kind.value()), c.deficit, "m");
     const DrcDiagnostic d = build_diagnostic(v, std::nullopt, std::nullopt);
     EXPECT_EQ(d.code, c.code);
     EXPECT_EQ(d.help_text, c.help);
@@ -113,9 +111,10 @@ TEST(Reporting, codes_help_texts_and_details_by_rule_kind) {
 }
 
 TEST(Reporting, edge_layout_text_and_warning_severity) {
-  const Violation v = make_violation(
-      "c", {2, 0}, LayerId{3, 0}, drc_rule("s", RuleKind::min_spacing(10), RuleScope::inter({2, 0}, {3, 0}), Severity::Warning),
-      ViolationGeometry::edge({-1, 2}, {3, -4}), 5.0, 10, 5.0, "m");
+  const Violation v =
+      make_violation("c", {2, 0}, LayerId{3, 0},
+                     drc_rule("s", RuleKind::min_spacing(10), RuleScope::inter({2, 0}, {3, 0}), Severity::Warning),
+                     ViolationGeometry::edge({-1, 2}, {3, -4}), 5.0, 10, 5.0, "m");
   const DrcDiagnostic d = build_diagnostic(v, std::nullopt, std::nullopt);
   EXPECT_EQ(d.title, "[warning] s — minimum spacing (10 DBU) in cell 'c'");
   EXPECT_EQ(d.severity, DiagnosticSeverity::Warning);
@@ -145,8 +144,7 @@ TEST(Reporting, summary_titles_severity_and_help) {
   EXPECT_EQ(passed.find("help:"), std::string::npos);
 
   const std::string one = render_summary({grid_violation()}, false);
-  EXPECT_NE(one.find("error[drc::summary]: DRC complete: 1 violation(s) (1 error(s), 0 warning(s))"),
-            std::string::npos)
+  EXPECT_NE(one.find("error[drc::summary]: DRC complete: 1 violation(s) (1 error(s), 0 warning(s))"), std::string::npos)
       << one;
   EXPECT_NE(one.find("help: ✕ grid.1 — off-grid by 1 DBU (grid 5) — layer 1 — at (3,0)"), std::string::npos);
 
@@ -166,15 +164,15 @@ TEST(Reporting, plain_rendering_has_no_escape_character_and_colour_has_ansi_code
     EXPECT_EQ(plain.find('\x1b'), std::string::npos) << plain;
     EXPECT_NE(plain.find("grid.1"), std::string::npos);
   }
-  for (const std::string& colour : {render_violation(v, check, true), render_summary({v}, true),
-                                    render_report_with_sources({v}, {}, check, true)})
+  for (const std::string& colour :
+       {render_violation(v, check, true), render_summary({v}, true), render_report_with_sources({v}, {}, check, true)})
     EXPECT_NE(colour.find("\x1b["), std::string::npos) << colour;
 
   const std::string plain = render_violation(v, check, false);
-  for (const char* piece : {"error[drc::grid_alignment]: [error] grid.1 — grid alignment (5 DBU) in cell 'top'",
-                            "Layout [cell 'top']", "layer 1 | vertex (3, 0)", "actual: 0 DBU, required: 5 DBU",
-                            "help: Change shape to lie on a 5 DBU grid", "run.py:3:1", "run_drc(c, t)",
-                            "check invoked here"})
+  for (const char* piece :
+       {"error[drc::grid_alignment]: [error] grid.1 — grid alignment (5 DBU) in cell 'top'", "Layout [cell 'top']",
+        "layer 1 | vertex (3, 0)", "actual: 0 DBU, required: 5 DBU", "help: Change shape to lie on a 5 DBU grid",
+        "run.py:3:1", "run_drc(c, t)", "check invoked here"})
     EXPECT_NE(plain.find(piece), std::string::npos) << piece << "\n" << plain;
 }
 
@@ -211,10 +209,10 @@ TEST(Reporting, debug_texts_name_the_record_and_its_fields) {
                    "DBU\", related: [] }"),
             std::string::npos)
       << d;
-  EXPECT_EQ(debug_text(SummaryDiagnostic{"DRC passed: no violations found", "drc::summary",
-                                         DiagnosticSeverity::Advice, ""}),
-            "SummaryDiagnostic { title: \"DRC passed: no violations found\", code: \"drc::summary\", severity: "
-            "Advice, help_text: \"\" }");
+  EXPECT_EQ(
+      debug_text(SummaryDiagnostic{"DRC passed: no violations found", "drc::summary", DiagnosticSeverity::Advice, ""}),
+      "SummaryDiagnostic { title: \"DRC passed: no violations found\", code: \"drc::summary\", severity: "
+      "Advice, help_text: \"\" }");
 }
 
 }  // namespace

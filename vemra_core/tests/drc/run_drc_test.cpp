@@ -160,8 +160,12 @@ TEST(RunDrc, small_pieces_far_from_the_origin_are_measured_as_at_the_origin) {
   Technology tech = test::named_layers_tech();
   ASSERT_TRUE(tech.add_rule(drc_rule("m1.space", RuleKind::min_spacing(16), RuleScope::intra({1, 0}))).ok());
   ASSERT_TRUE(tech.add_rule(drc_rule("m1.v1.enc", RuleKind::min_enclosure(1), RuleScope::inter({1, 0}, {3, 0}))).ok());
-  const int32_t offsets[][2] = {{0, 0},       {100000000, -100000000}, {300000000, 300000000},
-                                {1500000000, 1500000000}, {2000000000, 2000000000}, {-2000000000, -2000000000},
+  const int32_t offsets[][2] = {{0, 0},
+                                {100000000, -100000000},
+                                {300000000, 300000000},
+                                {1500000000, 1500000000},
+                                {2000000000, 2000000000},
+                                {-2000000000, -2000000000},
                                 {1815217483, -1696605482}};
   for (const auto& o : offsets) {
     const int32_t x = o[0], y = o[1];
@@ -230,8 +234,8 @@ TEST(RunDrc, table_rules_run_after_the_implicit_ones_with_their_own_names) {
   Technology tech;
   tech.drc_grid_dbu = 5;
   tech.add_layer_def({1, 0}, "metal1", {});
-  ASSERT_TRUE(tech.add_rule(drc_rule("m1.s", RuleKind::min_spacing(10), RuleScope::intra({1, 0}),
-                                     Severity::Warning)).ok());
+  ASSERT_TRUE(
+      tech.add_rule(drc_rule("m1.s", RuleKind::min_spacing(10), RuleScope::intra({1, 0}), Severity::Warning)).ok());
   ASSERT_TRUE(tech.add_rule(drc_rule("m12.s", RuleKind::min_spacing(8), RuleScope::inter({1, 0}, {2, 0}))).ok());
   ASSERT_TRUE(tech.add_rule(drc_rule("m1.g", RuleKind::grid_alignment(10), RuleScope::intra({1, 0}))).ok());
 
@@ -257,11 +261,11 @@ TEST(RunDrc, table_rules_run_after_the_implicit_ones_with_their_own_names) {
 // and the technology whose labels the messages name may be gone.
 TEST(RunDrc, findings_keep_their_cell_name_and_messages_after_the_cell_and_technology_are_gone) {
   auto cell = std::make_unique<Cell>("top");
-  cell->add_shape_unchecked({1, 0}, box(0, 0, 50, 200));     // narrow, 5 from the next
+  cell->add_shape_unchecked({1, 0}, box(0, 0, 50, 200));  // narrow, 5 from the next
   cell->add_shape_unchecked({1, 0}, box(55, 0, 105, 200));
   cell->add_shape_unchecked({1, 0}, poly({{300, 0}, {311, 0}, {311, 5}}));  // off-angle, off-grid
-  cell->add_shape_unchecked({2, 0}, box(110, 0, 120, 10));   // 5 from metal1
-  cell->add_shape_unchecked({3, 0}, box(20, 20, 30, 30));    // via short of enclosure
+  cell->add_shape_unchecked({2, 0}, box(110, 0, 120, 10));                  // 5 from metal1
+  cell->add_shape_unchecked({3, 0}, box(20, 20, 30, 30));                   // via short of enclosure
   auto tech = std::make_unique<Technology>();
   tech->drc_grid_dbu = 5;
   tech->add_layer_def({1, 0}, "metal1", {});
@@ -301,13 +305,19 @@ TEST(RunDrc, pieces_meeting_along_an_edge_are_checked_as_one_piece_of_metal) {
     std::vector<std::pair<uint16_t, Shape>> shapes;
   };
   const Case cases[] = {
-      {"width 4", RuleKind::min_width(4), RuleScope::intra({1, 0}),
+      {"width 4",
+       RuleKind::min_width(4),
+       RuleScope::intra({1, 0}),
        {{1, box(0, 0, 33, 15)}, {1, box(20, 15, 29, 17)}, {1, box(2, 12, 8, 20)}}},
-      {"spacing 3", RuleKind::min_spacing(3), RuleScope::intra({1, 0}),
+      {"spacing 3",
+       RuleKind::min_spacing(3),
+       RuleScope::intra({1, 0}),
        {{1, box(0, 0, 33, 15)},
         {1, box(26, 15, 29, 30)},
         {1, poly({{18, 9}, {34, 9}, {34, 11}, {20, 11}, {20, 25}, {18, 25}})}}},
-      {"enclosure 1", RuleKind::min_enclosure(1), RuleScope::inter({1, 0}, {3, 0}),
+      {"enclosure 1",
+       RuleKind::min_enclosure(1),
+       RuleScope::inter({1, 0}, {3, 0}),
        {{1, box(0, 0, 22, 8)}, {1, box(13, 8, 22, 12)}, {3, box(14, 7, 21, 9)}, {1, box(2, 7, 5, 14)}}},
   };
   for (const Case& c : cases) {

@@ -49,8 +49,7 @@ std::vector<PolygonF64> united_outer_rings(const std::vector<PolygonF64>& polygo
   for (PolygonF64& ring : run_f64(contours_f64(polygons), {}, BooleanRule::SubjectUnion)) {
     double twice = 0.0;
     const auto& v = ring.vertices();
-    for (size_t i = 0; i < v.size(); ++i)
-      twice += v[i].x * v[(i + 1) % v.size()].y - v[(i + 1) % v.size()].x * v[i].y;
+    for (size_t i = 0; i < v.size(); ++i) twice += v[i].x * v[(i + 1) % v.size()].y - v[(i + 1) % v.size()].x * v[i].y;
     if (twice > 0.0) out.push_back(std::move(ring));
   }
   return out;

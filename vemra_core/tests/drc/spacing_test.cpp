@@ -1,3 +1,6 @@
+#include "drc/checks/spacing.hpp"
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,9 +10,6 @@
 #include <string>
 #include <utility>
 
-#include <fmt/format.h>
-
-#include "drc/checks/spacing.hpp"
 #include "drc/layer_shapes.hpp"
 #include "drc_fixtures.hpp"
 #include "support/stops.hpp"
@@ -107,8 +107,7 @@ TEST(SpacingCheck, pieces_of_one_layer) {
        {"spacing 0.00 DBU on layer metal1 (min 10)"}},
       // Distances are taken between convex hulls: the notch of a U is inside its hull.
       {"a piece inside the notch of a U",
-       {poly({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 30}, {30, 30}, {30, 100}, {0, 100}}),
-        box(45, 60, 55, 90)},
+       {poly({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 30}, {30, 30}, {30, 100}, {0, 100}}), box(45, 60, 55, 90)},
        10,
        {"spacing 0.00 DBU on layer metal1 (min 10)"}},
       // A frame is an outer ring with a hole ring; the two are not partners.
@@ -153,13 +152,25 @@ TEST(CrossSpacingCheck, overlap_touch_and_gap_between_two_layers) {
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"overlap", box(0, 0, 10, 10), box(5, 5, 15, 15), 10,
+      {"overlap",
+       box(0, 0, 10, 10),
+       box(5, 5, 15, 15),
+       10,
        {"spacing 0.00 DBU between layer metal1 and layer metal2 (min 10)"}},
-      {"shared edge", box(0, 0, 10, 10), box(10, 0, 20, 10), 10,
+      {"shared edge",
+       box(0, 0, 10, 10),
+       box(10, 0, 20, 10),
+       10,
        {"spacing 0.00 DBU between layer metal1 and layer metal2 (min 10)"}},
-      {"gap below the minimum", box(0, 0, 10, 10), box(13, 0, 20, 10), 10,
+      {"gap below the minimum",
+       box(0, 0, 10, 10),
+       box(13, 0, 20, 10),
+       10,
        {"spacing 3.00 DBU between layer metal1 and layer metal2 (min 10)"}},
-      {"min 0 still reports an overlap", box(0, 0, 10, 10), box(5, 5, 15, 15), 0,
+      {"min 0 still reports an overlap",
+       box(0, 0, 10, 10),
+       box(5, 5, 15, 15),
+       0,
        {"spacing 0.00 DBU between layer metal1 and layer metal2 (min 0)"}},
       {"min 0 passes touching boxes", box(0, 0, 10, 10), box(10, 0, 20, 10), 0, {}},
       {"far apart", box(0, 0, 10, 10), box(100, 0, 110, 10), 10, {}},
@@ -216,8 +227,8 @@ TEST(CrossSpacingCheck, two_datatypes_of_one_layer_number_never_measure_a_path_a
 // it, in order.
 std::string record(const Violation& v) {
   const ViolationGeometry& g = v.location().geometry;
-  const std::string where = g.as_edge() ? debug_text(g.as_edge()->start) + "->" + debug_text(g.as_edge()->end)
-                                        : debug_text(*g.as_vertex());
+  const std::string where =
+      g.as_edge() ? debug_text(g.as_edge()->start) + "->" + debug_text(g.as_edge()->end) : debug_text(*g.as_vertex());
   return fmt::format("{} at {} actual {:a} required {} deficit {:a} other {}", display_text(v), where, v.actual_dbu(),
                      v.required_dbu(), v.deficit_dbu(), v.location().other_layer ? v.location().other_layer->layer : 0);
 }
@@ -287,8 +298,13 @@ TEST(SpacingCheck, candidate_pairs_match_every_pair_of_pieces_in_order) {
           cell.add_shape_unchecked({1, 0}, poly({{x, y}, {x + w, y}, {x, y + h}}));
           break;
         case 1:
-          cell.add_shape_unchecked({1, 0}, poly({{x, y}, {x + 3 * w, y}, {x + 3 * w, y + 25 + h}, {x + 2 * w, y + 25 + h},
-                                                 {x + 2 * w, y + 20}, {x + w, y + 20}, {x + w, y + 25 + h},
+          cell.add_shape_unchecked({1, 0}, poly({{x, y},
+                                                 {x + 3 * w, y},
+                                                 {x + 3 * w, y + 25 + h},
+                                                 {x + 2 * w, y + 25 + h},
+                                                 {x + 2 * w, y + 20},
+                                                 {x + w, y + 20},
+                                                 {x + w, y + 25 + h},
                                                  {x, y + 25 + h}}));
           break;
         default:

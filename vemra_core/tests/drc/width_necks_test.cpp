@@ -113,9 +113,8 @@ TEST(MinWidthNecks, notches_at_butt_path_bends_are_not_necks) {
     for (const bool whole_layer : {false, true}) {
       Cell cell("top");
       for (const Shape& s : c.shapes) cell.add_shape_unchecked({1, 0}, s);
-      const std::vector<Violation> found = whole_layer
-                                               ? check_min_width_whole_layer(cell, {1, 0}, width_rule(c.w), c.w)
-                                               : check_min_width(cell, {1, 0}, width_rule(c.w), c.w);
+      const std::vector<Violation> found = whole_layer ? check_min_width_whole_layer(cell, {1, 0}, width_rule(c.w), c.w)
+                                                       : check_min_width(cell, {1, 0}, width_rule(c.w), c.w);
       ASSERT_EQ(found.size(), c.widths.size()) << (found.empty() ? "" : found[0].message());
       for (size_t k = 0; k < found.size(); ++k) EXPECT_NEAR(found[k].actual_dbu(), c.widths[k], 1e-9);
     }
@@ -123,9 +122,11 @@ TEST(MinWidthNecks, notches_at_butt_path_bends_are_not_necks) {
   // Narrower than the rule: the path itself is reported, along both legs.
   const std::vector<Violation> narrow = check({hook}, 30);
   for (const Vector2 p : {Vector2{0, -90}, Vector2{-52, -90}})
-    EXPECT_TRUE(std::any_of(narrow.begin(), narrow.end(), [&](const Violation& v) {
-      return point_in_polygon(v.location().geometry.as_region()->vertices(), p.x, p.y, 0.0);
-    })) << p.x << " " << p.y;
+    EXPECT_TRUE(std::any_of(narrow.begin(), narrow.end(),
+                            [&](const Violation& v) {
+                              return point_in_polygon(v.location().geometry.as_region()->vertices(), p.x, p.y, 0.0);
+                            }))
+        << p.x << " " << p.y;
 }
 
 // The whole-layer reference check finds the same necks as the check with
@@ -156,10 +157,10 @@ TEST(MinWidthNecks, necks_inside_narrow_parts_are_not_reported_twice) {
   // A step contact inside a narrow frame, joined to it by a narrow spoke:
   // the frame and spoke are one finding with a hole, and the neck, inside
   // that hole, is no part of it.
-  std::vector<Violation> framed = check({box(0, 0, 600, 10), box(0, 590, 600, 600), box(0, 0, 10, 600),
-                                         box(590, 0, 600, 600), box(10, 245, 200, 255), box(200, 200, 300, 300),
-                                         box(295, 300, 395, 400)},
-                                        30);
+  std::vector<Violation> framed =
+      check({box(0, 0, 600, 10), box(0, 590, 600, 600), box(0, 0, 10, 600), box(590, 0, 600, 600),
+             box(10, 245, 200, 255), box(200, 200, 300, 300), box(295, 300, 395, 400)},
+            30);
   ASSERT_EQ(framed.size(), 2u);
   EXPECT_NEAR(framed[0].actual_dbu(), 10.0, 1e-6);
   EXPECT_NEAR(framed[1].actual_dbu(), 5.0, 1e-9);
@@ -345,8 +346,8 @@ class Raster {
 
   // Whether (ux, uy) · d ≤ 0 for every unit boundary piece d leaving (px, py).
   bool behind_every_piece(int ux, int uy, int px, int py) const {
-    for (const std::array<int, 2> d : {std::array<int, 2>{1, 0}, std::array<int, 2>{-1, 0}, std::array<int, 2>{0, 1},
-                                       std::array<int, 2>{0, -1}})
+    for (const std::array<int, 2> d :
+         {std::array<int, 2>{1, 0}, std::array<int, 2>{-1, 0}, std::array<int, 2>{0, 1}, std::array<int, 2>{0, -1}})
       if (normal(px, py, d[0], d[1]) != std::array<int, 2>{0, 0} && ux * d[0] + uy * d[1] > 0) return false;
     return true;
   }
@@ -384,8 +385,8 @@ TEST(WidthNecks, a_chord_ending_inside_a_slanted_edge_is_found_wherever_the_regi
     for (int k = 1; k <= 60; ++k) {
       auto at = [offset](double x, double y) { return Vector2{x + offset, y - offset}; };
       const double top = k + 30.0;
-      const Rings u = {PolygonF64::make({at(0, 0), at(100, k), at(100, 200), at(60, 200), at(60, top), at(40, top),
-                                         at(40, 200), at(0, 200)})};
+      const Rings u = {PolygonF64::make(
+          {at(0, 0), at(100, k), at(100, 200), at(60, 200), at(60, top), at(40, top), at(40, 200), at(0, 200)})};
       const double across = (40.0 * k + 3000.0) / std::sqrt(10000.0 + k * k);  // from (60, top) to the bottom line
       const std::vector<WidthNeck> necks = width_necks(u, 50);
       const auto it = std::find_if(necks.begin(), necks.end(),

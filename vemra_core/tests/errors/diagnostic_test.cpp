@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-
 #include <string>
 
 namespace vemra {
@@ -78,8 +77,9 @@ TEST(DiagnosticRender, related_diagnostics_follow_in_order_as_notes) {
   }
   std::string out = render_report(d);
   EXPECT_EQ(out.rfind("warning[drc::grid_alignment]: ", 0), 0u) << out;
-  size_t created = out.find("\nnote: shape created here\n --> run.py:12:5:1:1\n  |\n1 | cell.add_shape(r)\n"
-                            "  | ^^^^^^^^^^^^^^^^^ shape created here\n");
+  size_t created = out.find(
+      "\nnote: shape created here\n --> run.py:12:5:1:1\n  |\n1 | cell.add_shape(r)\n"
+      "  | ^^^^^^^^^^^^^^^^^ shape created here\n");
   size_t checked = out.find("\nnote: check invoked here\n");
   ASSERT_NE(created, std::string::npos) << out;
   ASSERT_NE(checked, std::string::npos) << out;

@@ -1,11 +1,12 @@
+#include "geo/aabb.hpp"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "geo/printers.hpp"
-#include "geo/aabb.hpp"
-#include "geo/vertex.hpp"
 #include "geo/transform.hpp"
+#include "geo/vertex.hpp"
 
 namespace vemra {
 namespace {
@@ -62,8 +63,7 @@ TEST(BoxGrowth, each_side_moves_by_its_amount_and_saturates_for_every_amount) {
       {box, kBig, kBig, kBig, kBig, AABB{{kMin, kMin}, {kMax, kMax}}},
       {box, kSmall, kSmall, kSmall, kSmall, AABB{{kMax, kMax}, {kMin, kMin}}},
       {AABB{{kMax, kMax}, {kMin, kMin}}, kSmall, kBig, kBig, kSmall, AABB{{kMax, kMin}, {kMax, kMin}}},
-      {AABB{{kMin, kMin}, {kMax, kMax}}, kBig - 1, kSmall + 1, kSmall + 1, kBig - 1,
-       AABB{{kMin, kMax}, {kMin, kMax}}},
+      {AABB{{kMin, kMin}, {kMax, kMax}}, kBig - 1, kSmall + 1, kSmall + 1, kBig - 1, AABB{{kMin, kMax}, {kMin, kMax}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.box.grown(c.left, c.down, c.right, c.up), c.expected)

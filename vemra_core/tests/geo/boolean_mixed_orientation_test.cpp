@@ -17,7 +17,9 @@ using Paths = std::vector<ClipperLib::Path>;
 
 using test::covers_non_zero_region;
 
-ClipperLib::Path box(int64_t x0, int64_t y0, int64_t x1, int64_t y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+ClipperLib::Path box(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
 ClipperLib::Path clockwise(ClipperLib::Path p) {
   std::reverse(p.begin(), p.end());
   return p;
@@ -28,12 +30,23 @@ ClipperLib::Path clockwise(ClipperLib::Path p) {
 // library turned it as a hole while listing it as an outer contour. The far
 // boxes change nothing in the region there, but without them the run goes right.
 Paths cut_off_piece_case() {
-  return {box(1940, 260, 2000, 270),   box(1950, 280, 1990, 340),   box(250, 860, 300, 910),
-          box(1940, 270, 1960, 280),   box(1350, 940, 1390, 970),   box(2250, 280, 2290, 290),
-          box(520, 300, 550, 310),     box(1910, 1520, 1950, 1530), box(2070, 240, 2090, 250),
-          box(1990, 240, 2000, 290),   box(1110, 10, 1120, 40),     box(2210, 1660, 2270, 1700),
-          box(130, 1030, 140, 1090),   box(2380, 2250, 2440, 2310), box(2070, 950, 2100, 980),
-          box(2130, 1730, 2150, 1770), clockwise(box(1940, 220, 1950, 280))};
+  return {box(1940, 260, 2000, 270),
+          box(1950, 280, 1990, 340),
+          box(250, 860, 300, 910),
+          box(1940, 270, 1960, 280),
+          box(1350, 940, 1390, 970),
+          box(2250, 280, 2290, 290),
+          box(520, 300, 550, 310),
+          box(1910, 1520, 1950, 1530),
+          box(2070, 240, 2090, 250),
+          box(1990, 240, 2000, 290),
+          box(1110, 10, 1120, 40),
+          box(2210, 1660, 2270, 1700),
+          box(130, 1030, 140, 1090),
+          box(2380, 2250, 2440, 2310),
+          box(2070, 950, 2100, 980),
+          box(2130, 1730, 2150, 1770),
+          clockwise(box(1940, 220, 1950, 280))};
 }
 
 TEST(MixedOrientationUnion, piece_cut_off_by_a_clockwise_box_stays_filled) {

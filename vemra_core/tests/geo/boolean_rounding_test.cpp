@@ -367,8 +367,8 @@ template <class V>
         for (const V& v : loop) t += " (" + std::to_string(v.x) + ", " + std::to_string(v.y) + ")";
         return t;
       };
-      return ::testing::AssertionFailure() << "loop " << i << " is" << text(got[i]) << " where" << text(want[i])
-                                           << " was wanted";
+      return ::testing::AssertionFailure()
+             << "loop " << i << " is" << text(got[i]) << " where" << text(want[i]) << " was wanted";
     }
   if (got.size() != want.size())
     return ::testing::AssertionFailure() << got.size() << " loops where " << want.size() << " were wanted";
@@ -379,7 +379,8 @@ template <class V>
 // when the listing's order and start points are set aside.
 Loops canonical(Loops loops) {
   auto less = [](const Vertex& u, const Vertex& w) { return u.x != w.x ? u.x < w.x : u.y < w.y; };
-  for (std::vector<Vertex>& loop : loops) std::rotate(loop.begin(), std::min_element(loop.begin(), loop.end(), less), loop.end());
+  for (std::vector<Vertex>& loop : loops)
+    std::rotate(loop.begin(), std::min_element(loop.begin(), loop.end(), less), loop.end());
   std::sort(loops.begin(), loops.end(), [&](const std::vector<Vertex>& a, const std::vector<Vertex>& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), less);
   });
@@ -412,7 +413,8 @@ TEST(GroupRounding, contours_far_away_leave_a_group_rounded_crossings_as_they_ar
   for (const Case& c : cases) {
     const Loops alone = loops_of(run_int(*c.group, {}, BooleanRule::SubjectUnion));
     std::vector<ContourF64> alone_f64;
-    for (const PolygonF64& p : run_f64(as_f64(*c.group), {}, BooleanRule::SubjectUnion)) alone_f64.push_back(p.vertices());
+    for (const PolygonF64& p : run_f64(as_f64(*c.group), {}, BooleanRule::SubjectUnion))
+      alone_f64.push_back(p.vertices());
     // Either side of the group in the input's order.
     for (bool far_first : {false, true}) {
       std::vector<ContourInt> input = far_first ? c.far : *c.group;
@@ -420,7 +422,8 @@ TEST(GroupRounding, contours_far_away_leave_a_group_rounded_crossings_as_they_ar
       input.insert(input.end(), rest.begin(), rest.end());
       Loops near;
       for (const Polygon& p : run_int(input, {}, BooleanRule::SubjectUnion))
-        if (p.aabb().min.x >= c.x0 && p.aabb().max.x <= c.x1) near.emplace_back(p.vertices().begin(), p.vertices().end());
+        if (p.aabb().min.x >= c.x0 && p.aabb().max.x <= c.x1)
+          near.emplace_back(p.vertices().begin(), p.vertices().end());
       EXPECT_TRUE(same_loops(near, alone)) << c.what << ", far first " << far_first;
 
       std::vector<ContourF64> near_f64;
@@ -441,8 +444,8 @@ std::vector<ContourInt> slanted_group(test::Lcg& rng, int32_t x, int count) {
     ContourInt c;
     for (int k = 0; k < points; ++k) {
       const double a = phase + 2 * 3.141592653589793 * k / points, r = 6.0 + static_cast<double>(rng.below(40));
-      c.push_back({x + static_cast<int32_t>(std::lround(r * std::cos(a))),
-                   static_cast<int32_t>(std::lround(r * std::sin(a)))});
+      c.push_back(
+          {x + static_cast<int32_t>(std::lround(r * std::cos(a))), static_cast<int32_t>(std::lround(r * std::sin(a)))});
     }
     out.push_back(std::move(c));
   }
@@ -457,8 +460,14 @@ std::vector<ContourInt> grid_group(test::Lcg& rng, int32_t x, int count) {
     if (rng.below(2) == 0) {
       out.push_back({{x - a, -b}, {x + b, -b}, {x + b, a}, {x - a, a}});
     } else {
-      out.push_back({{x - b, -a - b}, {x + b, -a - b}, {x + a + b, -b}, {x + a + b, b}, {x + b, a + b},
-                     {x - b, a + b}, {x - a - b, b}, {x - a - b, -b}});
+      out.push_back({{x - b, -a - b},
+                     {x + b, -a - b},
+                     {x + a + b, -b},
+                     {x + a + b, b},
+                     {x + b, a + b},
+                     {x - b, a + b},
+                     {x - a - b, b},
+                     {x - a - b, -b}});
     }
   }
   return out;
@@ -485,8 +494,7 @@ TEST(GroupRounding, overlays_of_separate_groups_list_each_group_as_it_comes_alon
         on_grid[g] = mix.some_on_grid && rng.below(3) == 0;
         const auto x = static_cast<int32_t>(g * 200);
         subject[g] = on_grid[g] ? grid_group(rng, x, mix.per_group) : slanted_group(rng, x, mix.per_group);
-        clip[g] = on_grid[g] ? grid_group(rng, x, 1 + mix.per_group / 2)
-                             : slanted_group(rng, x, 1 + mix.per_group / 2);
+        clip[g] = on_grid[g] ? grid_group(rng, x, 1 + mix.per_group / 2) : slanted_group(rng, x, 1 + mix.per_group / 2);
       }
       std::vector<size_t> order(subject.size());
       for (size_t g = 0; g < order.size(); ++g) order[g] = g;
@@ -522,9 +530,11 @@ TEST(GroupRounding, overlays_of_separate_groups_list_each_group_as_it_comes_alon
         if (mix.some_on_grid) continue;
         // The float overlay likewise.
         std::vector<ContourF64> whole_f64, each_f64;
-        for (const PolygonF64& p : run_f64(as_f64(all_subject), as_f64(all_clip), rule)) whole_f64.push_back(p.vertices());
+        for (const PolygonF64& p : run_f64(as_f64(all_subject), as_f64(all_clip), rule))
+          whole_f64.push_back(p.vertices());
         for (size_t g = 0; g < subject.size(); ++g)
-          for (const PolygonF64& p : run_f64(as_f64(subject[g]), as_f64(clip[g]), rule)) each_f64.push_back(p.vertices());
+          for (const PolygonF64& p : run_f64(as_f64(subject[g]), as_f64(clip[g]), rule))
+            each_f64.push_back(p.vertices());
         EXPECT_TRUE(same_loops(whole_f64, each_f64)) << what;
       }
     }

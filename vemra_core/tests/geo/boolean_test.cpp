@@ -40,8 +40,7 @@ TEST(BooleanErrorText, display_code_debug_and_help_of_each_variant) {
             "line or point. Inspect the geometry that produced shape 4.");
 
   BooleanError invalid = BooleanError::invalid_float(0);
-  EXPECT_EQ(display_text(invalid),
-            "float boolean operation received a non-finite coordinate (NaN or ±∞) in shape 0");
+  EXPECT_EQ(display_text(invalid), "float boolean operation received a non-finite coordinate (NaN or ±∞) in shape 0");
   EXPECT_STREQ(diagnostic_code(invalid), "geo::boolean::invalid_float");
   EXPECT_EQ(debug_text(invalid), "InvalidFloat { shape_index: 0 }");
   EXPECT_EQ(help_text(BooleanError::invalid_float(12)),
@@ -187,8 +186,8 @@ TEST(BooleanResult, clockwise_copy_cancels_its_counter_clockwise_twin) {
   Points ccw = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
   Points cw(ccw.rbegin(), ccw.rend());
   EXPECT_TRUE(run_f64({ccw, cw}, {}, BooleanRule::SubjectUnion).empty());
-  EXPECT_TRUE(run_int({square(0, 0, 10, 10), {{0, 0}, {0, 10}, {10, 10}, {10, 0}}}, {}, BooleanRule::SubjectUnion)
-                  .empty());
+  EXPECT_TRUE(
+      run_int({square(0, 0, 10, 10), {{0, 0}, {0, 10}, {10, 10}, {10, 0}}}, {}, BooleanRule::SubjectUnion).empty());
   // A lone clockwise contour is still filled.
   EXPECT_EQ(run_f64({cw}, {}, BooleanRule::SubjectUnion).size(), 1u);
 }
@@ -303,8 +302,11 @@ TEST(BooleanResult, contours_stored_back_to_back_unite_exactly_as_separate_ones)
     int triangles;  // percent
     int clockwise;  // percent
   };
-  const Mix mixes[] = {{3000, 1500, 20, 0, 0}, {3000, 1500, 20, 0, 30}, {2000, 1200, 10, 5, 10},
-                       {200, 600, 20, 10, 10}, {4000, 40000, 10, 0, 0}};
+  const Mix mixes[] = {{3000, 1500, 20, 0, 0},
+                       {3000, 1500, 20, 0, 30},
+                       {2000, 1200, 10, 5, 10},
+                       {200, 600, 20, 10, 10},
+                       {4000, 40000, 10, 0, 0}};
   for (const Mix& mix : mixes)
     for (uint64_t seed = 1; seed <= 3; ++seed) {
       test::Lcg rng(seed);
@@ -343,15 +345,15 @@ TEST(BooleanResult, contours_stored_back_to_back_unite_exactly_as_separate_ones)
       const std::vector<ContourInt> rings = unite_packed_rings(points, ends);
       ASSERT_EQ(rings.size(), expected.size());
       for (size_t k = 0; k < rings.size(); ++k)
-        ASSERT_TRUE(std::equal(rings[k].begin(), rings[k].end(), expected[k].vertices().begin(),
-                               expected[k].vertices().end()))
+        ASSERT_TRUE(
+            std::equal(rings[k].begin(), rings[k].end(), expected[k].vertices().begin(), expected[k].vertices().end()))
             << "ring " << k;
     }
 }
 
 TEST(BooleanResult, float_coordinates_are_kept_to_one_sixty_five_thousand_five_hundred_thirty_sixth) {
-  auto r = run_f64({{{0.25, 0.5}, {10.125, 0.5}, {10.125, 7.0078125}, {0.25, 7.0078125}}}, {},
-                   BooleanRule::SubjectUnion);
+  auto r =
+      run_f64({{{0.25, 0.5}, {10.125, 0.5}, {10.125, 7.0078125}, {0.25, 7.0078125}}}, {}, BooleanRule::SubjectUnion);
   ASSERT_EQ(r.size(), 1u);
   Points want = {{0.25, 0.5}, {10.125, 0.5}, {10.125, 7.0078125}, {0.25, 7.0078125}};
   EXPECT_TRUE(same_ring(r[0].vertices(), want)) << test::ring_text(r[0].vertices());
@@ -369,8 +371,7 @@ TEST(BooleanResult, drivers_survive_non_finite_and_huge_coordinates) {
   ASSERT_EQ(nan.size(), 1u);
   EXPECT_DOUBLE_EQ(signed_area(nan[0].vertices()), 100.0);
   // Infinite and huge coordinates are clamped, never handed over raw.
-  auto inf = run_f64({{{0, 0}, {kInf, 0}, {0, 1e300}}}, {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}},
-                     BooleanRule::Intersection);
+  auto inf = run_f64({{{0, 0}, {kInf, 0}, {0, 1e300}}}, {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}}, BooleanRule::Intersection);
   ASSERT_EQ(inf.size(), 1u);
   EXPECT_DOUBLE_EQ(signed_area(inf[0].vertices()), 16.0);
   auto big = run_f64({{{-kInf, -kInf}, {kInf, -kInf}, {kInf, kInf}, {-kInf, kInf}}}, {}, BooleanRule::SubjectUnion);
@@ -397,11 +398,11 @@ TEST(BooleanOverlap, needs_shared_area) {
   };
   PolygonF64 a = square_f(0, 0, 1, 1);
   const std::vector<Case> cases = {
-      {square_f(11, 0, 12, 1), false},             // far apart
-      {square_f(1, 0, 2, 1), false},               // shared edge
-      {square_f(1, 1, 2, 2), false},               // shared corner
-      {square_f(0.999, 0.5, 2, 2), true},          // a sliver of area
-      {square_f(0.25, 0.25, 0.75, 0.75), true},    // inside
+      {square_f(11, 0, 12, 1), false},           // far apart
+      {square_f(1, 0, 2, 1), false},             // shared edge
+      {square_f(1, 1, 2, 2), false},             // shared corner
+      {square_f(0.999, 0.5, 2, 2), true},        // a sliver of area
+      {square_f(0.25, 0.25, 0.75, 0.75), true},  // inside
   };
   for (const Case& c : cases) EXPECT_EQ(polygons_overlap_f64(a, c.b), c.overlap) << test::ring_text(c.b.vertices());
 }
@@ -417,8 +418,8 @@ TEST(BooleanOverlap, disjoint_boxes_answer_from_the_cached_boxes) {
 TEST(OverlayRegions, holes_go_with_the_outer_ring_that_holds_them) {
   // Two blocks with a hole each, side by side, and an island in one hole.
   std::vector<ContourF64> contours = {
-      test::square_f(0, 0, 100, 100).vertices(),   test::square_f(200, 0, 300, 100).vertices(),
-      {{10, 10}, {10, 90}, {90, 90}, {90, 10}},     {{210, 10}, {210, 90}, {290, 90}, {290, 10}},
+      test::square_f(0, 0, 100, 100).vertices(), test::square_f(200, 0, 300, 100).vertices(),
+      {{10, 10}, {10, 90}, {90, 90}, {90, 10}},  {{210, 10}, {210, 90}, {290, 90}, {290, 10}},
       test::square_f(40, 40, 60, 60).vertices(),
   };
   std::vector<std::vector<PolygonF64>> regions = regions_of(run_f64(contours, {}, BooleanRule::SubjectUnion));
@@ -437,10 +438,9 @@ TEST(OverlayRegions, holes_go_with_the_outer_ring_that_holds_them) {
   }
   EXPECT_EQ(with_hole, 2u);
   // A pinched outline: two squares touching at a corner, each with a hole.
-  std::vector<PolygonF64> pinched = {
-      test::square_f(0, 0, 100, 100), test::square_f(100, 100, 200, 200),
-      PolygonF64::make({{10, 10}, {10, 90}, {90, 90}, {90, 10}}),
-      PolygonF64::make({{110, 110}, {110, 190}, {190, 190}, {190, 110}})};
+  std::vector<PolygonF64> pinched = {test::square_f(0, 0, 100, 100), test::square_f(100, 100, 200, 200),
+                                     PolygonF64::make({{10, 10}, {10, 90}, {90, 90}, {90, 10}}),
+                                     PolygonF64::make({{110, 110}, {110, 190}, {190, 190}, {190, 110}})};
   std::vector<std::vector<PolygonF64>> two = regions_of(pinched);
   ASSERT_EQ(two.size(), 2u);
   ASSERT_EQ(two[0].size(), 2u);

@@ -14,7 +14,9 @@
 namespace vemra {
 namespace {
 
-Shape rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return Shape(Rectangle::make({x0, y0}, {x1, y1})); }
+Shape rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  return Shape(Rectangle::make({x0, y0}, {x1, y1}));
+}
 
 // Winding number of the members (paths left out) in every cell of the grid
 // spanned by their coordinates; all edges must be horizontal or vertical.
@@ -37,7 +39,8 @@ Winding winding(const std::vector<Shape>& members, std::vector<int32_t> xs, std:
       const Vertex& b = v[(i + 1) % v.size()];
       if (a.x != b.x) continue;
       const int d = b.y > a.y ? -1 : 1;  // an upward edge adds to the cells on its left
-      for (size_t y = at(ys, std::min(a.y, b.y)); y < at(ys, std::max(a.y, b.y)); ++y) w.cells[y * xs.size() + at(xs, a.x)] += d;
+      for (size_t y = at(ys, std::min(a.y, b.y)); y < at(ys, std::max(a.y, b.y)); ++y)
+        w.cells[y * xs.size() + at(xs, a.x)] += d;
     }
   }
   for (size_t y = 0; y < ys.size(); ++y)
@@ -61,15 +64,17 @@ Winding winding(const std::vector<Shape>& members, std::vector<int32_t> xs, std:
   const Winding g = winding(got.shapes, xs, ys), w = winding(want.shapes, xs, ys);
   for (size_t c = 0; c < g.cells.size(); ++c)
     if (g.cells[c] != w.cells[c])
-      return ::testing::AssertionFailure() << "winding " << g.cells[c] << " where a full compaction winds " << w.cells[c]
-                                           << ", at cell (" << xs[c % xs.size()] << ", " << ys[c / xs.size()] << ")";
+      return ::testing::AssertionFailure()
+             << "winding " << g.cells[c] << " where a full compaction winds " << w.cells[c] << ", at cell ("
+             << xs[c % xs.size()] << ", " << ys[c / xs.size()] << ")";
   auto paths = [](const Boundary& b) {
     std::vector<std::vector<Vertex>> out;
     for (const Shape& s : b.shapes)
       if (s.is_path()) out.emplace_back(s.path().vertices().begin(), s.path().vertices().end());
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
-      return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                          [](const Vertex& p, const Vertex& q) { return p.x != q.x ? p.x < q.x : p.y < q.y; });
+      return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](const Vertex& p, const Vertex& q) {
+        return p.x != q.x ? p.x < q.x : p.y < q.y;
+      });
     });
     return out;
   };
@@ -101,7 +106,8 @@ bool turns_clockwise(const Shape& s) {
   const Polygon p = s.to_polygon();
   std::vector<Vertex> v(p.vertices().begin(), p.vertices().end());
   int64_t twice = 0;
-  for (size_t i = 0; i < v.size(); ++i) twice += int64_t{v[i].x} * v[(i + 1) % v.size()].y - int64_t{v[(i + 1) % v.size()].x} * v[i].y;
+  for (size_t i = 0; i < v.size(); ++i)
+    twice += int64_t{v[i].x} * v[(i + 1) % v.size()].y - int64_t{v[(i + 1) % v.size()].x} * v[i].y;
   return twice < 0;
 }
 

@@ -1,8 +1,7 @@
 #include "geo/boundary.hpp"
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -25,7 +24,9 @@ using test::signed_area;
 using test::square;
 using VList = std::vector<Vertex>;
 
-Shape rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return Shape(Rectangle::make({x0, y0}, {x1, y1})); }
+Shape rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  return Shape(Rectangle::make({x0, y0}, {x1, y1}));
+}
 
 Boundary boundary_of(std::vector<Shape> shapes) {
   Boundary b;
@@ -91,8 +92,8 @@ TEST(BoundaryCompact, untouched_members_come_first_then_the_united_clusters) {
 TEST(BoundaryCompact, chains_and_separate_clusters_are_united_each_on_their_own) {
   // Cluster one: a chain (0..10), (10..20), (20..30) listed out of order;
   // cluster two: two squares far away; interleaved.
-  Boundary b = boundary_of({rect(0, 0, 10, 10), rect(500, 0, 510, 10), rect(20, 0, 30, 10), rect(505, 5, 515, 15),
-                            rect(10, 0, 20, 10)});
+  Boundary b = boundary_of(
+      {rect(0, 0, 10, 10), rect(500, 0, 510, 10), rect(20, 0, 30, 10), rect(505, 5, 515, 15), rect(10, 0, 20, 10)});
   b.compact();
   ASSERT_EQ(b.shapes.size(), 2u);
   std::vector<double> areas;
@@ -239,13 +240,13 @@ bool same_shape(const Shape& a, const Shape& b) {
 // and then a box spanning the whole layout.
 struct Mix {
   size_t count;
-  int32_t span;       // lower-left corners in [0, span)²
-  int32_t max_size;   // sides in [1, max_size]
-  int paths;          // percent of members
-  int polygons;       // percent of members
-  int mirrored;       // percent of the rectangles given with swapped corners
-  int degenerate;     // per mille of members: polygons of 0 to 2 vertices
-  int huge;           // per mille of members
+  int32_t span;      // lower-left corners in [0, span)²
+  int32_t max_size;  // sides in [1, max_size]
+  int paths;         // percent of members
+  int polygons;      // percent of members
+  int mirrored;      // percent of the rectangles given with swapped corners
+  int degenerate;    // per mille of members: polygons of 0 to 2 vertices
+  int huge;          // per mille of members
 };
 
 std::vector<Shape> random_members(const Mix& mix, uint64_t seed) {
@@ -268,8 +269,8 @@ std::vector<Shape> random_members(const Mix& mix, uint64_t seed) {
       if (w < 4 || h < 4 || below(2) == 0) {
         out.emplace_back(Polygon::make({{x, y}, {x + w, y}, {x, y + h}}));
       } else {
-        out.emplace_back(Polygon::make({{x, y}, {x + w, y}, {x + w, y + h / 2}, {x + w / 2, y + h / 2},
-                                        {x + w / 2, y + h}, {x, y + h}}));
+        out.emplace_back(Polygon::make(
+            {{x, y}, {x + w, y}, {x + w, y + h / 2}, {x + w / 2, y + h / 2}, {x + w / 2, y + h}, {x, y + h}}));
       }
     } else if (below(100) < mix.mirrored) {
       out.emplace_back(Rectangle::make({x + w, y}, {x, y + h}));
@@ -284,13 +285,13 @@ TEST(BoundaryCompact, large_boundaries_follow_the_step_by_step_rule_exactly) {
   // Sparse layouts keep most members; dense ones chain into large clusters
   // whose passes move many members around; some stop on a degenerate polygon.
   const Mix mixes[] = {
-      {200, 4000, 60, 10, 10, 5, 0, 0},   // mostly isolated
-      {300, 1500, 80, 5, 20, 10, 0, 0},   // many small clusters
-      {400, 600, 40, 15, 15, 20, 0, 0},   // clusters merging into a few large ones
-      {250, 2000, 100, 0, 0, 50, 0, 2},   // mirrored rectangles and whole-layout boxes
-      {300, 3000, 90, 10, 20, 10, 8, 0},  // degenerate polygons, some of which touch
-      {70, 400, 50, 20, 20, 10, 0, 0},    // just above the size where indexing starts
-      {1500, 2500, 80, 5, 10, 10, 0, 0},  // one cluster of over a thousand members
+      {200, 4000, 60, 10, 10, 5, 0, 0},     // mostly isolated
+      {300, 1500, 80, 5, 20, 10, 0, 0},     // many small clusters
+      {400, 600, 40, 15, 15, 20, 0, 0},     // clusters merging into a few large ones
+      {250, 2000, 100, 0, 0, 50, 0, 2},     // mirrored rectangles and whole-layout boxes
+      {300, 3000, 90, 10, 20, 10, 8, 0},    // degenerate polygons, some of which touch
+      {70, 400, 50, 20, 20, 10, 0, 0},      // just above the size where indexing starts
+      {1500, 2500, 80, 5, 10, 10, 0, 0},    // one cluster of over a thousand members
       {1500, 60000, 100, 5, 10, 10, 0, 0},  // over a thousand members, mostly isolated
   };
   int stops = 0;
@@ -357,8 +358,8 @@ TEST(BoundaryCompact, scrambled_rows_follow_the_step_by_step_rule_exactly) {
 // it touches, and every few copies the U is shifted by one to overlap.
 std::vector<Shape> glyph_words(int copies) {
   const std::vector<Vertex> u{{0, 0}, {60, 0}, {60, 60}, {40, 60}, {40, 20}, {20, 20}, {20, 60}, {0, 60}};
-  const std::vector<Vertex> comb{{0, 0}, {90, 0}, {90, 30}, {70, 30}, {70, 10}, {50, 10}, {50, 30},
-                                 {30, 30}, {30, 10}, {10, 10}, {10, 30}, {0, 30}};
+  const std::vector<Vertex> comb{{0, 0},   {90, 0},  {90, 30}, {70, 30}, {70, 10}, {50, 10},
+                                 {50, 30}, {30, 30}, {30, 10}, {10, 10}, {10, 30}, {0, 30}};
   const std::vector<Vertex> l_cw{{0, 0}, {0, 40}, {10, 40}, {10, 10}, {40, 10}, {40, 0}};
   auto at = [](std::vector<Vertex> v, int32_t dx, int32_t dy) {
     for (Vertex& p : v) p.x += dx, p.y += dy;

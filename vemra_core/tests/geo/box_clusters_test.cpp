@@ -10,14 +10,16 @@
 namespace vemra {
 namespace {
 
-bool same_cluster(const BoxClusters& c, size_t a, size_t b) { return c.cluster_of[a] == c.cluster_of[b]; }
+bool same_cluster(const BoxClusters& c, size_t a, size_t b) {
+  return c.cluster_of[a] == c.cluster_of[b];
+}
 
 TEST(BoxClusters, closed_boxes_touching_directly_or_through_others_group_together) {
   std::vector<Box64> boxes = {
-      {0, 0, 10, 10},    {10, 10, 20, 20},  // corner contact
-      {30, 0, 40, 10},   {40, 0, 50, 10},   {50, 5, 60, 6},  // chain along edges
-      {100, 100, 90, 90},                   // empty: alone
-      {200, 0, 210, 10}, {211, 0, 220, 10},  // one unit apart
+      {0, 0, 10, 10},     {10, 10, 20, 20},                   // corner contact
+      {30, 0, 40, 10},    {40, 0, 50, 10},   {50, 5, 60, 6},  // chain along edges
+      {100, 100, 90, 90},                                     // empty: alone
+      {200, 0, 210, 10},  {211, 0, 220, 10},                  // one unit apart
   };
   BoxClusters c = cluster_boxes(boxes);
   EXPECT_EQ(c.count, 5u);
@@ -34,8 +36,8 @@ TEST(BoxClusters, grid_buckets_agree_with_brute_force_on_many_boxes) {
   std::vector<Box64> boxes;
   for (int row = 0; row < 8; ++row)
     for (int i = 0; i < 40; ++i) boxes.push_back({i * 10, row * 100, i * 10 + 10, row * 100 + 10});
-  boxes.push_back({395, 5, 400, 105});   // joins rows 0 and 1 at their right ends
-  boxes.push_back({0, 310, 2, 395});     // hangs from row 3, stops short of row 4
+  boxes.push_back({395, 5, 400, 105});  // joins rows 0 and 1 at their right ends
+  boxes.push_back({0, 310, 2, 395});    // hangs from row 3, stops short of row 4
   boxes.push_back({-100000, -100000, -50000, -50000});
   BoxClusters c = cluster_boxes(boxes);
 
@@ -124,8 +126,7 @@ TEST(BoxClusters, a_few_boxes_form_one_cluster_exactly_when_the_clustering_finds
     }
     const bool none_empty =
         std::none_of(boxes.begin(), boxes.end(), [](const Box64& b) { return b.x1 < b.x0 || b.y1 < b.y0; });
-    const bool expected =
-        !boxes.empty() && boxes.size() <= kFewBoxes && none_empty && cluster_boxes(boxes).count == 1;
+    const bool expected = !boxes.empty() && boxes.size() <= kFewBoxes && none_empty && cluster_boxes(boxes).count == 1;
     ASSERT_EQ(few_in_one_cluster(boxes), expected) << "round " << round;
     one += expected;
   }

@@ -32,7 +32,8 @@ using test::winding_grid;
         return ::testing::AssertionFailure() << "collinear vertex (" << b.X << ", " << b.Y << ")";
     }
     ClipperLib::Path sorted = p;
-    std::sort(sorted.begin(), sorted.end(), [](const auto& u, const auto& v) { return u.X != v.X ? u.X < v.X : u.Y < v.Y; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& u, const auto& v) { return u.X != v.X ? u.X < v.X : u.Y < v.Y; });
     if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
       return ::testing::AssertionFailure() << "a contour passes through a point twice";
   }
@@ -55,7 +56,6 @@ using test::winding_grid;
   }
   return well_formed(got);
 }
-
 
 struct Dense {
   size_t count;
@@ -91,10 +91,10 @@ std::vector<ClipperLib::Path> random_contours(const Dense& d, uint64_t seed) {
 
 TEST(UniteInTiles, covers_the_region_of_a_single_run_holes_and_pinches_included) {
   const Dense cases[] = {
-      {3000, 2000, 10, 60, 0, 20, 0},    // dense: one cluster riddled with holes
+      {3000, 2000, 10, 60, 0, 20, 0},     // dense: one cluster riddled with holes
       {3000, 4000, 20, 100, 100, 30, 0},  // all clockwise
-      {2000, 600, 5, 20, 0, 0, 0},       // small boxes on a fine grid: many corner and edge touches
-      {1500, 5000, 50, 300, 0, 10, 0},   // long boxes spanning many tiles
+      {2000, 600, 5, 20, 0, 0, 0},        // small boxes on a fine grid: many corner and edge touches
+      {1500, 5000, 50, 300, 0, 10, 0},    // long boxes spanning many tiles
   };
   size_t holes = 0;
   for (const Dense& d : cases) {
@@ -202,8 +202,7 @@ TEST(UniteInTiles, contours_fit_for_tiles_are_simple_and_turn_one_way) {
   for (int64_t k = 0; k < 40; ++k) big.push_back({k, k * k});
   big.push_back({0, 1600});
   // Clockwise, but an area summed in doubles comes out positive.
-  const ClipperLib::Path far_clockwise = {
-      {2147478098, 2147476322}, {2147478102, 2147476318}, {2147478098, 2147476318}};
+  const ClipperLib::Path far_clockwise = {{2147478098, 2147476322}, {2147478102, 2147476318}, {2147478098, 2147476318}};
   struct Case {
     const char* what;
     Paths input;
@@ -238,7 +237,9 @@ TEST(UniteInTiles, crossings_on_the_grid_are_told_from_others) {
   const Case cases[] = {
       {"boxes", {{{0, 0}, {3, 0}, {3, 7}, {0, 7}}}, true},
       {"diamonds on lines of one parity", {{{0, 0}, {2, 2}, {0, 4}, {-2, 2}}, {{1, 1}, {4, 4}, {1, 7}, {-2, 4}}}, true},
-      {"diamonds on lines of either parity", {{{0, 0}, {2, 2}, {0, 4}, {-2, 2}}, {{1, 0}, {3, 2}, {1, 4}, {-1, 2}}}, false},
+      {"diamonds on lines of either parity",
+       {{{0, 0}, {2, 2}, {0, 4}, {-2, 2}}, {{1, 0}, {3, 2}, {1, 4}, {-1, 2}}},
+       false},
       {"a 45° triangle beside an odd box", {{{0, 0}, {4, 0}, {0, 4}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}}, true},
       {"an edge at another angle", {{{0, 0}, {4, 0}, {0, 3}}}, false},
       {"a box at the edge of the exact range", {{{far - 1, 0}, {far, 0}, {far, 1}, {far - 1, 1}}}, true},
@@ -470,18 +471,38 @@ TEST(UniteRectilinear, contours_winding_both_ways_give_the_non_zero_region_of_th
     size_t outer, holes;
   };
   const Case cases[] = {
-      {"a clockwise box inside a counter-clockwise one: a hole", {box(0, 0, 30, 30), reversed(box(10, 10, 20, 20))}, 1, 1},
+      {"a clockwise box inside a counter-clockwise one: a hole",
+       {box(0, 0, 30, 30), reversed(box(10, 10, 20, 20))},
+       1,
+       1},
       {"a clockwise box beside the others", {box(0, 0, 30, 30), reversed(box(40, 10, 50, 20))}, 2, 0},
       {"a clockwise box abutting a counter-clockwise one", {box(0, 0, 30, 30), reversed(box(30, 10, 50, 20))}, 1, 0},
       {"a clockwise box over half of a counter-clockwise one", {box(0, 0, 30, 30), reversed(box(15, 0, 30, 30))}, 1, 0},
-      {"a figure eight, its lobes turning both ways", {{{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, -10}, {0, -10}}}, 2, 0},
+      {"a figure eight, its lobes turning both ways",
+       {{{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, -10}, {0, -10}}},
+       2,
+       0},
       {"a contour that loops twice the same way",
        {{{0, 0}, {20, 0}, {20, 20}, {5, 20}, {5, 5}, {15, 5}, {15, 25}, {0, 25}}},
        1,
        0},
       {"a walk crossing itself, lobes turning both ways",
-       {{{20, 0}, {20, 180}, {160, 180}, {160, 90}, {130, 90}, {130, 80}, {80, 80}, {80, 170}, {40, 170}, {40, 90},
-         {190, 90}, {190, 110}, {100, 110}, {100, 90}, {100, 0}, {0, 0}}},
+       {{{20, 0},
+         {20, 180},
+         {160, 180},
+         {160, 90},
+         {130, 90},
+         {130, 80},
+         {80, 80},
+         {80, 170},
+         {40, 170},
+         {40, 90},
+         {190, 90},
+         {190, 110},
+         {100, 110},
+         {100, 90},
+         {100, 0},
+         {0, 0}}},
        0,
        0},
   };
@@ -566,9 +587,9 @@ Paths library_difference(const Paths& subject, const Paths& clip) {
                    c = winding_grid(clip, grid.xs, grid.ys);
   for (size_t n = 0; n < g.size(); ++n)
     if (g[n] != (s[n] != 0 && c[n] == 0 ? 1 : 0))
-      return ::testing::AssertionFailure() << "winding " << g[n] << " where the subject winds " << s[n]
-                                           << " and the clip " << c[n] << ", at cell (" << grid.xs[n % grid.xs.size()]
-                                           << ", " << grid.ys[n / grid.xs.size()] << ")";
+      return ::testing::AssertionFailure()
+             << "winding " << g[n] << " where the subject winds " << s[n] << " and the clip " << c[n] << ", at cell ("
+             << grid.xs[n % grid.xs.size()] << ", " << grid.ys[n / grid.xs.size()] << ")";
   return ::testing::AssertionSuccess();
 }
 
@@ -609,7 +630,11 @@ TEST(SubtractRectilinear, gives_the_non_zero_difference_of_the_library_run_with_
       {"a clip over all of the subject", {box(0, 0, 20, 20)}, {box(-5, -5, 25, 25)}, 0, 0},
       {"a clip inside: a hole", {box(0, 0, 30, 30)}, {box(10, 10, 20, 20)}, 1, 1},
       {"a clip across: two pieces", {box(0, 0, 30, 10)}, {box(10, -5, 20, 15)}, 2, 0},
-      {"clip boxes cancelling each other: nothing cut", {box(0, 0, 30, 30)}, {box(10, 10, 20, 20), {{10, 10}, {10, 20}, {20, 20}, {20, 10}}}, 1, 0},
+      {"clip boxes cancelling each other: nothing cut",
+       {box(0, 0, 30, 30)},
+       {box(10, 10, 20, 20), {{10, 10}, {10, 20}, {20, 20}, {20, 10}}},
+       1,
+       0},
       // Lone boxes skip their own sweep: either way round, and without area.
       {"a clockwise box less a clockwise box inside it: a hole",
        {{{0, 0}, {0, 30}, {30, 30}, {30, 0}}},
@@ -690,8 +715,8 @@ using Paths = std::vector<ClipperLib::Path>;
         const int delta = b.Y > a.Y ? -1 : 1;
         for (int64_t k = std::min(a.Y, b.Y); k < std::max(a.Y, b.Y); ++k) {
           const double y = static_cast<double>(k) + 0.5;
-          const double x = static_cast<double>(a.X) + (y - static_cast<double>(a.Y)) *
-                                                          static_cast<double>(b.X - a.X) / static_cast<double>(b.Y - a.Y);
+          const double x = static_cast<double>(a.X) + (y - static_cast<double>(a.Y)) * static_cast<double>(b.X - a.X) /
+                                                          static_cast<double>(b.Y - a.Y);
           rows[static_cast<size_t>(k - y0)].push_back({x, set, delta});
         }
       }
@@ -708,9 +733,9 @@ using Paths = std::vector<ClipperLib::Path>;
         return ::testing::AssertionFailure() << "winding " << w[0] << " at (" << (from + to) / 2 << ", " << y << ")";
       const int want = w[1] != 0 && w[2] == 0 ? 1 : 0;
       if (to - from > 2 * tolerance && w[0] != want)
-        return ::testing::AssertionFailure() << "winding " << w[0] << " where the subject winds " << w[1]
-                                             << " and the clip " << w[2] << ", at (" << (from + to) / 2 << ", " << y
-                                             << ")";
+        return ::testing::AssertionFailure()
+               << "winding " << w[0] << " where the subject winds " << w[1] << " and the clip " << w[2] << ", at ("
+               << (from + to) / 2 << ", " << y << ")";
     }
   }
   return ::testing::AssertionSuccess();
@@ -758,7 +783,8 @@ TEST(ResultNesting, touches_are_cut_alike_near_zero_at_the_ends_of_32_bits_and_b
       const size_t n = walk.size();
       const uint64_t what = n < 2 ? 0 : rng.below(8);
       if (what == 0 || what > 3) {
-        walk.emplace_back(2 * static_cast<ClipperLib::cInt>(rng.below(32)), 2 * static_cast<ClipperLib::cInt>(rng.below(32)));
+        walk.emplace_back(2 * static_cast<ClipperLib::cInt>(rng.below(32)),
+                          2 * static_cast<ClipperLib::cInt>(rng.below(32)));
       } else if (what == 1) {
         walk.push_back(walk[rng.below(n)]);
       } else {
@@ -774,7 +800,9 @@ TEST(ResultNesting, touches_are_cut_alike_near_zero_at_the_ends_of_32_bits_and_b
     cb::flatten_paths({walk}, base);
     const struct {
       ClipperLib::cInt scale, dx, dy;
-    } moves[] = {{1, INT32_MIN, INT32_MAX - 64}, {1, -32, -30}, {ClipperLib::cInt{1} << 33, 0, 0},
+    } moves[] = {{1, INT32_MIN, INT32_MAX - 64},
+                 {1, -32, -30},
+                 {ClipperLib::cInt{1} << 33, 0, 0},
                  {ClipperLib::cInt{1} << 33, ClipperLib::cInt{-1} << 40, ClipperLib::cInt{1} << 38}};
     for (const auto& m : moves) {
       auto move = [&](ClipperLib::Path p) {
@@ -821,11 +849,12 @@ TEST(SubtractRectilinear, small_differences_give_the_non_zero_difference_where_t
   };
   const Case cases[] = {
       {"the hole at (20, 20) run through by its outer contour",
-       {l_shape(0, 20, 20, 70, 25, 10), box(60, 40, 75, 60), box(55, 30, 60, 45), l_shape(150, 65, 190, 75, 5, 20),
-        box(135, 5, 160, 30), box(145, 55, 160, 70), box(130, 45, 145, 75), box(90, 5, 100, 20),
-        box(105, 10, 135, 15), box(95, 15, 100, 35), box(85, 25, 105, 35), box(35, 50, 65, 80),
-        box(130, 25, 145, 55), box(5, 25, 25, 30), box(15, 65, 45, 75), box(20, 10, 45, 35), box(175, 40, 190, 65),
-        box(75, 15, 90, 35), box(0, 40, 25, 70), box(55, 5, 75, 35), box(185, 50, 215, 70), box(100, 10, 130, 25)},
+       {l_shape(0, 20, 20, 70, 25, 10), box(60, 40, 75, 60),   box(55, 30, 60, 45),   l_shape(150, 65, 190, 75, 5, 20),
+        box(135, 5, 160, 30),           box(145, 55, 160, 70), box(130, 45, 145, 75), box(90, 5, 100, 20),
+        box(105, 10, 135, 15),          box(95, 15, 100, 35),  box(85, 25, 105, 35),  box(35, 50, 65, 80),
+        box(130, 25, 145, 55),          box(5, 25, 25, 30),    box(15, 65, 45, 75),   box(20, 10, 45, 35),
+        box(175, 40, 190, 65),          box(75, 15, 90, 35),   box(0, 40, 25, 70),    box(55, 5, 75, 35),
+        box(185, 50, 215, 70),          box(100, 10, 130, 25)},
        {box(165, 65, 180, 70), box(20, 20, 25, 25)}},
       {"the hole at (155, 20) run through by its outer contour",
        {box(115, 50, 145, 80), l_shape(170, 65, 190, 125, 30, 10), box(150, 15, 160, 20), box(130, 105, 160, 135),
@@ -871,8 +900,19 @@ TEST(ResultNesting, a_contour_running_a_stretch_twice_the_same_way_gives_its_eve
       // which overlap on [10, 20] x [10, 20]: nested by depth, that square
       // was covered twice. It runs x = 20 from y 20 to 30 upward twice.
       {"loops that overlap once cut",
-       {{10, 10}, {20, 10}, {20, 30}, {0, 30}, {0, 10}, {10, 10}, {10, 20}, {20, 20}, {20, 30}, {30, 30}, {30, -10},
-        {10, -10}, {10, 0}},
+       {{10, 10},
+        {20, 10},
+        {20, 30},
+        {0, 30},
+        {0, 10},
+        {10, 10},
+        {10, 20},
+        {20, 20},
+        {20, 30},
+        {30, 30},
+        {30, -10},
+        {10, -10},
+        {10, 0}},
        {{{0, 30}, {0, 10}, {10, 10}, {10, -10}, {30, -10}, {30, 30}}, {{10, 20}, {20, 20}, {20, 10}, {10, 10}}}},
       // Run twice down x = 0 from y 20 to 10, but cut, it gives a square and
       // a box inside it touching its edge, which nesting reads right: the
@@ -1071,8 +1111,10 @@ TEST(SnapRounding, pixels_and_crossings_found_through_the_grid_are_those_the_pla
         ClipperLib::Path p;
         const size_t n = 3 + rng.below(6);
         for (size_t v = 0; v < n; ++v) {
-          ClipperLib::cInt x = cx + static_cast<ClipperLib::cInt>(rng.below(static_cast<uint64_t>(c.size))) - c.size / 2;
-          const ClipperLib::cInt y = cy + static_cast<ClipperLib::cInt>(rng.below(static_cast<uint64_t>(c.size))) - c.size / 2;
+          ClipperLib::cInt x =
+              cx + static_cast<ClipperLib::cInt>(rng.below(static_cast<uint64_t>(c.size))) - c.size / 2;
+          const ClipperLib::cInt y =
+              cy + static_cast<ClipperLib::cInt>(rng.below(static_cast<uint64_t>(c.size))) - c.size / 2;
           if (c.shared_starts && v == 0) x = cx - cx % 8;  // many edges start on a few columns
           p.push_back(point(x, y));
         }
@@ -1086,8 +1128,12 @@ TEST(SnapRounding, pixels_and_crossings_found_through_the_grid_are_those_the_pla
       if (c.far_group)
         for (size_t k = 0; k < 40; ++k) {
           const ClipperLib::cInt far = ClipperLib::cInt{1} << 58;
-          const auto cx = static_cast<ClipperLib::cInt>(rng.below(60)), cy = static_cast<ClipperLib::cInt>(rng.below(60));
-          a.push_back({{far + cx, far + cy}, {far + cx + 25, far + cy + 7}, {far + cx + 3, far + cy + 19}, {far + cx + 22, far + cy + 2}});
+          const auto cx = static_cast<ClipperLib::cInt>(rng.below(60)),
+                     cy = static_cast<ClipperLib::cInt>(rng.below(60));
+          a.push_back({{far + cx, far + cy},
+                       {far + cx + 25, far + cy + 7},
+                       {far + cx + 3, far + cy + 19},
+                       {far + cx + 22, far + cy + 2}});
         }
       ClipperLib::Paths grid_a = a, grid_b = b, plain_a = a, plain_b = b;
       cb::snap_rounded(grid_a, grid_b);
@@ -1123,9 +1169,9 @@ TEST(SnapRounding, pixels_and_crossings_found_through_the_grid_are_those_the_pla
     for (size_t j = i + 1; j < edges.size() && edges[j].p.X <= edges[i].q.X; ++j) {
       const Edge &e = edges[i], &f = edges[j];
       if (turn(e.p, e.q, f.p) * turn(e.p, e.q, f.q) < 0 && turn(f.p, f.q, e.p) * turn(f.p, f.q, e.q) < 0)
-        return ::testing::AssertionFailure() << "(" << e.p.X << ", " << e.p.Y << ")-(" << e.q.X << ", " << e.q.Y
-                                             << ") crosses (" << f.p.X << ", " << f.p.Y << ")-(" << f.q.X << ", "
-                                             << f.q.Y << ")";
+        return ::testing::AssertionFailure()
+               << "(" << e.p.X << ", " << e.p.Y << ")-(" << e.q.X << ", " << e.q.Y << ") crosses (" << f.p.X << ", "
+               << f.p.Y << ")-(" << f.q.X << ", " << f.q.Y << ")";
     }
   return ::testing::AssertionSuccess();
 }
@@ -1169,7 +1215,8 @@ TEST(SnapRounding, snapped_edges_meet_only_at_their_ends) {
       for (uint32_t k = 0; k < c.contours; ++k) {
         const ClipperLib::cInt cx = below(c.extent), cy = below(c.extent), r = 2 + below(c.radius);
         ClipperLib::Path p;
-        for (auto n = 3 + below(c.max_points - 2); n > 0; --n) p.push_back({cx + below(2 * r + 1) - r, cy + below(2 * r + 1) - r});
+        for (auto n = 3 + below(c.max_points - 2); n > 0; --n)
+          p.push_back({cx + below(2 * r + 1) - r, cy + below(2 * r + 1) - r});
         (k % 3 == 0 ? b : a).push_back(std::move(p));
       }
       const ClipperLib::Paths a0 = a, b0 = b;

@@ -43,10 +43,9 @@ TEST(PointContainment, boundary_and_band_count_as_inside_for_every_test) {
     bool inside;
   };
   const std::vector<Case> cases = {
-      {5, 5, true},           {0, 0, true},        {10, 10, true},      {5, 0, true},
-      {10, 7, true},          {5, -5e-7, true},    {-5e-7, 5, true},    {5, -1e-5, false},
-      {11, 5, false},         {-1, -1, false},     {10.5, 0, false},    {-0.5, 10, false},
-      {kNaN, 5, false},       {5, kNaN, false},
+      {5, 5, true},     {0, 0, true},      {10, 10, true},    {5, 0, true},     {10, 7, true},
+      {5, -5e-7, true}, {-5e-7, 5, true},  {5, -1e-5, false}, {11, 5, false},   {-1, -1, false},
+      {10.5, 0, false}, {-0.5, 10, false}, {kNaN, 5, false},  {5, kNaN, false},
   };
   for (const Points& ring : {kSquare, reversed(kSquare)})
     for (const Case& c : cases) expect_all_tests(ring, c.x, c.y, c.inside, "square");
@@ -176,8 +175,8 @@ TEST(Coverage, convex_polygon_covers_itself_but_a_u_whose_average_is_in_the_notc
 
 TEST(Coverage, touching_from_inside_is_covered_but_crossing_a_notch_is_not) {
   PolygonF64 sq = PolygonF64::make(kSquare);
-  EXPECT_TRUE(polygon_covers(sq, PolygonF64::make({{0, 2}, {5, 2}, {5, 8}, {0, 8}})));   // along an edge
-  EXPECT_TRUE(polygon_covers(sq, PolygonF64::make({{0, 0}, {10, 10}, {0, 10}})));        // at vertices
+  EXPECT_TRUE(polygon_covers(sq, PolygonF64::make({{0, 2}, {5, 2}, {5, 8}, {0, 8}})));  // along an edge
+  EXPECT_TRUE(polygon_covers(sq, PolygonF64::make({{0, 0}, {10, 10}, {0, 10}})));       // at vertices
   EXPECT_FALSE(polygon_covers(sq, PolygonF64::make({{5, 5}, {15, 5}, {15, 8}, {5, 8}})));
 
   // A U open at the top: both ends of the inner edge lie in the arms, the
@@ -228,12 +227,11 @@ TEST(RingsContainment, holes_are_outside_and_their_band_inside) {
     bool inside;
   };
   const Case cases[] = {
-      {10, 10, true},        // material
-      {50, 50, false},       // in the hole
-      {30, 50, true},        // on the hole's edge
-      {30.0 + 5e-7, 50, true},  // within the band around the hole
-      {31, 50, false},
-      {100, 100, true},      // outer corner
+      {10, 10, true},                             // material
+      {50, 50, false},                            // in the hole
+      {30, 50, true},                             // on the hole's edge
+      {30.0 + 5e-7, 50, true},                    // within the band around the hole
+      {31, 50, false},         {100, 100, true},  // outer corner
       {101, 50, false},
   };
   for (const Case& c : cases) EXPECT_EQ(block.contains(c.x, c.y, 1e-6), c.inside) << c.x << "," << c.y;

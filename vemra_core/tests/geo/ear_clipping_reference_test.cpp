@@ -18,7 +18,9 @@ namespace {
 
 using Tri = std::vector<std::vector<Vertex>>;
 
-__int128 w(int32_t a) { return a; }
+__int128 w(int32_t a) {
+  return a;
+}
 
 bool left_or_on(const Vertex& a, const Vertex& b, const Vertex& p) {
   return (w(p.y) - a.y) * (w(b.x) - a.x) >= (w(p.x) - a.x) * (w(b.y) - a.y);
@@ -143,7 +145,8 @@ std::vector<Vertex> random_long_ring(std::mt19937& rng) {
     for (int i = 0; i < n; ++i) {
       const double t = 6.283185307179586 * i / n;
       const int r = radius(rng);
-      v.push_back({static_cast<int32_t>(std::lround(r * std::cos(t))), static_cast<int32_t>(std::lround(r * std::sin(t)))});
+      v.push_back(
+          {static_cast<int32_t>(std::lround(r * std::cos(t))), static_cast<int32_t>(std::lround(r * std::sin(t)))});
     }
   }
   return v;
@@ -160,7 +163,8 @@ std::vector<Vertex> stretched(std::vector<Vertex> v, int64_t lo, int64_t span) {
   }
   const int64_t k = span / std::max<int64_t>({1, x1 - x0, y1 - y0});
   for (Vertex& p : v) p = {static_cast<int32_t>(lo + (p.x - x0) * k), static_cast<int32_t>(lo + (p.y - y0) * k)};
-  v.insert(v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), Vertex{static_cast<int32_t>(lo + span), static_cast<int32_t>(lo)});
+  v.insert(v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2),
+           Vertex{static_cast<int32_t>(lo + span), static_cast<int32_t>(lo)});
   v.push_back({static_cast<int32_t>(lo), static_cast<int32_t>(lo + span)});
   return v;
 }
@@ -201,7 +205,8 @@ std::vector<Vertex> walk_or_star(std::mt19937& rng, int n, bool walk, int reach,
     } else {
       const double t = 6.283185307179586 * i / n;
       const int r = radius(rng);
-      ring.push_back({static_cast<int32_t>(std::lround(r * std::cos(t))), static_cast<int32_t>(std::lround(r * std::sin(t)))});
+      ring.push_back(
+          {static_cast<int32_t>(std::lround(r * std::cos(t))), static_cast<int32_t>(std::lround(r * std::sin(t)))});
     }
   }
   return ring;

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/stops.hpp"
-
 #include <string>
 
 #include "errors/diagnostic.hpp"
 #include "errors/stop.hpp"
 #include "geo/proximity.hpp"
+#include "support/stops.hpp"
 
 namespace vemra {
 namespace {

@@ -117,11 +117,12 @@ TEST(ShapeOffset, zero_delta_rebuilds_the_polygon_from_its_vertices) {
 
 TEST(ShapeOffset, shrinking_through_a_narrow_waist_splits_the_polygon) {
   // Two 20x20 squares joined by a 4-unit-wide neck.
-  VList dumbbell = {{0, 0}, {20, 0}, {20, 8}, {30, 8}, {30, 0}, {50, 0}, {50, 20}, {30, 20}, {30, 12}, {20, 12}, {20, 20}, {0, 20}};
+  VList dumbbell = {{0, 0},   {20, 0},  {20, 8},  {30, 8},  {30, 0},  {50, 0},
+                    {50, 20}, {30, 20}, {30, 12}, {20, 12}, {20, 20}, {0, 20}};
   auto got = offset_polygon_shape(dumbbell, -3);
   ASSERT_EQ(got.size(), 2u);
-  for (const VList& v : got) EXPECT_TRUE(same_ring(v, square(3, 3, 17, 17)) || same_ring(v, square(33, 3, 47, 17)))
-      << test::ring_text(v);
+  for (const VList& v : got)
+    EXPECT_TRUE(same_ring(v, square(3, 3, 17, 17)) || same_ring(v, square(33, 3, 47, 17))) << test::ring_text(v);
 }
 
 // The float offset and its rings rounded one by one, as the rounding rule
@@ -386,7 +387,8 @@ TEST(FloatOffset, round_joins_with_a_step_that_is_not_a_positive_number_still_fi
 }
 
 TEST(RoundFromCentroid, rounds_each_coordinate_away_from_the_vertex_mean) {
-  EXPECT_EQ(round_from_centroid({{0.5, 0.5}, {9.5, 0.2}, {9.7, 9.9}, {0.1, 9.5}}), (VList{{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+  EXPECT_EQ(round_from_centroid({{0.5, 0.5}, {9.5, 0.2}, {9.7, 9.9}, {0.1, 9.5}}),
+            (VList{{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
   EXPECT_EQ(round_from_centroid({{1.5, 0}, {-1.5, 0}, {0, 2.5}}), (VList{{2, 0}, {-2, 0}, {0, 3}}));
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(round_from_centroid({{1e12, 0}, {-1e12, 0}, {nan, 1}}),
@@ -412,7 +414,6 @@ TEST(RingsOffset, holes_move_against_their_outer_ring) {
   EXPECT_TRUE(offset_rings_f64({}, 5).empty());
   EXPECT_TRUE(offset_rings_f64(block, std::numeric_limits<double>::quiet_NaN()).empty());
 }
-
 
 // Results as the offsetter's integers (they lie on its 2^-16 grid).
 ClipperLib::Paths scaled(const std::vector<PolygonF64>& rings) {
@@ -459,11 +460,14 @@ std::vector<Vector2> grid_samples(double x0, double y0, double x1, double y1, do
   return out;
 }
 
-std::vector<Vector2> float_points(const VList& v) { return test::to_f(v); }
+std::vector<Vector2> float_points(const VList& v) {
+  return test::to_f(v);
+}
 
 double shape_area(const std::vector<Shape>& shapes) {
   double a = 0.0;
-  for (const Shape& s : shapes) a += signed_area(std::vector<Vertex>(s.polygon().vertices().begin(), s.polygon().vertices().end()));
+  for (const Shape& s : shapes)
+    a += signed_area(std::vector<Vertex>(s.polygon().vertices().begin(), s.polygon().vertices().end()));
   return a;
 }
 
@@ -481,7 +485,8 @@ TEST(ZeroWidthOffset, slits_hairs_and_cut_lines_offset_as_the_region_they_bound)
   std::reverse(hole.begin(), hole.end());
   const std::vector<VList> ring = {square(0, 0, 40, 40), hole};
   const VList cut_cw = {{0, 0}, {0, 30}, {10, 30}, {10, 10}, {30, 10}, {30, 30}, {0, 30}, {0, 40}, {40, 40}, {40, 0}};
-  const VList cut_ccw = {{0, 0}, {40, 0}, {40, 40}, {0, 40}, {0, 10}, {10, 10}, {10, 30}, {30, 30}, {30, 10}, {10, 10}, {0, 10}};
+  const VList cut_ccw = {{0, 0},   {40, 0},  {40, 40}, {0, 40},  {0, 10}, {10, 10},
+                         {10, 30}, {30, 30}, {30, 10}, {10, 10}, {0, 10}};
   const std::vector<Case> cases = {
       {"cut line to a hole, clockwise, shrunk", cut_cw, ring, -2, 36.0 * 36 - 24.0 * 24, 1},
       {"cut line to a hole, counter-clockwise, shrunk", cut_ccw, ring, -2, 36.0 * 36 - 24.0 * 24, 1},
@@ -493,15 +498,34 @@ TEST(ZeroWidthOffset, slits_hairs_and_cut_lines_offset_as_the_region_they_bound)
        inexact,
        2},
       {"spike whose tip returns past its root",
-       {{48, 50}, {34, 35}, {33, 33}, {36, 39}, {34, 40}, {27, 29}, {28, 23}, {44, 9}, {33, 27}, {42, 20}, {52, 24}, {52, 28}},
+       {{48, 50},
+        {34, 35},
+        {33, 33},
+        {36, 39},
+        {34, 40},
+        {27, 29},
+        {28, 23},
+        {44, 9},
+        {33, 27},
+        {42, 20},
+        {52, 24},
+        {52, 28}},
        {{{48, 50}, {34, 35}, {36, 39}, {34, 40}, {27, 29}, {28, 23}, {44, 9}, {33, 27}, {42, 20}, {52, 24}, {52, 28}}},
        -6,
        inexact,
        1},
-      {"outward hair, grown", {{0, 0}, {40, 0}, {40, 40}, {20, 40}, {20, 50}, {20, 40}, {0, 40}}, {square(0, 0, 40, 40)}, 3,
-       46.0 * 46, 1},
-      {"inward spike, shrunk", {{0, 0}, {20, 0}, {20, 10}, {20, 0}, {40, 0}, {40, 40}, {0, 40}}, {square(0, 0, 40, 40)}, -3,
-       34.0 * 34, 1},
+      {"outward hair, grown",
+       {{0, 0}, {40, 0}, {40, 40}, {20, 40}, {20, 50}, {20, 40}, {0, 40}},
+       {square(0, 0, 40, 40)},
+       3,
+       46.0 * 46,
+       1},
+      {"inward spike, shrunk",
+       {{0, 0}, {20, 0}, {20, 10}, {20, 0}, {40, 0}, {40, 40}, {0, 40}},
+       {square(0, 0, 40, 40)},
+       -3,
+       34.0 * 34,
+       1},
       {"a hair alone, grown", {{0, 0}, {10, 0}, {10, 10}, {10, 0}}, {}, 2, 0.0, 0},
   };
   for (const Case& c : cases) {
@@ -542,7 +566,8 @@ VList random_star(test::Lcg& rng) {
     const double angle = 2.0 * kPi * (static_cast<double>(k) + 0.8 * static_cast<double>(rng.below(1000)) / 1000.0) /
                          static_cast<double>(n);
     const double r = 100.0 + static_cast<double>(rng.below(101));
-    const Vertex v{static_cast<int32_t>(std::lround(r * std::cos(angle))), static_cast<int32_t>(std::lround(r * std::sin(angle)))};
+    const Vertex v{static_cast<int32_t>(std::lround(r * std::cos(angle))),
+                   static_cast<int32_t>(std::lround(r * std::sin(angle)))};
     if (out.empty() || out.back() != v) out.push_back(v);
   }
   if (rng.below(2) == 0) std::reverse(out.begin(), out.end());
@@ -579,8 +604,8 @@ TEST(ZeroWidthOffset, random_cut_lines_and_spikes_leave_the_region_offset_unchan
     for (int k = 0; k < 400; ++k)
       samples.push_back({static_cast<double>(rng.below(600000)) / 1000.0 - 300.0,
                          static_cast<double>(rng.below(600000)) / 1000.0 - 300.0});
-    expect_same_region(got, want, samples, "round " + std::to_string(round) + ": " + test::ring_text(p) + " by " +
-                                               std::to_string(delta));
+    expect_same_region(got, want, samples,
+                       "round " + std::to_string(round) + ": " + test::ring_text(p) + " by " + std::to_string(delta));
     if (HasFailure()) return;
   }
 }

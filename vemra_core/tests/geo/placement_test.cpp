@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "insertion/interaction.hpp"
 #include "geo/printers.hpp"
 #include "geo/shape_distance.hpp"
+#include "insertion/interaction.hpp"
 #include "library/library.hpp"
 #include "support/lcg.hpp"
 #include "support/regions.hpp"
@@ -387,12 +387,21 @@ TEST(IsLegalPlacement, agrees_with_the_distance_on_random_concave_footprints_and
   auto shape = [&](int32_t x, int32_t y, int32_t s) -> Shape {
     const int32_t w = 5 + at(s), h = 5 + at(s), t = 2 + at(4);
     switch (rng.below(4)) {
-      case 0: return rect(x, y, x + w, y + h);
-      case 1: return Polygon::make({{x, y}, {x + w, y + at(9)}, {x + at(w), y + h}});
-      case 2: return Polygon::make({{x, y}, {x + w, y}, {x + w, y + t}, {x + t, y + t}, {x + t, y + h}, {x, y + h}});
+      case 0:
+        return rect(x, y, x + w, y + h);
+      case 1:
+        return Polygon::make({{x, y}, {x + w, y + at(9)}, {x + at(w), y + h}});
+      case 2:
+        return Polygon::make({{x, y}, {x + w, y}, {x + w, y + t}, {x + t, y + t}, {x + t, y + h}, {x, y + h}});
       default:
-        return Polygon::make({{x, y}, {x + w + 2 * t, y}, {x + w + 2 * t, y + h}, {x + w + t, y + h}, {x + w + t, y + t},
-                              {x + t, y + t}, {x + t, y + h}, {x, y + h}});
+        return Polygon::make({{x, y},
+                              {x + w + 2 * t, y},
+                              {x + w + 2 * t, y + h},
+                              {x + w + t, y + h},
+                              {x + w + t, y + t},
+                              {x + t, y + t},
+                              {x + t, y + h},
+                              {x, y + h}});
     }
   };
   size_t concave_footprints = 0, legal = 0, illegal = 0;

@@ -70,9 +70,11 @@ TEST(PointTouches, a_region_is_parted_only_where_its_inside_meets_itself_at_poin
       {"a chain of holes from the outer contour to nowhere",
        {{{0, 0}, {40, 0}, {40, 40}, {0, 40}}, {{20, 0}, {20, 20}, {25, 10}}, {{20, 20}, {25, 30}, {30, 20}}},
        {"1600/1500 holes 2"}},
-      {"hole touching nothing", {{{0, 0}, {30, 0}, {30, 30}, {0, 30}}, {{10, 10}, {10, 20}, {20, 20}, {20, 10}}},
+      {"hole touching nothing",
+       {{{0, 0}, {30, 0}, {30, 30}, {0, 30}}, {{10, 10}, {10, 20}, {20, 20}, {20, 10}}},
        {"900/800 holes 1"}},
-      {"off the overlay's grid: as it is", {shifted(kPinchedOuter, 0.1), shifted(kPinchedHole, 0.1)},
+      {"off the overlay's grid: as it is",
+       {shifted(kPinchedOuter, 0.1), shifted(kPinchedHole, 0.1)},
        {"700/600 holes 1"}},
   };
   for (const Case& c : cases) EXPECT_EQ(summary(parted_at_point_touches(region(c.rings))), c.parts) << c.what;

@@ -1,3 +1,5 @@
+#include "geo/polygon_f64.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "geo/printers.hpp"
-#include "geo/polygon_f64.hpp"
 #include "geo/shape.hpp"
 
 namespace vemra {
@@ -202,7 +203,7 @@ TEST(FloatPolygonCopy, moving_keeps_the_cache_and_leaves_an_empty_polygon_behind
   EXPECT_EQ(moved.polygon_type().kind, Kind::Convex);
   // The moved-from polygon must not keep a box for points it no longer has.
   EXPECT_TRUE(source.vertices().empty());  // NOLINT(bugprone-use-after-move)
-  EXPECT_EQ(source.aabb(), AABB::EMPTY);    // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(source.aabb(), AABB::EMPTY);   // NOLINT(bugprone-use-after-move)
 }
 
 TEST(FloatPolygonCopy, concurrent_first_callers_all_get_the_same_box) {

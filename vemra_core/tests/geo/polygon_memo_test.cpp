@@ -194,9 +194,9 @@ TEST(PolygonMemo, holds_at_most_its_bound_of_points_and_stays_exact_across_a_fre
       {moved(u, 5, -9), 8},  // reused, not remembered twice
       {l, 14},
       {moved(l, -3, 3), 14},
-      {star, 10},  // 14 + 10 is over the bound: starts afresh
+      {star, 10},           // 14 + 10 is over the bound: starts afresh
       {moved(u, 1, 1), 8},  // the U was forgotten: 10 + 8 is over, afresh again
-      {comb, 8},                     // too long to remember at all
+      {comb, 8},            // too long to remember at all
       {moved(comb, 2, 2), 8},
       {wide, 13},
       {moved(wide, 0, 7), 13},
@@ -218,7 +218,8 @@ TEST(PolygonMemo, a_list_whose_clipping_fails_reports_it_every_time) {
     const Polygon want = Polygon::make(moved(failing, round, 0));
     const std::string err = testing::internal::GetCapturedStderr();
     size_t lines = 0;
-    for (size_t at = err.find("triangulation failed"); at != std::string::npos; at = err.find("triangulation failed", at + 1))
+    for (size_t at = err.find("triangulation failed"); at != std::string::npos;
+         at = err.find("triangulation failed", at + 1))
       ++lines;
     EXPECT_EQ(lines, 2u) << "round " << round;  // the memo's, then the reference's
     EXPECT_TRUE(got == want) << "round " << round;

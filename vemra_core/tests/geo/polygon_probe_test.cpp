@@ -24,7 +24,9 @@ std::vector<Vector2> square(double x, double y, double s) {
 // The four half-square triangles, each counter-clockwise.
 std::array<std::vector<Vector2>, 4> halves(double x, double y, double s) {
   const double x1 = x + s, y1 = y + s;
-  return {{{{x, y}, {x1, y}, {x1, y1}}, {{x1, y1}, {x, y1}, {x, y}}, {{x1, y}, {x1, y1}, {x, y1}},
+  return {{{{x, y}, {x1, y}, {x1, y1}},
+           {{x1, y1}, {x, y1}, {x, y}},
+           {{x1, y}, {x1, y1}, {x, y1}},
            {{x, y}, {x1, y}, {x, y1}}}};
 }
 
@@ -112,8 +114,8 @@ TEST(PolygonProbe, local_tests_agree_with_the_overlay_and_the_scans_on_random_po
     // Convex: the fan point test.
     check_against_overlay(random_star(rng, 40, 40.0, 30.0, 30.0, false), rng, -6, 84, 200, "convex", total);
     // Large, with long slanted edges.
-    check_against_overlay(random_star(rng, 9, 3000.0, 1000.0, 2900.0, false), rng, 0, 6000, 300, "large star",
-                          total, true);
+    check_against_overlay(random_star(rng, 9, 3000.0, 1000.0, 2900.0, false), rng, 0, 6000, 300, "large star", total,
+                          true);
     // Self-crossing rings: windings of both signs and of 2.
     check_against_overlay(random_tangle(rng, 9, 40), rng, -4, 44, 300, "tangle", total);
   }
@@ -135,11 +137,20 @@ TEST(PolygonProbe, zero_width_cuts_and_spikes_are_judged_by_the_fill_around_them
   const PolygonF64 spike = poly({{0, 0}, {20, 0}, {20, 10}, {40, 10}, {20, 10}, {20, 20}, {0, 20}});
   // A ring [0,40]² around the hole [10,30]², joined by a cut along y = 20:
   // material lies on both sides of the cut.
-  const PolygonF64 keyhole = poly({{0, 0}, {40, 0}, {40, 40}, {0, 40}, {0, 20}, {10, 20}, {10, 30}, {30, 30},
-                                   {30, 10}, {10, 10}, {10, 20}, {0, 20}});
+  const PolygonF64 keyhole = poly({{0, 0},
+                                   {40, 0},
+                                   {40, 40},
+                                   {0, 40},
+                                   {0, 20},
+                                   {10, 20},
+                                   {10, 30},
+                                   {30, 30},
+                                   {30, 10},
+                                   {10, 10},
+                                   {10, 20},
+                                   {0, 20}});
   // Two copies of a square, one turned the other way: no fill at all.
-  const PolygonF64 cancelled =
-      poly({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {0, 10}, {10, 10}, {10, 0}});
+  const PolygonF64 cancelled = poly({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {0, 10}, {10, 10}, {10, 0}});
   const std::vector<Case> cases = {
       {"spike alone", spike, square(28, 8, 4), false},
       {"spike and body", spike, square(18, 8, 4), true},
@@ -159,8 +170,18 @@ TEST(PolygonProbe, zero_width_cuts_and_spikes_are_judged_by_the_fill_around_them
 }
 
 TEST(PolygonProbe, squares_far_from_the_edges_are_outside_only_when_the_polygon_misses_them) {
-  const PolygonF64 ring = poly({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 50}, {40, 50}, {40, 60}, {60, 60},
-                                {60, 40}, {40, 40}, {40, 50}, {0, 50}});
+  const PolygonF64 ring = poly({{0, 0},
+                                {100, 0},
+                                {100, 100},
+                                {0, 100},
+                                {0, 50},
+                                {40, 50},
+                                {40, 60},
+                                {60, 60},
+                                {60, 40},
+                                {40, 40},
+                                {40, 50},
+                                {0, 50}});
   const PolygonProbe probe(ring);
   EXPECT_TRUE(probe.square_outside(43, 43, 14));   // in the hole, 3 DBU from its sides
   EXPECT_FALSE(probe.square_outside(42, 42, 16));  // 2 DBU from them: too near to be sure

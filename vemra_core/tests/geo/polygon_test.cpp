@@ -1,3 +1,5 @@
+#include "geo/polygon.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "geo/printers.hpp"
-#include "geo/polygon.hpp"
 
 namespace vemra {
 namespace {
@@ -76,8 +77,8 @@ TEST(PolygonClassification, a_sign_change_of_the_turn_makes_the_polygon_concave)
       kLShapeCcw,
       kLShapeCw,
       {{0, 0}, {2, 0}, {0, 2}, {2, 2}},                  // self-crossing
-      {{0, 0}, {4, 0}, {4, 4}, {2, 1}, {0, 4}},           // arrow notch
-      {{0, 0}, {4, 0}, {4, 0}, {4, 4}, {2, 2}, {0, 4}},   // notch after a repeated point
+      {{0, 0}, {4, 0}, {4, 4}, {2, 1}, {0, 4}},          // arrow notch
+      {{0, 0}, {4, 0}, {4, 0}, {4, 4}, {2, 2}, {0, 4}},  // notch after a repeated point
   };
   for (const VList& v : cases) {
     const Polygon p = Polygon::make(v);
@@ -99,8 +100,12 @@ TEST(PolygonClassification, rings_as_wide_as_the_coordinates_go_classify_exactly
       // Big turns at the corners, a small one at the top.
       {"pentagon over the whole range", {{lo, lo}, {hi, lo}, {hi, hi - 1}, {0, hi}, {lo, hi - 1}}, Kind::Convex},
       {"notched over the whole range", {{lo, lo}, {hi, lo}, {hi, hi}, {0, 0}, {lo, hi}}, Kind::Concave},
-      {"pentagon spanning 2^31 - 1", {{-half, -half}, {half - 1, -half}, {half - 1, half - 2}, {0, half - 1}, {-half, half - 2}}, Kind::Convex},
-      {"notched spanning 2^31 - 1", {{-half, -half}, {half - 1, -half}, {half - 1, half - 1}, {0, 0}, {-half, half - 1}}, Kind::Concave},
+      {"pentagon spanning 2^31 - 1",
+       {{-half, -half}, {half - 1, -half}, {half - 1, half - 2}, {0, half - 1}, {-half, half - 2}},
+       Kind::Convex},
+      {"notched spanning 2^31 - 1",
+       {{-half, -half}, {half - 1, -half}, {half - 1, half - 1}, {0, 0}, {-half, half - 1}},
+       Kind::Concave},
   };
   for (const Case& c : cases) EXPECT_EQ(Polygon::make(c.vertices).polygon_type().kind, c.kind) << c.name;
 }
@@ -203,10 +208,10 @@ TEST(EarClipping, simple_polygons_split_into_n_minus_2_ccw_triangles_covering_th
   const VList cases[] = {
       kLShapeCcw,
       kLShapeCw,
-      {{0, 0}, {6, 0}, {6, 6}, {4, 6}, {4, 2}, {2, 2}, {2, 6}, {0, 6}},                      // U
+      {{0, 0}, {6, 0}, {6, 6}, {4, 6}, {4, 2}, {2, 2}, {2, 6}, {0, 6}},                                  // U
       {{0, 0}, {9, 0}, {9, 3}, {7, 3}, {7, 1}, {5, 1}, {5, 3}, {3, 3}, {3, 1}, {1, 1}, {1, 3}, {0, 3}},  // comb
-      {{0, 0}, {10, 0}, {10, 10}, {5, 2}, {0, 10}},                                          // deep notch
-      {{3, 0}, {4, 2}, {6, 2}, {5, 3}, {6, 5}, {3, 4}, {0, 5}, {1, 3}, {0, 2}, {2, 2}},       // star
+      {{0, 0}, {10, 0}, {10, 10}, {5, 2}, {0, 10}},                                                      // deep notch
+      {{3, 0}, {4, 2}, {6, 2}, {5, 3}, {6, 5}, {3, 4}, {0, 5}, {1, 3}, {0, 2}, {2, 2}},                  // star
   };
   for (const VList& v : cases) {
     std::vector<VList> out;

@@ -23,7 +23,9 @@ namespace {
 namespace cb = clipper_bridge;
 using Paths = std::vector<ClipperLib::Path>;
 
-int64_t below(test::Lcg& rng, int64_t bound) { return static_cast<int64_t>(rng.below(static_cast<uint64_t>(bound))); }
+int64_t below(test::Lcg& rng, int64_t bound) {
+  return static_cast<int64_t>(rng.below(static_cast<uint64_t>(bound)));
+}
 
 // Each contour from its smallest point on, in the direction that lists the
 // smaller neighbour next (orientation is checked separately); the list
@@ -97,14 +99,16 @@ Paths through_sweep(const Paths& subject, const Paths& clip, ClipperLib::ClipTyp
 // rounded a crossing point past a vertex nearby): the run settles those, so
 // `got` must then only not cross. `settled` counts those cases.
 ::testing::AssertionResult same_unless_twin_crosses(const Paths& got, const Paths& twin, size_t& settled,
-                                                     bool directed = false) {
+                                                    bool directed = false) {
   if (!cb::loops_cross(twin)) return same_contours(got, twin, directed);
   ++settled;
   if (cb::loops_cross(got)) return ::testing::AssertionFailure() << "the settled contours still cross";
   return ::testing::AssertionSuccess();
 }
 
-ClipperLib::Path box(int64_t x0, int64_t y0, int64_t x1, int64_t y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+ClipperLib::Path box(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
 
 // Boxes, L shapes and triangles on a coarse grid, so that edges meet, touch
 // and pinch; a share of them clockwise.
@@ -129,7 +133,6 @@ Paths random_contours(uint64_t seed, size_t count, int64_t span, int clockwise, 
   return out;
 }
 
-
 ClipperLib::ClipType kTypes[] = {ClipperLib::ctUnion, ClipperLib::ctDifference, ClipperLib::ctIntersection};
 
 using test::near_an_edge;
@@ -141,7 +144,8 @@ using test::winding_at;
                                                 ClipperLib::ClipType type, uint64_t seed) {
   std::vector<std::pair<size_t, size_t>> regions;  // [first, end) of each outer contour and its holes
   for (size_t k = 0; k < got.size();) {
-    if (cb::orientation(got[k]) < 0) return ::testing::AssertionFailure() << "hole " << k << " before any outer contour";
+    if (cb::orientation(got[k]) < 0)
+      return ::testing::AssertionFailure() << "hole " << k << " before any outer contour";
     size_t end = k + 1;
     while (end < got.size() && cb::orientation(got[end]) < 0) ++end;
     regions.emplace_back(k, end);
@@ -160,13 +164,14 @@ using test::winding_at;
     bool in_s = winding_at(subject, x, y) != 0, in_c = winding_at(clip, x, y) != 0;
     bool want = type == ClipperLib::ctUnion ? in_s : type == ClipperLib::ctDifference ? in_s && !in_c : in_s && in_c;
     int w = winding_at(got, x, y);
-    if (w != (want ? 1 : 0)) return ::testing::AssertionFailure() << "winding " << w << " at (" << x << ", " << y << ")";
+    if (w != (want ? 1 : 0))
+      return ::testing::AssertionFailure() << "winding " << w << " at (" << x << ", " << y << ")";
     for (auto [first, end] : regions) {
       Paths region(got.begin() + static_cast<std::ptrdiff_t>(first), got.begin() + static_cast<std::ptrdiff_t>(end));
       int r = winding_at(region, x, y);
       if (r != 0 && r != 1)
-        return ::testing::AssertionFailure() << "contour " << first << " with its holes winds " << r << " at (" << x
-                                             << ", " << y << ")";
+        return ::testing::AssertionFailure()
+               << "contour " << first << " with its holes winds " << r << " at (" << x << ", " << y << ")";
     }
   }
   return ::testing::AssertionSuccess();
@@ -182,8 +187,8 @@ TEST(ResultNesting, contours_are_those_of_the_result_tree_each_turned_by_its_dep
   // Dense enough for holes, islands in holes, pinches and edges shared
   // between pieces. The tree sometimes turns a piece of a difference the
   // wrong way, so only the curves are compared with it.
-  const Case cases[] = {{40, 200, 0, false}, {400, 800, 0, false}, {400, 800, 20, false}, {400, 800, 20, true},
-                        {3000, 2000, 0, false}, {3000, 2000, 10, false}};
+  const Case cases[] = {{40, 200, 0, false},  {400, 800, 0, false},   {400, 800, 20, false},
+                        {400, 800, 20, true}, {3000, 2000, 0, false}, {3000, 2000, 10, false}};
   size_t holes = 0, settled = 0;
   for (const Case& c : cases)
     for (uint64_t seed = 1; seed <= (c.count > 1000 ? 2 : 6); ++seed)
@@ -222,9 +227,9 @@ TEST(ResultNesting, contours_are_those_of_the_result_tree_each_turned_by_its_dep
     bool in_s = s[n] != 0, in_c = c[n] != 0;
     bool want = type == ClipperLib::ctUnion ? in_s : type == ClipperLib::ctDifference ? in_s && !in_c : in_s && in_c;
     if (g[n] != (want ? 1 : 0))
-      return ::testing::AssertionFailure() << "winding " << g[n] << " where the subject winds " << s[n]
-                                           << " and the clip " << c[n] << ", at cell (" << xs[n % xs.size()] << ", "
-                                           << ys[n / xs.size()] << ")";
+      return ::testing::AssertionFailure()
+             << "winding " << g[n] << " where the subject winds " << s[n] << " and the clip " << c[n] << ", at cell ("
+             << xs[n % xs.size()] << ", " << ys[n / xs.size()] << ")";
   }
   return test::holes_follow_their_outer_contour(got, grid);
 }
@@ -267,8 +272,22 @@ TEST(ResultNesting, a_single_contour_with_lobes_turning_both_ways_keeps_every_lo
   // clockwise, so both wind non-zero. The walk is a contour that the result
   // tree got wrong: it marked a lobe as a hole.
   const Paths eight = {{{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, -10}, {0, -10}}};
-  const Paths walk = {{{20, 0}, {20, 180}, {160, 180}, {160, 90}, {130, 90}, {130, 80}, {80, 80}, {80, 170},
-                       {40, 170}, {40, 90}, {190, 90}, {190, 110}, {100, 110}, {100, 90}, {100, 0}, {0, 0}}};
+  const Paths walk = {{{20, 0},
+                       {20, 180},
+                       {160, 180},
+                       {160, 90},
+                       {130, 90},
+                       {130, 80},
+                       {80, 80},
+                       {80, 170},
+                       {40, 170},
+                       {40, 90},
+                       {190, 90},
+                       {190, 110},
+                       {100, 110},
+                       {100, 90},
+                       {100, 0},
+                       {0, 0}}};
   const Paths cases[] = {eight, walk};
   for (const Paths& input : cases) {
     EXPECT_TRUE(covers_the_result(through_sweep(input, {}, ClipperLib::ctUnion), input, {}, ClipperLib::ctUnion));
@@ -421,7 +440,8 @@ TEST(ResultNesting, plain_results_are_listed_outer_contour_then_holes_then_islan
       // right triangle pokes 0.4 unit into the left one (a union of the
       // two as the library returns it). Both stay outer contours.
       {"a corner poking into a neighbour by rounding", {poke_left, poke_right}, {poke_left, poke_right}},
-      {"a corner poking into a neighbour by rounding, listed the other way", {poke_right, poke_left},
+      {"a corner poking into a neighbour by rounding, listed the other way",
+       {poke_right, poke_left},
        {poke_right, poke_left}},
   };
   for (const Case& c : cases) {
@@ -461,7 +481,8 @@ Paths band(uint64_t seed, size_t count, int64_t length, bool along_x, int triang
   for (size_t n = 0; n < count; ++n) {
     int64_t x = 10 * below(rng, length / 10), y = 10 * below(rng, 8);
     int64_t w = 10 * (1 + below(rng, 6)), h = 10 * (1 + below(rng, 3));
-    ClipperLib::Path p = below(rng, 100) < triangles ? ClipperLib::Path{{x, y}, {x + w, y}, {x, y + h}} : box(x, y, x + w, y + h);
+    ClipperLib::Path p =
+        below(rng, 100) < triangles ? ClipperLib::Path{{x, y}, {x + w, y}, {x, y + h}} : box(x, y, x + w, y + h);
     if (!along_x) {
       for (ClipperLib::IntPoint& q : p) q = {-q.Y, q.X};  // a quarter turn
     }
@@ -498,7 +519,7 @@ TEST(ResultNesting, wide_flat_inputs_run_with_the_axes_exchanged_give_the_same_r
         }
       }
   EXPECT_EQ(exchanged, 36u);  // the bands along x, and only those
-  EXPECT_LT(settled, 4u);  // the other runs along y are compared with the plain one
+  EXPECT_LT(settled, 4u);     // the other runs along y are compared with the plain one
 }
 
 // As many contours, each turning as its counterpart, every point of either
@@ -550,8 +571,8 @@ TEST(ResultNesting, offsets_of_wide_flat_polygons_run_with_the_axes_exchanged_gi
       // other's chords.
       got.clear();
       for (const PolygonF64& p : offset_round_f64(flat, delta, 0.3)) got.push_back(cb::to_scaled_path(p.vertices()));
-      EXPECT_TRUE(near_contours(got, turned_back(offset_round_f64(tall, delta, 0.3)),
-                               0.02 * std::fabs(delta) * cb::kScale))
+      EXPECT_TRUE(
+          near_contours(got, turned_back(offset_round_f64(tall, delta, 0.3)), 0.02 * std::fabs(delta) * cb::kScale))
           << "seed " << seed << " by " << delta << ", round";
     }
   }
@@ -579,7 +600,8 @@ namespace {
     if (near_an_edge(got, x, y, 2.0) || near_an_edge(want, x, y, 2.0)) continue;
     const int g = winding_at(got, x, y), w = winding_at(want, x, y);
     if (g != w || (g != 0 && g != 1))
-      return ::testing::AssertionFailure() << "winding " << g << " instead of " << w << " at (" << x << ", " << y << ")";
+      return ::testing::AssertionFailure()
+             << "winding " << g << " instead of " << w << " at (" << x << ", " << y << ")";
     ++compared;
   }
   if (compared < 500) return ::testing::AssertionFailure() << "only " << compared << " points compared";
@@ -618,8 +640,7 @@ TEST(ResultNesting, offsets_of_a_contour_traced_over_and_over_are_those_of_the_w
         for (Paths* set : {&got, &want})
           for (ClipperLib::Path& p : *set)
             for (ClipperLib::IntPoint& q : p) q.X /= 65536, q.Y /= 65536;  // back to DBU for sampling
-        EXPECT_TRUE(same_region_at(got, want, seed))
-            << path.size() << " points by " << delta << ": " << text(once);
+        EXPECT_TRUE(same_region_at(got, want, seed)) << path.size() << " points by " << delta << ": " << text(once);
       }
   }
 }

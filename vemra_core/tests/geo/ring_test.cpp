@@ -1,9 +1,9 @@
+#include "geo/ring.hpp"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <vector>
-
-#include "geo/ring.hpp"
 
 namespace vemra {
 namespace {

@@ -2,12 +2,12 @@
 // is the library's choice.
 #pragma once
 
-#include <algorithm>
-#include <string>
-#include <span>
-#include <vector>
-
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "geo/polygon.hpp"
 #include "geo/polygon_f64.hpp"

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/stops.hpp"
-
 #include <cmath>
 #include <limits>
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "errors/stop.hpp"
 #include "geo/printers.hpp"
+#include "support/stops.hpp"
 
 namespace vemra {
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "geo/shape.hpp"
 
-#include "support/stops.hpp"
+#include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
@@ -8,8 +8,8 @@
 
 #include "errors/stop.hpp"
 #include "geo/printers.hpp"
-#include "geo/shape.hpp"
 #include "geo/transform.hpp"
+#include "support/stops.hpp"
 
 namespace vemra {
 namespace {
@@ -49,7 +49,10 @@ TEST(PathBox, vertex_box_grows_by_the_rounded_up_half_width) {
       {"square grows by half width times root two", line, 10, EndStyle::Square, {{-8, -8}, {18, 8}}},
       {"zero width", line, 0, EndStyle::Square, {{0, 0}, {10, 0}}},
       {"negative width shrinks", line, -4, EndStyle::Butt, {{2, 2}, {8, -2}}},
-      {"growth saturates at the coordinate limits", {{kMax - 1, kMin + 1}}, 10, EndStyle::Butt,
+      {"growth saturates at the coordinate limits",
+       {{kMax - 1, kMin + 1}},
+       10,
+       EndStyle::Butt,
        {{kMax - 6, kMin}, {kMax, kMin + 6}}},
       {"widest square path", {{0, 0}}, kMax, EndStyle::Square, {{-1518500250, -1518500250}, {1518500250, 1518500250}}},
   };
@@ -99,7 +102,9 @@ TEST(PathSegments, segments_spanning_the_whole_range_are_computed_in_floating_po
 
 TEST(PathSegments, round_segment_of_nonzero_length_stops_but_coincident_vertices_give_squares) {
   const Path round = Path::make({{0, 0}, {10, 0}}, 4, EndStyle::Round);
-  EXPECT_EQ(stop_message([&] { round.create_segment_polygon({0, 0}, {10, 0}); }),
+  EXPECT_EQ(stop_message([&] {
+              round.create_segment_polygon({0, 0}, {10, 0});
+            }),
             "not yet implemented: Round endstyle polygon generation not implemented yet");
   EXPECT_EQ(stop_message([&] { Shape(round).to_polygon_f64s(); }),
             "not yet implemented: Round endstyle polygon generation not implemented yet");

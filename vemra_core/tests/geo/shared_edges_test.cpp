@@ -23,7 +23,9 @@ namespace {
 namespace cb = clipper_bridge;
 using Paths = std::vector<ClipperLib::Path>;
 
-ContourInt rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+ContourInt rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
 
 std::string text(const std::vector<Polygon>& polygons) {
   std::ostringstream s;
@@ -55,9 +57,11 @@ std::vector<std::pair<uint32_t, uint32_t>> shared_pairs_by_pairs(const Paths& lo
       if (e.a == e.b || f.a == f.b || cross(e.a, e.b, f.a) != 0 || cross(e.a, e.b, f.b) != 0) continue;
       // On one line: compare positions along it.
       auto along = [&](const ClipperLib::IntPoint& p) {
-        return static_cast<__int128>(p.X - e.a.X) * (e.b.X - e.a.X) + static_cast<__int128>(p.Y - e.a.Y) * (e.b.Y - e.a.Y);
+        return static_cast<__int128>(p.X - e.a.X) * (e.b.X - e.a.X) +
+               static_cast<__int128>(p.Y - e.a.Y) * (e.b.Y - e.a.Y);
       };
-      const __int128 e0 = 0, e1 = along(e.b), f0 = std::min(along(f.a), along(f.b)), f1 = std::max(along(f.a), along(f.b));
+      const __int128 e0 = 0, e1 = along(e.b), f0 = std::min(along(f.a), along(f.b)),
+                     f1 = std::max(along(f.a), along(f.b));
       if (std::max(e0, f0) < std::min(e1, f1)) out.emplace_back(std::min(e.loop, f.loop), std::max(e.loop, f.loop));
     }
   return out;
@@ -88,8 +92,7 @@ TEST(SharedEdges, pieces_on_an_edge_that_other_pieces_cross_come_back_as_one_reg
     std::vector<ContourInt> contours;
   };
   const Case cases[] = {
-      {"tab on a long edge, a box across it elsewhere",
-       {rect(0, 0, 33, 15), rect(20, 15, 29, 17), rect(2, 12, 8, 20)}},
+      {"tab on a long edge, a box across it elsewhere", {rect(0, 0, 33, 15), rect(20, 15, 29, 17), rect(2, 12, 8, 20)}},
       {"box on the top edge, an L across the right end",
        {rect(0, 0, 33, 15), rect(26, 15, 29, 30), {{18, 9}, {34, 9}, {34, 11}, {20, 11}, {20, 25}, {18, 25}}}},
   };
@@ -291,7 +294,8 @@ std::vector<ContourInt> random_shapes(test::Lcg& rng, size_t count, int32_t span
         break;
       }
       default:
-        out.push_back(rect(x, y, x + 1 + static_cast<int32_t>(rng.below(20)), y + 1 + static_cast<int32_t>(rng.below(20))));
+        out.push_back(
+            rect(x, y, x + 1 + static_cast<int32_t>(rng.below(20)), y + 1 + static_cast<int32_t>(rng.below(20))));
         break;
     }
   }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "geo/transform.hpp"
 
-#include "support/stops.hpp"
+#include <gtest/gtest.h>
 
 #include <array>
 #include <limits>
@@ -8,7 +8,7 @@
 
 #include "errors/stop.hpp"
 #include "geo/printers.hpp"
-#include "geo/transform.hpp"
+#include "support/stops.hpp"
 
 namespace vemra {
 namespace {
@@ -102,10 +102,8 @@ TEST(PlacementComposition, parent_plus_child_rotates_the_child_offset_and_wraps)
     Translate parent, child, expected;
   };
   const Case cases[] = {
-      {{10, 20, O::R90}, {1, 0, O::R0}, {10, 21, O::R90}},
-      {{0, 0, O::MX}, {5, 7, O::R90}, {5, -7, O::MX270}},
-      {{kMax, 0, O::R0}, {1, 0, O::R0}, {kMin, 0, O::R0}},
-      {{0, kMin, O::R0}, {0, -1, O::R0}, {0, kMax, O::R0}},
+      {{10, 20, O::R90}, {1, 0, O::R0}, {10, 21, O::R90}},     {{0, 0, O::MX}, {5, 7, O::R90}, {5, -7, O::MX270}},
+      {{kMax, 0, O::R0}, {1, 0, O::R0}, {kMin, 0, O::R0}},     {{0, kMin, O::R0}, {0, -1, O::R0}, {0, kMax, O::R0}},
       {{0, 0, O::R180}, {kMin, 0, O::R0}, {kMin, 0, O::R180}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.parent + c.child, c.expected);

@@ -6,9 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
-
 #include <polyclipping/clipper.hpp>
+#include <vector>
 
 namespace vemra::test {
 

@@ -1,6 +1,4 @@
 #include "io/file_bytes.hpp"
-#include "support/scratch_dir.hpp"
-#include "support/write_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +6,9 @@
 
 #include <cstdlib>
 #include <string>
+
+#include "support/scratch_dir.hpp"
+#include "support/write_file.hpp"
 
 namespace vemra {
 namespace {

@@ -560,8 +560,7 @@ TEST(GdsReading, dropped_arrays_and_magnifications_are_reported_once) {
   auto r = read_bytes(b.out);
   std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(err,
-            "Warning: GDS import ignored 2 AREF elements, 1 SREF magnification other than 1 and 1 TEXT element\n");
+  EXPECT_EQ(err, "Warning: GDS import ignored 2 AREF elements, 1 SREF magnification other than 1 and 1 TEXT element\n");
   EXPECT_EQ(r.value().first.get_cell_by_name("TOP")->instances.size(), 2u);
 
   // A clean file says nothing.
@@ -690,7 +689,8 @@ TEST(GdsReading, concave_boundaries_repeated_moved_read_as_each_made_on_its_own)
   for (int32_t k = 0; k < 40; ++k)
     for (size_t g = 0; g < glyphs.size(); ++g) {
       std::vector<int32_t> xy = glyphs[g];
-      for (size_t i = 0; i < xy.size(); i += 2) xy[i] += 150 * k + (k % 3 == 0 ? 1 : 0), xy[i + 1] += 100 * static_cast<int32_t>(g);
+      for (size_t i = 0; i < xy.size(); i += 2)
+        xy[i] += 150 * k + (k % 3 == 0 ? 1 : 0), xy[i + 1] += 100 * static_cast<int32_t>(g);
       std::vector<Vertex> list;
       for (size_t i = 0; i < xy.size(); i += 2) list.push_back({xy[i], xy[i + 1]});
       xy.push_back(xy[0]), xy.push_back(xy[1]);  // closed, as files have it
@@ -700,7 +700,9 @@ TEST(GdsReading, concave_boundaries_repeated_moved_read_as_each_made_on_its_own)
     }
   // A bar in each U's notch makes clusters whose outlines are united again.
   for (int32_t k = 0; k < 40; ++k)
-    b.none(t::BOUNDARY).i16(t::LAYER, {1}).i16(t::DATATYPE, {0})
+    b.none(t::BOUNDARY)
+        .i16(t::LAYER, {1})
+        .i16(t::DATATYPE, {0})
         .i32(t::XY, {150 * k + 25, 25, 150 * k + 35, 25, 150 * k + 35, 55, 150 * k + 25, 55, 150 * k + 25, 25})
         .none(t::ENDEL);
   b.none(t::ENDSTR).none(t::ENDLIB);
@@ -807,7 +809,8 @@ TEST_F(GdsFiles, reading_a_file_converts_it_as_its_loaded_record_converts) {
   ASSERT_TRUE(loaded.ok());
   for (const gds::Element& e : loaded.value().structures[0].elements) {
     if (auto* p = std::get_if<gds::BoundaryElement>(&e)) {
-      if (p->xy.size() >= 3) by_hand.add_shape_unchecked({uint16_t(p->layer), uint16_t(p->datatype)}, Polygon::make(p->xy));
+      if (p->xy.size() >= 3)
+        by_hand.add_shape_unchecked({uint16_t(p->layer), uint16_t(p->datatype)}, Polygon::make(p->xy));
     } else if (auto* q = std::get_if<gds::PathElement>(&e)) {
       by_hand.add_shape_unchecked({uint16_t(q->layer), uint16_t(q->datatype)},
                                   Path::make(q->xy, q->width.value_or(0), EndStyle::Butt));

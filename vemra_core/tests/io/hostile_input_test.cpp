@@ -162,9 +162,7 @@ TEST_F(HostileFiles, the_stream_head_is_checked_before_the_file_is_loaded) {
   // A terabyte of zeros, sparse on disk: loading it whole first would need a
   // terabyte of memory before the first record could be refused.
   const std::string zeros = path("zeros.gds");
-  {
-    std::ofstream f(zeros, std::ios::binary);
-  }
+  { std::ofstream f(zeros, std::ios::binary); }
   ASSERT_EQ(::truncate(zeros.c_str(), off_t{1} << 40), 0);
   auto big = GdsReader::read_file(zeros);
   ASSERT_FALSE(big.ok());
@@ -178,7 +176,9 @@ TEST_F(HostileFiles, the_stream_head_is_checked_before_the_file_is_loaded) {
     const char* message;
   };
   const Case cases[] = {
-      {"gzip", {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00}, "the file is gzip-compressed; decompress it before reading"},
+      {"gzip",
+       {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00},
+       "the file is gzip-compressed; decompress it before reading"},
       {"odd length", {0x00, 0x05, 0x00, 0x02, 0x00, 0x00}, "invalid record length 5 at byte 0"},
       {"not HEADER", {0x00, 0x06, 0x01, 0x02, 0x00, 0x00}, "not a GDSII stream: the first record is not HEADER"},
   };
@@ -242,9 +242,8 @@ TEST_F(HostileFiles, shapes_on_the_last_layer_number_read_back) {
 }
 
 TEST(HostileText, the_rules_table_does_not_depend_on_the_terminal) {
-  std::vector<DRCRule> rules = {
-      DRCRule{"a_rule_with_a_long_name_that_would_wrap", "",
-              RuleKind::min_width(100), RuleScope::intra({1, 0}), Severity::Error}};
+  std::vector<DRCRule> rules = {DRCRule{"a_rule_with_a_long_name_that_would_wrap", "", RuleKind::min_width(100),
+                                        RuleScope::intra({1, 0}), Severity::Error}};
   const std::unordered_map<uint16_t, std::string> names = {{1, "metal one with a long name"}};
   const std::string unlimited = format_rules_table(rules, names, false);
 

@@ -203,8 +203,8 @@ TEST(LegalResults, rectangles_without_the_quadtree_match_the_quadtree) {
   std::mt19937 rng(41);
   std::uniform_int_distribution<int> coord(-500, 500);
   std::uniform_int_distribution<int> size(1, 400);
-  const LegalizeConfig configs[] = {config(5, 5, {}, false),   config(10, 5, 20, false), config(32, 1, 50, false),
-                                    config(8, 1, {}, false),   config(80, 10, 130, false), config(2, 2, 7, false)};
+  const LegalizeConfig configs[] = {config(5, 5, {}, false), config(10, 5, 20, false),   config(32, 1, 50, false),
+                                    config(8, 1, {}, false), config(80, 10, 130, false), config(2, 2, 7, false)};
   int kept = 0;
   for (int k = 0; k < 400; ++k) {
     const double x = coord(rng), y = coord(rng), w = size(rng), h = size(rng);

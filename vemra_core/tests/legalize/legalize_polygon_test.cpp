@@ -175,8 +175,8 @@ TEST(QuadtreeBlocks, local_tests_keep_every_block_of_the_whole_polygon_tests) {
   };
   size_t blocks_seen = 0;
   for (int round = 0; round < 6; ++round) {
-    for (const PolygonF64& ideal : {star(120, 40, 90, false), star(30, 30, 90, true), star(48, 80, 80, false),
-                                    tangle(7)}) {
+    for (const PolygonF64& ideal :
+         {star(120, 40, 90, false), star(30, 30, 90, true), star(48, 80, 80, false), tangle(7)}) {
       for (const auto& [step, grid] : {std::pair{8u, 1u}, std::pair{4u, 2u}, std::pair{16u, 4u}}) {
         for (bool outward : {false, true}) {
           const LegalizeConfig c = config(step, grid, outward);

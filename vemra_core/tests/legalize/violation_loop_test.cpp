@@ -8,10 +8,10 @@
 
 #include "drc/checks/width/min_width.hpp"
 #include "geo/boolean.hpp"
+#include "geo/f64_polygons.hpp"
 #include "legalize/legalize_polygon.hpp"
 #include "legalize/quadtree.hpp"
 #include "support/stops.hpp"
-#include "geo/f64_polygons.hpp"
 
 namespace vemra {
 namespace {

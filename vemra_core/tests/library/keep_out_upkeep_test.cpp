@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "insertion/interaction.hpp"
 #include "errors/stop.hpp"
 #include "geo/boolean.hpp"
 #include "geo/printers.hpp"
+#include "insertion/interaction.hpp"
 #include "library/library.hpp"
-#include "support/lcg.hpp"
 #include "support/areas.hpp"
+#include "support/lcg.hpp"
 #include "support/regions.hpp"
 #include "util/numeric.hpp"
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "geo/printers.hpp"
 #include "insertion/interaction.hpp"
 #include "insertion/placement.hpp"
-#include "geo/printers.hpp"
 #include "library/library.hpp"
 #include "support/regions.hpp"
 

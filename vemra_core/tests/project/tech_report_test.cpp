@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "technology/technology.hpp"
 #include "project/table.hpp"
+#include "technology/technology.hpp"
 
 namespace vemra {
 namespace {

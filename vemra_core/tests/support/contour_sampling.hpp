@@ -2,9 +2,8 @@
 #pragma once
 
 #include <algorithm>
-#include <vector>
-
 #include <polyclipping/clipper.hpp>
+#include <vector>
 
 namespace vemra::test {
 

@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "rules/rule.hpp"
 #include "geo/shape.hpp"
 #include "rules/layer_id.hpp"
+#include "rules/rule.hpp"
 #include "technology/technology.hpp"
 
 namespace vemra::test {

@@ -104,7 +104,7 @@ TEST(Scratch, the_kept_budget_is_shared_by_all_buffers_of_a_thread) {
       Scratch<uint32_t, TagB> b;
       EXPECT_EQ(b->capacity(), 0u);
       Scratch<uint8_t, TagA> a;
-      EXPECT_EQ(a->data(), first);  // the first was kept
+      EXPECT_EQ(a->data(), first);          // the first was kept
       EXPECT_EQ(scratch_kept_bytes(), 0u);  // lent memory is not counted as kept
     }
     // a, returned first, is kept again; b holds nothing.

@@ -1,8 +1,8 @@
 #include "binding/args.hpp"
 
-#include <string>
-
 #include <fmt/format.h>
+
+#include <string>
 
 namespace vemra::py {
 
@@ -16,8 +16,7 @@ Args::Args(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObje
   check_missing();
 }
 
-Args::Args(const Signature& sig, PyObject* args, PyObject* kwargs)
-    : sig_(sig), slots_(sig.params.size(), nullptr) {
+Args::Args(const Signature& sig, PyObject* args, PyObject* kwargs) : sig_(sig), slots_(sig.params.size(), nullptr) {
   Py_ssize_t nargs = args ? PyTuple_GET_SIZE(args) : 0;
   check_positional_count(nargs);
   for (Py_ssize_t i = 0; i < nargs; ++i) slots_[static_cast<size_t>(i)] = PyTuple_GET_ITEM(args, i);
@@ -30,8 +29,8 @@ void Args::check_positional_count(Py_ssize_t nargs) const {
   if (static_cast<size_t>(nargs) <= n) return;
   const char* verb = nargs == 1 ? "was" : "were";
   if (sig_.required < n) {
-    raise(PyExc_TypeError, fmt::format("{} takes from {} to {} positional arguments but {} {} given",
-                                       sig_.full_name, sig_.required, n, nargs, verb));
+    raise(PyExc_TypeError, fmt::format("{} takes from {} to {} positional arguments but {} {} given", sig_.full_name,
+                                       sig_.required, n, nargs, verb));
   }
   raise(PyExc_TypeError,
         fmt::format("{} takes {} positional arguments but {} {} given", sig_.full_name, n, nargs, verb));
@@ -48,8 +47,7 @@ void Args::assign_keyword(PyObject* key, PyObject* value) {
   for (size_t i = 0; i < sig_.params.size(); ++i) {
     if (kv == sig_.params[i]) {
       if (slots_[i]) {
-        raise(PyExc_TypeError,
-              fmt::format("{} got multiple values for argument '{}'", sig_.full_name, sig_.params[i]));
+        raise(PyExc_TypeError, fmt::format("{} got multiple values for argument '{}'", sig_.full_name, sig_.params[i]));
       }
       slots_[i] = value;
       return;
@@ -110,12 +108,13 @@ void prefix_argument_error(const char* name) {
     PyErr_Clear();
     size = 0;
   }
-  std::string full = fmt::format("argument '{}': {}", name, std::string_view(msg ? msg : "", static_cast<size_t>(size)));
+  std::string full =
+      fmt::format("argument '{}': {}", name, std::string_view(msg ? msg : "", static_cast<size_t>(size)));
   Ref full_text(PyUnicode_DecodeUTF8(full.data(), static_cast<Py_ssize_t>(full.size()), "replace"));
   if (!full_text) return;
   Ref replacement(PyObject_CallOneArg(PyExc_TypeError, full_text.get()));
-  if (!replacement) return;  // the failure to build it is now the pending error
-  PyObject* cause = PyException_GetCause(exc.get());  // new reference or null
+  if (!replacement) return;                                   // the failure to build it is now the pending error
+  PyObject* cause = PyException_GetCause(exc.get());          // new reference or null
   if (cause) PyException_SetCause(replacement.get(), cause);  // steals
   restore_exception(std::move(replacement));
 }

@@ -109,5 +109,4 @@ class Args {
   std::vector<PyObject*> slots_;
 };
 
-
 }  // namespace vemra::py

@@ -1,8 +1,8 @@
 #include "binding/convert.hpp"
 
-#include <cstring>
-
 #include <fmt/format.h>
+
+#include <cstring>
 
 namespace vemra::py {
 
@@ -51,7 +51,9 @@ void raise_cannot_convert(PyObject* o, const char* target) {
   raise(PyExc_TypeError, fmt::format("'{}' object cannot be converted to '{}'", type_name(o), target));
 }
 
-void raise_out_of_range() { raise(PyExc_OverflowError, "out of range integral type conversion attempted"); }
+void raise_out_of_range() {
+  raise(PyExc_OverflowError, "out of range integral type conversion attempted");
+}
 
 int64_t long_long_from(PyObject* o) {
   long long v = PyLong_AsLongLong(o);

@@ -30,12 +30,12 @@ void rethrow_python_error() {
 PyObject* internal_stop_type() {
   static PyObject* type = nullptr;
   if (!type) {
-    type = PyErr_NewExceptionWithDoc(
-        "vemra.InternalStop",
-        "An internal invariant of the layout engine failed; the operation was abandoned.\n\n"
-        "The message is the rendered diagnostic. Derived from BaseException so that\n"
-        "`except Exception` does not hide it.",
-        PyExc_BaseException, nullptr);
+    type =
+        PyErr_NewExceptionWithDoc("vemra.InternalStop",
+                                  "An internal invariant of the layout engine failed; the operation was abandoned.\n\n"
+                                  "The message is the rendered diagnostic. Derived from BaseException so that\n"
+                                  "`except Exception` does not hide it.",
+                                  PyExc_BaseException, nullptr);
   }
   return type;
 }

@@ -1,10 +1,10 @@
 #include "binding/object.hpp"
 
+#include <fmt/format.h>
+
 #include <deque>
 #include <memory>
 #include <string>
-
-#include <fmt/format.h>
 
 namespace vemra::py {
 

@@ -18,8 +18,9 @@ namespace vemra::py {
 template <class T>
 struct Object {
   PyObject_HEAD
-  // 0 free, n > 0 shared borrows, -1 one exclusive borrow.
-  std::atomic<int64_t> borrow;
+      // 0 free, n > 0 shared borrows, -1 one exclusive borrow.
+      std::atomic<int64_t>
+          borrow;
   T value;
 };
 
@@ -188,8 +189,8 @@ enum class Borrow { Shared, Exclusive };
 // A method body in the host's fast-call form: match the arguments, borrow
 // the receiver, then `f(args, value)` converts the arguments and does the work.
 template <class T, Borrow B, class F>
-PyObject* method_call(const Signature& sig, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                      PyObject* kwnames, F&& f) {
+PyObject* method_call(const Signature& sig, PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                      F&& f) {
   return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
     Args a(sig, args, nargs, kwnames);
     auto* obj = as_object<T>(self);
@@ -266,12 +267,11 @@ PyTypeObject* make_class(ClassSpec spec) {
 
 // Lazily created type object shared by the whole process; null with a
 // Python error set when creation failed (it is tried again next time).
-#define VEMRA_PY_CLASS_ACCESSOR(fn_name, make_spec)            \
-  PyTypeObject* fn_name() {                                    \
-    static PyTypeObject* type = nullptr;                       \
-    if (!type) type = ::vemra::py::guarded<PyTypeObject*>(     \
-                   nullptr, [] { return make_spec(); });       \
-    return type;                                               \
+#define VEMRA_PY_CLASS_ACCESSOR(fn_name, make_spec)                                             \
+  PyTypeObject* fn_name() {                                                                     \
+    static PyTypeObject* type = nullptr;                                                        \
+    if (!type) type = ::vemra::py::guarded<PyTypeObject*>(nullptr, [] { return make_spec(); }); \
+    return type;                                                                                \
   }
 
 }  // namespace vemra::py

@@ -22,9 +22,8 @@ enum class IndexKind { Signed, Unsigned };
 template <class T, class Items, IndexKind Kind>
 struct SequenceSlots {
   static Py_ssize_t length(PyObject* self) {
-    return guarded<Py_ssize_t>(-1, [&] {
-      return with_shared<T>(self, [](const T& v) { return static_cast<Py_ssize_t>(Items::size(v)); });
-    });
+    return guarded<Py_ssize_t>(
+        -1, [&] { return with_shared<T>(self, [](const T& v) { return static_cast<Py_ssize_t>(Items::size(v)); }); });
   }
 
   static PyObject* subscript(PyObject* self, PyObject* key) {

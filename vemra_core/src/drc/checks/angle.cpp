@@ -1,8 +1,8 @@
 #include "drc/checks/angle.hpp"
 
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "drc/layer_shapes.hpp"
 #include "util/text.hpp"
@@ -37,7 +37,8 @@ void check_edge(LayerId layer, SharedCommon& common, double m, bool axis_passes,
   const double r = std::fmod(angle, m);
   const double deviation = std::fmin(r, m - r);
   if (deviation > kMaxDeviation || std::isnan(deviation)) {
-    out.push_back(make_violation(common.get(), layer, std::nullopt, ViolationGeometry::edge(a, b), angle, 0, deviation));
+    out.push_back(
+        make_violation(common.get(), layer, std::nullopt, ViolationGeometry::edge(a, b), angle, 0, deviation));
   }
 }
 

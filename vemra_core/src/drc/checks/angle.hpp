@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "rules/rule.hpp"
 #include "drc/violation.hpp"
 #include "library/cell.hpp"
 #include "rules/layer_id.hpp"
+#include "rules/rule.hpp"
 
 namespace vemra {
 

@@ -1,10 +1,10 @@
 #include "drc/checks/enclosure.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
-
-#include <fmt/format.h>
 
 #include "errors/diagnostic.hpp"
 #include "geo/boolean.hpp"
@@ -49,7 +49,9 @@ std::vector<PolygonF64> residue(const std::vector<PolygonF64>& inner, const std:
 // corner moves by up to the mitre limit (about 20.4) times the distance.
 constexpr double kShrinkReach = 21.0;
 
-int32_t clamp_i32(double v) { return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
+int32_t clamp_i32(double v) {
+  return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
 
 AABB grown_by(const AABB& b, double d) {
   return AABB{{clamp_i32(b.min.x - d), clamp_i32(b.min.y - d)}, {clamp_i32(b.max.x + d), clamp_i32(b.max.y + d)}};
@@ -204,13 +206,11 @@ std::vector<Violation> enclosure_check(LayerGeometry& geometry, const Technology
     pieces = residue_against_others(geometry.polygons(inner.layer), geometry.sources(inner.layer), e);
   } else if (whole_layers) {
     static const std::vector<PolygonF64> kNothing;
-    const std::vector<PolygonF64>& outer_rings =
-        geometry.empty(outer.layer) ? kNothing : geometry.united(outer.layer);
+    const std::vector<PolygonF64>& outer_rings = geometry.empty(outer.layer) ? kNothing : geometry.united(outer.layer);
     pieces = residue(geometry.united(inner.layer), outer_rings, e);
   } else {
     static const std::vector<Region> kNoRegions;
-    const std::vector<Region>& outer_regions =
-        geometry.empty(outer.layer) ? kNoRegions : geometry.regions(outer.layer);
+    const std::vector<Region>& outer_regions = geometry.empty(outer.layer) ? kNoRegions : geometry.regions(outer.layer);
     pieces = residue_near(geometry.regions(inner.layer), outer_regions, e);
   }
 

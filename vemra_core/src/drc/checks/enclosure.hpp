@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "drc/checks/layer_geometry.hpp"
-#include "rules/rule.hpp"
 #include "drc/violation.hpp"
 #include "library/cell.hpp"
 #include "rules/layer_id.hpp"
+#include "rules/rule.hpp"
 #include "technology/technology.hpp"
 
 namespace vemra {

@@ -13,7 +13,9 @@
 
 namespace vemra {
 
-std::optional<RectangleF64> axis_rectangle(const PolygonF64& ring) { return axis_rectangle(ring.vertices()); }
+std::optional<RectangleF64> axis_rectangle(const PolygonF64& ring) {
+  return axis_rectangle(ring.vertices());
+}
 
 std::optional<RectangleF64> axis_rectangle(const std::vector<Vector2>& v) {
   if (v.size() != 4) return std::nullopt;
@@ -134,7 +136,8 @@ ClusterLists cluster_lists(const std::vector<uint32_t>& cluster_of, uint32_t cou
 
 PolygonF64 LayerGroups::piece(size_t k) const {
   const Shape& s = *source[k];
-  if (const Path* path = s.as_path()) return path->create_segment_polygon(path->vertices()[segment[k]], path->vertices()[segment[k] + 1]);
+  if (const Path* path = s.as_path())
+    return path->create_segment_polygon(path->vertices()[segment[k]], path->vertices()[segment[k] + 1]);
   if (const Rectangle* r = s.as_rectangle()) return PolygonF64::from_rectangle(*r);
   return std::move(s.to_polygon_f64s().front());
 }
@@ -223,7 +226,8 @@ const LayerGroups& LayerGeometry::groups(uint16_t layer_number) {
         add(s, 0, AABB{{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}}, true);
       } else if (const Path* path = s.as_path()) {
         const std::vector<Vertex>& v = path->vertices();
-        for (uint32_t i = 0; i + 1 < v.size(); ++i) add(s, i, path->create_segment_polygon(v[i], v[i + 1]).aabb(), false);
+        for (uint32_t i = 0; i + 1 < v.size(); ++i)
+          add(s, i, path->create_segment_polygon(v[i], v[i + 1]).aabb(), false);
       } else {
         const size_t n = s.polygon().vertices().size();
         if (n < 3) panic_with(BooleanError::degenerate_polygon(g.source.size(), n));
@@ -340,8 +344,7 @@ const std::vector<LayerGeometry::Region>& LayerGeometry::regions(uint16_t layer_
       out.push_back({g.box[k], g.rectangle(k), nullptr});
       continue;
     }
-    for (const Rings& region : group_regions(layer_number, c))
-      out.push_back({region.front().aabb(), nullptr, &region});
+    for (const Rings& region : group_regions(layer_number, c)) out.push_back({region.front().aabb(), nullptr, &region});
   }
   l.regions = std::move(out);
   return *l.regions;
@@ -351,10 +354,9 @@ const std::vector<const PolygonF64*>& LayerGeometry::spacing_piece_refs(uint16_t
   Layer& l = validated(layer_number);
   if (!l.piece_refs) {
     unite_groups_ahead(layer_number);
-    SpacingPieces refs = vemra::spacing_piece_refs(*l.polygons, groups(layer_number).lists,
-                                                   [&](size_t group) -> const std::vector<Rings>& {
-                                                     return group_regions(layer_number, group);
-                                                   });
+    SpacingPieces refs = vemra::spacing_piece_refs(
+        *l.polygons, groups(layer_number).lists,
+        [&](size_t group) -> const std::vector<Rings>& { return group_regions(layer_number, group); });
     // Moving a deque leaves its elements in place.
     l.made_pieces = std::move(refs.made);
     l.piece_refs = std::move(refs.pieces);

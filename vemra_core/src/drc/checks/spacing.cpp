@@ -1,5 +1,7 @@
 #include "drc/checks/spacing.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -7,8 +9,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "geo/box_tree.hpp"
 #include "geo/proximity.hpp"
@@ -27,7 +27,9 @@ double box_gap(const AABB& a, const AABB& b) {
   return static_cast<double>(std::max(gx, gy));
 }
 
-Vertex rounded(Vector2 p) { return {round_i32(p.x), round_i32(p.y)}; }
+Vertex rounded(Vector2 p) {
+  return {round_i32(p.x), round_i32(p.y)};
+}
 
 // The candidate partners of each polygon, by box: for polygon i of `from`,
 // calls test(i, j) for every j of `to` whose box comes within `min`, j in
@@ -79,7 +81,8 @@ void for_each_near_pair_among(const std::vector<const PolygonF64*>& polygons, ui
     boxes[k] = own.grown(half, half, half, half);
     exact = exact && int64_t{boxes[k].min.x} == int64_t{own.min.x} - half &&
             int64_t{boxes[k].min.y} == int64_t{own.min.y} - half &&
-            int64_t{boxes[k].max.x} == int64_t{own.max.x} + half && int64_t{boxes[k].max.y} == int64_t{own.max.y} + half;
+            int64_t{boxes[k].max.x} == int64_t{own.max.x} + half &&
+            int64_t{boxes[k].max.y} == int64_t{own.max.y} + half;
     members[k] = static_cast<uint32_t>(k);
   }
   const BoxTree tree(boxes, members);
@@ -145,8 +148,8 @@ SharedCommon shared_common(const Cell& cell, const Technology& tech, LayerId lay
   return SharedCommon(cell.name, rule, spacing_message, message_tail(tech, layer, other, min));
 }
 
-Violation gap_violation(LayerId layer, std::optional<LayerId> other, SharedCommon& common,
-                        const PolygonF64& a, const ConvexGap& gap, uint32_t min) {
+Violation gap_violation(LayerId layer, std::optional<LayerId> other, SharedCommon& common, const PolygonF64& a,
+                        const ConvexGap& gap, uint32_t min) {
   const std::vector<Vector2>& va = a.vertices();
   double actual = 0.0;
   ViolationGeometry geometry = ViolationGeometry::vertex(va.empty() ? Vertex{0, 0} : rounded(va.front()));
@@ -210,8 +213,8 @@ std::optional<Violation> spacing_violation(const Cell& cell, const Technology& t
   return gap_violation(layer, other, shared, a, *gap, min);
 }
 
-std::vector<Violation> check_min_spacing(const Cell& cell, const Technology& tech, LayerId layer,
-                                         const DRCRule& rule, uint32_t min) {
+std::vector<Violation> check_min_spacing(const Cell& cell, const Technology& tech, LayerId layer, const DRCRule& rule,
+                                         uint32_t min) {
   LayerGeometry geometry(cell);
   return check_min_spacing(geometry, tech, layer, rule, min);
 }
@@ -230,17 +233,15 @@ std::vector<Violation> check_min_spacing(LayerGeometry& geometry, const Technolo
   const auto reserve = [&](size_t candidates) {
     close.reserve(std::min(candidates, std::max(size_t{4096} + candidates / 8, size_t{1} << 20)));
   };
-  for_each_near_pair_among(
-      pieces, min, reserve,
-      [&](size_t i, size_t j) {
-        if (std::optional<ConvexGap> gap = gap_below(*pieces[i], *pieces[j], min))
-          close.emplace_back(static_cast<uint32_t>(i), *gap);
-      });
+  for_each_near_pair_among(pieces, min, reserve, [&](size_t i, size_t j) {
+    if (std::optional<ConvexGap> gap = gap_below(*pieces[i], *pieces[j], min))
+      close.emplace_back(static_cast<uint32_t>(i), *gap);
+  });
   return violations_of(close, geometry.cell(), tech, layer, std::nullopt, rule, pieces, min);
 }
 
-std::vector<Violation> check_min_spacing_cross(const Cell& cell, const Technology& tech, LayerId layer,
-                                               LayerId other, const DRCRule& rule, uint32_t min) {
+std::vector<Violation> check_min_spacing_cross(const Cell& cell, const Technology& tech, LayerId layer, LayerId other,
+                                               const DRCRule& rule, uint32_t min) {
   LayerGeometry geometry(cell);
   return check_min_spacing_cross(geometry, tech, layer, other, rule, min);
 }
@@ -257,8 +258,7 @@ std::vector<Violation> check_min_spacing_cross(LayerGeometry& geometry, const Te
   std::vector<Close> close;
   for_each_near_pair(a, b, min, [&](size_t i, size_t j) {
     if (same_shapes && (j <= i || (*sources)[i] == (*sources)[j])) return;
-    if (std::optional<ConvexGap> gap = gap_below(*a[i], *b[j], min))
-      close.emplace_back(static_cast<uint32_t>(i), *gap);
+    if (std::optional<ConvexGap> gap = gap_below(*a[i], *b[j], min)) close.emplace_back(static_cast<uint32_t>(i), *gap);
   });
   return violations_of(close, geometry.cell(), tech, layer, other, rule, a, min);
 }

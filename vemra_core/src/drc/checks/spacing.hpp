@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "drc/checks/layer_geometry.hpp"
-#include "rules/rule.hpp"
 #include "drc/violation.hpp"
 #include "geo/polygon_f64.hpp"
 #include "library/cell.hpp"
 #include "rules/layer_id.hpp"
+#include "rules/rule.hpp"
 #include "technology/technology.hpp"
 
 namespace vemra {
@@ -35,8 +35,8 @@ std::optional<Violation> spacing_violation(const Cell& cell, const Technology& t
 // non-finite coordinate stops) and united; every pair i < j of the outer
 // rings of the union, in the union's order, is tested. Hole rings are not
 // partners: a ring is never measured against its own hole.
-std::vector<Violation> check_min_spacing(const Cell& cell, const Technology& tech, LayerId layer,
-                                         const DRCRule& rule, uint32_t min);
+std::vector<Violation> check_min_spacing(const Cell& cell, const Technology& tech, LayerId layer, const DRCRule& rule,
+                                         uint32_t min);
 std::vector<Violation> check_min_spacing(LayerGeometry& geometry, const Technology& tech, LayerId layer,
                                          const DRCRule& rule, uint32_t min);
 
@@ -45,8 +45,8 @@ std::vector<Violation> check_min_spacing(LayerGeometry& geometry, const Technolo
 // then of the second. When both have one layer number the lists are the
 // same shapes: a shape is not measured against itself, and each pair of
 // distinct shapes once (i < j).
-std::vector<Violation> check_min_spacing_cross(const Cell& cell, const Technology& tech, LayerId layer,
-                                               LayerId other, const DRCRule& rule, uint32_t min);
+std::vector<Violation> check_min_spacing_cross(const Cell& cell, const Technology& tech, LayerId layer, LayerId other,
+                                               const DRCRule& rule, uint32_t min);
 std::vector<Violation> check_min_spacing_cross(LayerGeometry& geometry, const Technology& tech, LayerId layer,
                                                LayerId other, const DRCRule& rule, uint32_t min);
 

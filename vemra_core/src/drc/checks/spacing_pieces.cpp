@@ -132,7 +132,9 @@ std::array<Vector2, 4> hull_corners(const Rect2& r) {
 }
 
 // Bit for bit: a −0 coordinate is not taken for the hull's +0.
-bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+bool same_bits(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
 
 // The connected pieces of a group of rectangles, each as its hull, in the
 // order of their first members. `lone` is the gathered polygon of a group of
@@ -160,14 +162,14 @@ void rectangle_pieces(const std::vector<Rect2>& rects, const PolygonF64* lone, S
   for (size_t i = 0; i < n; ++i) {
     const Rect2& r = rects[i];
     boxes[i] = AABB{{sat(r.x0), sat(r.y0)}, {sat(r.x1), sat(r.y1)}};
-    exact = exact && boxes[i].min.x == r.x0 && boxes[i].min.y == r.y0 && boxes[i].max.x == r.x1 &&
-            boxes[i].max.y == r.y1;
+    exact =
+        exact && boxes[i].min.x == r.x0 && boxes[i].min.y == r.y0 && boxes[i].max.x == r.x1 && boxes[i].max.y == r.y1;
     members[i] = static_cast<uint32_t>(i);
   }
   UnionFind groups(n);
   auto rect_of = [](const AABB& b) { return Rect2{b.min.x, b.min.y, b.max.x, b.max.y}; };
-  BoxTree(boxes, members).for_each_touching_pair_with_boxes(
-      [&](uint32_t a, uint32_t b, const AABB& box_a, const AABB& box_b) {
+  BoxTree(boxes, members)
+      .for_each_touching_pair_with_boxes([&](uint32_t a, uint32_t b, const AABB& box_a, const AABB& box_b) {
         if (exact ? joined(rect_of(box_a), rect_of(box_b)) : joined(rects[a], rects[b])) groups.unite(a, b);
       });
   for (uint32_t i = 0; i < n; ++i) members[i] = groups.find(i);

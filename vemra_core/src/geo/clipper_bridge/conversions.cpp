@@ -1,7 +1,5 @@
 // Conversions between the kernel's coordinates and the library's, and small
 // facts about one contour (its box, its orientation); the library's failure.
-#include "geo/clipper_bridge.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "errors/stop.hpp"
+#include "geo/clipper_bridge.hpp"
 #include "geo/clipper_bridge/parts.hpp"
 #include "geo/ring.hpp"
 

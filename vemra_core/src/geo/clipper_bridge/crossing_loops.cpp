@@ -1,10 +1,9 @@
 // Whether the loops of a result cross, exactly.
-#include "geo/clipper_bridge.hpp"
-
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 
+#include "geo/clipper_bridge.hpp"
 #include "geo/clipper_bridge/edge_pairs.hpp"
 #include "geo/clipper_bridge/parts.hpp"
 #include "util/scratch.hpp"
@@ -99,7 +98,9 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from, bool* 
     return false;
   };
   if (shares_edge != nullptr) *shares_edge = false;
-  auto segment = [&](const Edge& e) { return std::pair<const Point&, const Point&>(point(e.loop, e.at), point(e.loop, e.at + 1)); };
+  auto segment = [&](const Edge& e) {
+    return std::pair<const Point&, const Point&>(point(e.loop, e.at), point(e.loop, e.at + 1));
+  };
   if (box_pairs(edges, segment, cross)) return true;
   // At each meeting point, the two ways out of one loop split the directions
   // around it in two; another loop crosses when its ways out lie one on each

@@ -5,9 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
-
 #include <polyclipping/clipper.hpp>
+#include <vector>
 
 #include "geo/key_sort.hpp"
 #include "util/scratch.hpp"
@@ -149,7 +148,8 @@ bool box_pairs(std::vector<Edge>& edges, Segment segment, Meet meet) {
             walked_pairs.emplace_back(std::min(u, w), std::max(u, w));
             continue;
           }
-          const uint64_t cx = std::max(corner[u].first, corner[w].first), cy = std::max(corner[u].second, corner[w].second);
+          const uint64_t cx = std::max(corner[u].first, corner[w].first),
+                         cy = std::max(corner[u].second, corner[w].second);
           if (cx * rows + cy != in_cell[i].key) continue;
           if (meet(e, f)) return true;
         }

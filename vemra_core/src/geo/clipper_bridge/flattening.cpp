@@ -1,11 +1,10 @@
 // The library's results as lists of contours: each outer contour, then its
 // holes, then the islands inside them.
-#include "geo/clipper_bridge.hpp"
-
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 
+#include "geo/clipper_bridge.hpp"
 #include "geo/clipper_bridge/parts.hpp"
 #include "geo/key_sort.hpp"
 

@@ -1,13 +1,12 @@
 // Cutting a contour of the library's result into loops where it touches
 // itself, and mending a contour the library wound the wrong way by its
 // even-odd region.
-#include "geo/clipper_bridge.hpp"
-
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
 
+#include "geo/clipper_bridge.hpp"
 #include "geo/clipper_bridge/parts.hpp"
 
 namespace vemra::clipper_bridge {
@@ -170,7 +169,8 @@ __int128 nested_area(const std::vector<ClipperLib::Path>& loops) {
   __int128 total = 0;
   std::vector<size_t> chain;
   for (size_t k = 0; k < loops.size(); ++k) {
-    for (int64_t j = static_cast<int64_t>(k); j >= 0 && depth[static_cast<size_t>(j)] < 0; j = parent[static_cast<size_t>(j)])
+    for (int64_t j = static_cast<int64_t>(k); j >= 0 && depth[static_cast<size_t>(j)] < 0;
+         j = parent[static_cast<size_t>(j)])
       chain.push_back(static_cast<size_t>(j));
     for (; !chain.empty(); chain.pop_back()) {
       const int64_t up = parent[chain.back()];

@@ -1,12 +1,11 @@
 // The nesting of loops that neither cross nor overlap, by a sweep over x.
-#include "geo/clipper_bridge.hpp"
-
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <set>
 #include <utility>
 
+#include "geo/clipper_bridge.hpp"
 #include "geo/clipper_bridge/parts.hpp"
 #include "util/scratch.hpp"
 
@@ -84,7 +83,7 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
   struct Where;
   Scratch<SweepEdge, Edges> edge_buffer;
   std::vector<SweepEdge>& edges = *edge_buffer;
-  std::vector<size_t> lowest(count);  // vertex v of each loop
+  std::vector<size_t> lowest(count);   // vertex v of each loop
   std::vector<uint32_t> lower(count);  // the lower edge at v
   ccw.assign(count, 0);
   std::vector<__int128> size(count);  // |area|, to order loops that share v
@@ -234,8 +233,7 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
       // loop poking into a neighbour by less than a unit, v just inside it.
       // A loop really inside another turns the other way and has no point
       // outside it; a poke takes the neighbour's parent instead.
-      while (p >= 0 && ccw[k] == ccw[static_cast<size_t>(p)] &&
-             point_outside(loops[k], loops[static_cast<size_t>(p)]))
+      while (p >= 0 && ccw[k] == ccw[static_cast<size_t>(p)] && point_outside(loops[k], loops[static_cast<size_t>(p)]))
         p = parent[static_cast<size_t>(p)];
       parent[k] = p;
     }

@@ -5,9 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
-
 #include <polyclipping/clipper.hpp>
+#include <vector>
 
 #include "geo/clipper_bridge.hpp"
 #include "geo/ring.hpp"
@@ -42,7 +41,8 @@ struct PointHash {
 // Contours up to this size are checked pair by pair, without any index.
 inline constexpr size_t kSmallContour = 32;
 
-inline bool strictly_inside_edge(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& p) {
+inline bool strictly_inside_edge(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b,
+                                 const ClipperLib::IntPoint& p) {
   // The box test first: it is cheap and rules out nearly every point.
   if (p.X < std::min(a.X, b.X) || p.X > std::max(a.X, b.X) || p.Y < std::min(a.Y, b.Y) || p.Y > std::max(a.Y, b.Y))
     return false;
@@ -106,7 +106,7 @@ std::vector<int64_t> nest(const std::vector<ClipperLib::Path>& loops, std::vecto
 void cut_loops(ClipperLib::Path contour, std::vector<ClipperLib::Path>& loops, bool mend = true);
 
 inline bool segments_meet(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c,
-                   const ClipperLib::IntPoint& d) {
+                          const ClipperLib::IntPoint& d) {
   return vemra::segments_meet<ClipperLib::IntPoint, &ClipperLib::IntPoint::X, &ClipperLib::IntPoint::Y>(a, b, c, d);
 }
 

@@ -1,14 +1,13 @@
 // Runs of the library: the axis of its sweep, its plain result listed, the
 // runs made again where its rounding left loops that cross, the non-zero
 // runs renested where contours turn both ways.
-#include "geo/clipper_bridge.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <utility>
 
+#include "geo/clipper_bridge.hpp"
 #include "geo/clipper_bridge/parts.hpp"
 #include "geo/ring.hpp"
 #include "geo/shared_edges.hpp"
@@ -141,7 +140,8 @@ void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType
       if (shares_edge) join_shared_edges(out, first, unite_loops);
       return;
     }
-    auto snapped_run = [&](ClipperLib::Paths a, ClipperLib::Paths b, ClipperLib::ClipType t, ClipperLib::PolyFillType f) {
+    auto snapped_run = [&](ClipperLib::Paths a, ClipperLib::Paths b, ClipperLib::ClipType t,
+                           ClipperLib::PolyFillType f) {
       out.resize(first);
       snap_rounded(a, b);
       flatten_paths(run_plain(std::move(a), std::move(b), t, f, f), out);

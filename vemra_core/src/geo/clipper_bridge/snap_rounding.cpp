@@ -1,12 +1,11 @@
 // Snap rounding: crossings rounded to the grid and edges routed through the
 // points whose pixels they pass, so that an overlay rounds nothing.
-#include "geo/clipper_bridge.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 
+#include "geo/clipper_bridge.hpp"
 #include "geo/clipper_bridge/edge_pairs.hpp"
 #include "geo/clipper_bridge/parts.hpp"
 
@@ -66,10 +65,11 @@ std::vector<ClipperLib::IntPoint>::const_iterator gallop(std::vector<ClipperLib:
 // large cluster. With `by_strip`, every point of the strip is tested instead.
 // Exact for coordinates within ±2^60.
 void hot_points_on(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b,
-                   const std::vector<ClipperLib::IntPoint>& hot, bool by_strip, std::vector<ClipperLib::IntPoint>& out) {
+                   const std::vector<ClipperLib::IntPoint>& hot, bool by_strip,
+                   std::vector<ClipperLib::IntPoint>& out) {
   const ClipperLib::cInt x_end = std::max(a.X, b.X) + 1;
-  auto it = std::lower_bound(hot.begin(), hot.end(), ClipperLib::IntPoint{std::min(a.X, b.X) - 1, INT64_MIN},
-                             point_before);
+  auto it =
+      std::lower_bound(hot.begin(), hot.end(), ClipperLib::IntPoint{std::min(a.X, b.X) - 1, INT64_MIN}, point_before);
   if (by_strip) {
     for (; it != hot.end() && it->X <= x_end; ++it)
       if (*it != a && *it != b && passes_pixel(a, b, *it)) out.push_back(*it);
@@ -102,8 +102,7 @@ void hot_points_on(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b,
         if (*it != a && *it != b && passes_pixel(a, b, *it)) out.push_back(*it);
     }
     // On to the next column that holds a point.
-    if (it != hot.end() && it->X == x)
-      it = gallop(it, hot.end(), ClipperLib::IntPoint{x + 1, INT64_MIN});
+    if (it != hot.end() && it->X == x) it = gallop(it, hot.end(), ClipperLib::IntPoint{x + 1, INT64_MIN});
   }
 }
 
@@ -215,8 +214,8 @@ void snap_rounded(ClipperLib::Paths& a, ClipperLib::Paths& b, bool straightforwa
         const Point& u = path[i];
         const Point& w = path[(i + 1) % path.size()];
         const bool forward = point_before(u, w);
-        edges.push_back({std::min(u.X, w.X), std::max(u.X, w.X), std::min(u.Y, w.Y), std::max(u.Y, w.Y), forward ? u : w,
-                         forward ? w : u});
+        edges.push_back({std::min(u.X, w.X), std::max(u.X, w.X), std::min(u.Y, w.Y), std::max(u.Y, w.Y),
+                         forward ? u : w, forward ? w : u});
       }
   // Every pair of edges whose boxes meet is looked at; the crossings are
   // sorted below, so the order they are found in does not matter. Beyond
@@ -225,9 +224,7 @@ void snap_rounded(ClipperLib::Paths& a, ClipperLib::Paths& b, bool straightforwa
   // the one whose ends come later.
   auto crossing = [&](const Edge& e, const Edge& f) {
     if (turn(e.p, e.q, f.p) * turn(e.p, e.q, f.q) >= 0 || turn(f.p, f.q, e.p) * turn(f.p, f.q, e.q) >= 0) return false;
-    const bool e_first = e.x0 != f.x0     ? e.x0 > f.x0
-                         : e.p != f.p     ? point_before(f.p, e.p)
-                                          : point_before(f.q, e.q);
+    const bool e_first = e.x0 != f.x0 ? e.x0 > f.x0 : e.p != f.p ? point_before(f.p, e.p) : point_before(f.q, e.q);
     const Edge& first = e_first ? e : f;
     const Edge& second = e_first ? f : e;
     hot.push_back(rounded_crossing(first.p, first.q, second.p, second.q));
@@ -236,7 +233,8 @@ void snap_rounded(ClipperLib::Paths& a, ClipperLib::Paths& b, bool straightforwa
   if (straightforward) {
     sweep_pairs(edges, crossing);
   } else {
-    box_pairs(edges, [](const Edge& e) { return std::pair<const Point&, const Point&>(e.p, e.q); }, crossing);
+    box_pairs(
+        edges, [](const Edge& e) { return std::pair<const Point&, const Point&>(e.p, e.q); }, crossing);
   }
   hot = sorted_points(std::move(hot));
   a = through_pixels(std::move(a), hot, straightforward);

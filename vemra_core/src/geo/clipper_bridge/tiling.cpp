@@ -1,10 +1,9 @@
 // A union of many simple contours by runs over tiles, merged back up.
-#include "geo/clipper_bridge.hpp"
-
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 
+#include "geo/clipper_bridge.hpp"
 #include "geo/clipper_bridge/parts.hpp"
 #include "geo/shared_edges.hpp"
 
@@ -23,7 +22,8 @@ bool simple_small(const ClipperLib::Path& p) {
     const ClipperLib::IntPoint& c = p[(i + 2) % n];
     if (a == b) return false;
     // Straight on is fine; straight back is a spike.
-    if (turn(a, b, c) == 0 && static_cast<__int128>(b.X - a.X) * (c.X - b.X) + static_cast<__int128>(b.Y - a.Y) * (c.Y - b.Y) < 0)
+    if (turn(a, b, c) == 0 &&
+        static_cast<__int128>(b.X - a.X) * (c.X - b.X) + static_cast<__int128>(b.Y - a.Y) * (c.Y - b.Y) < 0)
       return false;
     for (size_t j = i + 2; j < n; ++j) {
       if (i == 0 && j == n - 1) continue;  // neighbours across the start

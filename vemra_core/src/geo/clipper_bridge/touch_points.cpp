@@ -2,14 +2,13 @@
 // edges added to that edge, so that each place where the contour touches
 // itself is a repeated point. The library leaves such touches behind, such as
 // zero-width cracks where two pieces of a region meet edge to edge.
-#include "geo/clipper_bridge.hpp"
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <optional>
 #include <utility>
 
+#include "geo/clipper_bridge.hpp"
 #include "geo/clipper_bridge/parts.hpp"
 #include "geo/key_sort.hpp"
 #include "util/scratch.hpp"
@@ -201,10 +200,9 @@ ClipperLib::Path with_touch_points_by(ClipperLib::Path path, bool& repeats, cons
     if constexpr (Keys::kRanked) {
       from = after[low];
     } else {
-      from = static_cast<size_t>(
-          std::upper_bound(sorted.begin(), sorted.end(), keys.key(line, lo),
-                           [](const Key& k, const Entry& e) { return k < Keys::key_of(e); }) -
-          sorted.begin());
+      from = static_cast<size_t>(std::upper_bound(sorted.begin(), sorted.end(), keys.key(line, lo),
+                                                  [](const Key& k, const Entry& e) { return k < Keys::key_of(e); }) -
+                                 sorted.begin());
     }
     // The end is walked to rather than searched for: nearly every edge has
     // no point inside, and each one found is copied anyway.

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "drc/checks/layer_geometry.hpp"
-#include "rules/rule.hpp"
 #include "drc/violation.hpp"
 #include "geo/polygon_f64.hpp"
 #include "library/cell.hpp"
 #include "rules/layer_id.hpp"
+#include "rules/rule.hpp"
 
 namespace vemra {
 

@@ -26,8 +26,8 @@ struct Interval {
 // The region cut into horizontal slabs between consecutive vertex heights;
 // each slab's inside intervals, left to right.
 struct Slabs {
-  std::vector<double> ys;             // slab k spans ys[k] .. ys[k + 1]
-  std::vector<size_t> first;          // slab k's intervals: first[k] .. first[k + 1]
+  std::vector<double> ys;     // slab k spans ys[k] .. ys[k + 1]
+  std::vector<size_t> first;  // slab k's intervals: first[k] .. first[k + 1]
   std::vector<Interval> intervals;
 
   double height(size_t k) const { return ys[k + 1] - ys[k]; }

@@ -690,7 +690,8 @@ void append_width(const PolygonF64& strip, std::vector<StripWidth>& out) {
   const std::vector<Vector2>& v = strip.vertices();
   const size_t n = v.size();
   double widest = 0.0;
-  for (size_t k = 0; k < n / 2; ++k) widest = std::fmax(widest, std::hypot(v[n - 1 - k].x - v[k].x, v[n - 1 - k].y - v[k].y));
+  for (size_t k = 0; k < n / 2; ++k)
+    widest = std::fmax(widest, std::hypot(v[n - 1 - k].x - v[k].x, v[n - 1 - k].y - v[k].y));
   // On the overlay's grid of 1/65536 DBU, as the regions' boxes are: the
   // same strip walked from another start differs in its last bits.
   widest = std::round(widest * 65536.0) / 65536.0;
