@@ -7,7 +7,7 @@ VEMRA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VEMRA_BUILD=${VEMRA_BUILD:-$VEMRA_ROOT/build}
 
 VEMRA_PACKAGES=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config clang-format
   libfmt-dev libpolyclipping-dev libicu-dev
   libgtest-dev python3 python3-dev python3-pytest
   klayout
