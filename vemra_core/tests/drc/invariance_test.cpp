@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -245,7 +246,12 @@ TEST(Invariance, findings_do_not_depend_on_orientation_moves_or_vertex_order) {
                                       Orientation::MX, Orientation::MX90, Orientation::MX180, Orientation::MX270};
   size_t width = 0, others = 0;
   std::vector<std::string> differing;
-  for (uint64_t seed = 1; seed <= 300; ++seed) {
+  // Seeds 1..300, and further ones whose layouts once found a corner of
+  // the opening and of a strip, or a chord through a corner, rounded apart.
+  std::vector<uint64_t> seeds(300);
+  std::iota(seeds.begin(), seeds.end(), uint64_t{1});
+  seeds.insert(seeds.end(), {2460, 4623});
+  for (const uint64_t seed : seeds) {
     Draws rng(seed);
     const Cell cell = random_layout(rng);
     const std::vector<Finding> plain = findings(cell, tech, Back{});

@@ -150,6 +150,50 @@ std::vector<PolygonF64> kept_and_united(std::vector<PolygonF64> raw, double a_mi
   return run_f64(contours_f64(kept), {}, BooleanRule::SubjectUnion);
 }
 
+// Where a strip of the probes ends on a corner of the opening, both give
+// that corner, each rounded its own way: a grid step or two apart, which
+// decides whether the two overlap along a sliver of an edge or miss each
+// other, and which way the rounding goes changes with the orientation. A
+// vertex of the opening (`raw`'s first `opened` pieces) that near a vertex
+// of a strip takes the strip's, so the corner is one point in every
+// orientation. The strips are left as the probes made them.
+void snap_opening_to_strips(std::vector<PolygonF64>& raw, size_t opened) {
+  constexpr double kSnap = 1e-4;
+  if (opened == 0 || opened == raw.size()) return;
+  auto key = [](double x, double y) {
+    return static_cast<uint64_t>(static_cast<int64_t>(std::floor(x / kSnap))) * 0x9E3779B97F4A7C15ull ^
+           static_cast<uint64_t>(static_cast<int64_t>(std::floor(y / kSnap)));
+  };
+  std::unordered_map<uint64_t, std::vector<Vector2>> corners;
+  for (size_t k = opened; k < raw.size(); ++k)
+    for (const Vector2& v : raw[k].vertices()) corners[key(v.x, v.y)].push_back(v);
+  for (size_t k = 0; k < opened; ++k) {
+    std::vector<Vector2> v = raw[k].vertices();
+    bool moved = false;
+    for (Vector2& p : v) {
+      const Vector2* nearest = nullptr;
+      double best = kSnap;
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) {
+          auto it = corners.find(key(p.x + dx * kSnap, p.y + dy * kSnap));
+          if (it == corners.end()) continue;
+          for (const Vector2& c : it->second) {
+            const double d = std::fmax(std::fabs(c.x - p.x), std::fabs(c.y - p.y));
+            if (d < best) best = d, nearest = &c;
+          }
+        }
+      if (nearest && !(nearest->x == p.x && nearest->y == p.y)) p = *nearest, moved = true;
+    }
+    if (!moved) continue;
+    // Two corners taken to one point are one corner.
+    std::vector<Vector2> ring;
+    for (const Vector2& p : v)
+      if (ring.empty() || !(p.x == ring.back().x && p.y == ring.back().y)) ring.push_back(p);
+    while (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y) ring.pop_back();
+    if (ring.size() >= 3) raw[k] = PolygonF64::with_type(std::move(ring), raw[k].polygon_type());
+  }
+}
+
 // The narrow regions of one region of a layer (oriented rings). With
 // `shortcuts`, a rectilinear region that is a union of rectangles at least w
 // wide is passed when the probes find nothing (the opening then removes
@@ -167,7 +211,9 @@ std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th,
   }
   if (shortcuts && covered_by_wide_rectangles(rings, th.wf) && probes_find_no_strip(rings, th.wf)) return {};
   std::vector<PolygonF64> raw = opening_of(rings, th, !shortcuts, true);
+  const size_t opened = raw.size();
   append(raw, edge_perp_violations_rings(rings, th.wf, true, 1.0, ProbeWalk::Local, widths));
+  snap_opening_to_strips(raw, opened);
   std::vector<Rings> out;
   for (Rings& region : regions_of(kept_and_united(std::move(raw), th.a_min)))
     if (net_area(region) > th.a_min) out.push_back(std::move(region));

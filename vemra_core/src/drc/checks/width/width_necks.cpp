@@ -98,6 +98,21 @@ bool locally_nearest_end(const Vector2& p, const Vector2& before, const Vector2&
          ux * (Wide{after.x} - p.x) + uy * (Wide{after.y} - p.y) <= 0;
 }
 
+// Whether p lies on the open chord (v, x) within the overlay's rounding,
+// clear of both ends: a corner of the boundary that the chord passes
+// through. The overlay rounds such a corner a hair to one side of the
+// chord or the other, differently in each orientation; the chord meets
+// the boundary there either way.
+bool on_open_chord(const Vector2& p, const Vector2& v, const Vector2& x) {
+  constexpr double kNear = 1e-4;
+  const double dx = x.x - v.x, dy = x.y - v.y, len2 = dx * dx + dy * dy;
+  if (!(len2 > 0.0) || std::hypot(p.x - v.x, p.y - v.y) <= kNear || std::hypot(p.x - x.x, p.y - x.y) <= kNear)
+    return false;
+  const double t = ((p.x - v.x) * dx + (p.y - v.y) * dy) / len2;
+  if (!(t > 0.0 && t < 1.0)) return false;
+  return std::hypot(v.x + t * dx - p.x, v.y + t * dy - p.y) <= kNear;
+}
+
 }  // namespace
 
 AABB covering_box(double x0, double y0, double x1, double y1) {
@@ -239,7 +254,11 @@ std::vector<WidthNeck> width_necks(const Rings& rings, double w) {
       // hair beyond it, and e would then seem to cross the chord.
       bool blocked = false;
       edges_near(covering_box(std::fmin(v.x, x.x), std::fmin(v.y, x.y), std::fmax(v.x, x.x), std::fmax(v.y, x.y)),
-                 [&](uint32_t f) { blocked = blocked || (f != k && meets_open_chord(edges[f], v, x)); });
+                 [&](uint32_t f) {
+                   blocked =
+                       blocked || (f != k && (meets_open_chord(edges[f], v, x) || on_open_chord(edges[f].a, v, x) ||
+                                              on_open_chord(edges[f].b, v, x)));
+                 });
       if (blocked) continue;
       const bool v_first = v.x < x.x || (v.x == x.x && v.y < x.y);
       necks.push_back(v_first ? WidthNeck{v, x, d} : WidthNeck{x, v, d});
