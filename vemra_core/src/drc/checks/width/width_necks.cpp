@@ -92,10 +92,17 @@ bool into_region(const std::vector<Edge>& at_v, const Vector2& v, const Vector2&
 
 // Whether no point of the two edges at p, from p towards its ring
 // neighbours, lies nearer to q than p: q lies on or behind p along both.
+// Within the overlay's rounding: where the chord is square to an edge at a
+// corner off the grid (the inner corner of a 45° bend), the rounded corner
+// would otherwise lean it a hair ahead or behind, with the orientation.
 bool locally_nearest_end(const Vector2& p, const Vector2& before, const Vector2& after, const Vector2& q) {
+  constexpr long double kNear = 1e-4L;
   const Wide ux = Wide{q.x} - p.x, uy = Wide{q.y} - p.y;
-  return ux * (Wide{before.x} - p.x) + uy * (Wide{before.y} - p.y) <= 0 &&
-         ux * (Wide{after.x} - p.x) + uy * (Wide{after.y} - p.y) <= 0;
+  auto behind = [&](const Vector2& r) {
+    const Wide ex = Wide{r.x} - p.x, ey = Wide{r.y} - p.y;
+    return ux * ex + uy * ey <= kNear * std::sqrt(ex * ex + ey * ey);
+  };
+  return behind(before) && behind(after);
 }
 
 // Whether p lies on the open chord (v, x) within the overlay's rounding,

@@ -30,7 +30,8 @@ struct WidthNeck {
 // side of e's line, the direction x − v points strictly into the region at v,
 // the chord is locally shortest at both ends (x lies on or behind v along
 // both of v's edges; where x is an end of e, v lies on or behind x along
-// both edges at x), and the open chord (v, x) meets no edge. A chord found from both of its
+// both edges at x; "behind" within 1e-4 DBU), and the open chord (v, x)
+// meets no edge and passes within 1e-4 DBU of no other corner. A chord found from both of its
 // ends is given once. Narrowest first, ties by the ends' coordinates, so
 // that the order does not depend on where the rings begin. Where the rings
 // pass through v more than once, "into the region" is told from every edge
