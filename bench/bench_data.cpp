@@ -1,6 +1,7 @@
 #include "bench_data.hpp"
 
 #include <fmt/format.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +16,12 @@
 #include "project/design.hpp"
 
 namespace vemra::bench {
+
+double peak_rss_mb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
 
 [[gnu::noinline]] void measured(const std::function<void()>& operation) {
   operation();

@@ -38,6 +38,14 @@ struct Box {
   int32_t x0, y0, x1, y1;
 };
 
+// The process's peak resident size so far, in MB.
+double peak_rss_mb();
+
+// A count as a coordinate: generated layouts stay far inside 32 bits.
+inline int32_t i32(size_t v) {
+  return static_cast<int32_t>(v);
+}
+
 // Floor of the square root.
 inline uint64_t isqrt(uint64_t v) {
   uint64_t r = 0;

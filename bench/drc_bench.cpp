@@ -96,10 +96,6 @@ void add_box(Cell& cell, LayerId layer, int32_t x0, int32_t y0, int32_t x1, int3
   cell.add_shape_unchecked(layer, Rectangle::make({x0, y0}, {x1, y1}));
 }
 
-int32_t i32(size_t v) {
-  return static_cast<int32_t>(v);
-}
-
 Cell boxes(size_t n, int32_t pitch) {
   Cell c("TOP");
   const size_t columns = isqrt(n);
@@ -302,12 +298,6 @@ void BM_drc(benchmark::State& state, const Cell* cell, const Technology* tech, s
 
 void write_gds(const Technology& tech, const Cell& cell, const std::string& name) {
   write_cell_gds(tech, cell, g_workdir, name);
-}
-
-double peak_rss_mb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // The width check alone on one generated cell, timed, written as `name`.gds.

@@ -333,12 +333,6 @@ std::optional<Cell> photonics_layer(const std::string& path) {
   return layer;
 }
 
-double peak_rss_mb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 // One square with corners 3 DBU off the 5-DBU grid; inward its legal part
 // is the square from 5 to side, whose area the run checks.
 int run_square(int64_t side) {

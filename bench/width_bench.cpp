@@ -48,10 +48,6 @@ constexpr double kPi = 3.141592653589793;
 
 std::string g_workdir = ".";
 
-int32_t i32(size_t v) {
-  return static_cast<int32_t>(v);
-}
-
 Vertex rounded(double x, double y) {
   return {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
 }
