@@ -190,16 +190,27 @@ std::optional<std::vector<PolygonF64>> legalize_polygon_by_quadtree(const Polygo
   if (!config.min_width) return present(merge_and_clip(blocks, ideal));
 
   const uint32_t w = *config.min_width;
-  blocks = prune_blocks_for_target_violations(std::move(blocks), ideal, box, probe, w, config);
+  std::vector<PolygonF64> merged;
+  if (shortcuts) {
+    // The prune and the repair only remove blocks and break them down, so
+    // when nothing of the quadtree's union is min_width wide, nothing of
+    // theirs will be: no need to break down a ring as narrow as the width.
+    merged = merge_and_clip(blocks, ideal);
+    if (nothing_min_width_wide(merged, w)) return std::nullopt;
+  }
+  FixOutcome pruned = prune_for_target_violations(std::move(blocks), ideal, box, probe, w, config);
+  blocks = std::move(pruned.blocks);
   if (blocks.empty()) return std::nullopt;
-  std::vector<PolygonF64> merged = merge_and_clip(blocks, ideal);
+  // Blocks the prune left as they were unite as before.
+  if (!shortcuts || pruned.changed) merged = merge_and_clip(blocks, ideal);
   if (merged.empty()) return std::nullopt;
   // The repair only removes and breaks down blocks, and every polygon the
   // width test passes is min_width wide somewhere: when nothing of the
   // union is, nothing will be (a waveguide as wide as the width, legalised
   // at a coarser step, would otherwise be broken down to grid squares
-  // along its whole length before the last of it goes).
-  if (shortcuts && nothing_min_width_wide(merged, w)) return std::nullopt;
+  // along its whole length before the last of it goes). An unchanged union
+  // was measured above.
+  if (shortcuts && pruned.changed && nothing_min_width_wide(merged, w)) return std::nullopt;
   RepairOutcome repaired = repair_blocks(std::move(blocks), merged, ideal, probe, w, config);
   if (repaired.current.empty()) return std::nullopt;
   return present(drop_narrow_polygons(finish_width(std::move(repaired), ideal, probe, w, config), w));

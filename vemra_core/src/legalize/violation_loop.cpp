@@ -359,21 +359,29 @@ FixOutcome apply_fix(std::vector<PolygonF64> blocks, const PolygonF64& given_reg
   return outcome;
 }
 
+FixOutcome prune_for_target_violations(std::vector<PolygonF64> blocks, const PolygonF64& ideal, const AABB& box,
+                                       const PolygonProbe& probe, uint32_t w, const LegalizeConfig& config) {
+  FixOutcome out{std::move(blocks), false};
+  const double wf = static_cast<double>(w);
+  const double r = 0.5 * wf - 0.0001 * wf;
+  if (!(r > 0.0)) return out;
+  const double area2 = signed_area(ideal.vertices());
+  if (area2 == 0.0 || std::isnan(area2)) return out;
+  std::vector<PolygonF64> targets = edge_perp_violations_impl(ideal, wf, false, std::fmax(wf * 0.125, 1.0));
+  if (targets.empty()) return out;
+  const IndexGroups groups = group_by_overlap(targets);
+  for (size_t k : select_largest_per_group(targets, groups)) {
+    FixOutcome fixed = apply_fix(std::move(out.blocks), targets[k], box, probe, config, true);
+    out.blocks = std::move(fixed.blocks);
+    out.changed = out.changed || fixed.changed;
+  }
+  return out;
+}
+
 std::vector<PolygonF64> prune_blocks_for_target_violations(std::vector<PolygonF64> blocks, const PolygonF64& ideal,
                                                            const AABB& box, const PolygonProbe& probe, uint32_t w,
                                                            const LegalizeConfig& config) {
-  const double wf = static_cast<double>(w);
-  const double r = 0.5 * wf - 0.0001 * wf;
-  if (!(r > 0.0)) return blocks;
-  const double area2 = signed_area(ideal.vertices());
-  if (area2 == 0.0 || std::isnan(area2)) return blocks;
-  std::vector<PolygonF64> targets = edge_perp_violations_impl(ideal, wf, false, std::fmax(wf * 0.125, 1.0));
-  if (targets.empty()) return blocks;
-  const IndexGroups groups = group_by_overlap(targets);
-  for (size_t k : select_largest_per_group(targets, groups)) {
-    blocks = apply_fix(std::move(blocks), targets[k], box, probe, config, true).blocks;
-  }
-  return blocks;
+  return prune_for_target_violations(std::move(blocks), ideal, box, probe, w, config).blocks;
 }
 
 RepairOutcome repair_blocks(std::vector<PolygonF64> blocks, const std::vector<PolygonF64>& merged,

@@ -88,6 +88,10 @@ std::vector<PolygonF64> explode_block(const PolygonF64& block, int32_t x0, int32
 std::vector<PolygonF64> prune_blocks_for_target_violations(std::vector<PolygonF64> blocks, const PolygonF64& ideal,
                                                            const AABB& box, const PolygonProbe& probe, uint32_t w,
                                                            const LegalizeConfig& config);
+// The same, telling whether any block was removed or replaced: when none
+// was, the blocks come back as they were, in their order.
+FixOutcome prune_for_target_violations(std::vector<PolygonF64> blocks, const PolygonF64& ideal, const AABB& box,
+                                       const PolygonProbe& probe, uint32_t w, const LegalizeConfig& config);
 
 // Checks the union for width violations, repairs the blocks, unites and
 // clips again, until nothing is found or changed, max_repair_iterations

@@ -13,7 +13,9 @@
 #include "drc/checks/width/min_width.hpp"
 #include "geo/boolean.hpp"
 #include "geo/f64_polygons.hpp"
+#include "geo/polygon_probe.hpp"
 #include "legalize/legalize_polygon.hpp"
+#include "legalize/tip_filter.hpp"
 #include "legalize/violation_loop.hpp"
 
 namespace vemra {
@@ -144,25 +146,62 @@ TEST(LegalResults, random_shapes_with_a_width_pass_the_width_check) {
     for (const PolygonF64& ideal : random_shapes(31, 45)) expect_legal(ideal, c);
 }
 
-// Giving up at once on a union of which nothing is as wide as the width,
-// against repairing it to the end: the same results. Coarse steps, where
-// the quadtree keeps pieces narrower than the width.
+// Arcs of waveguide between 1 and 1.5 widths wide, bent round a random
+// centre, with whole vertices: narrow enough that the quadtree's union is
+// often nowhere as wide as the width, as on photonics layers.
+std::vector<PolygonF64> random_arcs(uint32_t seed, int count, double width) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> coord(-600, 600);
+  std::vector<PolygonF64> out;
+  for (int k = 0; k < count; ++k) {
+    const double cx = coord(rng), cy = coord(rng);
+    const double inner = width * (1.0 + double(rng() % 60) / 10.0);
+    const double outer = inner + width * (1.0 + double(rng() % 50) / 100.0);
+    const double from = double(rng() % 628) / 100.0, span = 0.8 + double(rng() % 300) / 100.0;
+    std::vector<Vector2> v;
+    const int points = 24;
+    for (int i = 0; i <= points; ++i) {
+      const double t = from + span * i / points;
+      v.push_back({std::round(cx + outer * std::cos(t)), std::round(cy + outer * std::sin(t))});
+    }
+    for (int i = points; i >= 0; --i) {
+      const double t = from + span * i / points;
+      v.push_back({std::round(cx + inner * std::cos(t)), std::round(cy + inner * std::sin(t))});
+    }
+    out.push_back(poly(v));
+  }
+  return out;
+}
+
+// Giving up at once on a union of which nothing is as wide as the width
+// (the quadtree's own, before the prune, or the pruned one), against
+// repairing it to the end: the same results, vertex for vertex. Coarse
+// steps, where the quadtree keeps pieces narrower than the width.
 TEST(LegalResults, giving_up_on_a_union_nowhere_min_width_wide_matches_repairing_it) {
   int given_up = 0;
+  int before_prune = 0;
   for (const LegalizeConfig& c : {config(40, 5, 60, false), config(32, 1, 50, false), config(10, 5, 30, false)}) {
-    for (const PolygonF64& ideal : random_shapes(37, 30)) {
+    std::vector<PolygonF64> shapes = random_shapes(37, 30);
+    for (PolygonF64& arc : random_arcs(43, 20, *c.min_width)) shapes.push_back(std::move(arc));
+    for (const PolygonF64& ideal : shapes) {
       const auto fast = legalize_polygon_by_quadtree(ideal, c, true);
       const auto reference = legalize_polygon_by_quadtree(ideal, c, false);
       ASSERT_EQ(fast.has_value(), reference.has_value()) << describe(ideal, c);
       if (!fast) {
         const auto blocks = legalize_polygon_by_quadtree(ideal, config(c.step_size, c.grid_size, {}, false));
         given_up += blocks && nothing_min_width_wide(*blocks, *c.min_width);
+        std::vector<PolygonF64> quadtree = quadtree_blocks(PolygonProbe(ideal), ideal.aabb(), c);
+        filter_tip_triangles(quadtree, c.grid_size);
+        before_prune += !quadtree.empty() && nothing_min_width_wide(merge_and_clip(quadtree, ideal), *c.min_width);
         continue;
       }
-      EXPECT_DOUBLE_EQ(total_signed_area(*fast), total_signed_area(*reference)) << describe(ideal, c);
+      ASSERT_EQ(fast->size(), reference->size()) << describe(ideal, c);
+      for (size_t i = 0; i < fast->size(); ++i)
+        EXPECT_EQ((*fast)[i].vertices(), (*reference)[i].vertices()) << describe(ideal, c);
     }
   }
   EXPECT_GT(given_up, 5);
+  EXPECT_GT(before_prune, 5);
 }
 
 // Shapes whose results were found faulty: a dart whose notch kept two
