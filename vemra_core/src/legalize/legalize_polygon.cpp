@@ -166,8 +166,14 @@ bool nowhere_min_width_wide(const PolygonF64& ideal, uint32_t w) {
   if (!(r > 0.0)) return false;
   // The offset shrinks what the ring winds around positively: each way
   // round, so that a part wound either way is measured.
+  if (!offset_f64(ideal, -r).empty()) return false;
   std::vector<Vector2> reversed(ideal.vertices().rbegin(), ideal.vertices().rend());
-  return offset_f64(ideal, -r).empty() && offset_f64(PolygonF64::make(std::move(reversed)), -r).empty();
+  const PolygonF64 back = PolygonF64::make(std::move(reversed));
+  // The offset turns a ring counter-clockwise first: when both ways round
+  // come to the same ring (their areas have opposite signs), so does the
+  // offset.
+  if (back.to_ccw() == ideal.to_ccw()) return true;
+  return offset_f64(back, -r).empty();
 }
 
 std::optional<std::vector<PolygonF64>> legalize_polygon_by_quadtree(const PolygonF64& ideal,
