@@ -58,11 +58,15 @@ bool segment_meets_inside(const LatticePoint& a, const LatticePoint& b, const st
   return left && right;
 }
 
+// floor and ceil of a value within kExactLimit, by truncation: cheaper than
+// the library's rounding for every corner of every piece.
 int32_t floor_box(double v) {
-  return static_cast<int32_t>(std::floor(v));
+  const auto t = static_cast<int32_t>(v);
+  return t - (static_cast<double>(t) > v ? 1 : 0);
 }
 int32_t ceil_box(double v) {
-  return static_cast<int32_t>(std::ceil(v));
+  const auto t = static_cast<int32_t>(v);
+  return t + (static_cast<double>(t) < v ? 1 : 0);
 }
 
 AABB widened(AABB b) {
@@ -169,9 +173,13 @@ PolygonProbe::PolygonProbe(const PolygonF64& polygon, bool local)
     }
   }
   mark_paired(lattice_);
-  std::vector<uint32_t> members(boxes.size());
-  std::iota(members.begin(), members.end(), 0u);
-  tree_.emplace(boxes, members);
+  if (boxes.size() <= kScanStretches) {
+    stretch_box_ = std::move(boxes);
+  } else {
+    std::vector<uint32_t> members(boxes.size());
+    std::iota(members.begin(), members.end(), 0u);
+    tree_.emplace(boxes, members);
+  }
   exact_ = true;
 }
 
@@ -210,6 +218,11 @@ const std::vector<uint32_t>& PolygonProbe::level_edges(double y) const {
 
 template <class Visit>
 void PolygonProbe::for_each_edge_near(const AABB& query, Visit&& visit) const {
+  if (!tree_) {
+    for (size_t k = 0; k < stretch_box_.size(); ++k)
+      if (boxes_touch(stretch_box_[k], query)) visit(stretch_edge_[k]);
+    return;
+  }
   tree_->for_each_touching(query, [&](uint32_t stretch) { visit(stretch_edge_[stretch]); });
 }
 
@@ -226,10 +239,17 @@ bool PolygonProbe::covers(const std::vector<Vector2>& points) const {
       return polygon_covers_prepared_slice(prepared_, points);
     box = AABB::union_of(box, {{floor_box(p.x), floor_box(p.y)}, {ceil_box(p.x), ceil_box(p.y)}});
   }
+  bool near = false;
   bool crossed = false;
-  for_each_edge_near(widened(box),
-                     [&](uint32_t k) { crossed = crossed || edge_crosses_ring(prepared_.edges()[k], points); });
+  for_each_edge_near(widened(box), [&](uint32_t k) {
+    near = true;
+    crossed = crossed || edge_crosses_ring(prepared_.edges()[k], points);
+  });
   if (crossed) return false;
+  // No edge within two units of the points' box: the mean, inside that box,
+  // winds as the points do, and so far from every edge the float test
+  // cannot err (most pieces a repair breaks a block into lie so).
+  if (!near) return true;
   const Vector2 mid = vertex_average(points);
   return inside(mid.x, mid.y);
 }

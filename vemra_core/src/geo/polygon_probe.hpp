@@ -99,6 +99,11 @@ class PolygonProbe {
   // Edge boxes, DBU, widened to whole units; queries do not change the
   // tree, but its walk is not const.
   mutable std::optional<BoxTree> tree_;
+  // Up to this many stretches (a repair's violation strip, a block) a scan
+  // of their boxes costs less than the walk, and every caller takes the
+  // edges it is given in any order; the boxes, without a tree.
+  static constexpr size_t kScanStretches = 32;
+  std::vector<AABB> stretch_box_;
   std::vector<uint32_t> stretch_edge_;  // the edge of each stretch in the tree
   // Memos of a concave polygon's point tests: the quadtree asks about every
   // corner up to eight times (four squares, their triangles), and each test
