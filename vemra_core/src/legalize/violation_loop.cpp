@@ -44,14 +44,16 @@ class RegionProbe {
  private:
   bool reaches(const std::vector<Vector2>& points) const {
     double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
-    bool finite = true;
+    // Zero while every coordinate is finite (x · 0 is ±0), NaN after an
+    // infinite or NaN one: no branch per point.
+    double zero = 0.0;
     for (const Vector2& p : points) {
-      finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+      zero += p.x * 0.0 + p.y * 0.0;
       x0 = p.x < x0 ? p.x : x0, y0 = p.y < y0 ? p.y : y0;
       x1 = p.x > x1 ? p.x : x1, y1 = p.y > y1 ? p.y : y1;
     }
     // A coordinate that is not finite: not sure, so the probe answers.
-    return !finite || !(x1 <= x0_ || x0 >= x1_ || y1 <= y0_ || y0 >= y1_);
+    return !(zero == 0.0) || !(x1 <= x0_ || x0 >= x1_ || y1 <= y0_ || y0 >= y1_);
   }
   static constexpr double kInf = std::numeric_limits<double>::infinity();
   PolygonProbe probe_;
@@ -120,13 +122,13 @@ struct BoxF64 {
   double x0, y0, x1, y1;
 };
 
-// The box of a counter-clockwise axis-aligned square or rectangle of four
-// vertices; nothing for any other polygon.
+// The box of an axis-aligned square or rectangle of four vertices, given one
+// whose area the caller found positive; nothing for any other polygon.
 std::optional<BoxF64> ccw_box(const std::vector<Vector2>& v) {
   if (v.size() != 4) return std::nullopt;
   const bool x_first = v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[0].y;
   const bool y_first = v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x;
-  if ((!x_first && !y_first) || !(signed_area(v) > 0.0)) return std::nullopt;
+  if (!x_first && !y_first) return std::nullopt;
   return BoxF64{std::fmin(v[0].x, v[2].x), std::fmin(v[0].y, v[2].y), std::fmax(v[0].x, v[2].x),
                 std::fmax(v[0].y, v[2].y)};
 }
