@@ -1,4 +1,5 @@
-// Big regions with slanted edges are opened by halves; the whole-layer check
+// Big regions with slanted edges are opened by halves, and regions whose
+// opening gives them back are passed without it; the whole-layer check
 // opens every region whole. On random layouts of 45°, off-grid and curved
 // shapes, with holes and shapes crossing themselves, both find the same
 // narrow regions, up to the overlay's rounding where a cut meets a slanted
@@ -14,6 +15,7 @@
 
 #include "drc/checks/width/min_width.hpp"
 #include "drc/checks/width/opening_tiles.hpp"
+#include "drc/checks/width/wide_slanted.hpp"
 #include "drc/layer_shapes.hpp"
 #include "drc_fixtures.hpp"
 #include "geo/boolean.hpp"
@@ -230,6 +232,195 @@ TEST(MinWidthSlanted, opening_by_halves_leaves_what_the_whole_opening_leaves) {
       }
       if (HasFailure()) return;
     }
+  }
+}
+
+// Many small regions, most of them wide: chains of one to four shapes
+// (octagons, 64-gons, hexagons turned off 45°, 45° parallelograms) joined
+// with random overlap, some only just (narrow joints); 45° Butt paths 40 to
+// 80 wide; octagonal frames whose hole is sometimes near the outside; and
+// now and then a five-point star crossing itself.
+Cell random_clusters(std::mt19937& rng, int count) {
+  std::uniform_int_distribution<int> kind(0, 9), size(30, 90), links(1, 4), overlap(-5, 60), turn(0, 359), width(4, 8),
+      thick(30, 110);
+  Cell cell("top");
+  const int per_row = static_cast<int>(std::sqrt(count)) + 1;
+  for (int c = 0; c < count; ++c) {
+    const double x0 = (c % per_row) * 1200.0, y0 = (c / per_row) * 900.0;
+    auto add = [&](const std::vector<std::pair<double, double>>& local, double cx, double cy) {
+      std::vector<Vertex> v;
+      for (auto [u, t] : local) v.push_back(at(cx + u, cy + t));
+      cell.add_shape_unchecked({1, 0}, Polygon::make(std::move(v)));
+    };
+    auto regular = [&](double r, int sides, double turn_by) {
+      std::vector<std::pair<double, double>> v;
+      for (int k = 0; k < sides; ++k)
+        v.push_back({r * std::cos(turn_by + 2 * kPi * k / sides), r * std::sin(turn_by + 2 * kPi * k / sides)});
+      return v;
+    };
+    auto octagon = [](double a, double b, double c) {
+      return std::vector<std::pair<double, double>>{{-a + c, -b}, {a - c, -b}, {a, -b + c}, {a, b - c},
+                                                    {a - c, b},   {-a + c, b}, {-a, b - c}, {-a, -b + c}};
+    };
+    const int k = kind(rng);
+    if (k <= 5) {
+      // A chain along x: each shape reaches the next by the overlap.
+      const int shapes = links(rng);
+      double x = x0;
+      const int shape_kind = k % 4;
+      for (int s = 0; s < shapes; ++s) {
+        const double r = size(rng);
+        switch (shape_kind) {
+          case 0:
+            add(octagon(r, std::round(r * (0.4 + 0.6 * (s % 2))), std::round(r * 0.3)), x, y0);
+            break;
+          case 1:
+            add(regular(r, 64, 0.0), x, y0);
+            break;
+          case 2:
+            add(regular(r, 6, turn(rng) * kPi / 180), x, y0);
+            break;
+          default: {
+            const double h = std::round(r * 0.6);
+            add({{-r, -h}, {r, -h}, {r + 2 * h, h}, {-r + 2 * h, h}}, x, y0);
+          }
+        }
+        x += 2 * r - overlap(rng) + (shape_kind == 3 ? r * 0.6 : 0.0);
+      }
+    } else if (k <= 7) {
+      std::vector<Vertex> points{at(x0, y0)};
+      for (int s = 0; s < 6; ++s) {
+        const Vertex last = points.back();
+        points.push_back(s % 2 == 0 ? Vertex{last.x + 120, last.y} : Vertex{last.x + 120, last.y + 120});
+      }
+      cell.add_shape_unchecked({1, 0}, Path::make(std::move(points), 10 * width(rng), EndStyle::Butt));
+    } else if (k == 8) {
+      // An octagonal frame of four pieces: its wall is `t` thick.
+      const double outer = 250, t = thick(rng), c = 80;
+      const double inner = outer - t, ci = c * inner / outer;
+      const auto o = octagon(outer, outer, c), i = octagon(inner, inner, ci);
+      for (int q = 0; q < 4; ++q)
+        add({o[2 * q], o[(2 * q + 1) % 8], o[(2 * q + 2) % 8], i[(2 * q + 2) % 8], i[(2 * q + 1) % 8], i[2 * q]}, x0,
+            y0);
+    } else {
+      std::vector<std::pair<double, double>> star;
+      const double r = 2.5 * size(rng);
+      for (int q = 0; q < 5; ++q) star.push_back({r * std::cos(4 * kPi * q / 5), r * std::sin(4 * kPi * q / 5)});
+      add(star, x0, y0);
+    }
+  }
+  return cell;
+}
+
+// The regions of the layer, as the check unites them.
+std::vector<std::vector<PolygonF64>> layer_regions(const Cell& cell) {
+  std::vector<ContourF64> contours;
+  for (const PolygonF64& p : layer_polygon_f64s(cell, 1)) contours.push_back(p.to_ccw());
+  std::vector<std::vector<PolygonF64>> out;
+  for (std::vector<PolygonF64>& region : regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion))) {
+    for (size_t k = 0; k < region.size(); ++k) {
+      std::vector<Vector2> ring = region[k].to_ccw();
+      if (k > 0) std::reverse(ring.begin(), ring.end());
+      region[k] = PolygonF64::make(std::move(ring));
+    }
+    out.push_back(std::move(region));
+  }
+  return out;
+}
+
+TEST(MinWidthSlanted, wide_regions_passed_without_the_opening_give_the_findings_of_the_whole_layer_check) {
+  std::mt19937 rng(4242);
+  size_t total = 0;
+  for (int round = 0; round < 3; ++round) {
+    Cell cell = random_clusters(rng, 400);
+    for (uint32_t w : {40u, 55u, 70u}) {
+      // Most regions are passed by, and not all: both ways are taken.
+      size_t given_back = 0, regions = 0;
+      for (const std::vector<PolygonF64>& region : layer_regions(cell)) {
+        ++regions;
+        given_back += opening_gives_back(region, WidthThresholds::of(w).r) ? 1 : 0;
+      }
+      EXPECT_GT(given_back, regions / 4) << "round " << round << " w " << w;
+      EXPECT_LT(given_back, regions) << "round " << round << " w " << w;
+      const std::vector<Finding> fast = findings(check_min_width(cell, {1, 0}, width_rule(w), w));
+      const std::vector<Finding> plain = findings(check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w));
+      expect_same_findings(fast, plain, 1e-3, "round " + std::to_string(round) + " w " + std::to_string(w));
+      if (HasFailure()) return;
+      total += plain.size();
+    }
+  }
+  EXPECT_GT(total, 300u);
+}
+
+// Wherever the verdict is that the opening gives a region back, the opening
+// leaves nothing of it, and the bands are found alike by the tree and by
+// every pair.
+TEST(MinWidthSlanted, a_region_said_to_be_given_back_loses_nothing_to_the_opening) {
+  std::mt19937 rng(99);
+  size_t given_back = 0, tried = 0;
+  for (int round = 0; round < 2; ++round) {
+    Cell cell = random_clusters(rng, 300);
+    for (uint32_t w : {30u, 50u, 80u}) {
+      const WidthThresholds th = WidthThresholds::of(w);
+      for (const std::vector<PolygonF64>& region : layer_regions(cell)) {
+        const bool verdict = opening_gives_back(region, th.r);
+        ASSERT_EQ(verdict, opening_gives_back_by_pairs(region, th.r)) << "round " << round << " w " << w;
+        ++tried;
+        if (!verdict) continue;
+        ++given_back;
+        EXPECT_TRUE(morphological_opening_violations_rings(region, th).empty()) << "round " << round << " w " << w;
+        if (HasFailure()) return;
+      }
+    }
+  }
+  EXPECT_GT(given_back, tried / 3);
+}
+
+// Regions that the opening does not give back, each for another reason,
+// and one that it does at every orientation.
+TEST(MinWidthSlanted, regions_that_lose_something_to_the_opening_get_no_verdict) {
+  using Ring = std::vector<Vector2>;
+  auto octagon = [](double x, double y, double a, double b, double c) {
+    return Ring{{x - a + c, y - b}, {x + a - c, y - b}, {x + a, y - b + c}, {x + a, y + b - c},
+                {x + a - c, y + b}, {x - a + c, y + b}, {x - a, y + b - c}, {x - a, y - b + c}};
+  };
+  struct Case {
+    std::string name;
+    std::vector<Ring> rings;  // outer counter-clockwise, holes clockwise
+  };
+  Ring frame_hole = octagon(0, 0, 170, 170, 50);
+  std::reverse(frame_hole.begin(), frame_hole.end());
+  const std::vector<Case> narrow = {
+      // Two wide octagons joined by a bar 20 wide.
+      {"thin bridge", {{{-60, -100}, {60, -100}, {100, -60}, {100, -10}, {200, -10}, {200, -60}, {240, -100},
+                        {360, -100}, {400, -60}, {400, 60},  {360, 100}, {240, 100}, {200, 60},  {200, 10},
+                        {100, 10},   {100, 60},  {60, 100},  {-60, 100}, {-100, 60}, {-100, -60}}}},
+      // A 45° bar 30 wide.
+      {"thin slanted bar", {{{0, 0}, {400, 400}, {400, 442}, {0, 42}}}},
+      // A wide octagon with a thin octagonal hole wall.
+      {"thin wall", {octagon(0, 0, 200, 200, 60), frame_hole}},
+      // A 3° spike on a wide block: beyond the mitre limit.
+      {"sharp spike", {{{0, 0}, {300, 0}, {300, 100}, {2000, 150}, {300, 200}, {300, 300}, {0, 300}}}},
+  };
+  const WidthThresholds th = WidthThresholds::of(50);
+  for (const Case& c : narrow) {
+    std::vector<PolygonF64> rings;
+    for (const Ring& r : c.rings) rings.push_back(PolygonF64::make(r));
+    EXPECT_FALSE(opening_gives_back(rings, th.r)) << c.name;
+    EXPECT_FALSE(morphological_opening_violations_rings(rings, th).empty()) << c.name;
+  }
+  // A wide octagon with a wide hole, turned by many angles.
+  for (int step = 0; step < 24; ++step) {
+    const double a = step * kPi / 37;
+    auto turned = [&](Ring ring) {
+      for (Vector2& p : ring) p = {p.x * std::cos(a) - p.y * std::sin(a), p.x * std::sin(a) + p.y * std::cos(a)};
+      return PolygonF64::make(std::move(ring));
+    };
+    Ring hole = octagon(0, 0, 120, 120, 40);
+    std::reverse(hole.begin(), hole.end());
+    const std::vector<PolygonF64> rings = {turned(octagon(0, 0, 200, 200, 60)), turned(hole)};
+    EXPECT_TRUE(opening_gives_back(rings, th.r)) << step;
+    EXPECT_TRUE(morphological_opening_violations_rings(rings, th).empty()) << step;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "drc/checks/layer_geometry.hpp"
 #include "drc/checks/width/opening_tiles.hpp"
 #include "drc/checks/width/wide_rectilinear.hpp"
+#include "drc/checks/width/wide_slanted.hpp"
 #include "drc/checks/width/width_necks.hpp"
 #include "drc/checks/width/width_probes.hpp"
 #include "drc/layer_shapes.hpp"
@@ -196,9 +197,10 @@ void snap_opening_to_strips(std::vector<PolygonF64>& raw, size_t opened) {
 
 // The narrow regions of one region of a layer (oriented rings). With
 // `shortcuts`, a rectilinear region that is a union of rectangles at least w
-// wide is passed when the probes find nothing (the opening then removes
-// only the overlay's rounding, slivers that its clean-up and area bound
-// drop), and a big one is opened tile by tile.
+// wide, or any region that the opening gives back by opening_gives_back, is
+// passed when the probes find nothing (the opening then removes only the
+// overlay's rounding, slivers that its clean-up and area bound drop), and a
+// big one is opened tile by tile.
 // With `widths`, the widths of the strips that the probes found are
 // appended to it.
 std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th, bool shortcuts,
@@ -209,7 +211,12 @@ std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th,
     if (th.wf > *side && net_area(rings) > th.a_min) return {rings};
     return {};
   }
-  if (shortcuts && covered_by_wide_rectangles(rings, th.wf) && probes_find_no_strip(rings, th.wf)) return {};
+  // A region that the opening gives back (up to slivers of the overlay's
+  // rounding, which the clean-up and the area bound drop) and in which the
+  // probes find nothing has no narrow part.
+  if (shortcuts && (covered_by_wide_rectangles(rings, th.wf) || opening_gives_back(rings, th.r)) &&
+      probes_find_no_strip(rings, th.wf))
+    return {};
   std::vector<PolygonF64> raw = opening_of(rings, th, !shortcuts, true);
   const size_t opened = raw.size();
   append(raw, edge_perp_violations_rings(rings, th.wf, true, 1.0, ProbeWalk::Local, widths));

@@ -49,9 +49,11 @@ struct WidthThresholds {
 // through others) are united apart from the rest, in the order of each
 // group's first piece; a group of axis-parallel rectangles each at least w
 // wide and high, every two that touch by more than a corner sharing a box
-// whose diagonal is at least w, is passed without the union, and a rectilinear region made of
-// rectangles at least w wide without its opening and probes (not without
-// its necks). w = 0 finds nothing.
+// whose diagonal is at least w, is passed without the union, and a
+// rectilinear region made of rectangles at least w wide, or a region whose
+// opening gives it back (opening_gives_back, wide_slanted.hpp), without its
+// opening and probes when the probes find nothing (not without its necks).
+// w = 0 finds nothing.
 // Stops (internal stop) for a path with round ends, for a polygon of fewer
 // than 3 vertices (indexed among the pieces), and where the overlay refuses a
 // region.
