@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "drc/checks/width/width_necks.hpp"
+#include "geo/aabb.hpp"
 #include "geo/box_tree.hpp"
 #include "geo/offset.hpp"
 
@@ -19,10 +20,26 @@ namespace {
 constexpr double kSlack = 1e-3;
 
 // The convex quadrilateral (counter-clockwise) that edge `index` of ring
-// `ring` (of `ring_size` edges) sweeps.
+// `ring` (of `ring_size` edges) sweeps, with the outward unit normal n[k] of
+// each side k (from p[k] to p[k + 1]) and how far along it the quadrilateral
+// reaches, reach[k] = n[k]·p[k].
 struct Piece {
   std::array<Vector2, 4> p;
   uint32_t ring, index, ring_size;
+  std::array<Vector2, 4> n{};
+  std::array<double, 4> reach{};
+
+  void prepare() {
+    for (size_t k = 0; k < 4; ++k) {
+      const Vector2 s = p[k], e = p[(k + 1) % 4];
+      const double len = std::hypot(e.x - s.x, e.y - s.y);
+      // A side of no length (a corner where the top meets the edge) separates
+      // nothing: its normal stays zero, and the test below never passes on it.
+      n[k] = len > 0.0 ? Vector2{(e.y - s.y) / len, -(e.x - s.x) / len} : Vector2{0.0, 0.0};
+      reach[k] = n[k].x * s.x + n[k].y * s.y;
+      for (const Vector2& q : p) reach[k] = std::fmax(reach[k], n[k].x * q.x + n[k].y * q.y);
+    }
+  }
 };
 
 // Edges that follow each other on a ring meet at their corner.
@@ -35,15 +52,11 @@ bool neighbours(const Piece& a, const Piece& b) {
 // Whether `b` lies wholly more than kSlack beyond one of a's sides.
 bool apart_along(const Piece& a, const Piece& b) {
   for (size_t k = 0; k < 4; ++k) {
-    const Vector2 s = a.p[k], e = a.p[(k + 1) % 4];
-    const double len = std::hypot(e.x - s.x, e.y - s.y);
-    if (!(len > 0.0)) continue;
-    // Outward normal of a counter-clockwise quadrilateral's side.
-    const Vector2 n{(e.y - s.y) / len, -(e.x - s.x) / len};
-    double lo_b = INFINITY, hi_a = -INFINITY;
-    for (const Vector2& q : a.p) hi_a = std::fmax(hi_a, (q.x - s.x) * n.x + (q.y - s.y) * n.y);
-    for (const Vector2& q : b.p) lo_b = std::fmin(lo_b, (q.x - s.x) * n.x + (q.y - s.y) * n.y);
-    if (lo_b > hi_a + kSlack) return true;
+    const Vector2 n = a.n[k];
+    if (n.x == 0.0 && n.y == 0.0) continue;
+    double lo = INFINITY;
+    for (const Vector2& q : b.p) lo = std::fmin(lo, n.x * q.x + n.y * q.y);
+    if (lo > a.reach[k] + kSlack) return true;
   }
   return false;
 }
@@ -96,6 +109,7 @@ std::optional<std::vector<Piece>> pieces_of(const std::vector<PolygonF64>& rings
                         ring,
                         static_cast<uint32_t>(i),
                         size});
+      pieces.back().prepare();
     }
   }
   return pieces;
@@ -129,6 +143,17 @@ bool opening_gives_back(const std::vector<PolygonF64>& rings, double r) {
   std::vector<AABB> boxes;
   boxes.reserve(pieces->size());
   for (const Piece& b : *pieces) boxes.push_back(box_of(b));
+  // A small region is cheaper to test pair by pair than to sort into a
+  // tree; boxes that do not touch rule most pairs out.
+  constexpr size_t kPairwiseUpTo = 64;
+  if (pieces->size() <= kPairwiseUpTo) {
+    for (size_t a = 0; a < pieces->size(); ++a)
+      for (size_t b = a + 1; b < pieces->size(); ++b)
+        if (boxes_touch(boxes[a], boxes[b]) && !neighbours((*pieces)[a], (*pieces)[b]) &&
+            !apart((*pieces)[a], (*pieces)[b]))
+          return false;
+    return true;
+  }
   std::vector<uint32_t> members(pieces->size());
   for (uint32_t k = 0; k < members.size(); ++k) members[k] = k;
   bool clash = false;
