@@ -32,12 +32,13 @@ struct Piece {
   void prepare() {
     for (size_t k = 0; k < 4; ++k) {
       const Vector2 s = p[k], e = p[(k + 1) % 4];
-      const double len = std::hypot(e.x - s.x, e.y - s.y);
+      const double len = std::sqrt((e.x - s.x) * (e.x - s.x) + (e.y - s.y) * (e.y - s.y));
       // A side of no length (a corner where the top meets the edge) separates
       // nothing: its normal stays zero, and the test below never passes on it.
       n[k] = len > 0.0 ? Vector2{(e.y - s.y) / len, -(e.x - s.x) / len} : Vector2{0.0, 0.0};
+      // The top and the edge are parallel and the top lies within the
+      // bisectors: the quadrilateral is convex, each side its outermost line.
       reach[k] = n[k].x * s.x + n[k].y * s.y;
-      for (const Vector2& q : p) reach[k] = std::fmax(reach[k], n[k].x * q.x + n[k].y * q.y);
     }
   }
 };
@@ -55,7 +56,7 @@ bool apart_along(const Piece& a, const Piece& b) {
     const Vector2 n = a.n[k];
     if (n.x == 0.0 && n.y == 0.0) continue;
     double lo = INFINITY;
-    for (const Vector2& q : b.p) lo = std::fmin(lo, n.x * q.x + n.y * q.y);
+    for (const Vector2& q : b.p) lo = std::min(lo, n.x * q.x + n.y * q.y);
     if (lo > a.reach[k] + kSlack) return true;
   }
   return false;
@@ -75,37 +76,48 @@ bool apart(const Piece& a, const Piece& b) {
 // where growing back places it on the edge, lie beyond the edge's end).
 std::optional<std::vector<Piece>> pieces_of(const std::vector<PolygonF64>& rings, double r) {
   // The offsetter squares a corner when sin(angle / 2) < sin(kMinSharpAngle / 2);
-  // the half angle's sine is the cosine of half the turn.
+  // the half angle's sine is the cosine of half the turn, whose square is
+  // (1 + cos(turn)) / 2.
   const double min_cos_half = std::sin(kMinSharpAngle / 2.0) * 1.001;
+  const double min_cos_half_squared = min_cos_half * min_cos_half;
+  size_t count = 0;
+  for (const PolygonF64& ring : rings) count += ring.vertices().size();
   std::vector<Piece> pieces;
+  pieces.reserve(count);
+  struct Edge {
+    Vector2 u;
+    double len, tan_half;  // tan_half of the corner at the edge's start
+  };
+  std::vector<Edge> edges;
   for (size_t k = 0; k < rings.size(); ++k) {
     const std::vector<Vector2>& v = rings[k].vertices();
     const size_t m = v.size();
     if (m < 3) return std::nullopt;
-    std::vector<Vector2> u(m);
-    std::vector<double> len(m), tan_half(m);
+    edges.resize(m);
     for (size_t i = 0; i < m; ++i) {
-      const Vector2 a = v[i], b = v[(i + 1) % m];
-      len[i] = std::hypot(b.x - a.x, b.y - a.y);
-      if (!(len[i] > 0.0) || !std::isfinite(len[i])) return std::nullopt;
-      u[i] = {(b.x - a.x) / len[i], (b.y - a.y) / len[i]};
+      const Vector2 a = v[i], b = v[i + 1 < m ? i + 1 : 0];
+      const double len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+      if (!(len > 0.0) || !std::isfinite(len)) return std::nullopt;
+      edges[i].len = len;
+      edges[i].u = {(b.x - a.x) / len, (b.y - a.y) / len};
     }
     // Corner i joins edge i − 1 to edge i; its turn φ is positive to the
     // left (a convex corner), and the moved lines of the two edges cross
     // r·tan(φ / 2) from the corner's foot on each.
     for (size_t i = 0; i < m; ++i) {
-      const Vector2 p = u[(i + m - 1) % m], q = u[i];
+      const Vector2 p = edges[i > 0 ? i - 1 : m - 1].u, q = edges[i].u;
       const double cross = p.x * q.y - p.y * q.x, dot = p.x * q.x + p.y * q.y;
-      if (!(std::sqrt(std::fmax((1.0 + dot) * 0.5, 0.0)) >= min_cos_half)) return std::nullopt;
-      tan_half[i] = cross / (1.0 + dot);
+      if (!((1.0 + dot) * 0.5 >= min_cos_half_squared)) return std::nullopt;
+      edges[i].tan_half = cross / (1.0 + dot);
     }
     const auto ring = static_cast<uint32_t>(k), size = static_cast<uint32_t>(m);
     for (size_t i = 0; i < m; ++i) {
-      const double s = r * tan_half[i], e = len[i] - r * tan_half[(i + 1) % m];
+      const double len = edges[i].len;
+      const double s = r * edges[i].tan_half, e = len - r * edges[i + 1 < m ? i + 1 : 0].tan_half;
       if (!(e - s >= kSlack)) return std::nullopt;
-      const Vector2 o = v[i], d = u[i], n{-u[i].y, u[i].x};
+      const Vector2 o = v[i], d = edges[i].u, n{-d.y, d.x};
       auto at = [&](double x, double y) { return Vector2{o.x + d.x * x + n.x * y, o.y + d.y * x + n.y * y}; };
-      pieces.push_back({{at(std::fmin(0.0, s), 0.0), at(std::fmax(len[i], e), 0.0), at(e, r), at(s, r)},
+      pieces.push_back({{at(std::min(0.0, s), 0.0), at(std::max(len, e), 0.0), at(e, r), at(s, r)},
                         ring,
                         static_cast<uint32_t>(i),
                         size});
@@ -118,8 +130,8 @@ std::optional<std::vector<Piece>> pieces_of(const std::vector<PolygonF64>& rings
 AABB box_of(const Piece& b) {
   double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
   for (const Vector2& c : b.p) {
-    x0 = std::fmin(x0, c.x), x1 = std::fmax(x1, c.x);
-    y0 = std::fmin(y0, c.y), y1 = std::fmax(y1, c.y);
+    x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
+    y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
   }
   return covering_box(x0 - kSlack, y0 - kSlack, x1 + kSlack, y1 + kSlack);
 }
