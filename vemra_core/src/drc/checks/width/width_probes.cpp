@@ -163,6 +163,13 @@ class Prober {
     return {a.x + u.x * t + kInset * n.x, a.y + u.y * t + kInset * n.y};
   }
 
+  // The distance from r along n to the line of candidate c, wherever along
+  // c the ray crosses it (c not parallel to the ray).
+  static double line_distance(const EdgeRecord& c, Vector2 r, Vector2 n) {
+    const double den = n.x * c.d.y - n.y * c.d.x;
+    return ((c.a.x - r.x) * c.d.y - (c.a.y - r.y) * c.d.x) / den;
+  }
+
   // The width at distance t along the edge; nothing when no candidate is
   // hit within reach.
   std::optional<double> width_at(Vector2 a, Vector2 u, Vector2 n, double t) const {
@@ -461,6 +468,57 @@ class Prober {
     return same;
   }
 
+  // A point of a strip: the position along the edge and the width there.
+  struct Sample {
+    double t, d;
+  };
+
+  // Between two neighbouring walk positions tp and tq whose patterns differ,
+  // the width can bend or reach w where neither of them lies: where the ray's
+  // far end passes an end of the candidate nearest at tp or at tq, or where
+  // that candidate's distance reaches w. These places follow from the
+  // polygon alone, not from where the walk's positions fall, so the edge
+  // walked the other way (the polygon mirrored) samples them too: a steep
+  // stretch between two positions, where the far end slides along an edge
+  // almost in line with the ray, is measured to its widest either way.
+  // Appends those that are narrow or at w, ascending in t.
+  void bends_between(Vector2 a, Vector2 u, Vector2 n, double tp, const Pattern& p, double tq, const Pattern& q,
+                     std::vector<Sample>& out) const {
+    out.clear();
+    // The places, each with the candidate whose end or reach it is.
+    std::vector<std::pair<double, uint32_t>> at;
+    auto from = [&](double ts, size_t nearest, double to) {
+      if (nearest >= candidates_.size()) return;
+      const uint32_t k = candidates_[nearest];
+      const EdgeRecord& c = records_[k];
+      const double den = n.x * c.d.y - n.y * c.d.x;  // not 0: c is met at ts
+      const double dir = to > ts ? 1.0 : -1.0;
+      auto ahead = [&](double t) { return (t - ts) * dir > 0.0 && (to - t) * dir > 0.0; };
+      // The ray passes c's ends where they project onto the edge.
+      const double t0 = dot({c.a.x - a.x, c.a.y - a.y}, u), t1 = dot({c.a.x + c.d.x - a.x, c.a.y + c.d.y - a.y}, u);
+      const double passed = dir > 0.0 ? std::fmax(t0, t1) : std::fmin(t0, t1);
+      if (ahead(passed)) at.push_back({passed, k});
+      // c's distance is linear in t: where it reaches w, before c ends.
+      const double slope = -(u.x * c.d.y - u.y * c.d.x) / den;
+      if (slope == 0.0) return;
+      const double reach = ts + (w_ - 1e-6 - kInset - line_distance(c, ray_start(a, u, n, ts), n)) / slope;
+      if (ahead(reach) && !((passed - reach) * dir < 0.0)) at.push_back({reach, k});
+    };
+    from(tp, p.nearest, tq);
+    if (q.nearest != p.nearest) from(tq, q.nearest, tp);
+    std::sort(at.begin(), at.end());
+    for (size_t k = 0; k < at.size(); ++k) {
+      const double t = at[k].first;
+      if (k > 0 && t - at[k - 1].first <= 1e-9) continue;
+      // There the ray passes c's end or meets c within its span, even where
+      // rounding puts the end a hair outside it: c's distance bounds the
+      // width.
+      double d = line_distance(records_[at[k].second], ray_start(a, u, n, t), n) + kInset;
+      if (std::optional<double> nearer = width_at(a, u, n, t)) d = std::fmin(d, *nearer);
+      if (d > kInset + 1e-6 && d < w_) out.push_back({t, d});
+    }
+  }
+
   // A run of narrow probe positions from hi to in, between lo and out_t
   // that are not narrow (or the edge's ends).
   void walk_run(Vector2 a, Vector2 u, Vector2 n, double lo, double hi, double in, double out_t,
@@ -479,9 +537,6 @@ class Prober {
     // Samples (t, width); the middle one of three is dropped when it lies on
     // the line through the other two, since then its near and far points lie
     // on the strip's straight sides anyway.
-    struct Sample {
-      double t, d;
-    };
     std::vector<Sample> kept;
     auto keep = [&](double t, double d) {
       if (kept.size() >= 2) {
@@ -510,9 +565,35 @@ class Prober {
     auto t_at = [&](uint64_t k) {
       return on_grid ? start + static_cast<double>(k) * step_ : *walk_position(start, step_, k);
     };
+    const bool straight = straight_walk(u);
+    // Along a slanted walk the width bends, or reaches w, where the ray's far
+    // end passes a vertex or slides to w, places that the walk's positions
+    // need not hit: between two neighbouring positions of different
+    // patterns they are kept as well (bends_between). `before` is the
+    // pattern of the last position visited, and of those alike to it up to
+    // before_t. A straight walk's width only jumps, and stays between.
+    Pattern before, here, there;
+    double before_t = 0.0;
+    bool visited = false;
+    std::vector<Sample> bends;
+    auto bend_to = [&](double t) {
+      pattern(a, u, n, t, here);
+      if (visited && !(here == before)) {
+        bends_between(a, u, n, before_t, before, t, here, bends);
+        for (const Sample& b : bends) keep(b.t, b.d);
+      }
+    };
+    auto visit = [&](double alike_up_to) {
+      std::swap(before, here);
+      before_t = alike_up_to;
+      visited = true;
+    };
     if (!last || walk_ == ProbeWalk::EveryPosition) {
-      for (double t = start; t <= limit; t += step_)
+      for (double t = start; t <= limit; t += step_) {
+        if (!straight) bend_to(t);
         if (std::optional<double> d = narrow_at(a, u, n, t)) keep(t, *d);
+        if (!straight) visit(t);
+      }
     } else {
       // Over a stretch of positions where the ray meets every candidate
       // alike, the same one stays nearest and the width is linear in t, so
@@ -524,7 +605,6 @@ class Prober {
       // it is skipped at once: its widths, rounded where coordinates are
       // large, would scatter about their line by more than kStraight and
       // each stay a vertex.
-      const bool straight = straight_walk(u);
       // Many candidates along a straight walk: each position and each
       // comparison reads only the candidates whose stretch lies near, so
       // that a long edge facing many short ones costs about their number,
@@ -543,19 +623,20 @@ class Prober {
         local->among(t, t, listed);
         return narrow_among(listed, a, u, n, t);
       };
-      Pattern here, there;
       for (uint64_t k = 0; k <= *last;) {
         const double t = t_at(k);
+        if (!straight) bend_to(t);
         std::optional<double> d = narrow_here(t);
         if (d) keep(t, *d);
         const bool settled =
             !straight || !d ||
             (kept.size() >= 2 && kept.back().t == t && kept.back().d == *d && kept[kept.size() - 2].d == *d);
         if (!settled || k == *last) {
+          if (!straight) visit(t);
           ++k;
           continue;
         }
-        if (!local) pattern(a, u, n, t, here);
+        if (straight && !local) pattern(a, u, n, t, here);
         auto alike = [&](uint64_t j) {
           const double tj = t_at(j);
           if (!local) {
@@ -572,13 +653,16 @@ class Prober {
           return true;
         };
         const uint64_t same = stretch_end(k, *last, alike);
+        if (!straight) visit(t_at(same));
         // Not narrow: the whole stretch adds nothing. Narrow: its last
         // position is kept in place of the current one.
         k = !d ? same + 1 : (same > k ? same : k + 1);
       }
     }
-    if ((kept.empty() || kept.back().t < end) && end > start)
+    if ((kept.empty() || kept.back().t < end) && end > start) {
+      if (!straight) bend_to(end);
       if (std::optional<double> d = narrow_at(a, u, n, end)) keep(end, *d);
+    }
     if (kept.size() < 2) return;
     std::vector<Vector2> points;
     points.reserve(2 * kept.size());
