@@ -248,11 +248,12 @@ TEST(Invariance, findings_do_not_depend_on_orientation_moves_or_vertex_order) {
   std::vector<std::string> differing;
   // Seeds 1..300, and further ones whose layouts once found a corner of
   // the opening and of a strip, a chord through a corner or a chord square
-  // to an edge at an off-grid corner, rounded apart, or a strip's widest
-  // chord where the walk's positions fell on a steep stretch of it.
+  // to an edge at an off-grid corner, rounded apart, a strip's widest chord
+  // where the walk's positions fell on a steep stretch of it, or a strip's
+  // side across a wide gap drawn between whichever positions the walk hit.
   std::vector<uint64_t> seeds(300);
   std::iota(seeds.begin(), seeds.end(), uint64_t{1});
-  seeds.insert(seeds.end(), {1953, 2460, 4623, 4794, 17820});
+  seeds.insert(seeds.end(), {1953, 2460, 4623, 4794, 17820, 19889});
   for (const uint64_t seed : seeds) {
     Draws rng(seed);
     const Cell cell = random_layout(rng);

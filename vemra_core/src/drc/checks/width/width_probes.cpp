@@ -519,6 +519,33 @@ class Prober {
     }
   }
 
+  // Along a straight walk the width is constant between the places where
+  // the ray passes an end of the candidate it meets, and jumps there. Where
+  // it jumps between narrow and not narrow from one walk position (from) to
+  // its neighbour (to), the end that the narrow side's nearest candidate
+  // reaches there is where the strip's side stands, whichever way the edge
+  // is walked: its place and width, when narrow. `listed(t)` gives the
+  // candidates that the ray at t may meet.
+  template <class Listed>
+  std::optional<Sample> narrow_end(Vector2 a, Vector2 u, Vector2 n, double from, double to, Listed&& listed) const {
+    const Vector2 r = ray_start(a, u, n, from);
+    uint32_t nearest = UINT32_MAX;
+    double best = std::numeric_limits<double>::infinity();
+    for (uint32_t k : listed(from)) {
+      double s = 0.0;
+      if (meet(records_[k], r, n, s) == kOn && (s < best || (s == best && k < nearest))) best = s, nearest = k;
+    }
+    if (nearest == UINT32_MAX) return std::nullopt;
+    const EdgeRecord& c = records_[nearest];
+    const double t0 = dot({c.a.x - a.x, c.a.y - a.y}, u), t1 = dot({c.a.x + c.d.x - a.x, c.a.y + c.d.y - a.y}, u);
+    const double t = to > from ? std::fmax(t0, t1) : std::fmin(t0, t1);
+    if (!((t - from) * (to - from) > 0.0 && (to - t) * (to - from) > 0.0)) return std::nullopt;
+    double d = line_distance(c, ray_start(a, u, n, t), n) + kInset;
+    if (std::optional<double> nearer = width_among(listed(t), a, u, n, t)) d = std::fmin(d, *nearer);
+    if (!(d > kInset + 1e-6 && d < w_ - 1e-6)) return std::nullopt;
+    return Sample{t, d};
+  }
+
   // A run of narrow probe positions from hi to in, between lo and out_t
   // that are not narrow (or the edge's ends).
   void walk_run(Vector2 a, Vector2 u, Vector2 n, double lo, double hi, double in, double out_t,
@@ -588,11 +615,31 @@ class Prober {
       before_t = alike_up_to;
       visited = true;
     };
+    // Along a straight walk, whether the last position visited (and those
+    // alike to it up to before_t) is narrow; at a change, the narrow side's
+    // end (narrow_end).
+    bool before_narrow = false;
+    auto all_candidates = [&](double) -> const std::vector<uint32_t>& { return candidates_; };
+    auto jump_to = [&](double t, bool narrow, auto&& listed) {
+      if (visited && narrow != before_narrow) {
+        std::optional<Sample> e =
+            before_narrow ? narrow_end(a, u, n, before_t, t, listed) : narrow_end(a, u, n, t, before_t, listed);
+        if (e) keep(e->t, e->d);
+      }
+      before_narrow = narrow;
+    };
     if (!last || walk_ == ProbeWalk::EveryPosition) {
       for (double t = start; t <= limit; t += step_) {
         if (!straight) bend_to(t);
-        if (std::optional<double> d = narrow_at(a, u, n, t)) keep(t, *d);
-        if (!straight) visit(t);
+        std::optional<double> d = narrow_at(a, u, n, t);
+        if (straight) jump_to(t, d.has_value(), all_candidates);
+        if (d) keep(t, *d);
+        if (!straight) {
+          visit(t);
+        } else {
+          before_t = t;
+          visited = true;
+        }
       }
     } else {
       // Over a stretch of positions where the ray meets every candidate
@@ -623,16 +670,25 @@ class Prober {
         local->among(t, t, listed);
         return narrow_among(listed, a, u, n, t);
       };
+      std::vector<uint32_t> near_end;
+      auto listed_here = [&](double t) -> const std::vector<uint32_t>& {
+        if (!local) return candidates_;
+        local->among(t, t, near_end);
+        return near_end;
+      };
       for (uint64_t k = 0; k <= *last;) {
         const double t = t_at(k);
         if (!straight) bend_to(t);
         std::optional<double> d = narrow_here(t);
+        if (straight) jump_to(t, d.has_value(), listed_here);
         if (d) keep(t, *d);
         const bool settled =
             !straight || !d ||
             (kept.size() >= 2 && kept.back().t == t && kept.back().d == *d && kept[kept.size() - 2].d == *d);
         if (!settled || k == *last) {
           if (!straight) visit(t);
+          before_t = t;
+          visited = true;
           ++k;
           continue;
         }
@@ -654,14 +710,18 @@ class Prober {
         };
         const uint64_t same = stretch_end(k, *last, alike);
         if (!straight) visit(t_at(same));
+        before_t = t_at(same);
+        visited = true;
         // Not narrow: the whole stretch adds nothing. Narrow: its last
         // position is kept in place of the current one.
         k = !d ? same + 1 : (same > k ? same : k + 1);
       }
     }
     if ((kept.empty() || kept.back().t < end) && end > start) {
+      std::optional<double> d = narrow_at(a, u, n, end);
       if (!straight) bend_to(end);
-      if (std::optional<double> d = narrow_at(a, u, n, end)) keep(end, *d);
+      if (straight) jump_to(end, d.has_value(), all_candidates);
+      if (d) keep(end, *d);
     }
     if (kept.size() < 2) return;
     std::vector<Vector2> points;
