@@ -474,20 +474,32 @@ class Prober {
   };
 
   // Between two neighbouring walk positions tp and tq whose patterns differ,
-  // the width can bend or reach w where neither of them lies: where the ray's
-  // far end passes an end of the candidate nearest at tp or at tq, or where
-  // that candidate's distance reaches w. These places follow from the
-  // polygon alone, not from where the walk's positions fall, so the edge
-  // walked the other way (the polygon mirrored) samples them too: a steep
-  // stretch between two positions, where the far end slides along an edge
-  // almost in line with the ray, is measured to its widest either way.
-  // Appends those that are narrow or at w, ascending in t.
+  // the width can bend, jump or reach w where neither of them lies: where
+  // the ray's far end passes an end of the candidate nearest at tp or at tq
+  // (at a jump, on both of its sides), or where that candidate's distance
+  // reaches w. These places follow from the polygon alone, not from where
+  // the walk's positions fall, so the edge walked the other way (the
+  // polygon mirrored) samples them too: a steep stretch between two
+  // positions, where the far end slides along an edge almost in line with
+  // the ray, is measured to its widest either way. Appends those that are
+  // narrow or at w, ascending in t.
   void bends_between(Vector2 a, Vector2 u, Vector2 n, double tp, const Pattern& p, double tq, const Pattern& q,
                      std::vector<Sample>& out) const {
     out.clear();
-    // The places, each with the candidate whose end or reach it is.
-    std::vector<std::pair<double, uint32_t>> at;
-    auto from = [&](double ts, size_t nearest, double to) {
+    // The places, each with the candidate whose end or reach it is, from
+    // which side (0 from tp, 1 from tq) and whether c's distance there is
+    // only bounded by the width (a jump's far side is not).
+    struct Place {
+      double t;
+      uint32_t side;
+      uint32_t k;
+      bool bounded;
+      bool operator<(const Place& o) const { return t < o.t || (t == o.t && side < o.side); }
+    };
+    std::vector<Place> at;
+    // The first end of the candidate passed on each side; NaN for none.
+    double first_end[2] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    auto from = [&](uint32_t side, double ts, size_t nearest, double to) {
       if (nearest >= candidates_.size()) return;
       const uint32_t k = candidates_[nearest];
       const EdgeRecord& c = records_[k];
@@ -497,25 +509,43 @@ class Prober {
       // The ray passes c's ends where they project onto the edge.
       const double t0 = dot({c.a.x - a.x, c.a.y - a.y}, u), t1 = dot({c.a.x + c.d.x - a.x, c.a.y + c.d.y - a.y}, u);
       const double passed = dir > 0.0 ? std::fmax(t0, t1) : std::fmin(t0, t1);
-      if (ahead(passed)) at.push_back({passed, k});
+      bool any = false;
+      if (ahead(passed)) at.push_back({passed, side, k, true}), first_end[side] = passed, any = true;
       // c's distance is linear in t: where it reaches w, before c ends.
       const double slope = -(u.x * c.d.y - u.y * c.d.x) / den;
       if (slope == 0.0) return;
       const double reach = ts + (w_ - 1e-6 - kInset - line_distance(c, ray_start(a, u, n, ts), n)) / slope;
-      if (ahead(reach) && !((passed - reach) * dir < 0.0)) at.push_back({reach, k});
+      if (ahead(reach) && !((passed - reach) * dir < 0.0)) {
+        at.push_back({reach, side, k, true});
+        if (any) first_end[side] = std::numeric_limits<double>::quiet_NaN();
+      }
     };
-    from(tp, p.nearest, tq);
-    if (q.nearest != p.nearest) from(tq, q.nearest, tp);
+    const bool two = q.nearest != p.nearest;
+    from(0, tp, p.nearest, tq);
+    if (two) from(1, tq, q.nearest, tp);
+    // Where one side's candidate ends and the other side's has no place
+    // between, the other was behind it and is met from there on: a jump,
+    // whose far side is that candidate's distance at the same place.
+    for (uint32_t side : {0u, 1u}) {
+      const size_t other = side == 0 ? q.nearest : p.nearest;
+      if (!two || std::isnan(first_end[side]) || other >= candidates_.size()) continue;
+      const uint32_t k = candidates_[other];
+      const bool quiet = std::none_of(at.begin(), at.end(), [&](const Place& e) { return e.side != side; });
+      double s = 0.0;
+      if (quiet && meet(records_[k], ray_start(a, u, n, first_end[side]), n, s) == kOn)
+        at.push_back({first_end[side], 1 - side, k, false});
+    }
     std::sort(at.begin(), at.end());
-    for (size_t k = 0; k < at.size(); ++k) {
-      const double t = at[k].first;
-      if (k > 0 && t - at[k - 1].first <= 1e-9) continue;
+    for (const Place& e : at) {
       // There the ray passes c's end or meets c within its span, even where
       // rounding puts the end a hair outside it: c's distance bounds the
       // width.
-      double d = line_distance(records_[at[k].second], ray_start(a, u, n, t), n) + kInset;
-      if (std::optional<double> nearer = width_at(a, u, n, t)) d = std::fmin(d, *nearer);
-      if (d > kInset + 1e-6 && d < w_) out.push_back({t, d});
+      double d = line_distance(records_[e.k], ray_start(a, u, n, e.t), n) + kInset;
+      if (e.bounded)
+        if (std::optional<double> nearer = width_at(a, u, n, e.t)) d = std::fmin(d, *nearer);
+      if (!(d > kInset + 1e-6 && d < w_)) continue;
+      if (!out.empty() && e.t - out.back().t <= 1e-9 && std::fabs(d - out.back().d) <= 1e-9) continue;
+      out.push_back({e.t, d});
     }
   }
 
