@@ -184,7 +184,8 @@ std::string text(const Finding& f) {
 }
 
 // Width findings of `a` that `b` has nowhere near, or measures otherwise:
-// a region meeting the other's box, measured within 5 DBU or 5 %.
+// a region meeting the other's box, measured alike but for the last bits of
+// coordinates far from the origin (within 0.01 DBU).
 std::vector<std::string> unmatched_widths(const std::vector<Finding>& a, const std::vector<Finding>& b) {
   std::vector<std::string> out;
   for (const Finding& f : a) {
@@ -192,8 +193,7 @@ std::vector<std::string> unmatched_widths(const std::vector<Finding>& a, const s
     bool found = false;
     for (const Finding& g : b) {
       if (g.rule != "width" || !meet(f.at, g.at, 1e-3)) continue;
-      const double tolerance = std::fmax(5.0, 0.05 * std::fmax(f.actual, g.actual));
-      found = found || std::fabs(f.actual - g.actual) <= tolerance;
+      found = found || std::fabs(f.actual - g.actual) <= 0.01;
     }
     if (!found) out.push_back(text(f));
   }
@@ -239,7 +239,7 @@ bool same_measures(const std::vector<double>& a, const std::vector<double>& b) {
 // A few hundred small layouts, each in the eight orientations (moved far
 // from the origin) and with its vertex lists reversed: spacing and enclosure
 // findings are the same, width findings are found at the same places and
-// measured within 5 DBU or 5 %.
+// measured alike.
 TEST(Invariance, findings_do_not_depend_on_orientation_moves_or_vertex_order) {
   const Technology tech = invariance_tech();
   const Orientation orientations[] = {Orientation::R0, Orientation::R90,  Orientation::R180,  Orientation::R270,
@@ -249,11 +249,12 @@ TEST(Invariance, findings_do_not_depend_on_orientation_moves_or_vertex_order) {
   // Seeds 1..300, and further ones whose layouts once found a corner of
   // the opening and of a strip, a chord through a corner or a chord square
   // to an edge at an off-grid corner, rounded apart, a strip's widest chord
-  // where the walk's positions fell on a steep stretch of it, or a strip's
-  // side across a wide gap drawn between whichever positions the walk hit.
+  // where the walk's positions fell on a steep stretch of it, a strip's side
+  // across a wide gap drawn between whichever positions the walk hit, or the
+  // far side of a jump in a strip's width taken wherever the walk resumed.
   std::vector<uint64_t> seeds(300);
   std::iota(seeds.begin(), seeds.end(), uint64_t{1});
-  seeds.insert(seeds.end(), {1953, 2460, 4623, 4794, 17820, 19889});
+  seeds.insert(seeds.end(), {1953, 2460, 4623, 4794, 5449, 17820, 19889});
   for (const uint64_t seed : seeds) {
     Draws rng(seed);
     const Cell cell = random_layout(rng);
