@@ -35,6 +35,12 @@ enum class ProbeWalk : uint8_t { Local, AllCandidates, EveryPosition };
 // step that is not a positive number is taken as 1. Probes near an edge's
 // end corner stand where those near its start corner stand on the edge
 // walked the other way, so a mirrored polygon is probed at the same places.
+// Where two neighbouring walk positions disagree (other candidates met,
+// another one nearest, narrow on one side only), the strip also keeps the
+// places that depend on the polygon alone: where the ray's far end passes
+// an end of the nearest candidate, where that candidate's distance reaches
+// w, and at a jump both sides of it. A walk in either direction then gives
+// the same strip, which the walk positions alone would not.
 // Along an axis-parallel edge whose candidates are axis-parallel too, a
 // stretch of walk positions of one width is found by doubling steps, then
 // bisection, rather than position by position, with the same strip: such a
