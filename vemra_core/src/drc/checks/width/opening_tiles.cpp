@@ -18,6 +18,10 @@ constexpr size_t kTileFrom = 8192;
 // About this many vertices of the region per tile: small enough that an
 // overlay over a tile stays cheap, big enough that the margins add little.
 constexpr double kTileVertices = 2048.0;
+// The same for the halves of a region with slanted edges, cut without an
+// overlay: twice as many vertices spend less on the margins, and each half
+// still goes through the overlay once.
+constexpr size_t kHalfVertices = 4096;
 
 bool rectilinear(const std::vector<PolygonF64>& rings) {
   for (const PolygonF64& ring : rings) {
@@ -230,7 +234,7 @@ std::optional<TiledOpening> opening_by_halves(const std::vector<PolygonF64>& rin
     Half h = std::move(stack.back());
     stack.pop_back();
     const double dx = h.own.x1 - h.own.x0, dy = h.own.y1 - h.own.y0;
-    if (h.vertices > static_cast<size_t>(kTileVertices) && std::fmax(dx, dy) > 4.0 * margin) {
+    if (h.vertices > kHalfVertices && std::fmax(dx, dy) > 4.0 * margin) {
       Cut a = h.own, b = h.own;
       const int axis = dx >= dy ? 0 : 1;
       if (axis == 0) {
