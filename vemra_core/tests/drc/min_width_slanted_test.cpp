@@ -424,5 +424,52 @@ TEST(MinWidthSlanted, regions_that_lose_something_to_the_opening_get_no_verdict)
   }
 }
 
+// Combs of random pitch drawn as one polygon each: slanted, 45° and
+// rounded teeth on a bar, the bar joined by posts to a rail below it so
+// that the region has holes. Opened by halves, each gives the findings of
+// the whole-layer check, which opens every region whole.
+TEST(MinWidthSlanted, combs_with_holes_opened_by_halves_give_the_findings_of_the_whole_layer_check) {
+  std::mt19937 rng(2718);
+  std::uniform_int_distribution<int32_t> foot(1, 12), height(30, 600), kind(0, 5);
+  size_t total = 0;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<Vertex> ring;
+    int32_t x = 0;
+    for (int t = 0; t < 3000; ++t) {
+      const int32_t f = 4 * foot(rng);
+      const int k = kind(rng);
+      ring.push_back({x, 0});
+      if (k == 0) {
+        // 45° sides.
+        ring.push_back({x + f / 2, f / 2});
+      } else if (k == 1) {
+        // A rounded top of five points.
+        const int32_t h = height(rng);
+        for (int a = 1; a < 6; ++a)
+          ring.push_back(at(x + f / 2 - f / 2 * std::cos(kPi * a / 6), h + f / 2 * std::sin(kPi * a / 6)));
+      } else {
+        ring.push_back({x + f / 2 + (k - 3) * f / 4, height(rng)});
+      }
+      x += f;
+    }
+    ring.push_back({x, 0});
+    ring.push_back({x, -200});
+    ring.push_back({0, -200});
+    Cell cell("top");
+    cell.add_shape_unchecked({1, 0}, Polygon::make(std::move(ring)));
+    cell.add_shape_unchecked({1, 0}, Polygon::make({{0, -500}, {x, -500}, {x, -400}, {0, -400}}));
+    for (int32_t post = 0; post + 60 <= x; post += 700 + 40 * (post % 3))
+      cell.add_shape_unchecked({1, 0}, Rectangle::make({post, -450}, {post + 60, -150}));
+    for (uint32_t w : {10u, 30u}) {
+      const std::vector<Finding> fast = findings(check_min_width(cell, {1, 0}, width_rule(w), w));
+      const std::vector<Finding> plain = findings(check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w));
+      expect_same_findings(fast, plain, 1e-3, "round " + std::to_string(round) + " w " + std::to_string(w));
+      if (HasFailure()) return;
+      total += plain.size();
+    }
+  }
+  EXPECT_GT(total, 2000u);
+}
+
 }  // namespace
 }  // namespace vemra

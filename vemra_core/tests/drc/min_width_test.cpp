@@ -557,6 +557,34 @@ TEST(WidthProbes, walk_position_is_where_repeated_additions_arrive) {
   EXPECT_EQ(walk_position(0.0, 1.0, 5), 5.0);
 }
 
+TEST(WidthProbes, walk_position_table_answers_as_walk_position_in_any_order) {
+  // Starts of every size and fraction, 0 and refused ones among them, steps
+  // that round and steps that do not, asked near, far and back again.
+  test::Lcg rng(41);
+  size_t answered = 0, refused = 0;
+  for (int i = 0; i < 300; ++i) {
+    double start = std::ldexp(static_cast<double>(rng.next() >> 11), -40 - static_cast<int>(rng.below(70)));
+    if (i % 17 == 0) start = 0.0;
+    if (i % 23 == 0) start = -start - 1.0;
+    const double step = std::array<double, 6>{1.0, 12.5, 0.1, 6.25, 1e-3, 0x1p-40}[i % 6];
+    WalkPositions table(start, step);
+    for (int q = 0; q < 60; ++q) {
+      const uint64_t k = q % 3 == 0 ? rng.below(8) : q % 3 == 1 ? rng.below(5000) : rng.next() >> (20 + rng.below(40));
+      const std::optional<double> want = walk_position(start, step, k);
+      const std::optional<double> got = table.at(k);
+      ASSERT_EQ(got.has_value(), want.has_value()) << start << " " << step << " " << k;
+      if (want) {
+        ASSERT_EQ(*got, *want) << start << " " << step << " " << k;
+        ++answered;
+      } else {
+        ++refused;
+      }
+    }
+  }
+  EXPECT_GT(answered, 5000u);
+  EXPECT_GT(refused, 500u);
+}
+
 TEST(WidthProbes, a_long_slanted_run_from_a_far_corner_keeps_a_few_vertices) {
   // A 45° wire about 40 wide with a 40-wide leg on its upper end, under
   // w = 50: its upper edge has probes only at its far corner, so its run's

@@ -72,6 +72,37 @@ void append(std::vector<PolygonF64>& out, std::vector<PolygonF64> more) {
   for (PolygonF64& p : more) out.push_back(std::move(p));
 }
 
+// The regions' rings in batches of regions near one another: ordered by
+// the centre of their boxes along the longer side of the whole, then cut
+// into runs of about kBatchPoints points.
+std::vector<std::vector<PolygonF64>> nearby_batches(std::vector<Rings> regions) {
+  constexpr size_t kBatchPoints = 1024;
+  std::vector<std::vector<PolygonF64>> out;
+  if (regions.empty()) return out;
+  std::vector<BoundsF64> boxes;
+  boxes.reserve(regions.size());
+  BoundsF64 all = float_bounds(regions.front().front());
+  for (const Rings& r : regions) {
+    boxes.push_back(float_bounds(r.front()));
+    const BoundsF64& b = boxes.back();
+    all = {std::fmin(all.x0, b.x0), std::fmin(all.y0, b.y0), std::fmax(all.x1, b.x1), std::fmax(all.y1, b.y1)};
+  }
+  const bool along_x = all.x1 - all.x0 >= all.y1 - all.y0;
+  std::vector<uint32_t> order(regions.size());
+  std::iota(order.begin(), order.end(), 0u);
+  auto centre = [&](uint32_t k) { return along_x ? boxes[k].x0 + boxes[k].x1 : boxes[k].y0 + boxes[k].y1; };
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return centre(a) < centre(b); });
+  size_t points = kBatchPoints;
+  for (uint32_t k : order) {
+    if (points >= kBatchPoints) out.emplace_back(), points = 0;
+    for (PolygonF64& ring : regions[k]) {
+      points += ring.vertices().size();
+      out.back().push_back(std::move(ring));
+    }
+  }
+  return out;
+}
+
 // The opening of oriented rings; a big region tile by tile unless
 // `whole_region` (one with slanted edges only when `simple`: its rings
 // neither cross nor overlap).
@@ -105,13 +136,19 @@ std::vector<PolygonF64> opening_of(const Rings& rings, const WidthThresholds& th
     }
     remainder = or_panic(difference_f64(rings, opened));
   }
+  std::vector<Rings> pieces;
+  for (Rings& piece : regions_of(std::move(remainder)))
+    if (net_area(piece) > th.a_min) pieces.push_back(std::move(piece));
+  // Each piece is cleaned of slivers by shrinking and growing by eps. The
+  // pieces of one overlay keep apart (they meet at most at points), so
+  // shrunk together they shrink each as alone: nearby pieces share one run
+  // of the offsetter, many small runs cost more than their vertices. Grown
+  // back each alone, so that two pieces that meet stay two.
   std::vector<PolygonF64> out;
-  for (const Rings& piece : regions_of(std::move(remainder))) {
-    if (!(net_area(piece) > th.a_min)) continue;
-    for (const Rings& shrunk : regions_of(offset_rings_f64(piece, -th.eps)))
+  for (const std::vector<PolygonF64>& batch : nearby_batches(std::move(pieces)))
+    for (const Rings& shrunk : regions_of(offset_rings_f64(batch, -th.eps)))
       for (Rings& cleaned : regions_of(offset_rings_f64(shrunk, th.eps)))
         if (net_area(cleaned) > th.a_min) append(out, std::move(cleaned));
-  }
   return out;
 }
 

@@ -18,6 +18,10 @@ constexpr size_t kTileFrom = 8192;
 // About this many vertices of the region per tile: small enough that an
 // overlay over a tile stays cheap, big enough that the margins add little.
 constexpr double kTileVertices = 2048.0;
+// The same for the halves of a region with slanted edges, cut without an
+// overlay: twice as many vertices spend less on the margins, and each half
+// still goes through the overlay once.
+constexpr size_t kHalfVertices = 4096;
 
 bool rectilinear(const std::vector<PolygonF64>& rings) {
   for (const PolygonF64& ring : rings) {
@@ -114,12 +118,85 @@ std::vector<PolygonF64> piece_remainder(std::vector<PolygonF64> piece, double r,
   return opened.empty() ? std::move(piece) : or_panic(difference_f64(piece, opened));
 }
 
+// The rings' region within lo <= c <= hi, c the coordinate along `axis`
+// (0: x, 1: y), as rings that may run along the lines c = lo and c = hi both
+// ways: every point beyond a line is moved straight onto it, and where a
+// ring runs along one line only the ends of that stretch are kept. Moving
+// points onto the slab never carries the ring across a point inside it, so
+// the ring winds around every such point as before; what lies on the lines
+// has no area, and an overlay of the rings gives the region within the slab.
+// A ring that leaves the slab comes back by the side it left (it cannot pass
+// to the other side without crossing the slab), so a stretch outside costs
+// two points however long it is: cutting a region into slabs this way costs
+// about its vertices, where an overlay per cut would sweep it whole.
+std::vector<ContourF64> within_slab(const std::vector<ContourF64>& rings, int axis, double lo, double hi) {
+  auto along = [axis](const Vector2& p) { return axis == 0 ? p.x : p.y; };
+  auto across = [axis](const Vector2& p) { return axis == 0 ? p.y : p.x; };
+  auto point = [axis](double c, double o) { return axis == 0 ? Vector2{c, o} : Vector2{o, c}; };
+  std::vector<ContourF64> out;
+  ContourF64 moved;
+  std::vector<uint8_t> line;  // 1 on c = lo, 2 on c = hi, else 0
+  for (const ContourF64& ring : rings) {
+    const size_t n = ring.size();
+    moved.clear();
+    auto add = [&](const Vector2& p) {
+      if (moved.empty() || !(moved.back() == p)) moved.push_back(p);
+    };
+    // Where the edge from p to q meets the line c = at, computed from the
+    // lesser end so that both directions give one point.
+    auto meet = [&](const Vector2& p, const Vector2& q, double at) {
+      const Vector2& u = along(p) < along(q) ? p : q;
+      const Vector2& v = along(p) < along(q) ? q : p;
+      const double t = (at - along(u)) / (along(v) - along(u));
+      return point(at, across(u) + t * (across(v) - across(u)));
+    };
+    for (size_t i = 0; i < n; ++i) {
+      const Vector2& p = ring[i];
+      const Vector2& q = ring[i + 1 == n ? 0 : i + 1];
+      const double cp = along(p), cq = along(q);
+      add(point(std::clamp(cp, lo, hi), across(p)));
+      if (cp < cq) {
+        if (cp < lo && cq > lo) add(meet(p, q, lo));
+        if (cp < hi && cq > hi) add(meet(p, q, hi));
+      } else if (cp > cq) {
+        if (cp > hi && cq < hi) add(meet(p, q, hi));
+        if (cp > lo && cq < lo) add(meet(p, q, lo));
+      }
+    }
+    while (moved.size() > 1 && moved.front() == moved.back()) moved.pop_back();
+    const size_t m = moved.size();
+    if (m < 3) continue;
+    line.assign(m, 0);
+    bool off_the_lines = false;
+    for (size_t i = 0; i < m; ++i) {
+      const double c = along(moved[i]);
+      line[i] = c == lo ? 1 : c == hi ? 2 : 0;
+      off_the_lines = off_the_lines || line[i] == 0;
+    }
+    ContourF64 kept;
+    kept.reserve(m);
+    for (size_t i = 0; i < m; ++i) {
+      const uint8_t before = line[i == 0 ? m - 1 : i - 1], after = line[i + 1 == m ? 0 : i + 1];
+      if (line[i] != 0 && before == line[i] && after == line[i]) continue;
+      kept.push_back(moved[i]);
+    }
+    // A ring with no point off the lines between them may still span the
+    // slab (an edge running across it both ways); one on a single line has
+    // no area.
+    if (kept.size() >= 3 &&
+        (off_the_lines || std::any_of(line.begin(), line.end(), [&](uint8_t l) { return l != line[0]; })))
+      out.push_back(std::move(kept));
+  }
+  return out;
+}
+
 // The opening of a region with slanted edges, by halves: the region's box
 // is halved across its longer side again and again, each half taking the
-// part of its parent's piece within it and a margin, until a piece is small.
-// Each piece is then opened, and its remainder within the half kept. A
-// straight cut through a region crosses few of its edges, so the pieces of
-// each generation hold about the region's vertices: n log n in all.
+// part of its parent's rings within it and a margin (within_slab, no
+// overlay), until a piece is small. Each piece is then made proper rings by
+// one overlay and opened, and its remainder within the half kept. The
+// pieces of each generation hold about the region's vertices, and only
+// the last is overlaid: n log n in all, mostly the cheap cuts.
 std::optional<TiledOpening> opening_by_halves(const std::vector<PolygonF64>& rings, double r, double w) {
   const AABB box = rings.front().aabb();
   // Where no edge of the region lies within reach of a point, shrinking and
@@ -131,52 +208,77 @@ std::optional<TiledOpening> opening_by_halves(const std::vector<PolygonF64>& rin
   const double reach = r / std::sin(kMinSharpAngle / 2.0);
   const double margin = std::ceil(3.0 * reach + r + 2.0 * w) + 2.0;
   struct Half {
-    std::vector<PolygonF64> piece;
+    std::vector<ContourF64> piece;
     Cut own;
     size_t vertices;
+    // Whether the piece is the region's own rings, not cut.
+    bool whole;
   };
-  auto count = [](const std::vector<PolygonF64>& piece) {
+  auto count = [](const std::vector<ContourF64>& piece) {
     size_t n = 0;
-    for (const PolygonF64& ring : piece) n += ring.vertices().size();
+    for (const ContourF64& ring : piece) n += ring.size();
     return n;
   };
   TiledOpening out;
-  out.nothing_eroded = true;
   bool eroded_any = false;
+  // Parts of the remainder clear of their half's border are final; those
+  // that reach it are cut to the half and joined across the cuts.
   std::vector<ContourF64> own_parts;
+  std::vector<PolygonF64> inner_parts;
   std::vector<Half> stack;
   const Cut whole{static_cast<double>(box.min.x) - 1.0, static_cast<double>(box.min.y) - 1.0,
                   static_cast<double>(box.max.x) + 1.0, static_cast<double>(box.max.y) + 1.0};
-  stack.push_back({rings, whole, count(rings)});
+  stack.push_back({contours_f64(rings), whole, 0, true});
+  stack.back().vertices = count(stack.back().piece);
   while (!stack.empty()) {
     Half h = std::move(stack.back());
     stack.pop_back();
     const double dx = h.own.x1 - h.own.x0, dy = h.own.y1 - h.own.y0;
-    if (h.vertices > static_cast<size_t>(kTileVertices) && std::fmax(dx, dy) > 4.0 * margin) {
+    if (h.vertices > kHalfVertices && std::fmax(dx, dy) > 4.0 * margin) {
       Cut a = h.own, b = h.own;
-      if (dx >= dy) {
+      const int axis = dx >= dy ? 0 : 1;
+      if (axis == 0) {
         a.x1 = b.x0 = std::floor(h.own.x0 + 0.5 * dx);
       } else {
         a.y1 = b.y0 = std::floor(h.own.y0 + 0.5 * dy);
       }
-      Contours parent(std::move(h.piece));
       for (const Cut& own : {b, a}) {
-        std::vector<PolygonF64> piece =
-            parent.within({own.x0 - margin, own.y0 - margin, own.x1 + margin, own.y1 + margin});
+        std::vector<ContourF64> piece = axis == 0 ? within_slab(h.piece, 0, own.x0 - margin, own.x1 + margin)
+                                                  : within_slab(h.piece, 1, own.y0 - margin, own.y1 + margin);
         if (piece.empty()) continue;
         const size_t n = count(piece);
-        stack.push_back({std::move(piece), own, n});
+        stack.push_back({std::move(piece), own, n, false});
       }
       continue;
     }
-    std::vector<PolygonF64> remainder = piece_remainder(std::move(h.piece), r, eroded_any);
+    std::vector<PolygonF64> piece;
+    if (h.whole) {
+      piece = rings;
+    } else {
+      piece = run_f64(std::move(h.piece), {}, BooleanRule::SubjectUnion);
+    }
+    if (piece.empty()) continue;
+    std::vector<PolygonF64> remainder = piece_remainder(std::move(piece), r, eroded_any);
     if (remainder.empty()) continue;
-    for (PolygonF64& p : run_f64(contours_f64(remainder), {h.own.contour()}, BooleanRule::Intersection))
+    std::vector<ContourF64> reaching;
+    for (std::vector<PolygonF64>& part : regions_of(std::move(remainder))) {
+      const AABB b = part.front().aabb();
+      if (b.min.x > h.own.x0 && b.max.x < h.own.x1 && b.min.y > h.own.y0 && b.max.y < h.own.y1) {
+        for (PolygonF64& ring : part) inner_parts.push_back(std::move(ring));
+      } else {
+        for (PolygonF64& ring : part) reaching.push_back(ring.vertices());
+      }
+    }
+    if (reaching.empty()) continue;
+    for (PolygonF64& p : run_f64(std::move(reaching), {h.own.contour()}, BooleanRule::Intersection))
       own_parts.push_back(p.vertices());
   }
   out.nothing_eroded = !eroded_any;
   if (out.nothing_eroded) return out;
-  if (!own_parts.empty()) out.remainder = run_f64(std::move(own_parts), {}, BooleanRule::SubjectUnion);
+  out.remainder = std::move(inner_parts);
+  if (!own_parts.empty())
+    for (PolygonF64& p : run_f64(std::move(own_parts), {}, BooleanRule::SubjectUnion))
+      out.remainder.push_back(std::move(p));
   return out;
 }
 

@@ -35,7 +35,7 @@ struct TiledOpening {
 // A region of thousands of vertices with slanted edges, when `simple` (its
 // rings neither cross nor overlap each other or themselves), is opened by
 // halves: its box halved across the longer side until each piece holds a
-// couple of thousand vertices, each cut out with a margin beyond the
+// few thousand vertices, each cut out with a margin beyond the
 // offsets' reach (about 62r + 2w + 2 DBU). The halves' own parts join into
 // the remainder of the whole region up to the overlay's rounding (where a
 // cut meets a slanted edge, a point within 1/65536 DBU of it).

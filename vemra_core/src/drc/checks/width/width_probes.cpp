@@ -424,7 +424,7 @@ class Prober {
 
   // The same for any start, when walk_position can tell every position up
   // to one beyond the last; else nothing.
-  std::optional<uint64_t> walk_end(double start, double limit) const {
+  std::optional<uint64_t> walk_end(double start, double limit, WalkPositions& positions) const {
     if (!(start <= limit) || !std::isfinite(limit)) return std::nullopt;
     const double span = std::floor((limit - start) / step_);
     if (!(span < 1e15)) return std::nullopt;
@@ -432,7 +432,7 @@ class Prober {
     // bisection: positions only grow.
     uint64_t below = 0, past = static_cast<uint64_t>(span) + 1;
     for (;;) {
-      std::optional<double> t = walk_position(start, step_, past);
+      std::optional<double> t = positions.at(past);
       if (!t) return std::nullopt;
       if (*t > limit) break;
       below = past;
@@ -440,7 +440,7 @@ class Prober {
     }
     while (past - below > 1) {
       const uint64_t mid = below + (past - below) / 2;
-      std::optional<double> t = walk_position(start, step_, mid);
+      std::optional<double> t = positions.at(mid);
       if (!t) return std::nullopt;
       (*t > limit ? past : below) = mid;
     }
@@ -618,10 +618,9 @@ class Prober {
     // addition by addition, rounded as the loop below rounds them.
     std::optional<uint64_t> last = exact_walk_end(start, limit);
     const bool on_grid = last.has_value();
-    if (!on_grid) last = walk_end(start, limit);
-    auto t_at = [&](uint64_t k) {
-      return on_grid ? start + static_cast<double>(k) * step_ : *walk_position(start, step_, k);
-    };
+    WalkPositions positions(start, step_);
+    if (!on_grid) last = walk_end(start, limit, positions);
+    auto t_at = [&](uint64_t k) { return on_grid ? start + static_cast<double>(k) * step_ : *positions.at(k); };
     const bool straight = straight_walk(u);
     // Along a slanted walk the width bends, or reaches w, where the ray's far
     // end passes a vertex or slides to w, places that the walk's positions
@@ -915,6 +914,54 @@ std::optional<double> walk_position(double start, double step, uint64_t k) {
     k -= exact + 1;
   }
   return t;
+}
+
+WalkPositions::WalkPositions(double start, double step) : step_(step) {
+  if (!(start >= 0.0) || !(step > 0.0) || !std::isfinite(start) || !std::isfinite(step)) {
+    refused_ = true;
+    return;
+  }
+  stretches_.push_back({0, 0, start});
+}
+
+std::optional<double> WalkPositions::at(uint64_t k) {
+  if (stretches_.empty()) return std::nullopt;
+  // Stretches are made as walk_position passes its binades, only as far as
+  // asked; the last one's count of exact additions is settled on demand.
+  for (;;) {
+    Stretch& s = stretches_.back();
+    if (!settled_) {
+      settled_ = true;
+      if (s.t != 0.0) {
+        int e = 0;
+        std::frexp(s.t, &e);
+        const double step_units = std::ldexp(step_, 53 - e);
+        const double room_units = std::ldexp(std::ldexp(1.0, e) - s.t, 53 - e);
+        if (step_units < room_units) {
+          if (!(step_units == std::floor(step_units))) {
+            refused_ = true;
+          } else {
+            s.exact = (static_cast<uint64_t>(room_units) - 1) / static_cast<uint64_t>(step_units);
+          }
+        }
+      }
+    }
+    if (refused_ || k <= s.first + s.exact) break;
+    double t = step_;
+    if (s.t != 0.0) {
+      t = s.t + static_cast<double>(s.exact) * step_;
+      t += step_;
+    }
+    const uint64_t next = s.first + s.exact + 1;
+    stretches_.push_back({next, 0, t});
+    settled_ = false;
+  }
+  auto it = std::upper_bound(stretches_.begin(), stretches_.end(), k,
+                             [](uint64_t key, const Stretch& s) { return key < s.first; });
+  const Stretch& s = *(it - 1);
+  if (k == s.first) return s.t;
+  if (k > s.first + s.exact) return std::nullopt;
+  return s.t + static_cast<double>(k - s.first) * step_;
 }
 
 std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, double w, bool merge, double walk_step,

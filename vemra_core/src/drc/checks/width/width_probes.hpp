@@ -96,6 +96,30 @@ std::vector<PolygonF64> edge_perp_violations_rings(const std::vector<PolygonF64>
 // there).
 std::optional<double> walk_position(double start, double step, uint64_t k);
 
+// walk_position for one start and step, asked many times: the binades the
+// walk crosses are stepped through once, as far as the largest k asked,
+// and each answer is then one look-up and one product. The same answers as
+// walk_position, nothing included.
+class WalkPositions {
+ public:
+  WalkPositions(double start, double step);
+  std::optional<double> at(uint64_t k);
+
+ private:
+  // Positions first .. first + exact are t + (k − first)·step, exactly.
+  struct Stretch {
+    uint64_t first;
+    uint64_t exact;
+    double t;
+  };
+  double step_;
+  std::vector<Stretch> stretches_;
+  // Whether the last stretch's count is known, and whether the walk stops
+  // after its first position (a step that rounds within its binade).
+  bool settled_ = false;
+  bool refused_ = false;
+};
+
 // Whether the probes of edge_perp_violations_rings with walk step 1 find no
 // narrow run that gives a strip: then that function gives nothing, without
 // the overlay's work of merging.
