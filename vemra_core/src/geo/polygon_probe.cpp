@@ -230,6 +230,11 @@ bool PolygonProbe::covers(const std::vector<Vector2>& points) const {
   if (!exact_) return polygon_covers_prepared_slice(prepared_, points);
   for (const Vector2& p : points)
     if (!inside(p.x, p.y)) return false;
+  return covers_points_inside(points);
+}
+
+bool PolygonProbe::covers_points_inside(const std::vector<Vector2>& points) const {
+  if (!exact_) return polygon_covers_prepared_slice(prepared_, points);
   if (prepared_.is_convex()) return true;
   if (points.empty()) return false;
   // A proper crossing lies in both boxes: only edges near the points can cross.
@@ -336,6 +341,13 @@ bool PolygonProbe::touches(const std::vector<Vector2>& ring) const {
 }
 
 bool PolygonProbe::square_outside(double x, double y, double s) const {
+  // Far from every edge's line the float test cannot err (it counts points
+  // near an edge's line as on it), and the fill is the same all over the
+  // square.
+  return square_clear(x, y, s) && !inside(x + 0.5 * s, y + 0.5 * s);
+}
+
+bool PolygonProbe::square_clear(double x, double y, double s) const {
   if (!exact_ || !point_test_is_fill_) return false;
   const double x1 = x + s, y1 = y + s;
   if (!(std::fabs(x) <= kExactLimit && std::fabs(y) <= kExactLimit && std::fabs(x1) <= kExactLimit &&
@@ -361,11 +373,7 @@ bool PolygonProbe::square_outside(double x, double y, double s) const {
     }
     near = left != 4 && right != 4;
   });
-  if (near) return false;
-  // Far from every edge's line the float test cannot err (it counts points
-  // near an edge's line as on it), and the fill is the same all over the
-  // square.
-  return !inside(x + 0.5 * s, y + 0.5 * s);
+  return !near;
 }
 
 }  // namespace vemra

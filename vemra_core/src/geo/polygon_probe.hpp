@@ -39,6 +39,9 @@ class PolygonProbe {
   // polygon_covers_prepared_slice(prepared(), points): every point inside
   // (tolerance 1e-6), no proper crossing, the vertex mean inside.
   bool covers(const std::vector<Vector2>& points) const;
+  // covers(points) for points each already found inside (contains): the
+  // tests that remain after the point tests, the same answer.
+  bool covers_points_inside(const std::vector<Vector2>& points) const;
   // prepared().contains(x, y, cover_tolerance), the test covers() makes of
   // each point.
   bool contains(double x, double y) const { return inside(x, y); }
@@ -64,6 +67,12 @@ class PolygonProbe {
   // when not local, and for a ring counted as convex that is not a convex
   // polygon (a pentagram), whose point test does not follow its fill.
   bool square_outside(double x, double y, double s) const;
+  // The first half of square_outside: no edge comes near the square (its
+  // box stays 2 DBU from it, or its line leaves the widened square wholly on
+  // one side), so no edge crosses a piece inside it and the point tests
+  // agree all over it. False whenever that is not sure, as for
+  // square_outside.
+  bool square_clear(double x, double y, double s) const;
 
   // An edge on the overlay's lattice.
   struct LatticeEdge {

@@ -35,7 +35,8 @@ std::optional<std::vector<PolygonF64>> present(std::vector<PolygonF64> polygons)
 
 }  // namespace
 
-std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& box, const LegalizeConfig& config) {
+std::vector<PolygonF64> quadtree_blocks_plain(const PolygonProbe& ideal, const AABB& box,
+                                              const LegalizeConfig& config) {
   const double step = static_cast<double>(config.step_size);
   const QuadRoot root = quad_root(box, config.step_size, config.grid_size);
   std::vector<PolygonF64> blocks;
@@ -67,6 +68,60 @@ std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& b
     if (!ideal.overlaps(corners)) return false;
     if (!leaf) return true;
     blocks.push_back(outward_leaf_piece(q, ideal));
+    return false;
+  });
+  return blocks;
+}
+
+std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& box, const LegalizeConfig& config) {
+  if (config.outward) return quadtree_blocks_plain(ideal, box, config);
+  const double step = static_cast<double>(config.step_size);
+  const double grid = static_cast<double>(config.grid_size);
+  const QuadRoot root = quad_root(box, config.step_size, config.grid_size);
+  std::vector<PolygonF64> blocks;
+  // A leaf's corners are tested once for its square and its triangles: a
+  // piece with a corner outside is not covered, and the rest of a cover
+  // test is asked only of pieces whose corners are all inside.
+  LeafCorners tri;
+  // Which square corners (x,y), (x+s,y), (x+s,y+s), (x,y+s) each triangle holds.
+  static constexpr std::array<std::array<size_t, 3>, 4> kTriangleCorners{{{0, 1, 2}, {2, 3, 0}, {1, 2, 3}, {0, 1, 3}}};
+  const QuadSquare start{root.x, root.y, static_cast<double>(root.side)};
+  walk_squares(start, box, [&](const QuadSquare& q, std::vector<Vector2>& corners) {
+    // A square no edge comes near is wholly outside or wholly covered
+    // (the point tests agree all over it, as square_outside relies on).
+    if (ideal.square_clear(q.x, q.y, q.s)) {
+      if (!ideal.contains(q.x + 0.5 * q.s, q.y + 0.5 * q.s)) return false;
+      blocks.push_back(PolygonF64::make(std::move(corners)));
+      return false;
+    }
+    std::array<bool, 4> in{};
+    int inside = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      in[k] = ideal.contains(corners[k].x, corners[k].y);
+      inside += in[k] ? 1 : 0;
+      // A square with a corner outside is not covered: only a leaf's
+      // triangles still ask about the other corners.
+      if (!in[k] && q.s > step + kLeafTolerance) return true;
+    }
+    if (q.s > step + kLeafTolerance) {
+      if (!ideal.covers_points_inside(corners)) return true;
+      blocks.push_back(PolygonF64::make(std::move(corners)));
+      return false;
+    }
+    if (inside < 3) return false;
+    if (inside == 4 && ideal.covers_points_inside(corners)) {
+      blocks.push_back(PolygonF64::make(std::move(corners)));
+      return false;
+    }
+    leaf_triangle_corners(q.x, q.y, q.s, tri);
+    std::array<bool, 4> keep{};
+    for (size_t k = 0; k < 4; ++k) {
+      const auto& c = kTriangleCorners[k];
+      keep[k] = in[c[0]] && in[c[1]] && in[c[2]] && ideal.covers_points_inside(tri[k]);
+    }
+    keep = keep_on_grid(keep, q.s, grid);
+    for (size_t k = 0; k < 4; ++k)
+      if (keep[k]) blocks.push_back(PolygonF64::make(tri[k]));
     return false;
   });
   return blocks;

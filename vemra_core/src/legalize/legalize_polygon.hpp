@@ -30,6 +30,9 @@ QuadRoot quad_root(const AABB& box, uint32_t step_size, uint32_t grid_size);
 // that overlap the polygon give one triangle or the square. Squares with
 // nothing of the polygon near them are not split.
 std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& box, const LegalizeConfig& config);
+// quadtree_blocks testing every piece in full, the reference the leaves'
+// shared corner tests are compared with: the same blocks in the same order.
+std::vector<PolygonF64> quadtree_blocks_plain(const PolygonProbe& ideal, const AABB& box, const LegalizeConfig& config);
 
 // Covers the ideal polygon (DBU) with a quadtree of squares and half-square
 // triangles and unites the kept pieces. Inward (config.outward false): only

@@ -36,7 +36,7 @@ EdgeKey edge_key(const Vector2& p, const Vector2& q, double g) {
 
 }  // namespace
 
-void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size) {
+void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size, bool skip_far) {
   if (blocks.empty()) return;
   const double g = static_cast<double>(grid_size);
   auto axis_aligned = [](const Vector2& p, const Vector2& q) {
@@ -55,10 +55,25 @@ void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size) {
   if (asked.empty()) return;
   std::sort(asked.begin(), asked.end());
   asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+  // A point rounds to within half a grid unit, so one more than a unit
+  // beyond the asked keys' range (DBU) rounds to no asked key: an edge with
+  // such an end needs no key. Keys near the saturation bounds are left to
+  // the lookup.
+  int64_t kx0 = INT64_MAX, ky0 = INT64_MAX, kx1 = INT64_MIN, ky1 = INT64_MIN;
+  for (const EdgeKey& k : asked) {
+    kx0 = std::min({kx0, k.a.x, k.b.x}), ky0 = std::min({ky0, k.a.y, k.b.y});
+    kx1 = std::max({kx1, k.a.x, k.b.x}), ky1 = std::max({ky1, k.a.y, k.b.y});
+  }
+  constexpr int64_t kNear = int64_t{1} << 50;
+  const bool skip = skip_far && std::max({-kx0, -ky0, kx1, ky1}) < kNear;
+  const double x0 = static_cast<double>(kx0 - 1) * g, x1 = static_cast<double>(kx1 + 1) * g;
+  const double y0 = static_cast<double>(ky0 - 1) * g, y1 = static_cast<double>(ky1 + 1) * g;
+  auto far = [&](const Vector2& p) { return skip && (p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1); };
   std::vector<uint32_t> owners(asked.size(), 0);
   for (const PolygonF64& b : blocks) {
     const std::vector<Vector2>& v = b.vertices();
     for (size_t k = 0; k < v.size(); ++k) {
+      if (far(v[k]) || far(v[(k + 1) % v.size()])) continue;
       const EdgeKey key = edge_key(v[k], v[(k + 1) % v.size()], g);
       const auto it = std::lower_bound(asked.begin(), asked.end(), key);
       if (it != asked.end() && *it == key) ++owners[static_cast<size_t>(it - asked.begin())];

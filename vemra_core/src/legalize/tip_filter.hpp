@@ -14,7 +14,9 @@ namespace vemra {
 // direction, so a leg lying along a longer edge of a bigger square is not
 // shared. Tips are removed from the back by moving the last block into their
 // place, so the order of the remaining blocks changes. Squares are never
-// removed; an empty list is left alone.
-void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size);
+// removed; an empty list is left alone. `skip_far` false rounds every edge
+// of every block, even those far from any triangle: the same result, the
+// straightforward way.
+void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size, bool skip_far = true);
 
 }  // namespace vemra

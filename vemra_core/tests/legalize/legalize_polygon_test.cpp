@@ -151,10 +151,12 @@ TEST(LegalizePolygon, outward_result_covers_the_strip_beyond_the_box_measured_si
   EXPECT_DOUBLE_EQ(total_signed_area(*in), 4900.0);
 }
 
-// The quadtree with the local tests against the same walk with the whole
-// polygon scanned and overlaid for every square: the same blocks in the same
-// order, inward and outward, for concave, convex and self-crossing polygons
-// of float and integer vertices.
+// The quadtree with the local tests, and its walk that shares the corner
+// tests of a leaf and takes squares no edge comes near without cover tests,
+// against the plain walk with the whole polygon scanned and overlaid for
+// every square: the same blocks in the same order, inward and outward, for
+// concave, convex and self-crossing polygons of float and integer vertices
+// and for bent wires with their edges off the grid.
 TEST(QuadtreeBlocks, local_tests_keep_every_block_of_the_whole_polygon_tests) {
   std::mt19937 rng(77);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -173,23 +175,40 @@ TEST(QuadtreeBlocks, local_tests_keep_every_block_of_the_whole_polygon_tests) {
     for (int k = 0; k < n; ++k) v.push_back({std::round(200 * unit(rng)), std::round(200 * unit(rng))});
     return poly(std::move(v));
   };
-  size_t blocks_seen = 0;
+  // An L of a wire w wide with arms up to 300 long, its corner off the grid
+  // by up to 3 units either way.
+  auto bent_wire = [&](double w) {
+    const double x = std::floor(7 * unit(rng)) - 3, y = std::floor(7 * unit(rng)) - 3;
+    const double a = w + std::round(250 * unit(rng)), b = w + std::round(250 * unit(rng));
+    return poly({{x, y}, {x + a, y}, {x + a, y + w}, {x + w, y + w}, {x + w, y + b}, {x, y + b}});
+  };
+  size_t blocks_seen = 0, clear_seen = 0;
   for (int round = 0; round < 6; ++round) {
-    for (const PolygonF64& ideal :
-         {star(120, 40, 90, false), star(30, 30, 90, true), star(48, 80, 80, false), tangle(7)}) {
-      for (const auto& [step, grid] : {std::pair{8u, 1u}, std::pair{4u, 2u}, std::pair{16u, 4u}}) {
+    for (const PolygonF64& ideal : {star(120, 40, 90, false), star(30, 30, 90, true), star(48, 80, 80, false),
+                                    tangle(7), bent_wire(65), bent_wire(std::round(40 + 20 * unit(rng)))}) {
+      for (const auto& [step, grid] : {std::pair{8u, 1u}, std::pair{4u, 2u}, std::pair{16u, 4u}, std::pair{5u, 5u}}) {
         for (bool outward : {false, true}) {
           const LegalizeConfig c = config(step, grid, outward);
-          const std::vector<PolygonF64> fast = quadtree_blocks(PolygonProbe(ideal), ideal.aabb(), c);
-          const std::vector<PolygonF64> slow = quadtree_blocks(PolygonProbe(ideal, false), ideal.aabb(), c);
+          const PolygonProbe local(ideal);
+          const std::vector<PolygonF64> fast = quadtree_blocks(local, ideal.aabb(), c);
+          const std::vector<PolygonF64> plain = quadtree_blocks_plain(local, ideal.aabb(), c);
+          const std::vector<PolygonF64> slow = quadtree_blocks_plain(PolygonProbe(ideal, false), ideal.aabb(), c);
           ASSERT_EQ(fast.size(), slow.size()) << "step " << step << (outward ? " outward" : " inward");
-          for (size_t k = 0; k < fast.size(); ++k) ASSERT_EQ(fast[k].vertices(), slow[k].vertices());
+          ASSERT_EQ(plain.size(), slow.size()) << "step " << step << (outward ? " outward" : " inward");
+          for (size_t k = 0; k < fast.size(); ++k) {
+            ASSERT_EQ(fast[k].vertices(), slow[k].vertices());
+            ASSERT_EQ(plain[k].vertices(), slow[k].vertices());
+            const AABB b = fast[k].aabb();
+            clear_seen += local.square_clear(b.min.x, b.min.y, b.max.x - b.min.x) ? 1 : 0;
+          }
           blocks_seen += fast.size();
         }
       }
     }
   }
   EXPECT_GT(blocks_seen, 10000u);
+  // Squares taken whole without cover tests were among them.
+  EXPECT_GT(clear_seen, 1000u);
 }
 
 TEST(DropNarrowPolygons, judges_outer_contours_and_keeps_holes_with_their_outer) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "geo/f64_polygons.hpp"
 #include "legalize/tip_filter.hpp"
 
@@ -131,6 +133,57 @@ TEST(TipFilter, edges_are_compared_in_grid_units) {
   EXPECT_EQ(blocks.size(), 3u);
   filter_tip_triangles(blocks, 1);
   EXPECT_EQ(blocks.size(), 2u);
+}
+
+// Edges far from every triangle are not rounded: the same blocks remain, in
+// the same order, as when every edge is. Triangles keep to one corner of a
+// field of squares, and the lattice lines are moved by up to half a grid
+// unit, so that points round either way at the edge of the triangles' reach.
+TEST(TipFilter, skipping_edges_far_from_the_triangles_keeps_the_same_blocks) {
+  std::mt19937 rng(2024);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  size_t removed = 0, kept_triangles = 0;
+  for (int round = 0; round < 300; ++round) {
+    const double g = std::array{1.0, 5.0, 10.0}[round % 3];
+    const double s = g * (1 + round % 2);
+    const double jitter = round % 4 == 0 ? 0.0 : 0.49 * g;
+    // Each lattice line moved as a whole, so that legs stay axis-aligned.
+    std::array<double, 17> line_x{}, line_y{};
+    for (size_t i = 0; i < 17; ++i) {
+      line_x[i] = static_cast<double>(i) * s + jitter * (2 * unit(rng) - 1);
+      line_y[i] = static_cast<double>(i) * s + jitter * (2 * unit(rng) - 1);
+    }
+    std::vector<PolygonF64> blocks;
+    const int triangles_to = 2 + static_cast<int>(unit(rng) * 6);
+    for (int i = 0; i < 16; ++i) {
+      for (int j = 0; j < 16; ++j) {
+        if (unit(rng) < 0.3) continue;
+        const double x0 = line_x[size_t(i)], x1 = line_x[size_t(i) + 1];
+        const double y0 = line_y[size_t(j)], y1 = line_y[size_t(j) + 1];
+        const std::vector<Vector2> corners{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        if (i < triangles_to && j < triangles_to && unit(rng) < 0.6) {
+          // The square's corners without one.
+          const size_t left_out = static_cast<size_t>(unit(rng) * 4);
+          std::vector<Vector2> v;
+          for (size_t k = 0; k < 4; ++k)
+            if (k != left_out) v.push_back(corners[k]);
+          blocks.push_back(poly(std::move(v)));
+        } else {
+          blocks.push_back(poly(corners));
+        }
+      }
+    }
+    std::vector<PolygonF64> fast = blocks;
+    std::vector<PolygonF64> plain = blocks;
+    filter_tip_triangles(fast, static_cast<uint32_t>(g));
+    filter_tip_triangles(plain, static_cast<uint32_t>(g), false);
+    ASSERT_EQ(fast.size(), plain.size()) << "round " << round;
+    for (size_t k = 0; k < fast.size(); ++k) ASSERT_EQ(fast[k].vertices(), plain[k].vertices()) << "round " << round;
+    removed += blocks.size() - fast.size();
+    for (const PolygonF64& b : fast) kept_triangles += b.vertices().size() == 3 ? 1 : 0;
+  }
+  EXPECT_GT(removed, 100u);
+  EXPECT_GT(kept_triangles, 100u);
 }
 
 }  // namespace
