@@ -12,10 +12,11 @@
 //
 //   vemra_legalize_bench [--workdir=DIR] [--photonics=FILE] [benchmark flags]
 //   vemra_legalize_bench --square=SIDE
+//   vemra_legalize_bench --trapezoid=SIDE
 //
-// The second form legalises one square of the given side with off-grid
-// corners (step 5, grid 5) in a process of its own and prints its time and
-// peak resident memory.
+// The other forms legalise one square, or one trapezoid with 45° sides, of
+// the given side with off-grid corners (step 5, grid 5) in a process of its
+// own and print its time and peak resident memory.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sys/resource.h>
@@ -222,6 +223,7 @@ constexpr LayerId kRealLayer{0, 0};
 std::string g_workdir = ".";
 std::string g_photonics;
 int64_t g_square = 0;
+int64_t g_trapezoid = 0;
 
 void write_layer(const Cell& cell, const std::string& name) {
   Library lib("BENCH");
@@ -333,11 +335,10 @@ std::optional<Cell> photonics_layer(const std::string& path) {
   return layer;
 }
 
-// One square with corners 3 DBU off the 5-DBU grid; inward its legal part
-// is the square from 5 to side, whose area the run checks.
-int run_square(int64_t side) {
-  const double s = static_cast<double>(side);
-  const PolygonF64 ideal = PolygonF64::make({{3, 3}, {s + 3, 3}, {s + 3, s + 3}, {3, s + 3}});
+// Legalises one polygon (step 5, grid 5) in a process of its own and prints
+// its time, its result's area and the peak resident memory; 0 when the
+// area is the expected one.
+int run_alone(const std::string& what, int64_t side, const PolygonF64& ideal, double want) {
   const LegalizeConfig c = LegalizeConfig::make(5, 5).value();
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
@@ -351,13 +352,33 @@ int run_square(int64_t side) {
                      double(after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
                      double(after.ru_stime.tv_usec - before.ru_stime.tv_usec) * 1e-6;
   const double area = r ? area_of(*r) : 0.0;
-  const double want = (s - 5.0) * (s - 5.0);
   const bool ok = std::fabs(area - want) <= 1e-9 * want;
   fmt::print(
-      "off-grid square side {}: {:.3f} s CPU, {} polygon(s), area {}{}, peak resident memory {:.1f} MB "
+      "{} side {}: {:.3f} s CPU, {} polygon(s), area {}{}, peak resident memory {:.1f} MB "
       "({:.1f} MB before)\n",
-      side, cpu, r ? r->size() : 0, area, ok ? "" : fmt::format(" (want {})", want), peak_rss_mb(), rss_before);
+      what, side, cpu, r ? r->size() : 0, area, ok ? "" : fmt::format(" (want {})", want), peak_rss_mb(), rss_before);
   return ok ? 0 : 1;
+}
+
+// One square with corners 3 DBU off the 5-DBU grid; inward its legal part
+// is the square from 5 to side, whose area the run checks.
+int run_square(int64_t side) {
+  const double s = static_cast<double>(side);
+  const PolygonF64 ideal = PolygonF64::make({{3, 3}, {s + 3, 3}, {s + 3, s + 3}, {3, s + 3}});
+  return run_alone("off-grid square", side, ideal, (s - 5.0) * (s - 5.0));
+}
+
+// A trapezoid with corners 3 DBU off the 5-DBU grid, its slanted sides at
+// 45° and its top a quarter of the side up: every leaf along its sides is
+// cut by them. Inward, with the side a multiple of 20, its legal part lies
+// between y = 5 and y = side/4, right of x = y and left of x + y = side + 5
+// (the diagonals of the leaves), whose area the run checks.
+int run_trapezoid(int64_t side) {
+  const double s = static_cast<double>(side);
+  const PolygonF64 ideal =
+      PolygonF64::make({{3, 3}, {s + 3, 3}, {0.75 * s + 3, 0.25 * s + 3}, {0.25 * s + 3, 0.25 * s + 3}});
+  const double top = 0.25 * s;
+  return run_alone("off-grid trapezoid", side, ideal, (s + 5.0) * (top - 5.0) - (top * top - 25.0));
 }
 
 }  // namespace
@@ -370,9 +391,11 @@ int main(int argc, char** argv) {
   take_own_flags(argc, argv,
                  {{"--workdir=", [](const char* v) { g_workdir = v; }},
                   {"--photonics=", [](const char* v) { g_photonics = v; }},
-                  {"--square=", [](const char* v) { g_square = std::atoll(v); }}});
+                  {"--square=", [](const char* v) { g_square = std::atoll(v); }},
+                  {"--trapezoid=", [](const char* v) { g_trapezoid = std::atoll(v); }}});
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   if (g_square > 0) return run_square(g_square);
+  if (g_trapezoid > 0) return run_trapezoid(g_trapezoid);
 
   std::vector<std::unique_ptr<Cell>> cells;
   for (size_t n : {size_t{1000}, size_t{10000}}) {

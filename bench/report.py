@@ -12,8 +12,9 @@ instructions_scale.json and instructions_write_N.json (from
 count_instructions.py: the rule checks, the rows at two sizes, the flat
 writes), and the same pairs for checked
 insertion, placement and the legaliser (insertion.json, placement.json,
-legalize.json, legalize_square_N.txt; for the legaliser its block merge and the merge, snap and merge
-of its real-style layers have KLayout runs), and python.json beside
+legalize.json, legalize_square_N.txt, legalize_trapezoid_N.txt; for the
+legaliser its block merge and the merge, snap and merge of its real-style
+layers have KLayout runs), and python.json beside
 klayout_python.json for the work driven from Python. Rule checks are listed with both
 tools' finding counts (ours are violations, KLayout's edge pairs: the two
 count differently) and, below the table, how our times grow per decade.
@@ -676,11 +677,12 @@ def main():
         print("row), per decade of blocks or shapes. KLayout: the block merge, and for the real-style layers")
         print("a merge, snap to the grid and merge of the same layer (targets: photonics under 2 s, 10k")
         print("shapes under 5 s and within 10x of KLayout, growth at most 12x per decade).")
-        for side in (100000, 1000000, 10000000):
-            square = os.path.join(work, "legalize_square_%d.txt" % side)
-            if os.path.exists(square):
-                with open(square) as f:
-                    print("legaliser, " + f.read().strip() + " (target under 1 GB at 1e7)")
+        for shape in ("square", "trapezoid"):
+            for side in (100000, 1000000, 10000000):
+                alone = os.path.join(work, "legalize_%s_%d.txt" % (shape, side))
+                if os.path.exists(alone):
+                    with open(alone) as f:
+                        print("legaliser, " + f.read().strip() + " (target under 1 GB at 1e7)")
     mismatches += legal_failed
     python, python_failed = python_rows(work)
     if python:
