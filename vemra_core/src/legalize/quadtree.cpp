@@ -26,8 +26,25 @@ PolygonF64 square_polygon(const QuadSquare& square) {
   return PolygonF64::make(std::move(corners));
 }
 
+namespace {
+
+// floor_i32 and ceil_i32, by truncation inside the 32-bit range: every
+// square of a walk asks for its box, and the library's rounding costs more.
+int32_t floor_in_range(double v) {
+  if (!(v > -2147483648.0 && v < 2147483647.0)) return floor_i32(v);
+  const auto t = static_cast<int32_t>(v);
+  return t - (static_cast<double>(t) > v ? 1 : 0);
+}
+int32_t ceil_in_range(double v) {
+  if (!(v > -2147483648.0 && v < 2147483647.0)) return ceil_i32(v);
+  const auto t = static_cast<int32_t>(v);
+  return t + (static_cast<double>(t) < v ? 1 : 0);
+}
+
+}  // namespace
+
 AABB square_box(const QuadSquare& q) {
-  return AABB{{floor_i32(q.x), floor_i32(q.y)}, {ceil_i32(q.x + q.s), ceil_i32(q.y + q.s)}};
+  return AABB{{floor_in_range(q.x), floor_in_range(q.y)}, {ceil_in_range(q.x + q.s), ceil_in_range(q.y + q.s)}};
 }
 
 void leaf_triangle_corners(double x, double y, double s, LeafCorners& out) {

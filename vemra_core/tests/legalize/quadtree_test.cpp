@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include "geo/f64_polygons.hpp"
 #include "legalize/tip_filter.hpp"
+#include "util/numeric.hpp"
 
 namespace vemra {
 namespace {
@@ -74,6 +77,21 @@ TEST(QuadSquare, quarters_pop_upper_right_first_and_boxes_round_outwards) {
   EXPECT_EQ(stack[1].y, 0);
   EXPECT_EQ(square_box({0.5, -1.5, 2.25}), (AABB{{0, -2}, {3, 1}}));
   EXPECT_EQ(square_box({1e12, 0, 1}).max.x, 2147483647);
+  // The box is the library's floor and ceiling, saturated, at the ends of
+  // the 32-bit range, at whole numbers, just beside them and for NaN.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> values{
+      0.0,          -0.0,          0.5,           -0.5,          1.0,           -1.0,  2147483646.5, 2147483647.0,
+      2147483647.5, -2147483647.5, -2147483648.0, -2147483648.5, -2147483649.0, 1e300, -1e300,       nan};
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> wide(-3e9, 3e9);
+  for (int k = 0; k < 1000; ++k) values.push_back(wide(rng));
+  for (int k = 0; k < 1000; ++k) values.push_back(std::nextafter(std::round(wide(rng) / 1e3), k % 2 ? 1e10 : -1e10));
+  for (double v : values) {
+    const AABB b = square_box({v, v, 0.0});
+    EXPECT_EQ(b.min.x, floor_i32(v)) << v;
+    EXPECT_EQ(b.max.x, ceil_i32(v)) << v;
+  }
 }
 
 std::vector<PolygonF64> copy_of(const std::vector<PolygonF64>& v) {
