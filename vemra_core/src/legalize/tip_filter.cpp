@@ -65,9 +65,9 @@ void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size, b
     kx1 = std::max({kx1, k.a.x, k.b.x}), ky1 = std::max({ky1, k.a.y, k.b.y});
   }
   constexpr int64_t kNear = int64_t{1} << 50;
-  const bool skip = skip_far && std::max({-kx0, -ky0, kx1, ky1}) < kNear;
-  const double x0 = static_cast<double>(kx0 - 1) * g, x1 = static_cast<double>(kx1 + 1) * g;
-  const double y0 = static_cast<double>(ky0 - 1) * g, y1 = static_cast<double>(ky1 + 1) * g;
+  const bool skip = skip_far && kx0 > -kNear && ky0 > -kNear && kx1 < kNear && ky1 < kNear;
+  const double x0 = (static_cast<double>(kx0) - 1.0) * g, x1 = (static_cast<double>(kx1) + 1.0) * g;
+  const double y0 = (static_cast<double>(ky0) - 1.0) * g, y1 = (static_cast<double>(ky1) + 1.0) * g;
   auto far = [&](const Vector2& p) { return skip && (p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1); };
   std::vector<uint32_t> owners(asked.size(), 0);
   for (const PolygonF64& b : blocks) {
