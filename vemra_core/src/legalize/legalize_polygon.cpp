@@ -231,6 +231,23 @@ bool nowhere_min_width_wide(const PolygonF64& ideal, uint32_t w) {
   return offset_f64(back, -r).empty();
 }
 
+std::vector<PolygonF64> merge_and_clip_local(const std::vector<PolygonF64>& blocks, const PolygonF64& ideal) {
+  // merge_blocks's stops name the place in the whole list: a list it would
+  // stop on goes there.
+  if (blocks.size() <= merge_chunk_size || validate_f64(blocks) || validate_f64({ideal}))
+    return merge_and_clip(blocks, ideal);
+  std::vector<PolygonF64> pieces;
+  std::vector<PolygonF64> chunk;
+  for (size_t from = 0; from < blocks.size(); from += merge_chunk_size) {
+    const size_t to = std::min(blocks.size(), from + merge_chunk_size);
+    chunk.assign(blocks.begin() + static_cast<std::ptrdiff_t>(from), blocks.begin() + static_cast<std::ptrdiff_t>(to));
+    for (PolygonF64& p : merge_blocks(chunk)) pieces.push_back(std::move(p));
+  }
+  std::vector<PolygonF64> merged = unite_in_stages(std::move(pieces));
+  if (merged.empty()) return merged;
+  return or_panic(intersection_f64(merged, {ideal}));
+}
+
 std::optional<std::vector<PolygonF64>> legalize_polygon_by_quadtree(const PolygonF64& ideal,
                                                                     const LegalizeConfig& config, bool shortcuts) {
   if (ideal.vertices().size() < 3) return std::nullopt;
@@ -248,7 +265,8 @@ std::optional<std::vector<PolygonF64>> legalize_polygon_by_quadtree(const Polygo
 
   filter_tip_triangles(blocks, config.grid_size);
   if (blocks.empty()) return std::nullopt;
-  if (!config.min_width) return present(merge_and_clip(blocks, ideal));
+  if (!config.min_width)
+    return present(shortcuts ? merge_and_clip_local(blocks, ideal) : merge_and_clip(blocks, ideal));
 
   const uint32_t w = *config.min_width;
   std::vector<PolygonF64> merged;

@@ -55,10 +55,22 @@ std::optional<std::vector<PolygonF64>> legalize_polygon(const PolygonF64& ideal,
 // legalize_polygon, every polygon through the quadtree: the reference the
 // rectangle's short way is compared with. `shortcuts` false repairs even a
 // union of which nothing is min_width wide (nothing_min_width_wide) instead
-// of giving up on it at once: the same result, the straightforward way.
+// of giving up on it at once, and unites the blocks without a width by
+// merge_and_clip rather than merge_and_clip_local: the same result, the
+// straightforward way.
 std::optional<std::vector<PolygonF64>> legalize_polygon_by_quadtree(const PolygonF64& ideal,
                                                                     const LegalizeConfig& config,
                                                                     bool shortcuts = true);
+
+// merge_and_clip for blocks in the quadtree's order: runs of
+// merge_chunk_size blocks, each a corner of the plane, are merged alone and
+// their unions united. Joining squares across the whole list and merging
+// runs of the rectangles this gives leaves every triangle along a slanted
+// side to a last union with the staircase it fills, whose cost grows with
+// the square of the side; a run's triangles and squares lie together. The
+// same cover; a list of merge_chunk_size blocks or fewer, or one
+// merge_blocks would stop on, goes to merge_and_clip.
+std::vector<PolygonF64> merge_and_clip_local(const std::vector<PolygonF64>& blocks, const PolygonF64& ideal);
 
 // True when no outer contour (counter-clockwise) of the list keeps anything
 // when shrunk by the width test's opening radius (0.4999 w, DBU): no part
