@@ -73,12 +73,11 @@ std::vector<PolygonF64> quadtree_blocks_plain(const PolygonProbe& ideal, const A
   return blocks;
 }
 
-std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& box, const LegalizeConfig& config) {
-  if (config.outward) return quadtree_blocks_plain(ideal, box, config);
+std::vector<QuadPiece> quadtree_pieces(const PolygonProbe& ideal, const AABB& box, const LegalizeConfig& config) {
   const double step = static_cast<double>(config.step_size);
   const double grid = static_cast<double>(config.grid_size);
   const QuadRoot root = quad_root(box, config.step_size, config.grid_size);
-  std::vector<PolygonF64> blocks;
+  std::vector<QuadPiece> blocks;
   // A leaf's corners are tested once for its square and its triangles: a
   // piece with a corner outside is not covered, and the rest of a cover
   // test is asked only of pieces whose corners are all inside.
@@ -91,7 +90,7 @@ std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& b
     // (the point tests agree all over it, as square_outside relies on).
     if (ideal.square_clear(q.x, q.y, q.s)) {
       if (!ideal.contains(q.x + 0.5 * q.s, q.y + 0.5 * q.s)) return false;
-      blocks.push_back(PolygonF64::make(std::move(corners)));
+      blocks.push_back({q.x, q.y, q.s, 0});
       return false;
     }
     std::array<bool, 4> in{};
@@ -105,12 +104,12 @@ std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& b
     }
     if (q.s > step + kLeafTolerance) {
       if (!ideal.covers_points_inside(corners)) return true;
-      blocks.push_back(PolygonF64::make(std::move(corners)));
+      blocks.push_back({q.x, q.y, q.s, 0});
       return false;
     }
     if (inside < 3) return false;
     if (inside == 4 && ideal.covers_points_inside(corners)) {
-      blocks.push_back(PolygonF64::make(std::move(corners)));
+      blocks.push_back({q.x, q.y, q.s, 0});
       return false;
     }
     leaf_triangle_corners(q.x, q.y, q.s, tri);
@@ -121,9 +120,16 @@ std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& b
     }
     keep = keep_on_grid(keep, q.s, grid);
     for (size_t k = 0; k < 4; ++k)
-      if (keep[k]) blocks.push_back(PolygonF64::make(tri[k]));
+      if (keep[k]) blocks.push_back({q.x, q.y, q.s, static_cast<uint8_t>(k + 1)});
     return false;
   });
+  return blocks;
+}
+
+std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& box, const LegalizeConfig& config) {
+  if (config.outward) return quadtree_blocks_plain(ideal, box, config);
+  std::vector<PolygonF64> blocks;
+  for (const QuadPiece& p : quadtree_pieces(ideal, box, config)) blocks.push_back(piece_polygon(p));
   return blocks;
 }
 
@@ -231,19 +237,26 @@ bool nowhere_min_width_wide(const PolygonF64& ideal, uint32_t w) {
   return offset_f64(back, -r).empty();
 }
 
-std::vector<PolygonF64> merge_and_clip_local(const std::vector<PolygonF64>& blocks, const PolygonF64& ideal) {
+std::vector<PolygonF64> merge_and_clip_local(const std::vector<QuadPiece>& pieces, const PolygonF64& ideal) {
+  auto blocks_of = [&](size_t from, size_t to) {
+    std::vector<PolygonF64> blocks;
+    blocks.reserve(to - from);
+    for (size_t k = from; k < to; ++k) blocks.push_back(piece_polygon(pieces[k]));
+    return blocks;
+  };
   // merge_blocks's stops name the place in the whole list: a list it would
-  // stop on goes there.
-  if (blocks.size() <= merge_chunk_size || validate_f64(blocks) || validate_f64({ideal}))
-    return merge_and_clip(blocks, ideal);
-  std::vector<PolygonF64> pieces;
-  std::vector<PolygonF64> chunk;
-  for (size_t from = 0; from < blocks.size(); from += merge_chunk_size) {
-    const size_t to = std::min(blocks.size(), from + merge_chunk_size);
-    chunk.assign(blocks.begin() + static_cast<std::ptrdiff_t>(from), blocks.begin() + static_cast<std::ptrdiff_t>(to));
-    for (PolygonF64& p : merge_blocks(chunk)) pieces.push_back(std::move(p));
+  // stop on (a coordinate not finite) goes there whole.
+  bool finite = true;
+  for (const QuadPiece& p : pieces)
+    finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.x + p.s) && std::isfinite(p.y + p.s);
+  if (pieces.size() <= merge_chunk_size || !finite || validate_f64({ideal}))
+    return merge_and_clip(blocks_of(0, pieces.size()), ideal);
+  std::vector<PolygonF64> united;
+  for (size_t from = 0; from < pieces.size(); from += merge_chunk_size) {
+    for (PolygonF64& p : merge_blocks(blocks_of(from, std::min(pieces.size(), from + merge_chunk_size))))
+      united.push_back(std::move(p));
   }
-  std::vector<PolygonF64> merged = unite_in_stages(std::move(pieces));
+  std::vector<PolygonF64> merged = unite_in_stages(std::move(united));
   if (merged.empty()) return merged;
   return or_panic(intersection_f64(merged, {ideal}));
 }
@@ -259,14 +272,21 @@ std::optional<std::vector<PolygonF64>> legalize_polygon_by_quadtree(const Polygo
   const PolygonProbe probe(ideal);
   const AABB box = ideal.aabb();
 
+  if (shortcuts && !config.outward && !config.min_width) {
+    // Held as pieces, a fraction of the memory of as many polygons, until
+    // each run is merged.
+    std::vector<QuadPiece> pieces = quadtree_pieces(probe, box, config);
+    filter_tip_pieces(pieces, config.grid_size);
+    if (pieces.empty()) return std::nullopt;
+    return present(merge_and_clip_local(pieces, ideal));
+  }
   std::vector<PolygonF64> blocks = quadtree_blocks(probe, box, config);
   if (blocks.empty()) return std::nullopt;
   if (config.outward) return present(merge_blocks(blocks));
 
   filter_tip_triangles(blocks, config.grid_size);
   if (blocks.empty()) return std::nullopt;
-  if (!config.min_width)
-    return present(shortcuts ? merge_and_clip_local(blocks, ideal) : merge_and_clip(blocks, ideal));
+  if (!config.min_width) return present(merge_and_clip(blocks, ideal));
 
   const uint32_t w = *config.min_width;
   std::vector<PolygonF64> merged;

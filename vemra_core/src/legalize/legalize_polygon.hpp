@@ -9,6 +9,7 @@
 #include "geo/polygon_f64.hpp"
 #include "geo/polygon_probe.hpp"
 #include "legalize/config.hpp"
+#include "legalize/quadtree.hpp"
 
 namespace vemra {
 
@@ -30,6 +31,9 @@ QuadRoot quad_root(const AABB& box, uint32_t step_size, uint32_t grid_size);
 // that overlap the polygon give one triangle or the square. Squares with
 // nothing of the polygon near them are not split.
 std::vector<PolygonF64> quadtree_blocks(const PolygonProbe& ideal, const AABB& box, const LegalizeConfig& config);
+// The inward blocks of quadtree_blocks (config.outward not read) as the
+// squares they come from, in the same order.
+std::vector<QuadPiece> quadtree_pieces(const PolygonProbe& ideal, const AABB& box, const LegalizeConfig& config);
 // quadtree_blocks testing every piece in full, the reference the leaves'
 // shared corner tests are compared with: the same blocks in the same order.
 std::vector<PolygonF64> quadtree_blocks_plain(const PolygonProbe& ideal, const AABB& box, const LegalizeConfig& config);
@@ -62,15 +66,15 @@ std::optional<std::vector<PolygonF64>> legalize_polygon_by_quadtree(const Polygo
                                                                     const LegalizeConfig& config,
                                                                     bool shortcuts = true);
 
-// merge_and_clip for blocks in the quadtree's order: runs of
-// merge_chunk_size blocks, each a corner of the plane, are merged alone and
-// their unions united. Joining squares across the whole list and merging
-// runs of the rectangles this gives leaves every triangle along a slanted
-// side to a last union with the staircase it fills, whose cost grows with
-// the square of the side; a run's triangles and squares lie together. The
-// same cover; a list of merge_chunk_size blocks or fewer, or one
-// merge_blocks would stop on, goes to merge_and_clip.
-std::vector<PolygonF64> merge_and_clip_local(const std::vector<PolygonF64>& blocks, const PolygonF64& ideal);
+// merge_and_clip of the pieces' blocks (piece_polygon), for pieces in the
+// quadtree's order: runs of merge_chunk_size pieces, each a corner of the
+// plane, are merged alone and their unions united. Joining squares across
+// the whole list and merging runs of the rectangles this gives leaves every
+// triangle along a slanted side to a last union with the staircase it
+// fills, whose cost grows with the square of the side; a run's triangles
+// and squares lie together. The same polygons; merge_chunk_size pieces or
+// fewer, or a list merge_blocks would stop on, go to merge_and_clip whole.
+std::vector<PolygonF64> merge_and_clip_local(const std::vector<QuadPiece>& pieces, const PolygonF64& ideal);
 
 // True when no outer contour (counter-clockwise) of the list keeps anything
 // when shrunk by the width test's opening radius (0.4999 w, DBU): no part

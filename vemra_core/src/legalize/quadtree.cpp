@@ -62,6 +62,32 @@ std::array<PolygonF64, 4> make_leaf_triangles(double x, double y, double s) {
           PolygonF64::make(std::move(c[3]))};
 }
 
+void piece_corners(const QuadPiece& p, std::vector<Vector2>& out) {
+  const double x1 = p.x + p.s, y1 = p.y + p.s;
+  switch (p.triangle) {
+    case 1:
+      out.assign({{p.x, p.y}, {x1, p.y}, {x1, y1}});
+      return;
+    case 2:
+      out.assign({{x1, y1}, {p.x, y1}, {p.x, p.y}});
+      return;
+    case 3:
+      out.assign({{x1, p.y}, {x1, y1}, {p.x, y1}});
+      return;
+    case 4:
+      out.assign({{p.x, p.y}, {x1, p.y}, {p.x, y1}});
+      return;
+    default:
+      square_corners({p.x, p.y, p.s}, out);
+  }
+}
+
+PolygonF64 piece_polygon(const QuadPiece& piece) {
+  std::vector<Vector2> corners;
+  piece_corners(piece, corners);
+  return PolygonF64::make(std::move(corners));
+}
+
 std::array<bool, 4> keep_on_grid(std::array<bool, 4> keep, double side, double grid) {
   const bool both_diagonals = (keep[0] || keep[1]) && (keep[2] || keep[3]);
   // The centre is on the grid when half the side is a whole number of steps.

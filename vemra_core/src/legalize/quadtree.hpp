@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "geo/aabb.hpp"
@@ -18,6 +19,15 @@ struct QuadSquare {
   double x = 0.0;
   double y = 0.0;
   double s = 0.0;
+};
+
+// A block the quadtree keeps, held as its square: `triangle` 0 for the
+// square itself, else which of its half-square triangles (1 to 4, below).
+struct QuadPiece {
+  double x = 0.0;
+  double y = 0.0;
+  double s = 0.0;
+  uint8_t triangle = 0;
 };
 
 // A side within this of a size (DBU) counts as that size, so that rounding
@@ -64,6 +74,12 @@ std::array<PolygonF64, 4> make_leaf_triangles(double x, double y, double s);
 // across many squares).
 using LeafCorners = std::array<std::vector<Vector2>, 4>;
 void leaf_triangle_corners(double x, double y, double s, LeafCorners& out);
+
+// Replaces `out` with the piece's corners: square_corners for the square,
+// else the triangle's as leaf_triangle_corners gives them.
+void piece_corners(const QuadPiece& piece, std::vector<Vector2>& out);
+// The piece as a block (an Unclassified polygon of those corners).
+PolygonF64 piece_polygon(const QuadPiece& piece);
 
 // Which of a square's leaf triangles (flags in triangle order) to keep so
 // that their union has every corner on the grid: triangles of both

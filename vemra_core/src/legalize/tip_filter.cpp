@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "legalize/quadtree.hpp"
 #include "util/numeric.hpp"
 
 namespace vemra {
@@ -34,9 +35,11 @@ EdgeKey edge_key(const Vector2& p, const Vector2& q, double g) {
   return {a, b};
 }
 
-}  // namespace
-
-void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size, bool skip_far) {
+// The filter over blocks of any kind whose corners corners_of(block, buffer)
+// gives (in the buffer, or as the block holds them).
+template <class Block, class CornersOf>
+void filter_tips(std::vector<Block>& blocks, uint32_t grid_size, bool skip_far, CornersOf corners_of) {
+  std::vector<Vector2> buffer;
   if (blocks.empty()) return;
   const double g = static_cast<double>(grid_size);
   auto axis_aligned = [](const Vector2& p, const Vector2& q) {
@@ -46,8 +49,8 @@ void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size, b
   // sorted, with the number of block edges that have each key (a block
   // counted once per such edge).
   std::vector<EdgeKey> asked;
-  for (const PolygonF64& b : blocks) {
-    const std::vector<Vector2>& v = b.vertices();
+  for (const Block& b : blocks) {
+    const std::vector<Vector2>& v = corners_of(b, buffer);
     if (v.size() != 3) continue;
     for (size_t k = 0; k < 3; ++k)
       if (axis_aligned(v[k], v[(k + 1) % 3])) asked.push_back(edge_key(v[k], v[(k + 1) % 3], g));
@@ -70,8 +73,8 @@ void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size, b
   const double y0 = (static_cast<double>(ky0) - 1.0) * g, y1 = (static_cast<double>(ky1) + 1.0) * g;
   auto far = [&](const Vector2& p) { return skip && (p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1); };
   std::vector<uint32_t> owners(asked.size(), 0);
-  for (const PolygonF64& b : blocks) {
-    const std::vector<Vector2>& v = b.vertices();
+  for (const Block& b : blocks) {
+    const std::vector<Vector2>& v = corners_of(b, buffer);
     for (size_t k = 0; k < v.size(); ++k) {
       if (far(v[k]) || far(v[(k + 1) % v.size()])) continue;
       const EdgeKey key = edge_key(v[k], v[(k + 1) % v.size()], g);
@@ -85,7 +88,7 @@ void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size, b
 
   std::vector<bool> tip(blocks.size(), false);
   for (size_t i = 0; i < blocks.size(); ++i) {
-    const std::vector<Vector2>& v = blocks[i].vertices();
+    const std::vector<Vector2>& v = corners_of(blocks[i], buffer);
     if (v.size() != 3) continue;
     int exposed = 0;
     for (size_t k = 0; k < 3; ++k) {
@@ -101,6 +104,21 @@ void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size, b
     if (i + 1 != blocks.size()) blocks[i] = std::move(blocks.back());
     blocks.pop_back();
   }
+}
+
+}  // namespace
+
+void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size, bool skip_far) {
+  filter_tips(blocks, grid_size, skip_far,
+              [](const PolygonF64& b, std::vector<Vector2>&) -> const std::vector<Vector2>& { return b.vertices(); });
+}
+
+void filter_tip_pieces(std::vector<QuadPiece>& pieces, uint32_t grid_size) {
+  filter_tips(pieces, grid_size, true,
+              [](const QuadPiece& p, std::vector<Vector2>& buffer) -> const std::vector<Vector2>& {
+                piece_corners(p, buffer);
+                return buffer;
+              });
 }
 
 }  // namespace vemra

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geo/polygon_f64.hpp"
+#include "legalize/quadtree.hpp"
 
 namespace vemra {
 
@@ -18,5 +19,8 @@ namespace vemra {
 // of every block, even those far from any triangle: the same result, the
 // straightforward way.
 void filter_tip_triangles(std::vector<PolygonF64>& blocks, uint32_t grid_size, bool skip_far = true);
+// The same over the quadtree's pieces (piece_corners), with the same
+// removals in the same order.
+void filter_tip_pieces(std::vector<QuadPiece>& pieces, uint32_t grid_size);
 
 }  // namespace vemra

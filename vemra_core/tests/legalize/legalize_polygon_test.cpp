@@ -9,6 +9,7 @@
 #include "geo/boolean.hpp"
 #include "geo/containment.hpp"
 #include "geo/f64_polygons.hpp"
+#include "legalize/tip_filter.hpp"
 
 namespace vemra {
 namespace {
@@ -156,7 +157,8 @@ TEST(LegalizePolygon, outward_result_covers_the_strip_beyond_the_box_measured_si
 // against the plain walk with the whole polygon scanned and overlaid for
 // every square: the same blocks in the same order, inward and outward, for
 // concave, convex and self-crossing polygons of float and integer vertices
-// and for bent wires with their edges off the grid.
+// and for bent wires with their edges off the grid; inward, the blocks
+// held as pieces lose the same tips.
 TEST(QuadtreeBlocks, local_tests_keep_every_block_of_the_whole_polygon_tests) {
   std::mt19937 rng(77);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -182,7 +184,7 @@ TEST(QuadtreeBlocks, local_tests_keep_every_block_of_the_whole_polygon_tests) {
     const double a = w + std::round(250 * unit(rng)), b = w + std::round(250 * unit(rng));
     return poly({{x, y}, {x + a, y}, {x + a, y + w}, {x + w, y + w}, {x + w, y + b}, {x, y + b}});
   };
-  size_t blocks_seen = 0, clear_seen = 0;
+  size_t blocks_seen = 0, clear_seen = 0, tips_seen = 0;
   for (int round = 0; round < 6; ++round) {
     for (const PolygonF64& ideal : {star(120, 40, 90, false), star(30, 30, 90, true), star(48, 80, 80, false),
                                     tangle(7), bent_wire(65), bent_wire(std::round(40 + 20 * unit(rng)))}) {
@@ -202,13 +204,25 @@ TEST(QuadtreeBlocks, local_tests_keep_every_block_of_the_whole_polygon_tests) {
             clear_seen += local.square_clear(b.min.x, b.min.y, b.max.x - b.min.x) ? 1 : 0;
           }
           blocks_seen += fast.size();
+          if (outward) continue;
+          // Held as pieces, the tip filter removes the same blocks in the
+          // same order.
+          std::vector<QuadPiece> pieces = quadtree_pieces(local, ideal.aabb(), c);
+          std::vector<PolygonF64> filtered = fast;
+          filter_tip_pieces(pieces, c.grid_size);
+          filter_tip_triangles(filtered, c.grid_size);
+          ASSERT_EQ(pieces.size(), filtered.size());
+          for (size_t k = 0; k < pieces.size(); ++k)
+            ASSERT_EQ(piece_polygon(pieces[k]).vertices(), filtered[k].vertices());
+          tips_seen += fast.size() - filtered.size();
         }
       }
     }
   }
   EXPECT_GT(blocks_seen, 10000u);
-  // Squares taken whole without cover tests were among them.
+  // Squares taken whole without cover tests were among them, and tips.
   EXPECT_GT(clear_seen, 1000u);
+  EXPECT_GT(tips_seen, 50u);
 }
 
 TEST(DropNarrowPolygons, judges_outer_contours_and_keeps_holes_with_their_outer) {
