@@ -129,7 +129,34 @@ std::optional<InwardRectangle> inward_rectangle(const PolygonF64& ideal, const L
   return r;
 }
 
+Vector2 legalize_frame(const PolygonF64& ideal, const LegalizeConfig& config) {
+  if (config.grid_size == 0 || ideal.vertices().empty()) return {0.0, 0.0};
+  const AABB box = ideal.aabb();
+  const double g = static_cast<double>(config.grid_size);
+  return {std::floor(static_cast<double>(box.min.x) / g) * g, std::floor(static_cast<double>(box.min.y) / g) * g};
+}
+
+PolygonF64 moved_polygon(const PolygonF64& polygon, Vector2 by) {
+  std::vector<Vector2> v = polygon.vertices();
+  for (Vector2& p : v) p.x += by.x, p.y += by.y;
+  return PolygonF64::with_type(std::move(v), polygon.polygon_type());
+}
+
 std::optional<std::vector<PolygonF64>> legalize_polygon(const PolygonF64& ideal, const LegalizeConfig& config) {
+  // Worked out about the frame corner: every rounding then sees the same
+  // numbers wherever on the grid the polygon stands. Results are on the
+  // overlay's lattice, so moving them back is exact.
+  const Vector2 frame = legalize_frame(ideal, config);
+  if (frame.x == 0.0 && frame.y == 0.0) return legalize_polygon_in_place(ideal, config);
+  std::optional<std::vector<PolygonF64>> r =
+      legalize_polygon_in_place(moved_polygon(ideal, {-frame.x, -frame.y}), config);
+  if (r)
+    for (PolygonF64& p : *r) p = moved_polygon(p, frame);
+  return r;
+}
+
+std::optional<std::vector<PolygonF64>> legalize_polygon_in_place(const PolygonF64& ideal,
+                                                                 const LegalizeConfig& config) {
   const std::optional<InwardRectangle> rect = inward_rectangle(ideal, config);
   if (!rect) return legalize_polygon_by_quadtree(ideal, config);
   // The step cells inside the rectangle, which the quadtree keeps whole and
