@@ -60,7 +60,8 @@ std::optional<std::vector<PolygonF64>> legalize_polygon_in_place(const PolygonF6
 // corner of the polygon's integer box snapped down to the grid, where the
 // quadtree's root stands. (0, 0) for a grid of 0 or no vertices.
 Vector2 legalize_frame(const PolygonF64& ideal, const LegalizeConfig& config);
-// The polygon with every vertex moved by `by` (DBU), its type kept.
+// The polygon with every vertex moved by `by` (DBU), its kind kept (a
+// concave one without its triangles).
 PolygonF64 moved_polygon(const PolygonF64& polygon, Vector2 by);
 // legalize_polygon, every polygon through the quadtree: the reference the
 // rectangle's short way is compared with. `shortcuts` false repairs even a
@@ -89,6 +90,10 @@ struct InwardRectangle {
   double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
 };
 std::optional<InwardRectangle> inward_rectangle(const PolygonF64& ideal, const LegalizeConfig& config);
+// legalize_polygon's result for the rectangle whose inward_rectangle is
+// `rect`: that box as one polygon, absent when it is narrower or lower than
+// min_width (or empty).
+std::optional<std::vector<PolygonF64>> legalize_rectangle(const InwardRectangle& rect, const LegalizeConfig& config);
 
 // The polygons whose box is at least `w` wide and tall, counter-clockwise
 // contours judged alone and each clockwise contour kept with the outer it
