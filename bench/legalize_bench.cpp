@@ -303,7 +303,7 @@ double wires_area(size_t n) {
 double rectangles_area(size_t n) {
   return n == 1000 ? 16091136.0 : 166514688.0;
 }
-constexpr double kPhotonicsArea = 131569470912.5;
+constexpr double kPhotonicsArea = 131570908400.0;
 
 void BM_legalize_offgrid_wires(benchmark::State& state, const Cell* cell, size_t n) {
   run_layer(state, *cell, width_config(10, 10, 120), wires_area(n));

@@ -190,18 +190,54 @@ std::optional<InwardRectangle> inward_rectangle(const PolygonF64& ideal, const L
   return r;
 }
 
-std::optional<std::vector<PolygonF64>> legalize_polygon(const PolygonF64& ideal, const LegalizeConfig& config) {
-  const std::optional<InwardRectangle> rect = inward_rectangle(ideal, config);
-  if (!rect) return legalize_polygon_by_quadtree(ideal, config);
-  // The step cells inside the rectangle, which the quadtree keeps whole and
-  // unites into one rectangle; no triangle of a cell it only partly covers
-  // is covered. A rectangle at least min_width wide and tall passes the
-  // width tests unchanged; a narrower one is dropped by the final filter
-  // whatever the repair leaves of it.
+Vector2 legalize_frame(const PolygonF64& ideal, const LegalizeConfig& config) {
+  if (config.grid_size == 0 || ideal.vertices().empty()) return {0.0, 0.0};
+  const AABB box = ideal.aabb();
+  const double g = static_cast<double>(config.grid_size);
+  return {std::floor(static_cast<double>(box.min.x) / g) * g, std::floor(static_cast<double>(box.min.y) / g) * g};
+}
+
+PolygonF64 moved_polygon(const PolygonF64& polygon, Vector2 by) {
+  std::vector<Vector2> v = polygon.vertices();
+  for (Vector2& p : v) p.x += by.x, p.y += by.y;
+  // A concave polygon's triangles stand where it stood: only the kind goes.
+  const PolygonType& type = polygon.polygon_type();
+  return PolygonF64::with_type(std::move(v), type.is_concave() ? PolygonType::concave({}) : type);
+}
+
+// The step cells inside the rectangle, which the quadtree keeps whole and
+// unites into one rectangle; no triangle of a cell it only partly covers is
+// covered. A rectangle at least min_width wide and tall passes the width
+// tests unchanged; a narrower one is dropped by the final filter whatever
+// the repair leaves of it.
+std::optional<std::vector<PolygonF64>> legalize_rectangle(const InwardRectangle& rect, const LegalizeConfig& config) {
   const double w = static_cast<double>(config.min_width.value_or(0));
-  if (!(rect->x1 - rect->x0 >= std::fmax(w, 1e-9)) || !(rect->y1 - rect->y0 >= std::fmax(w, 1e-9))) return std::nullopt;
+  if (!(rect.x1 - rect.x0 >= std::fmax(w, 1e-9)) || !(rect.y1 - rect.y0 >= std::fmax(w, 1e-9))) return std::nullopt;
   return std::vector<PolygonF64>{
-      PolygonF64::make({{rect->x1, rect->y1}, {rect->x0, rect->y1}, {rect->x0, rect->y0}, {rect->x1, rect->y0}})};
+      PolygonF64::make({{rect.x1, rect.y1}, {rect.x0, rect.y1}, {rect.x0, rect.y0}, {rect.x1, rect.y0}})};
+}
+
+std::optional<std::vector<PolygonF64>> legalize_polygon(const PolygonF64& ideal, const LegalizeConfig& config) {
+  // Whole numbers below 1e9 throughout: exact wherever the rectangle stands.
+  if (const std::optional<InwardRectangle> rect = inward_rectangle(ideal, config))
+    return legalize_rectangle(*rect, config);
+  // Worked out about the frame corner: every rounding then sees the same
+  // numbers wherever on the grid the polygon stands. Results are on the
+  // overlay's lattice, so moving them back is exact.
+  const Vector2 frame = legalize_frame(ideal, config);
+  if (frame.x == 0.0 && frame.y == 0.0) return legalize_polygon_by_quadtree(ideal, config);
+  std::optional<std::vector<PolygonF64>> r =
+      legalize_polygon_by_quadtree(moved_polygon(ideal, {-frame.x, -frame.y}), config);
+  if (r)
+    for (PolygonF64& p : *r) p = moved_polygon(p, frame);
+  return r;
+}
+
+std::optional<std::vector<PolygonF64>> legalize_polygon_in_place(const PolygonF64& ideal,
+                                                                 const LegalizeConfig& config) {
+  if (const std::optional<InwardRectangle> rect = inward_rectangle(ideal, config))
+    return legalize_rectangle(*rect, config);
+  return legalize_polygon_by_quadtree(ideal, config);
 }
 
 namespace {

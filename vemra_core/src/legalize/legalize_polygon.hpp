@@ -55,7 +55,21 @@ std::vector<PolygonF64> quadtree_blocks_plain(const PolygonProbe& ideal, const A
 // Stops with the rendered BooleanError on a non-finite coordinate.
 // An axis-aligned rectangle with whole coordinates goes without the
 // quadtree, to the same result (inward_rectangle).
+// The polygon is worked on moved by -legalize_frame and its result moved
+// back: a polygon moved by whole grid steps gives, vertex for vertex, its
+// result moved by the same.
 std::optional<std::vector<PolygonF64>> legalize_polygon(const PolygonF64& ideal, const LegalizeConfig& config);
+// legalize_polygon worked out where the polygon stands, without the move:
+// the rounding of coordinates far from the origin may then tell copies of
+// one shape apart.
+std::optional<std::vector<PolygonF64>> legalize_polygon_in_place(const PolygonF64& ideal, const LegalizeConfig& config);
+// The corner about which legalize_polygon works (DBU): the lower-left
+// corner of the polygon's integer box snapped down to the grid, where the
+// quadtree's root stands. (0, 0) for a grid of 0 or no vertices.
+Vector2 legalize_frame(const PolygonF64& ideal, const LegalizeConfig& config);
+// The polygon with every vertex moved by `by` (DBU), its kind kept (a
+// concave one without its triangles).
+PolygonF64 moved_polygon(const PolygonF64& polygon, Vector2 by);
 // legalize_polygon, every polygon through the quadtree: the reference the
 // rectangle's short way is compared with. `shortcuts` false repairs even a
 // union of which nothing is min_width wide (nothing_min_width_wide) instead
@@ -95,6 +109,10 @@ struct InwardRectangle {
   double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
 };
 std::optional<InwardRectangle> inward_rectangle(const PolygonF64& ideal, const LegalizeConfig& config);
+// legalize_polygon's result for the rectangle whose inward_rectangle is
+// `rect`: that box as one polygon, absent when it is narrower or lower than
+// min_width (or empty).
+std::optional<std::vector<PolygonF64>> legalize_rectangle(const InwardRectangle& rect, const LegalizeConfig& config);
 
 // The polygons whose box is at least `w` wide and tall, counter-clockwise
 // contours judged alone and each clockwise contour kept with the outer it

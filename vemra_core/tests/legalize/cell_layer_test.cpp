@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 
 #include "geo/containment.hpp"
 #include "geo/keyhole.hpp"
@@ -134,6 +136,102 @@ TEST(LegalizeCellLayer, without_configuration_the_technology_decides) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(display_text(refused.error()),
             "step_size must be grid_size * 2^n (grid_size=0), got 0 \u2014 nearest valid value is 0");
+}
+
+// A layer of a few drawn shapes, each placed several times: most copies
+// moved by whole grid steps, some by a step and a half (another shape to
+// the legaliser). Triangles, tapers with acute ends, L-shapes, rectangles
+// and bent paths with slanted segments (float corners) and square ends.
+Cell repeated_layer(uint32_t seed, int32_t grid) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int32_t> coord(-400, 400), size(60, 600);
+  std::vector<Shape> drawn;
+  for (int k = 0; k < 10; ++k) {
+    const int32_t x = coord(rng), y = coord(rng), w = size(rng), h = size(rng);
+    switch (k % 5) {
+      case 0:
+        drawn.push_back(Shape(Polygon::make({{x, y}, {x + w, y + h / 3}, {x + w / 4, y + h}})));
+        break;
+      case 1:
+        drawn.push_back(
+            Shape(Polygon::make({{x, y}, {x + w / 3, y + 4 * h}, {x + w / 3 + w / 2, y + 4 * h}, {x + w / 2, y}})));
+        break;
+      case 2:
+        drawn.push_back(Shape(Polygon::make(
+            {{x, y}, {x + w, y}, {x + w, y + h / 3}, {x + w / 3, y + h / 3}, {x + w / 3, y + h}, {x, y + h}})));
+        break;
+      case 3:
+        drawn.push_back(rect(x, y, x + w, y + h));
+        break;
+      default:
+        drawn.push_back(Shape(Path::make({{x, y}, {x + w, y + h / 2}, {x + w, y + h + w}, {x + 2 * w, y + 2 * h}},
+                                         40 + 10 * (k % 3), k % 2 ? EndStyle::Square : EndStyle::Butt)));
+        break;
+    }
+  }
+  std::uniform_int_distribution<int32_t> steps(-200000, 200000);
+  Cell c("top");
+  for (const Shape& s : drawn) {
+    for (int copy = 0; copy < 4; ++copy) {
+      const int32_t dx = steps(rng) * grid + (copy == 3 ? grid + grid / 2 : 0), dy = steps(rng) * grid;
+      c.add_shape_unchecked(kMetal, s.transform({dx, dy, Orientation::R0}));
+    }
+  }
+  return c;
+}
+
+LegalizeConfig with(LegalizeConfig c, std::optional<uint32_t> width, bool outward) {
+  c.min_width = width;
+  c.outward = outward;
+  return c;
+}
+
+std::vector<std::vector<Vertex>> layer_vertices(const Cell& c, Vertex moved_by = {0, 0}) {
+  std::vector<std::vector<Vertex>> out;
+  if (const Layer* l = c.get_layer(kMetal)) {
+    for (const Shape& s : l->shapes) {
+      std::vector<Vertex> v = s.polygon().vertices();
+      for (Vertex& p : v) p.x += moved_by.x, p.y += moved_by.y;
+      out.push_back(std::move(v));
+    }
+  }
+  return out;
+}
+
+const LegalizeConfig kRepeatedConfigs[] = {with(config(8, 1), {}, false), with(config(10, 5), 60, false),
+                                           with(config(16, 2), {}, true), with(config(40, 5), 60, false)};
+
+// Copies legalised once and moved, against each polygon legalised: the
+// same cell, vertex for vertex.
+TEST(LegalizeCellLayer, reusing_the_result_of_a_moved_copy_gives_the_same_cell_as_legalising_each) {
+  int shapes = 0;
+  for (const LegalizeConfig& c : kRepeatedConfigs) {
+    for (uint32_t seed : {71u, 73u}) {
+      const Cell layer = repeated_layer(seed, int32_t(c.grid_size));
+      const auto reused = layer_vertices(legalised(layer, c));
+      const auto each = layer_vertices(legalize_cell_layer_each(layer, kMetal, Technology(), c).value());
+      EXPECT_EQ(reused, each) << "seed " << seed << " step " << c.step_size << " grid " << c.grid_size;
+      shapes += int(reused.size());
+    }
+  }
+  EXPECT_GT(shapes, 200);
+}
+
+// A layer moved by whole grid steps, its paths included, legalises to the
+// same polygons moved.
+TEST(LegalizeCellLayer, a_layer_moved_by_whole_grid_steps_gives_its_result_moved) {
+  std::mt19937 rng(79);
+  std::uniform_int_distribution<int32_t> steps(-300000, 300000);
+  for (const LegalizeConfig& c : kRepeatedConfigs) {
+    const int32_t g = int32_t(c.grid_size);
+    const Cell layer = repeated_layer(83, g);
+    const Vertex by{steps(rng) * g, steps(rng) * g};
+    Cell moved("top");
+    for (const Shape& s : layer.get_layer(kMetal)->shapes)
+      moved.add_shape_unchecked(kMetal, s.transform({by.x, by.y, Orientation::R0}));
+    EXPECT_EQ(layer_vertices(legalised(layer, c), by), layer_vertices(legalised(moved, c)))
+        << "step " << c.step_size << " grid " << g << " moved by " << by.x << "," << by.y;
+  }
 }
 
 }  // namespace

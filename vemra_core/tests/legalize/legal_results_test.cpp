@@ -267,6 +267,73 @@ TEST(LegalResults, shapes_from_reports_come_back_legal) {
   for (const auto& k : cases) expect_legal(k.ideal, k.config);
 }
 
+// Tapers and slanted bars of photonics layers: parallelograms whose two
+// acute ends make narrow strips of equal area, and copies of one shape at
+// many places. Vertices on the 1/8 DBU lattice, so every move below is
+// exact.
+std::vector<PolygonF64> random_tapers(uint32_t seed, int count) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> coord(-1000, 1000);
+  std::uniform_int_distribution<int> eighths(0, 7);
+  std::vector<PolygonF64> out;
+  for (int k = 0; k < count; ++k) {
+    const double x = coord(rng) + eighths(rng) / 8.0, y = coord(rng) + eighths(rng) / 8.0;
+    const double w = 100 + rng() % 600 + eighths(rng) / 8.0, h = 500 + rng() % 2500;
+    const double lean = (k % 2 ? 1.0 : -1.0) * double(rng() % 1500);
+    out.push_back(poly({{x, y}, {x + lean, y + h}, {x + lean + w, y + h}, {x + w, y}}));
+  }
+  return out;
+}
+
+PolygonF64 moved_by(const PolygonF64& p, double dx, double dy) {
+  std::vector<Vector2> v = p.vertices();
+  for (Vector2& q : v) q.x += dx, q.y += dy;
+  return poly(std::move(v));
+}
+
+// A layout moved by whole grid steps legalises to the same layout moved:
+// vertex for vertex, near the origin and a million DBU away, inward and
+// outward, with and without a width.
+TEST(LegalResults, a_shape_moved_by_whole_grid_steps_gives_its_result_moved) {
+  const LegalizeConfig configs[] = {config(8, 1, {}, false), config(10, 5, 60, false), config(16, 2, {}, true),
+                                    config(40, 5, 60, false), config(64, 1, 100, false)};
+  struct Case {
+    PolygonF64 ideal;
+    LegalizeConfig config;
+  };
+  std::vector<Case> cases;
+  std::vector<PolygonF64> shapes = random_shapes(53, 18);
+  for (PolygonF64& p : random_arcs(59, 6, 60)) shapes.push_back(std::move(p));
+  for (PolygonF64& p : random_tapers(61, 12)) shapes.push_back(std::move(p));
+  for (const PolygonF64& p : shapes)
+    for (const LegalizeConfig& c : configs) cases.push_back({p, c});
+  // A taper of a photonics layer whose copies 150000 DBU apart were
+  // legalised three ways: the narrow strips at its two ends tie in area,
+  // and rounding far from the origin broke the tie differently.
+  cases.push_back({poly({{944775, 950000}, {935500, 971500}, {940500, 971500}, {949775, 950000}, {944775, 950000}}),
+                   config(320, 5, 450, false)});
+  std::mt19937 rng(67);
+  std::uniform_int_distribution<int> steps(-300000, 300000);
+  int compared = 0;
+  for (const auto& [ideal, c] : cases) {
+    const double g = c.grid_size;
+    const auto here = legalize_polygon(ideal, c);
+    for (int move = 0; move < 2; ++move) {
+      // The first move is one grid step, the smallest that can tell.
+      const double dx = move ? steps(rng) * g : g, dy = move ? steps(rng) * g : 0.0;
+      const auto there = legalize_polygon(moved_by(ideal, dx, dy), c);
+      ASSERT_EQ(here.has_value(), there.has_value()) << describe(ideal, c) << " moved by " << dx << "," << dy;
+      if (!here) continue;
+      ++compared;
+      ASSERT_EQ(here->size(), there->size()) << describe(ideal, c) << " moved by " << dx << "," << dy;
+      for (size_t i = 0; i < here->size(); ++i)
+        ASSERT_EQ(moved_by((*here)[i], dx, dy).vertices(), (*there)[i].vertices())
+            << describe(ideal, c) << " moved by " << dx << "," << dy << ", polygon " << i;
+    }
+  }
+  EXPECT_GT(compared, 250);
+}
+
 // The rectangle's short way against the quadtree on random rectangles and
 // configurations: the same polygons, vertex for vertex.
 TEST(LegalResults, rectangles_without_the_quadtree_match_the_quadtree) {
