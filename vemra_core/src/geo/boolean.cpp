@@ -474,6 +474,17 @@ std::vector<std::vector<PolygonF64>> regions_of(std::vector<PolygonF64> contours
   return parted;
 }
 
+bool contour_meets_itself(const ContourF64& contour) {
+  ClipperLib::Path path = cb::to_scaled_path(contour);
+  path.erase(std::unique(path.begin(), path.end()), path.end());
+  while (path.size() > 1 && path.front() == path.back()) path.pop_back();
+  if (path.size() < 3) return false;
+  // Consecutive edges that run back over each other only show as a shared
+  // stretch; any other meeting is a crossing of the one loop.
+  bool doubles_back = false;
+  return cb::loops_cross({path}, 0, &doubles_back) || doubles_back;
+}
+
 std::vector<ContourF64> contours_f64(const std::vector<PolygonF64>& polygons) {
   std::vector<ContourF64> out;
   out.reserve(polygons.size());

@@ -51,6 +51,15 @@ std::vector<Polygon> unite_packed_int(const ContourInt& points, const std::vecto
 // about quadratic time to cut into triangles).
 std::vector<ContourInt> unite_packed_rings(const ContourInt& points, const std::vector<size_t>& ends);
 
+// Whether the contour, on the overlay's grid (1/65536 DBU, as run_f64 takes
+// it), meets itself anywhere but where consecutive edges share their corner:
+// two edges cross or touch, or an edge runs back over the one before it.
+// Such a contour's region is what its non-zero union covers, not its
+// inside as a ring. Repeated consecutive points count as one; fewer than 3
+// distinct points meet nothing; NaN points are left out. Exact; about
+// n log n where few edges lie near each other.
+bool contour_meets_itself(const ContourF64& contour);
+
 // What the float operations check before an overlay: the first polygon, by
 // position, of fewer than 3 vertices (DegeneratePolygon) or with a NaN or ±∞
 // coordinate (InvalidFloat); nothing when all are usable.

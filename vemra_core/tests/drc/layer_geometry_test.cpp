@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "drc_fixtures.hpp"
+#include "geo/boolean.hpp"
 #include "geo/vertex.hpp"
+#include "support/lcg.hpp"
 
 namespace vemra {
 namespace {
@@ -143,7 +145,18 @@ TEST(SimpleRing, rings_that_cross_touch_or_fold_back_on_themselves_are_told_apar
       {"thin sliver far out", {{-2000000000, 0}, {2000000000, 1}, {2000000000, 2}, {-2000000000, 1}}, true},
       {"two points", {{0, 0}, {5, 5}}, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(simple_ring(c.ring), c.simple) << c.what;
+  // The overlay's test on float contours tells them apart alike, also a
+  // quarter the size and moved off the whole numbers.
+  auto as_float = [](const std::vector<Vertex>& ring, double scale, double shift) {
+    ContourF64 out;
+    for (const Vertex& p : ring) out.push_back({p.x * scale + shift, p.y * scale + shift});
+    return out;
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(simple_ring(c.ring), c.simple) << c.what;
+    EXPECT_EQ(contour_meets_itself(as_float(c.ring, 1.0, 0.0)), !c.simple) << c.what;
+    EXPECT_EQ(contour_meets_itself(as_float(c.ring, 0.25, 0.125)), !c.simple) << c.what << ", a quarter the size";
+  }
   // A long ring whose edges are found through the index: a comb, then the
   // same comb with one tooth bent across its neighbour.
   std::vector<Vertex> comb = {{0, 0}, {1000, 0}, {1000, 10}};
@@ -153,6 +166,26 @@ TEST(SimpleRing, rings_that_cross_touch_or_fold_back_on_themselves_are_told_apar
   ASSERT_EQ(comb[84], (Vertex{590, 50}));
   comb[84] = {565, 50};  // over the next tooth, whose left edge is x = 570
   EXPECT_FALSE(simple_ring(comb));
+}
+
+// Small random rings on a coarse grid cross, touch and run back over
+// themselves often: the float test and the integer one agree on every one.
+TEST(SimpleRing, the_float_contour_test_agrees_with_the_integer_one_on_random_rings) {
+  test::Lcg rng(7);
+  size_t meeting = 0;
+  for (int it = 0; it < 4000; ++it) {
+    std::vector<Vertex> ring(3 + rng.below(6));
+    for (Vertex& p : ring) p = {static_cast<int32_t>(rng.below(6)) * 10, static_cast<int32_t>(rng.below(6)) * 10};
+    ContourF64 contour;
+    for (const Vertex& p : ring) contour.push_back({p.x * 0.5 - 3.0, p.y * 0.5 + 1e6});
+    const bool simple = simple_ring(ring);
+    meeting += simple ? 0 : 1;
+    std::string drawn;
+    for (const Vertex& p : ring) drawn += " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+    ASSERT_EQ(contour_meets_itself(contour), !simple) << drawn;
+  }
+  EXPECT_GT(meeting, 1000u);
+  EXPECT_LT(meeting, 3900u);
 }
 
 }  // namespace

@@ -403,6 +403,59 @@ TEST(MinWidthPoly, thin_polygon_is_found_whole_in_either_orientation) {
   EXPECT_TRUE(check_min_width_poly({fpoly({{0, 0}, {10, 0}, {20, 0}})}, 100).empty());
 }
 
+// A polygon that crosses or touches itself is the region it covers, for the
+// polygon test as for the cell check: both find the same regions, in either
+// vertex order. Read as a ring, a clockwise loop was left whole or not
+// found at all, and a loop inside solid material was narrow.
+TEST(MinWidthPoly, a_polygon_crossing_or_touching_itself_has_the_regions_the_cell_check_finds) {
+  struct Case {
+    const char* what;
+    std::vector<Vertex> ring;
+    size_t regions;
+  };
+  const Case cases[] = {
+      {"figure eight of two wide lobes, one clockwise",
+       {{0, 0}, {1000, 0}, {1000, 1600}, {1600, 1600}, {1600, 800}, {0, 800}},
+       0},
+      {"figure eight whose clockwise lobe is 60 wide",
+       {{0, 0}, {1000, 0}, {1000, 1600}, {1060, 1600}, {1060, 800}, {0, 800}},
+       1},
+      {"a 60 wide loop drawn inside a square",
+       {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 500}, {500, 500}, {500, 560}, {0, 560}},
+       0},
+      {"a vertex on another edge", {{0, 0}, {600, 0}, {600, 80}, {300, 0}, {0, 300}}, 3},
+      {"pentagram", {{0, 1000}, {588, -809}, {-951, 309}, {951, 309}, {-588, -809}}, 5},
+  };
+  constexpr uint32_t w = 100;
+  const double a_min = WidthThresholds::of(w).a_min;
+  for (const Case& c : cases) {
+    Cell cell("top");
+    cell.add_shape_unchecked({1, 0}, poly(c.ring));
+    std::vector<std::array<double, 5>> expected;
+    for (const Violation& v : check_min_width(cell, {1, 0}, width_rule(w), w)) {
+      const PolygonF64& r = *v.location().geometry.as_region();
+      const BoundsF64 b = float_bounds(r);
+      expected.push_back({b.x0, b.y0, b.x1, b.y1, area(r)});
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected.size(), c.regions) << c.what;
+    std::vector<Vertex> ring = c.ring;
+    for (int turn = 0; turn < 2; ++turn, std::reverse(ring.begin(), ring.end())) {
+      std::vector<std::array<double, 5>> found;
+      for (const PolygonF64& r : check_min_width_poly({PolygonF64::from_vertex_list(ring)}, w)) {
+        ASSERT_GT(area(r), a_min) << c.what;
+        const BoundsF64 b = float_bounds(r);
+        found.push_back({b.x0, b.y0, b.x1, b.y1, area(r)});
+      }
+      std::sort(found.begin(), found.end());
+      ASSERT_EQ(found.size(), expected.size()) << c.what << (turn ? ", reversed" : "");
+      for (size_t k = 0; k < found.size(); ++k)
+        for (size_t i = 0; i < 5; ++i)
+          EXPECT_NEAR(found[k][i], expected[k][i], i < 4 ? 0.05 : 1.0) << c.what << (turn ? ", reversed" : "");
+    }
+  }
+}
+
 TEST(MinWidthPoly, opening_returns_what_does_not_come_back) {
   WidthThresholds th = WidthThresholds::of(100);
   EXPECT_DOUBLE_EQ(th.r, 49.99);

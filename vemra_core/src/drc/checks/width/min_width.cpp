@@ -612,6 +612,22 @@ bool wide_rectangles(const LayerGroups& groups, const uint32_t* members, size_t 
   return !has_narrow_junction(rects, w);
 }
 
+// Raw findings of both detectors on a polygon that crosses or touches
+// itself, read as the region it covers (its non-zero union, each region an
+// outer ring with its holes): read as a ring, its loops would hand the
+// opening a clockwise lobe to leave whole, and the probes edges that run
+// through solid material.
+std::vector<PolygonF64> covered_region_raw(const PolygonF64& polygon, const WidthThresholds& th) {
+  std::vector<PolygonF64> raw;
+  for (const Rings& region : regions_of(run_f64({polygon.vertices()}, {}, BooleanRule::SubjectUnion))) {
+    if (!has_area(region.front())) continue;
+    const Rings rings = oriented(region);
+    append(raw, opening_of(rings, th, false, true));
+    append(raw, edge_perp_violations_rings(rings, th.wf, true, 1.0));
+  }
+  return raw;
+}
+
 // The contour as one region when it is an axis-parallel rectangle with area:
 // the union of it alone would give the same ring back.
 std::optional<Rings> rectangle_region(ContourF64 contour) {
@@ -646,6 +662,10 @@ std::vector<PolygonF64> collect_min_width_violations_raw(const std::vector<Polyg
   std::vector<PolygonF64> raw;
   for (const PolygonF64& p : polygons) {
     if (!has_area(p)) continue;
+    if (contour_meets_itself(p.vertices())) {
+      append(raw, covered_region_raw(p, th));
+      continue;
+    }
     append(raw, morphological_opening_violations(p, th));
     append(raw, edge_perp_violations_impl(p, th.wf, true, 1.0));
   }

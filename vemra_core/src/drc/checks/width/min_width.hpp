@@ -72,9 +72,9 @@ std::vector<Violation> check_min_width(LayerGeometry& geometry, LayerId layer, c
 std::vector<Violation> check_min_width_whole_layer(const Cell& cell, LayerId layer, const DRCRule& rule, uint32_t w);
 
 // The too-narrow regions of each polygon by itself (no union across the
-// list), united: every contour of the union, holes included, of area >
-// a_min. Zero-area and NaN-area polygons are passed over; w = 0 gives
-// nothing. The order of the regions is not fixed.
+// list; one that crosses or touches itself as the region it covers), united: every contour of the union, holes
+// included, of area > a_min. Zero-area and NaN-area polygons are passed over; w = 0 gives nothing. The order of the
+// regions is not fixed.
 std::vector<PolygonF64> check_min_width_poly(const std::vector<PolygonF64>& polygons, uint32_t w);
 
 // The regions the legaliser repairs: probes only, strips unmerged with walk
@@ -82,7 +82,10 @@ std::vector<PolygonF64> check_min_width_poly(const std::vector<PolygonF64>& poly
 std::vector<PolygonF64> check_min_width_poly_repair_unioned(const std::vector<PolygonF64>& polygons, uint32_t w);
 
 // Raw findings of both detectors for each polygon with a non-zero area, in
-// order: the opening's regions, then the probes' (merged, walk step 1).
+// order: the opening's regions, then the probes' (merged, walk step 1). A
+// polygon that crosses or touches itself (contour_meets_itself) is read as
+// the region it covers, its non-zero union: both detectors run on each of
+// its regions, an outer ring with its holes, in turn.
 std::vector<PolygonF64> collect_min_width_violations_raw(const std::vector<PolygonF64>& polygons,
                                                          const WidthThresholds& th);
 
