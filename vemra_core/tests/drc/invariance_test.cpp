@@ -289,5 +289,42 @@ TEST(Invariance, findings_do_not_depend_on_orientation_moves_or_vertex_order) {
   EXPECT_GT(others, 300u);
 }
 
+// A figure eight whose second loop runs clockwise, lying over a rectangle
+// that joins its loops and carries a via, with a 40 wide tongue beside it.
+// Each loop adds its area: the rectangle keeps its material under the
+// clockwise loop, so the via is enclosed, no frame of narrow bars is left
+// around a hole there, and the pieces are one region. The tongue is the one
+// finding, in every orientation and vertex order.
+TEST(Invariance, a_clockwise_loop_of_a_polygon_adds_its_area_to_what_it_overlaps) {
+  Technology tech;
+  EXPECT_TRUE(tech.add_rule(rule("width", RuleKind::min_width(150), RuleScope::intra(kMetal))));
+  EXPECT_TRUE(tech.add_rule(rule("spacing", RuleKind::min_spacing(80), RuleScope::intra(kMetal))));
+  EXPECT_TRUE(tech.add_rule(rule("enclosure", RuleKind::min_enclosure(20), RuleScope::inter(kMetal, kVia))));
+  Cell cell("top");
+  cell.add_shape_unchecked(kMetal,
+                           Polygon::make({{0, 0}, {1000, 0}, {1000, 1600}, {1600, 1600}, {1600, 800}, {0, 800}}));
+  cell.add_shape_unchecked(kMetal, Rectangle::make({800, 600}, {1500, 1500}));
+  cell.add_shape_unchecked(kMetal, Rectangle::make({1500, 1000}, {1700, 1040}));
+  cell.add_shape_unchecked(kVia, Rectangle::make({1100, 1100}, {1200, 1200}));
+  const Orientation orientations[] = {Orientation::R0, Orientation::R90,  Orientation::R180,  Orientation::R270,
+                                      Orientation::MX, Orientation::MX90, Orientation::MX180, Orientation::MX270};
+  for (const bool reversed : {false, true})
+    for (const Orientation o : orientations) {
+      const Translate t{1000007, -2000003, o};
+      const std::vector<Finding> found = findings(transformed(cell, t, reversed), tech, Back{t});
+      const std::string what = fmt::format("{}{}", name_of(o), reversed ? ", reversed" : "");
+      std::vector<std::string> texts;
+      for (const Finding& f : found) texts.push_back(text(f));
+      ASSERT_EQ(found.size(), 1u) << what << ": " << fmt::format("{}", fmt::join(texts, "; "));
+      EXPECT_EQ(found[0].rule, "width") << what;
+      EXPECT_NEAR(found[0].actual, 40.0, 1e-6) << what;
+      const Box& at = found[0].at;
+      EXPECT_NEAR(at.x0, 1600.0, 0.05) << what;
+      EXPECT_NEAR(at.y0, 1000.0, 0.05) << what;
+      EXPECT_NEAR(at.x1, 1700.0, 0.05) << what;
+      EXPECT_NEAR(at.y1, 1040.0, 0.05) << what;
+    }
+}
+
 }  // namespace
 }  // namespace vemra

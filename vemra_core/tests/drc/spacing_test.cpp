@@ -70,22 +70,23 @@ TEST(SpacingCheck, a_clockwise_polygon_over_a_rectangle_is_one_piece_with_it) {
   }
 }
 
-// A bow tie whose clockwise lobe lies over a rectangle, cutting a notch in
-// it: the rest of that lobe is a sliver meeting the rectangle only at two
-// points, and the other lobe meets it at the crossing. The overlay listed
-// sliver and rectangle as one piece (a hole pinched against it) or as two,
-// as the layout was turned; apart, they are three pieces every way.
+// A bow tie whose clockwise lobe lies over a rectangle: that lobe adds its
+// area to the rectangle's (read as a ring turned as a whole, it cut a notch
+// in it and left a sliver beside it), and the other lobe meets the two only
+// at the crossing, off the grid. They are two pieces at distance 0 in every
+// orientation and vertex order.
 TEST(SpacingCheck, pieces_meeting_only_at_points_are_apart_in_every_orientation) {
-  const std::vector<std::string> expected = {"spacing 0.00 DBU on layer metal1 (min 80)",
-                                             "spacing 0.00 DBU on layer metal1 (min 80)",
-                                             "spacing 5.71 DBU on layer metal1 (min 80)"};
+  const std::vector<std::string> expected = {"spacing 0.00 DBU on layer metal1 (min 80)"};
   for (Orientation o : {Orientation::R0, Orientation::R90, Orientation::R180, Orientation::R270, Orientation::MX,
                         Orientation::MX90, Orientation::MX180, Orientation::MX270}) {
     const Translate t{0, 0, o};
-    Cell cell("top");
-    cell.add_shape_unchecked({1, 0}, poly({{928, 970}, {1038, 1020}, {1046, 1014}, {939, 992}}).transform(t));
-    cell.add_shape_unchecked({1, 0}, box(1013, 981, 1104, 1296).transform(t));
-    EXPECT_EQ(sorted_messages(intra(cell, 80)), expected) << name_of(o);
+    std::vector<Vertex> tie = {{928, 970}, {1038, 1020}, {1046, 1014}, {939, 992}};
+    for (int turn = 0; turn < 2; ++turn, std::reverse(tie.begin(), tie.end())) {
+      Cell cell("top");
+      cell.add_shape_unchecked({1, 0}, poly(tie).transform(t));
+      cell.add_shape_unchecked({1, 0}, box(1013, 981, 1104, 1296).transform(t));
+      EXPECT_EQ(sorted_messages(intra(cell, 80)), expected) << name_of(o) << (turn ? " reversed" : "");
+    }
   }
 }
 

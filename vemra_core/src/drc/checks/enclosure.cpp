@@ -157,9 +157,9 @@ std::vector<PolygonF64> residue_against_others(const std::vector<PolygonF64>& ga
       if (sources[j] != sources[i]) near.push_back(j);
     });
     std::sort(near.begin(), near.end());
-    std::vector<PolygonF64> others;
-    for (uint32_t j : near) others.push_back(shapes[j]);
-    const std::vector<PolygonF64> outer = or_panic(difference_f64(others, {}));
+    std::vector<ContourF64> others;
+    for (uint32_t j : near) append_covering(gathered[j].vertices(), sources[j]->as_polygon() != nullptr, others);
+    const std::vector<PolygonF64> outer = run_f64(std::move(others), {}, BooleanRule::SubjectUnion);
     for (PolygonF64& piece : residue({shapes[i]}, outer, e)) out.push_back(std::move(piece));
   }
   return out;

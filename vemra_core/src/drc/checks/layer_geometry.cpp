@@ -83,8 +83,12 @@ LayerGeometry::Layer& LayerGeometry::validated(uint16_t layer_number) {
 const std::vector<PolygonF64>& LayerGeometry::united(uint16_t layer_number) {
   Layer& l = validated(layer_number);
   if (!l.united) {
-    std::vector<ContourF64> contours = contours_f64(*l.polygons);
-    for (ContourF64& contour : contours) make_counter_clockwise(contour);
+    std::vector<ContourF64> contours;
+    contours.reserve(l.polygons->size());
+    // One piece alone is its own region, however it winds.
+    const bool alone = l.polygons->size() == 1;
+    for (size_t k = 0; k < l.polygons->size(); ++k)
+      append_covering((*l.polygons)[k].vertices(), !alone && l.sources[k]->as_polygon(), contours);
     l.united = run_f64(std::move(contours), {}, BooleanRule::SubjectUnion);
   }
   return *l.united;
@@ -187,6 +191,16 @@ void make_counter_clockwise(ContourF64& contour) {
   if (signed_area(contour) < 0.0) std::reverse(contour.begin(), contour.end());
 }
 
+void append_covering(ContourF64 contour, bool may_meet_itself, std::vector<ContourF64>& out) {
+  if (!may_meet_itself || !contour_meets_itself(contour)) {
+    make_counter_clockwise(contour);
+    out.push_back(std::move(contour));
+    return;
+  }
+  for (const PolygonF64& ring : run_f64({std::move(contour)}, {}, BooleanRule::SubjectUnion))
+    out.push_back(ring.vertices());
+}
+
 ContourF64 LayerGroups::contour(size_t k) const {
   const Shape& s = *source[k];
   if (s.as_path()) return piece(k).vertices();
@@ -254,8 +268,9 @@ const std::vector<Rings>& LayerGeometry::group_regions(uint16_t layer_number, si
   const size_t count = g.lists.size(group);
   std::vector<ContourF64> contours;
   contours.reserve(count);
-  for (size_t m = 0; m < count; ++m) contours.push_back(g.contour(members[m]));
-  for (ContourF64& contour : contours) make_counter_clockwise(contour);
+  // One piece alone is its own region, however it winds.
+  for (size_t m = 0; m < count; ++m)
+    append_covering(g.contour(members[m]), count > 1 && g.source[members[m]]->as_polygon(), contours);
   if (count == 1 && axis_rectangle(contours[0])) {
     cached = std::vector<Rings>{{PolygonF64::make(std::move(contours[0]))}};
     return *cached;
@@ -308,10 +323,10 @@ void LayerGeometry::unite_groups_ahead(uint16_t layer_number) {
     if (rectangles || l.group_regions[c]) continue;
     contours.clear();
     contours.reserve(count);
-    for (size_t m = 0; m < count; ++m) contours.push_back(g.contour(members[m]));
     // Taken as it is, as group_regions takes it.
-    if (count == 1 && axis_rectangle(contours[0])) continue;
-    for (ContourF64& contour : contours) make_counter_clockwise(contour);
+    if (count == 1 && axis_rectangle(g.contour(members[0]))) continue;
+    for (size_t m = 0; m < count; ++m)
+      append_covering(g.contour(members[m]), count > 1 && g.source[members[m]]->as_polygon(), contours);
     for (const PolygonF64& ring : run_f64(std::move(contours), {}, BooleanRule::SubjectUnion)) {
       points.insert(points.end(), ring.vertices().begin(), ring.vertices().end());
       ring_end.push_back(points.size());

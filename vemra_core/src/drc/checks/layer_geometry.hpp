@@ -42,6 +42,16 @@ bool simple_ring(std::span<const Vertex> ring);
 // PolygonF64::to_ccw does (a zero or NaN area keeps its order), in place.
 void make_counter_clockwise(ContourF64& contour);
 
+// A piece as the layer's unions take it, appended to `out`: its contour
+// counter-clockwise (make_counter_clockwise); or, when the contour crosses or
+// touches itself (contour_meets_itself; only tested when `may_meet_itself`,
+// as a drawn polygon may, and a rectangle or a path segment may not), the
+// rings of the region it covers, its own non-zero union: outer rings
+// counter-clockwise, holes clockwise. Turned as a whole, such a piece could
+// keep a loop clockwise, which in a union with others cancels the area of
+// any piece it overlaps.
+void append_covering(ContourF64 contour, bool may_meet_itself, std::vector<ContourF64>& out);
+
 // The members of each cluster of box_clusters.hpp in one flat list:
 // clusters in the order of their first member, members ascending; cluster i
 // is members[begin[i] .. begin[i + 1]). Indices with a set `left_out` flag

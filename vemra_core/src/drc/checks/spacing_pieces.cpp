@@ -206,7 +206,8 @@ std::vector<PolygonF64> spacing_pieces(const std::vector<PolygonF64>& polygons) 
   std::deque<std::vector<Rings>> regions;
   const SpacingPieces refs = spacing_piece_refs(polygons, lists, [&](size_t group) -> const std::vector<Rings>& {
     std::vector<ContourF64> contours;
-    for (size_t m = 0; m < lists.size(group); ++m) contours.push_back(polygons[lists.first(group)[m]].to_ccw());
+    const size_t count = lists.size(group);
+    for (size_t m = 0; m < count; ++m) append_covering(polygons[lists.first(group)[m]].vertices(), count > 1, contours);
     return regions.emplace_back(regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion)));
   });
   std::vector<PolygonF64> out;

@@ -778,7 +778,7 @@ std::vector<Violation> check_min_width_whole_layer(const Cell& cell, LayerId lay
       if (has_area(f)) lone.push_back(std::move(f));
       continue;
     }
-    contours.push_back(pieces[k].to_ccw());
+    append_covering(pieces[k].vertices(), s.as_polygon() != nullptr, contours);
   }
   for (PolygonF64& p : lone) report.check_region({std::move(p)}, false);
   if (contours.empty()) return report.take();
