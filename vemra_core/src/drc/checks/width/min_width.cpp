@@ -612,18 +612,16 @@ bool wide_rectangles(const LayerGroups& groups, const uint32_t* members, size_t 
   return !has_narrow_junction(rects, w);
 }
 
-// Raw findings of both detectors on a polygon that crosses or touches
+// The findings of both detectors on a polygon that crosses or touches
 // itself, read as the region it covers (its non-zero union, each region an
-// outer ring with its holes): read as a ring, its loops would hand the
-// opening a clockwise lobe to leave whole, and the probes edges that run
-// through solid material.
+// outer ring with its holes), as the cell check finds them: read as a ring,
+// its loops would hand the opening a clockwise lobe to leave whole, and the
+// probes edges that run through solid material.
 std::vector<PolygonF64> covered_region_raw(const PolygonF64& polygon, const WidthThresholds& th) {
   std::vector<PolygonF64> raw;
   for (const Rings& region : regions_of(run_f64({polygon.vertices()}, {}, BooleanRule::SubjectUnion))) {
     if (!has_area(region.front())) continue;
-    const Rings rings = oriented(region);
-    append(raw, opening_of(rings, th, false, true));
-    append(raw, edge_perp_violations_rings(rings, th.wf, true, 1.0));
+    for (Rings& found : narrow_regions(oriented(region), th, true)) append(raw, std::move(found));
   }
   return raw;
 }
