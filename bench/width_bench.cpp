@@ -23,8 +23,7 @@
 //                  10: 16000 and 160000 vertices
 //   star           one star of n vertices of radius 10000 joining every
 //                  vertex to the one (n/2 − 1) further round, crossing
-//                  itself everywhere: 200 and 2000 vertices (the polygon
-//                  alone only at 200)
+//                  itself everywhere: 200 and 2000 vertices
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -142,8 +141,6 @@ struct Input {
   std::vector<size_t> sizes;
   std::function<Cell(size_t)> build;
   std::function<std::vector<Vertex>(size_t)> polygon;  // for the polygon alone
-  // The polygon alone is tested up to this size.
-  size_t polygon_up_to = SIZE_MAX;
 };
 
 const std::vector<Input>& inputs() {
@@ -153,10 +150,7 @@ const std::vector<Input>& inputs() {
       {"hexagons", 50, {10000, 100000}, hexagons, {}},
       {"circles", 50, {10000, 100000}, circles, {}},
       {"comb", 10, {16000, 160000}, [](size_t n) { return one_polygon(comb_vertices(n)); }, comb_vertices},
-      // The polygon test of the star of 2000 vertices (about a million
-      // crossings, the opening and probes over the raw contour) ran past 15
-      // minutes: not run.
-      {"star", 50, {200, 2000}, [](size_t n) { return one_polygon(star_vertices(n)); }, star_vertices, 200},
+      {"star", 50, {200, 2000}, [](size_t n) { return one_polygon(star_vertices(n)); }, star_vertices},
   };
   return all;
 }
@@ -215,7 +209,7 @@ int main(int argc, char** argv) {
       add("check", [k, w] { return check_min_width(k->cell, kMetal1, k->rule, w).size(); });
       if (input.polygon) {
         add("run_drc", [k] { return run_drc(k->cell, k->tech).violations.size(); });
-        if (n <= input.polygon_up_to) add("polygon", [k, w] { return check_min_width_poly(k->alone, w).size(); });
+        add("polygon", [k, w] { return check_min_width_poly(k->alone, w).size(); });
       }
       cases.push_back(std::move(c));
     }
