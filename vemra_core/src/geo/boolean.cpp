@@ -476,33 +476,35 @@ std::vector<std::vector<PolygonF64>> regions_of(std::vector<PolygonF64> contours
 
 namespace {
 
-// Whether the ring turns one way only, never back on itself, and its
-// direction goes round once: then it is convex and meets itself nowhere, as
-// most drawn polygons are, found without pairing its edges. Coordinates
-// within ±2^60, so that differences fit 64 bits and products 128.
-bool convex_once(const ClipperLib::Path& p) {
-  // The half of the turn an edge's direction lies in: [0, π) or [π, 2π).
-  auto half = [](ClipperLib::cInt dx, ClipperLib::cInt dy) { return dy > 0 || (dy == 0 && dx > 0); };
+// Whether the ring goes round the mean of its points once, every edge
+// turning the same way about it: each edge then spans its own sector of
+// directions from that point, and no two meet but at their shared corners.
+// True of convex rings and of the rounded circles and other star-shaped
+// outlines that most drawn polygons are, and found without pairing edges.
+// Coordinates within ±2^60, so that differences fit 64 bits and products
+// 128.
+bool star_shaped_once(const ClipperLib::Path& p) {
   const size_t n = p.size();
+  __int128 sx = 0, sy = 0;
+  for (const ClipperLib::IntPoint& q : p) sx += q.X, sy += q.Y;
+  const auto ox = static_cast<ClipperLib::cInt>(sx / static_cast<__int128>(n));
+  const auto oy = static_cast<ClipperLib::cInt>(sy / static_cast<__int128>(n));
+  // The half of the turn a direction lies in: [0, π) or [π, 2π).
+  auto half = [](ClipperLib::cInt dx, ClipperLib::cInt dy) { return dy > 0 || (dy == 0 && dx > 0); };
   int sign = 0, changes = 0;
   for (size_t i = 0; i < n; ++i) {
     const ClipperLib::IntPoint& a = p[i];
-    const ClipperLib::IntPoint& b = p[i + 1 < n ? i + 1 : i + 1 - n];
-    const ClipperLib::IntPoint& c = p[i + 2 < n ? i + 2 : i + 2 - n];
-    const ClipperLib::cInt dx1 = b.X - a.X, dy1 = b.Y - a.Y, dx2 = c.X - b.X, dy2 = c.Y - b.Y;
-    const __int128 cross = static_cast<__int128>(dx1) * dy2 - static_cast<__int128>(dy1) * dx2;
-    if (cross == 0) {
-      if (static_cast<__int128>(dx1) * dx2 + static_cast<__int128>(dy1) * dy2 < 0) return false;
-    } else {
-      const int s = cross > 0 ? 1 : -1;
-      if (sign != 0 && s != sign) return false;
-      sign = s;
-    }
-    // Each turn is less than a half turn: every change of half is one pass
-    // of the direction through 0 or π.
-    if (half(dx1, dy1) != half(dx2, dy2)) ++changes;
+    const ClipperLib::IntPoint& b = p[i + 1 < n ? i + 1 : 0];
+    const ClipperLib::cInt ax = a.X - ox, ay = a.Y - oy, bx = b.X - ox, by = b.Y - oy;
+    const __int128 cross = static_cast<__int128>(ax) * by - static_cast<__int128>(ay) * bx;
+    const int s = (cross > 0) - (cross < 0);
+    if (s == 0 || (sign != 0 && s != sign)) return false;
+    sign = s;
+    // Each edge turns less than a half turn about the point: every change
+    // of half is one pass through 0 or π.
+    if (half(ax, ay) != half(bx, by)) ++changes;
   }
-  return sign != 0 && changes == 2;
+  return changes == 2;
 }
 
 }  // namespace
@@ -511,7 +513,7 @@ bool contour_meets_itself(const ContourF64& contour) {
   ClipperLib::Path path = cb::to_scaled_path(contour);
   path.erase(std::unique(path.begin(), path.end()), path.end());
   while (path.size() > 1 && path.front() == path.back()) path.pop_back();
-  if (path.size() < 3 || convex_once(path)) return false;
+  if (path.size() < 3 || star_shaped_once(path)) return false;
   // Consecutive edges that run back over each other only show as a shared
   // stretch; any other meeting is a crossing of the one loop.
   bool doubles_back = false;
