@@ -12,11 +12,12 @@
 //
 //   vemra_legalize_bench [--workdir=DIR] [--photonics=FILE] [benchmark flags]
 //   vemra_legalize_bench --square=SIDE
-//   vemra_legalize_bench --trapezoid=SIDE
+//   vemra_legalize_bench --trapezoid=SIDE [--width=W]
 //
 // The other forms legalise one square, or one trapezoid with 45° sides, of
 // the given side with off-grid corners (step 5, grid 5) in a process of its
-// own and print its time and peak resident memory.
+// own and print its time and peak resident memory; --width sets min_width
+// and compares the result with the whole-list merge's.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sys/resource.h>
@@ -224,6 +225,7 @@ std::string g_workdir = ".";
 std::string g_photonics;
 int64_t g_square = 0;
 int64_t g_trapezoid = 0;
+uint32_t g_width = 0;
 
 void write_layer(const Cell& cell, const std::string& name) {
   Library lib("BENCH");
@@ -335,28 +337,47 @@ std::optional<Cell> photonics_layer(const std::string& path) {
   return layer;
 }
 
-// Legalises one polygon (step 5, grid 5) in a process of its own and prints
-// its time, its result's area and the peak resident memory; 0 when the
-// area is the expected one.
+double cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec) + double(u.ru_utime.tv_usec) * 1e-6 + double(u.ru_stime.tv_sec) +
+         double(u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Legalises one polygon (step 5, grid 5, min_width --width when given) in a
+// process of its own and prints its time, its result's area and the peak
+// resident memory; 0 when the area is the expected one. With a width the
+// expected result is the whole-list merge's (legalize_polygon_by_quadtree
+// without shortcuts), legalised after the measured run, its time printed
+// too: the same polygons, vertex for vertex.
 int run_alone(const std::string& what, int64_t side, const PolygonF64& ideal, double want) {
-  const LegalizeConfig c = LegalizeConfig::make(5, 5).value();
-  rusage before{};
-  getrusage(RUSAGE_SELF, &before);
+  LegalizeConfig c = LegalizeConfig::make(5, 5).value();
+  if (g_width > 0) c.min_width = g_width;
+  const double cpu_before = cpu_seconds();
   const double rss_before = peak_rss_mb();
   std::optional<std::vector<PolygonF64>> r;
   measured([&] { r = legalize_polygon(ideal, c); });
-  rusage after{};
-  getrusage(RUSAGE_SELF, &after);
-  const double cpu = double(after.ru_utime.tv_sec - before.ru_utime.tv_sec) +
-                     double(after.ru_utime.tv_usec - before.ru_utime.tv_usec) * 1e-6 +
-                     double(after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
-                     double(after.ru_stime.tv_usec - before.ru_stime.tv_usec) * 1e-6;
+  const double cpu = cpu_seconds() - cpu_before;
+  const double rss = peak_rss_mb();
   const double area = r ? area_of(*r) : 0.0;
-  const bool ok = std::fabs(area - want) <= 1e-9 * want;
+  bool ok = true;
+  std::string twin;
+  if (g_width > 0) {
+    const double twin_before = cpu_seconds();
+    const std::optional<std::vector<PolygonF64>> whole = legalize_polygon_by_quadtree(ideal, c, false);
+    want = whole ? area_of(*whole) : 0.0;
+    bool same = r.has_value() == whole.has_value() && (!r || r->size() == whole->size());
+    for (size_t k = 0; same && r && k < r->size(); ++k) same = (*r)[k].vertices() == (*whole)[k].vertices();
+    ok = same;
+    twin = fmt::format(", whole-list merge {:.3f} s CPU{}", cpu_seconds() - twin_before,
+                       same ? " (same polygons)" : " (different polygons)");
+  }
+  ok = ok && std::fabs(area - want) <= 1e-9 * want;
   fmt::print(
-      "{} side {}: {:.3f} s CPU, {} polygon(s), area {}{}, peak resident memory {:.1f} MB "
-      "({:.1f} MB before)\n",
-      what, side, cpu, r ? r->size() : 0, area, ok ? "" : fmt::format(" (want {})", want), peak_rss_mb(), rss_before);
+      "{} side {}{}: {:.3f} s CPU, {} polygon(s), area {}{}, peak resident memory {:.1f} MB "
+      "({:.1f} MB before){}\n",
+      what, side, g_width > 0 ? fmt::format(" width {}", g_width) : std::string(), cpu, r ? r->size() : 0, area,
+      ok ? "" : fmt::format(" (want {})", want), rss, rss_before, twin);
   return ok ? 0 : 1;
 }
 
@@ -392,7 +413,8 @@ int main(int argc, char** argv) {
                  {{"--workdir=", [](const char* v) { g_workdir = v; }},
                   {"--photonics=", [](const char* v) { g_photonics = v; }},
                   {"--square=", [](const char* v) { g_square = std::atoll(v); }},
-                  {"--trapezoid=", [](const char* v) { g_trapezoid = std::atoll(v); }}});
+                  {"--trapezoid=", [](const char* v) { g_trapezoid = std::atoll(v); }},
+                  {"--width=", [](const char* v) { g_width = static_cast<uint32_t>(std::atoll(v)); }}});
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   if (g_square > 0) return run_square(g_square);
   if (g_trapezoid > 0) return run_trapezoid(g_trapezoid);

@@ -318,6 +318,8 @@ std::optional<std::vector<PolygonF64>> legalize_polygon_by_quadtree(const Polygo
   }
   std::vector<PolygonF64> blocks = quadtree_blocks(probe, box, config);
   if (blocks.empty()) return std::nullopt;
+  // Merged whole: the union of the runs' unions covers the same but starts
+  // its rings at other vertices, and no clip follows to settle them.
   if (config.outward) return present(merge_blocks(blocks));
 
   filter_tip_triangles(blocks, config.grid_size);
@@ -330,14 +332,15 @@ std::optional<std::vector<PolygonF64>> legalize_polygon_by_quadtree(const Polygo
     // The prune and the repair only remove blocks and break them down, so
     // when nothing of the quadtree's union is min_width wide, nothing of
     // theirs will be: no need to break down a ring as narrow as the width.
-    merged = merge_and_clip(blocks, ideal);
+    merged = merge_and_clip_in_runs(blocks, ideal);
     if (nothing_min_width_wide(merged, w)) return std::nullopt;
   }
   FixOutcome pruned = prune_for_target_violations(std::move(blocks), ideal, box, probe, w, config);
   blocks = std::move(pruned.blocks);
   if (blocks.empty()) return std::nullopt;
   // Blocks the prune left as they were unite as before.
-  if (!shortcuts || pruned.changed) merged = merge_and_clip(blocks, ideal);
+  if (!shortcuts || pruned.changed)
+    merged = shortcuts ? merge_and_clip_in_runs(blocks, ideal) : merge_and_clip(blocks, ideal);
   if (merged.empty()) return std::nullopt;
   // The repair only removes and breaks down blocks, and every polygon the
   // width test passes is min_width wide somewhere: when nothing of the
@@ -346,9 +349,10 @@ std::optional<std::vector<PolygonF64>> legalize_polygon_by_quadtree(const Polygo
   // along its whole length before the last of it goes). An unchanged union
   // was measured above.
   if (shortcuts && pruned.changed && nothing_min_width_wide(merged, w)) return std::nullopt;
-  RepairOutcome repaired = repair_blocks(std::move(blocks), merged, ideal, probe, w, config);
+  RepairOutcome repaired =
+      repair_blocks(std::move(blocks), merged, ideal, probe, w, config, repair_block_limit, shortcuts);
   if (repaired.current.empty()) return std::nullopt;
-  return present(drop_narrow_polygons(finish_width(std::move(repaired), ideal, probe, w, config), w));
+  return present(drop_narrow_polygons(finish_width(std::move(repaired), ideal, probe, w, config, shortcuts), w));
 }
 
 }  // namespace vemra

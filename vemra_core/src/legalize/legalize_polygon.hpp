@@ -73,9 +73,10 @@ PolygonF64 moved_polygon(const PolygonF64& polygon, Vector2 by);
 // legalize_polygon, every polygon through the quadtree: the reference the
 // rectangle's short way is compared with. `shortcuts` false repairs even a
 // union of which nothing is min_width wide (nothing_min_width_wide) instead
-// of giving up on it at once, and unites the blocks without a width by
-// merge_and_clip rather than merge_and_clip_local: the same result, the
-// straightforward way.
+// of giving up on it at once, and unites the blocks by merge_and_clip
+// rather than merge_and_clip_local (without a width) or
+// merge_and_clip_in_runs (with one): the same result, the straightforward
+// way.
 std::optional<std::vector<PolygonF64>> legalize_polygon_by_quadtree(const PolygonF64& ideal,
                                                                     const LegalizeConfig& config,
                                                                     bool shortcuts = true);

@@ -267,6 +267,29 @@ std::vector<PolygonF64> merge_and_clip(const std::vector<PolygonF64>& blocks, co
   return or_panic(intersection_f64(merged, {ideal}));
 }
 
+std::vector<PolygonF64> merge_blocks_in_runs(const std::vector<PolygonF64>& blocks) {
+  // A clockwise block cancels cover wherever it overlaps, in any run; and a
+  // stop names the block's place in the whole list.
+  bool ccw = true;
+  for (const PolygonF64& b : blocks) ccw = ccw && signed_area(b.vertices()) > 0.0;
+  if (blocks.size() <= merge_chunk_size || !ccw || validate_f64(blocks)) return merge_blocks(blocks);
+  std::vector<PolygonF64> united;
+  std::vector<PolygonF64> run;
+  for (size_t from = 0; from < blocks.size(); from += merge_chunk_size) {
+    const size_t to = std::min(blocks.size(), from + merge_chunk_size);
+    run.assign(blocks.begin() + static_cast<std::ptrdiff_t>(from), blocks.begin() + static_cast<std::ptrdiff_t>(to));
+    append_all(united, merge_blocks(run));
+  }
+  return unite_in_stages(std::move(united));
+}
+
+std::vector<PolygonF64> merge_and_clip_in_runs(const std::vector<PolygonF64>& blocks, const PolygonF64& ideal) {
+  if (validate_f64({ideal})) return merge_and_clip(blocks, ideal);
+  std::vector<PolygonF64> merged = merge_blocks_in_runs(blocks);
+  if (merged.empty()) return merged;
+  return or_panic(intersection_f64(merged, {ideal}));
+}
+
 uint32_t repair_block_size(const LegalizeConfig& config) {
   return config.min_explode_size.value_or(config.grid_size);
 }
@@ -388,7 +411,7 @@ std::vector<PolygonF64> prune_blocks_for_target_violations(std::vector<PolygonF6
 
 RepairOutcome repair_blocks(std::vector<PolygonF64> blocks, const std::vector<PolygonF64>& merged,
                             const PolygonF64& ideal, const PolygonProbe& probe, uint32_t w,
-                            const LegalizeConfig& config, size_t block_limit) {
+                            const LegalizeConfig& config, size_t block_limit, bool in_runs) {
   const AABB box = ideal.aabb();
   RepairOutcome out{std::move(blocks), merged};
   if (config.max_repair_iterations == 0) return out;
@@ -410,7 +433,7 @@ RepairOutcome repair_blocks(std::vector<PolygonF64> blocks, const std::vector<Po
       out.stopped = true;
       return out;
     }
-    out.current = merge_and_clip(out.blocks, ideal);
+    out.current = in_runs ? merge_and_clip_in_runs(out.blocks, ideal) : merge_and_clip(out.blocks, ideal);
     if (out.current.empty()) return {};
     if (iteration >= config.max_repair_iterations) return out;
   }
@@ -468,7 +491,7 @@ Measured measure(const std::vector<PolygonF64>& contours, uint32_t w) {
 }  // namespace
 
 std::vector<PolygonF64> finish_width(RepairOutcome repaired, const PolygonF64& ideal, const PolygonProbe& probe,
-                                     uint32_t w, const LegalizeConfig& config) {
+                                     uint32_t w, const LegalizeConfig& config, bool in_runs) {
   const AABB box = ideal.aabb();
   std::vector<PolygonF64> current = std::move(repaired.current);
   std::vector<PolygonF64> blocks = std::move(repaired.blocks);
@@ -483,7 +506,7 @@ std::vector<PolygonF64> finish_width(RepairOutcome repaired, const PolygonF64& i
     }
     if (!changed || blocks.size() > repair_block_limit) break;
     if (blocks.empty()) return {};
-    current = merge_and_clip(blocks, ideal);
+    current = in_runs ? merge_and_clip_in_runs(blocks, ideal) : merge_and_clip(blocks, ideal);
     if (current.empty()) return {};
   }
   const Measured m = measure(current, w);

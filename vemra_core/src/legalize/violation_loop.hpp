@@ -53,6 +53,19 @@ std::vector<PolygonF64> unite_in_stages(std::vector<PolygonF64> polygons);
 // merge_blocks clipped to the ideal polygon; stops as merge_blocks does.
 std::vector<PolygonF64> merge_and_clip(const std::vector<PolygonF64>& blocks, const PolygonF64& ideal);
 
+// merge_blocks for blocks that lie together in runs, as the quadtree lists
+// them and a repair keeps them (a block's pieces in its place): runs of
+// merge_chunk_size blocks are merged alone and their unions united. Joining
+// squares across the whole list leaves every triangle along a slanted side
+// to a last union with the staircase it fills, whose cost grows with the
+// square of the side; a run's triangles and squares lie together. The same
+// polygons; merge_chunk_size blocks or fewer, a clockwise or flat block, or
+// a list merge_blocks would stop on, go to merge_blocks whole.
+std::vector<PolygonF64> merge_blocks_in_runs(const std::vector<PolygonF64>& blocks);
+// merge_blocks_in_runs clipped to the ideal polygon: merge_and_clip's
+// polygons. An ideal polygon the clip would stop on goes to merge_and_clip.
+std::vector<PolygonF64> merge_and_clip_in_runs(const std::vector<PolygonF64>& blocks, const PolygonF64& ideal);
+
 // The side of the pieces a repaired block is broken into: min_explode_size,
 // else grid_size (DBU).
 uint32_t repair_block_size(const LegalizeConfig& config);
@@ -114,9 +127,11 @@ struct RepairOutcome {
 };
 // repair_violations, keeping the blocks for further repairs. No block left,
 // or an empty union: both lists empty.
+// `in_runs` unites each round by merge_and_clip_in_runs, else by
+// merge_and_clip: the same result.
 RepairOutcome repair_blocks(std::vector<PolygonF64> blocks, const std::vector<PolygonF64>& merged,
                             const PolygonF64& ideal, const PolygonProbe& probe, uint32_t w,
-                            const LegalizeConfig& config, size_t block_limit = repair_block_limit);
+                            const LegalizeConfig& config, size_t block_limit = repair_block_limit, bool in_runs = true);
 
 // Rounds of finish_width that repair against the rule check's findings
 // before the contours still found are dropped.
@@ -129,8 +144,9 @@ inline constexpr int kFinishRounds = 24;
 // repairs the blocks against the rule check's findings and unites them
 // again; findings left after kFinishRounds rounds, or that no repair
 // changes, drop the outer contours they overlap, with their holes.
+// `in_runs` as for repair_blocks.
 std::vector<PolygonF64> finish_width(RepairOutcome repaired, const PolygonF64& ideal, const PolygonProbe& probe,
-                                     uint32_t w, const LegalizeConfig& config);
+                                     uint32_t w, const LegalizeConfig& config, bool in_runs = true);
 
 // An outer contour and its holes, as integer rings; `first` is the outer
 // contour's place in the list grouped.

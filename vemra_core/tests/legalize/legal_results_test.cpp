@@ -146,37 +146,6 @@ TEST(LegalResults, random_shapes_with_a_width_pass_the_width_check) {
     for (const PolygonF64& ideal : random_shapes(31, 45)) expect_legal(ideal, c);
 }
 
-// Blocks merged in runs of the quadtree's order, each run alone, against
-// the merge of the whole list: the same polygons, for random shapes (some
-// grown tenfold, and trapezoids with 45° sides off the grid) legalised at
-// a fine step into many more blocks than one run holds.
-TEST(LegalResults, merging_runs_of_blocks_alone_matches_merging_the_whole_list) {
-  std::vector<std::pair<PolygonF64, LegalizeConfig>> cases;
-  for (const PolygonF64& p : random_shapes(41, 24)) cases.push_back({p, config(1, 1, {}, false)});
-  for (const PolygonF64& p : random_shapes(43, 12)) {
-    std::vector<Vector2> v = p.vertices();
-    for (Vector2& q : v) q = {q.x * 10 + 3, q.y * 10 - 2};
-    cases.push_back({poly(std::move(v)), config(5, 5, {}, false)});
-  }
-  for (double s : {2000.0, 3320.0})
-    cases.push_back({poly({{3, 3}, {s + 3, 3}, {0.75 * s + 3, 0.25 * s + 3}, {0.25 * s + 3, 0.25 * s + 3}}),
-                     config(1, 1, {}, false)});
-  size_t in_runs = 0;
-  for (const auto& [ideal, c] : cases) {
-    std::vector<PolygonF64> blocks = quadtree_blocks(PolygonProbe(ideal), ideal.aabb(), c);
-    filter_tip_triangles(blocks, c.grid_size);
-    in_runs += blocks.size() > merge_chunk_size ? 1 : 0;
-    const std::optional<std::vector<PolygonF64>> local = legalize_polygon_by_quadtree(ideal, c);
-    const std::optional<std::vector<PolygonF64>> whole = legalize_polygon_by_quadtree(ideal, c, false);
-    ASSERT_EQ(local.has_value(), whole.has_value()) << describe(ideal, c);
-    if (!local) continue;
-    ASSERT_EQ(local->size(), whole->size()) << describe(ideal, c);
-    for (size_t k = 0; k < local->size(); ++k)
-      EXPECT_EQ((*local)[k].vertices(), (*whole)[k].vertices()) << describe(ideal, c) << " polygon " << k;
-  }
-  EXPECT_GT(in_runs, 15u);
-}
-
 // Arcs of waveguide between 1 and 1.5 widths wide, bent round a random
 // centre, with whole vertices: narrow enough that the quadtree's union is
 // often nowhere as wide as the width, as on photonics layers.
@@ -202,6 +171,55 @@ std::vector<PolygonF64> random_arcs(uint32_t seed, int count, double width) {
     out.push_back(poly(v));
   }
   return out;
+}
+
+// Blocks merged in runs of the quadtree's order, each run alone, against
+// the merge of the whole list: the same polygons, for random shapes (some
+// grown tenfold, and trapezoids with 45° sides off the grid) legalised at
+// a fine step into many more blocks than one run holds; with a width too,
+// where the prune and the repair rounds break blocks down in their place
+// and merge them again.
+TEST(LegalResults, merging_runs_of_blocks_alone_matches_merging_the_whole_list) {
+  struct Case {
+    PolygonF64 ideal;
+    LegalizeConfig config;
+  };
+  std::vector<Case> cases;
+  for (const PolygonF64& p : random_shapes(41, 24)) cases.push_back({p, config(1, 1, {}, false)});
+  for (const PolygonF64& p : random_shapes(43, 12)) {
+    std::vector<Vector2> v = p.vertices();
+    for (Vector2& q : v) q = {q.x * 10 + 3, q.y * 10 - 2};
+    for (std::optional<uint32_t> w : {std::optional<uint32_t>{}, std::optional<uint32_t>{50}})
+      cases.push_back({poly(v), config(5, 5, w, false)});
+  }
+  auto trapezoid = [](double s) {
+    return poly({{3, 3}, {s + 3, 3}, {0.75 * s + 3, 0.25 * s + 3}, {0.25 * s + 3, 0.25 * s + 3}});
+  };
+  for (double s : {2000.0, 3320.0}) cases.push_back({trapezoid(s), config(1, 1, {}, false)});
+  for (double s : {20000.0, 33200.0}) cases.push_back({trapezoid(s), config(5, 5, 50, false)});
+  // Bent waveguides of photonics layers, grown so that their blocks fill runs.
+  for (const PolygonF64& p : random_arcs(47, 8, 30)) {
+    std::vector<Vector2> v = p.vertices();
+    for (Vector2& q : v) q = {q.x * 8 + 1, q.y * 8 + 2};
+    cases.push_back({poly(std::move(v)), config(5, 5, 200, false)});
+  }
+  size_t in_runs = 0, with_width = 0;
+  for (const auto& [ideal, c] : cases) {
+    std::vector<PolygonF64> blocks = quadtree_blocks(PolygonProbe(ideal), ideal.aabb(), c);
+    filter_tip_triangles(blocks, c.grid_size);
+    const bool runs = blocks.size() > merge_chunk_size;
+    in_runs += runs;
+    with_width += runs && c.min_width;
+    const std::optional<std::vector<PolygonF64>> local = legalize_polygon_by_quadtree(ideal, c);
+    const std::optional<std::vector<PolygonF64>> whole = legalize_polygon_by_quadtree(ideal, c, false);
+    ASSERT_EQ(local.has_value(), whole.has_value()) << describe(ideal, c);
+    if (!local) continue;
+    ASSERT_EQ(local->size(), whole->size()) << describe(ideal, c);
+    for (size_t k = 0; k < local->size(); ++k)
+      EXPECT_EQ((*local)[k].vertices(), (*whole)[k].vertices()) << describe(ideal, c) << " polygon " << k;
+  }
+  EXPECT_GT(in_runs, 15u);
+  EXPECT_GT(with_width, 8u);
 }
 
 // Giving up at once on a union of which nothing is as wide as the width
