@@ -270,9 +270,10 @@ std::vector<PolygonF64> merge_and_clip(const std::vector<PolygonF64>& blocks, co
 std::vector<PolygonF64> merge_blocks_in_runs(const std::vector<PolygonF64>& blocks) {
   // A clockwise block cancels cover wherever it overlaps, in any run; and a
   // stop names the block's place in the whole list.
+  if (blocks.size() <= merge_chunk_size) return merge_blocks(blocks);
   bool ccw = true;
   for (const PolygonF64& b : blocks) ccw = ccw && signed_area(b.vertices()) > 0.0;
-  if (blocks.size() <= merge_chunk_size || !ccw || validate_f64(blocks)) return merge_blocks(blocks);
+  if (!ccw || validate_f64(blocks)) return merge_blocks(blocks);
   std::vector<PolygonF64> united;
   std::vector<PolygonF64> run;
   for (size_t from = 0; from < blocks.size(); from += merge_chunk_size) {
@@ -284,7 +285,7 @@ std::vector<PolygonF64> merge_blocks_in_runs(const std::vector<PolygonF64>& bloc
 }
 
 std::vector<PolygonF64> merge_and_clip_in_runs(const std::vector<PolygonF64>& blocks, const PolygonF64& ideal) {
-  if (validate_f64({ideal})) return merge_and_clip(blocks, ideal);
+  if (blocks.size() <= merge_chunk_size || validate_f64({ideal})) return merge_and_clip(blocks, ideal);
   std::vector<PolygonF64> merged = merge_blocks_in_runs(blocks);
   if (merged.empty()) return merged;
   return or_panic(intersection_f64(merged, {ideal}));
