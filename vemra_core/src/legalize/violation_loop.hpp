@@ -59,11 +59,14 @@ std::vector<PolygonF64> merge_and_clip(const std::vector<PolygonF64>& blocks, co
 // squares across the whole list leaves every triangle along a slanted side
 // to a last union with the staircase it fills, whose cost grows with the
 // square of the side; a run's triangles and squares lie together. The same
-// polygons; merge_chunk_size blocks or fewer, a clockwise or flat block, or
-// a list merge_blocks would stop on, go to merge_blocks whole.
+// cover as merge_blocks, its rings possibly starting at other vertices;
+// merge_chunk_size blocks or fewer, a clockwise or flat block, or a list
+// merge_blocks would stop on, go to merge_blocks whole.
 std::vector<PolygonF64> merge_blocks_in_runs(const std::vector<PolygonF64>& blocks);
 // merge_blocks_in_runs clipped to the ideal polygon: merge_and_clip's
-// polygons. An ideal polygon the clip would stop on goes to merge_and_clip.
+// polygons, vertex for vertex (the clip settles where rings start). A list
+// of merge_chunk_size blocks or fewer, or an ideal polygon the clip would
+// stop on, goes to merge_and_clip.
 std::vector<PolygonF64> merge_and_clip_in_runs(const std::vector<PolygonF64>& blocks, const PolygonF64& ideal);
 
 // The side of the pieces a repaired block is broken into: min_explode_size,
