@@ -200,8 +200,12 @@ void snap_rounded(ClipperLib::Paths& a, ClipperLib::Paths& b, bool straightforwa
 // them, when the cost grows with the edges that span each vertical line.
 // `shares_edge`, when given and the loops do not cross, is set to whether
 // some edges overlap in a stretch of positive length (exactly when
-// shared_edge_pairs finds a pair); left unspecified when they cross.
-bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from = 0, bool* shares_edge = nullptr);
+// shared_edge_pairs finds a pair); left unspecified when they cross. Up to
+// some hundred edges are paired by a sort and sweep, without the grid's
+// set-up; with `few_by_pairs` false, the grid takes them too (the twin, kept
+// for comparison): the answers are the same.
+bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from = 0, bool* shares_edge = nullptr,
+                 bool few_by_pairs = true);
 
 // The box of the contour's points; empty (x1 < x0) for none.
 Box64 path_box(const ClipperLib::Path& p);

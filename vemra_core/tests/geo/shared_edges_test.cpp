@@ -258,6 +258,46 @@ TEST(SharedEdges, loops_that_do_not_cross_tell_a_shared_stretch_as_the_pairs_fin
   EXPECT_TRUE(shares);
 }
 
+TEST(SharedEdges, small_loop_sets_get_the_same_crossing_answer_by_sort_and_sweep_as_by_the_grid) {
+  // The small overlays' check pairs edges by a sort and sweep; the grid it
+  // skips is the twin. Loops that cross, touch at points, share stretches,
+  // lie on one line along a stretch, or are given twice; wide and tall sets
+  // (the sweep runs along the longer side), and sets spread far apart.
+  test::Lcg rng(23);
+  size_t crossing = 0, sharing = 0, apart = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const size_t count = 1 + rng.below(30);
+    Paths loops = round % 3 == 0   ? random_loops(rng, count, round % 2 == 0 ? 12 : 40)
+                  : round % 3 == 1 ? slanted_strips(rng, count, round % 2 == 0 ? 8 : 30)
+                                   : lattice_pieces(rng, count, 1 + rng.below(6));
+    if (!loops.empty() && rng.below(3) == 0) {
+      ClipperLib::Path twice = loops[rng.below(loops.size())];
+      if (rng.below(2) == 0) std::reverse(twice.begin(), twice.end());
+      loops.push_back(std::move(twice));
+    }
+    if (round % 4 == 1)
+      for (ClipperLib::Path& p : loops)
+        for (ClipperLib::IntPoint& q : p) std::swap(q.X, q.Y);
+    if (round % 8 == 7)
+      for (size_t k = 0; k < loops.size(); k += 2)
+        for (ClipperLib::IntPoint& q : loops[k]) q.X += ClipperLib::cInt{1} << 59, q.Y -= ClipperLib::cInt{1} << 58;
+    const size_t from = round % 5 == 4 ? std::min<size_t>(1, loops.size()) : 0;
+    bool sorted_shares = false, grid_shares = false;
+    const bool sorted = cb::loops_cross(loops, from, &sorted_shares);
+    const bool grid = cb::loops_cross(loops, from, &grid_shares, false);
+    ASSERT_EQ(sorted, grid) << "round " << round;
+    if (sorted) {
+      ++crossing;
+      continue;
+    }
+    EXPECT_EQ(sorted_shares, grid_shares) << "round " << round;
+    (sorted_shares ? sharing : apart) += 1;
+  }
+  EXPECT_GT(crossing, 300u);
+  EXPECT_GT(sharing, 300u);
+  EXPECT_GT(apart, 300u);
+}
+
 // The winding number of the contours round the point (x, y), all in
 // quarter units.
 int winding_at(const Paths& contours, ClipperLib::cInt x, ClipperLib::cInt y) {

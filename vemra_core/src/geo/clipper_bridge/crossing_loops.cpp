@@ -10,7 +10,17 @@
 
 namespace vemra::clipper_bridge {
 
-bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from, bool* shares_edge) {
+namespace {
+
+// Edges up to which sorted_pairs takes them rather than the grid. Counted in
+// instructions, it costs less than the grid's set-up on the small overlays
+// of the width check (by a third at 60 edges, by half at 6), and even where
+// nearly every edge spans the sweep (long parallel strips) up to about 160.
+constexpr size_t kFewEdges = 128;
+
+}  // namespace
+
+bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from, bool* shares_edge, bool few_by_pairs) {
   using Point = ClipperLib::IntPoint;
   struct Edge {
     ClipperLib::cInt x0, x1, y0, y1;
@@ -28,7 +38,7 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from, bool* 
     const ClipperLib::Path& p = loops[k];
     for (size_t i = 0; i < p.size(); ++i) {
       const Point& a = p[i];
-      const Point& b = p[(i + 1) % p.size()];
+      const Point& b = p[i + 1 < p.size() ? i + 1 : 0];
       edges.push_back({std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y),
                        static_cast<uint32_t>(k), static_cast<uint32_t>(i)});
     }
@@ -45,7 +55,9 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from, bool* 
     uint32_t loop;
     Point d1, d2;
   };
-  std::vector<Passage> passages;
+  struct Passages;
+  Scratch<Passage, Passages> passage_buffer;
+  std::vector<Passage>& passages = *passage_buffer;
   auto pass = [&](const Edge& e, const Point& q) {
     const size_t n = loops[e.loop].size();
     const Point& a = point(e.loop, e.at);
@@ -101,7 +113,8 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from, bool* 
   auto segment = [&](const Edge& e) {
     return std::pair<const Point&, const Point&>(point(e.loop, e.at), point(e.loop, e.at + 1));
   };
-  if (box_pairs(edges, segment, cross)) return true;
+  if (few_by_pairs && edges.size() <= kFewEdges ? sorted_pairs(edges, cross) : box_pairs(edges, segment, cross))
+    return true;
   // At each meeting point, the two ways out of one loop split the directions
   // around it in two; another loop crosses when its ways out lie one on each
   // side. A way out along one of the first loop's is a shared stretch.

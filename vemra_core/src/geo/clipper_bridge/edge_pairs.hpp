@@ -42,6 +42,35 @@ bool sweep_pairs(std::vector<Edge>& edges, Meet meet) {
   return false;
 }
 
+// As box_pairs, for up to some hundred edges, with no index to set up:
+// sorted along the axis on which their box is longer, each edge is paired
+// with the ones after it that start before it ends. Quadratic where most
+// edges span that axis. Reorders `edges`.
+template <class Edge, class Meet>
+bool sorted_pairs(std::vector<Edge>& edges, Meet meet) {
+  if (edges.empty()) return false;
+  ClipperLib::cInt x0 = INT64_MAX, x1 = INT64_MIN, y0 = INT64_MAX, y1 = INT64_MIN;
+  for (const Edge& e : edges)
+    x0 = std::min(x0, e.x0), x1 = std::max(x1, e.x1), y0 = std::min(y0, e.y0), y1 = std::max(y1, e.y1);
+  auto sweep = [&](auto lo, auto hi, auto across_lo, auto across_hi) {
+    std::sort(edges.begin(), edges.end(), [&](const Edge& e, const Edge& f) { return e.*lo < f.*lo; });
+    const size_t n = edges.size();
+    for (size_t i = 0; i < n; ++i) {
+      const Edge& e = edges[i];
+      for (size_t j = i + 1; j < n && edges[j].*lo <= e.*hi; ++j) {
+        const Edge& f = edges[j];
+        if (f.*across_hi < e.*across_lo || e.*across_hi < f.*across_lo) continue;
+        if (meet(e, f)) return true;
+      }
+    }
+    return false;
+  };
+  // Spans compared as unsigned: they can pass the signed range.
+  if (static_cast<uint64_t>(x1) - static_cast<uint64_t>(x0) >= static_cast<uint64_t>(y1) - static_cast<uint64_t>(y0))
+    return sweep(&Edge::x0, &Edge::x1, &Edge::y0, &Edge::y1);
+  return sweep(&Edge::y0, &Edge::y1, &Edge::x0, &Edge::x1);
+}
+
 // Tags of box_pairs' buffers, kept between calls.
 struct PairCells;
 struct PairSpare;
