@@ -251,10 +251,11 @@ TEST(Invariance, findings_do_not_depend_on_orientation_moves_or_vertex_order) {
   // to an edge at an off-grid corner, rounded apart, a strip's widest chord
   // where the walk's positions fell on a steep stretch of it, a strip's side
   // across a wide gap drawn between whichever positions the walk hit, or the
-  // far side of a jump in a strip's width taken wherever the walk resumed.
+  // far side of a jump in a strip's width taken wherever the walk resumed,
+  // or two necks of one width, each in the other's square.
   std::vector<uint64_t> seeds(300);
   std::iota(seeds.begin(), seeds.end(), uint64_t{1});
-  seeds.insert(seeds.end(), {1953, 2460, 4623, 4794, 5449, 17820, 19889});
+  seeds.insert(seeds.end(), {1953, 2460, 4623, 4794, 5449, 9118, 14315, 17820, 19889});
   for (const uint64_t seed : seeds) {
     Draws rng(seed);
     const Cell cell = random_layout(rng);
@@ -287,6 +288,40 @@ TEST(Invariance, findings_do_not_depend_on_orientation_moves_or_vertex_order) {
   // The layouts exercise every rule.
   EXPECT_GT(width, 300u);
   EXPECT_GT(others, 300u);
+}
+
+// A 45° path with square ends across the foot of an L, beside a second L
+// on the other datatype: two necks 75 wide lie a few DBU apart, each with
+// its midpoint in the other's square, and a neck about 98 wide has its
+// midpoint in the square of one of them only. Which of two equal necks
+// comes first is a matter of coordinates, which the orientation reorders:
+// both are kept, and the wider neck is hidden alike in all eight
+// orientations, the findings the same, at the same places and measured
+// alike.
+TEST(Invariance, necks_of_one_width_are_kept_alike_in_every_orientation) {
+  const Technology tech = invariance_tech();
+  Cell cell("top");
+  cell.add_shape_unchecked(kMetal, Path::make({{139, 437}, {235, 437}, {434, 636}}, 112, EndStyle::Square));
+  cell.add_shape_unchecked(kMetal,
+                           Polygon::make({{233, 282}, {409, 282}, {409, 357}, {308, 357}, {308, 506}, {233, 506}}));
+  cell.add_shape_unchecked(kMetalB,
+                           Polygon::make({{245, 246}, {593, 246}, {593, 300}, {299, 300}, {299, 619}, {245, 619}}));
+  const std::vector<Finding> plain = findings(cell, tech, Back{});
+  size_t tied = 0, wider = 0;
+  for (const Finding& f : plain) {
+    tied += f.rule == "width" && f.actual == 75.0;
+    wider += f.rule == "width" && f.actual > 97.0 && f.actual < 99.0;
+  }
+  EXPECT_EQ(tied, 2u);
+  EXPECT_EQ(wider, 0u);
+  for (const Orientation o : {Orientation::R0, Orientation::R90, Orientation::R180, Orientation::R270, Orientation::MX,
+                              Orientation::MX90, Orientation::MX180, Orientation::MX270}) {
+    const Translate t{-73456007, 91234997, o};
+    const std::vector<Finding> other = findings(transformed(cell, t, false), tech, Back{t});
+    EXPECT_EQ(plain.size(), other.size()) << name_of(o);
+    EXPECT_EQ(unmatched_widths(plain, other), std::vector<std::string>{}) << name_of(o);
+    EXPECT_EQ(unmatched_widths(other, plain), std::vector<std::string>{}) << name_of(o);
+  }
 }
 
 // A figure eight whose second loop runs clockwise, lying over a rectangle

@@ -429,10 +429,13 @@ class WidthReport {
  private:
   // The necks of the region that the other detectors left out: a neck whose
   // chord's midpoint lies in a region found already (`found`, holes and
-  // all) or in the square of an earlier neck is the same pinch. Each is
-  // reported as the part of the region within the square of side d centred
-  // on that midpoint, measured d, however small its area: a 1 DBU neck
-  // matters.
+  // all) or in the square of a narrower neck is the same pinch. Necks of
+  // one width (within kSameNeck) are judged together, against the necks
+  // narrower than them only: which of two equal necks comes first is a
+  // matter of coordinates, which a rotation or a mirror reorders, so
+  // neither hides the other. Each is reported as the part of the region
+  // within the square of side d centred on that midpoint, measured d,
+  // however small its area: a 1 DBU neck matters.
   void add_necks(const Rings& region, FoundRegions& found, ButtBends* bends, bool batched) {
     std::vector<WidthNeck> necks = width_necks(region, th_.wf);
     if (necks.empty()) return;
@@ -445,7 +448,14 @@ class WidthReport {
              static_cast<uint64_t>(static_cast<int64_t>(std::floor(cy)));
     };
     std::vector<NeckSquare> kept;
-    for (const WidthNeck& n : necks) {
+    size_t level = 0;  // the first kept neck of the current width
+    for (size_t i = 0; i < necks.size(); ++i) {
+      const WidthNeck& n = necks[i];
+      // A wider neck than the last: the squares of the last width now hide.
+      if (i > 0 && n.width - necks[i - 1].width > kSameNeck) {
+        for (; level < kept.size(); ++level)
+          squares[cell_key(kept[level].mid.x / th_.wf, kept[level].mid.y / th_.wf)].push_back(kept[level].square);
+      }
       if (bends && bends->across(n)) continue;
       const Vector2 mid{(n.a.x + n.b.x) * 0.5, (n.a.y + n.b.y) * 0.5};
       bool known = false;
@@ -460,9 +470,7 @@ class WidthReport {
         }
       if (known) continue;
       const double h = n.width * 0.5;
-      const RectangleF64 square{mid.x - h, mid.y - h, mid.x + h, mid.y + h};
-      squares[cell_key(cx, cy)].push_back(square);
-      kept.push_back({square, mid, n.width});
+      kept.push_back({RectangleF64{mid.x - h, mid.y - h, mid.x + h, mid.y + h}, mid, n.width});
     }
     std::vector<PolygonF64> parts = batched ? neck_regions(region, kept) : std::vector<PolygonF64>{};
     for (size_t k = 0; k < kept.size(); ++k)
@@ -564,6 +572,9 @@ class WidthReport {
   // How far from a found region a midpoint may lie and still be in it: the
   // overlay moves contours by a few 1/65536 DBU.
   static constexpr double kNearFound = 1e-3;
+  // Necks whose widths differ by no more than this (DBU), one to the next,
+  // are of one width: the overlay's rounding of their ends cannot order them.
+  static constexpr double kSameNeck = 1e-3;
   // A straight strip's box and its probes give its width two ways, which
   // differ by the overlay's rounding and the probes' bisection: within this
   // (DBU) the box stands, so that the rounding cannot pick between them.

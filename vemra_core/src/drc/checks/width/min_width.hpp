@@ -42,7 +42,9 @@ struct WidthThresholds {
 // band between a hole's box and the outer box), required w, deficit w −
 // actual, message "measured width: {:.0} DBU". After a region's narrow
 // parts, its necks narrower than w whose chord's midpoint lies in none of
-// them nor in an earlier neck's square, narrowest first: each located at the
+// them nor in the square of a kept narrower neck (necks whose widths step
+// by at most 1e-3 DBU, one to the next, are of one width and do not hide
+// one another), narrowest first: each located at the
 // part of the region within the square of side d centred on that midpoint,
 // actual = d (the chord's length), with no area bound. Rectangles first, in
 // gathering order, then the regions: pieces whose boxes touch (directly or
