@@ -71,6 +71,19 @@ void append_all(std::vector<PolygonF64>& out, std::vector<PolygonF64> pieces) {
   for (PolygonF64& p : pieces) out.push_back(std::move(p));
 }
 
+// What `unite` makes of each run of merge_chunk_size blocks, in order.
+template <class Unite>
+std::vector<PolygonF64> each_run(const std::vector<PolygonF64>& blocks, Unite unite) {
+  std::vector<PolygonF64> out;
+  std::vector<PolygonF64> run;
+  for (size_t from = 0; from < blocks.size(); from += merge_chunk_size) {
+    const size_t to = std::min(blocks.size(), from + merge_chunk_size);
+    run.assign(blocks.begin() + static_cast<std::ptrdiff_t>(from), blocks.begin() + static_cast<std::ptrdiff_t>(to));
+    append_all(out, unite(run));
+  }
+  return out;
+}
+
 // A square of block size along the region: its half-square triangles, those
 // the ideal polygon covers (when `test_cover`) and clear of the region; the
 // prune variant lets pick_axis_aligned_pair choose a pair instead.
@@ -242,14 +255,7 @@ std::vector<PolygonF64> merge_blocks(const std::vector<PolygonF64>& given) {
   const std::vector<PolygonF64> blocks = join_squares(given);
   if (blocks.size() <= kOneRunBlocks) return or_panic(union_f64(blocks));
   if (blocks.size() <= merge_chunk_size) return unite_in_stages(blocks);
-  std::vector<PolygonF64> partial;
-  std::vector<PolygonF64> chunk;
-  for (size_t from = 0; from < blocks.size(); from += merge_chunk_size) {
-    const size_t to = std::min(blocks.size(), from + merge_chunk_size);
-    chunk.assign(blocks.begin() + static_cast<std::ptrdiff_t>(from), blocks.begin() + static_cast<std::ptrdiff_t>(to));
-    append_all(partial, unite_in_stages(chunk));
-  }
-  return unite_regions(std::move(partial));
+  return unite_regions(each_run(blocks, [](const std::vector<PolygonF64>& run) { return unite_in_stages(run); }));
 }
 
 std::vector<PolygonF64> unite_in_stages(std::vector<PolygonF64> polygons) {
@@ -274,14 +280,7 @@ std::vector<PolygonF64> merge_blocks_in_runs(const std::vector<PolygonF64>& bloc
   bool ccw = true;
   for (const PolygonF64& b : blocks) ccw = ccw && signed_area(b.vertices()) > 0.0;
   if (!ccw || validate_f64(blocks)) return merge_blocks(blocks);
-  std::vector<PolygonF64> united;
-  std::vector<PolygonF64> run;
-  for (size_t from = 0; from < blocks.size(); from += merge_chunk_size) {
-    const size_t to = std::min(blocks.size(), from + merge_chunk_size);
-    run.assign(blocks.begin() + static_cast<std::ptrdiff_t>(from), blocks.begin() + static_cast<std::ptrdiff_t>(to));
-    append_all(united, merge_blocks(run));
-  }
-  return unite_in_stages(std::move(united));
+  return unite_in_stages(each_run(blocks, [](const std::vector<PolygonF64>& run) { return merge_blocks(run); }));
 }
 
 std::vector<PolygonF64> merge_and_clip_in_runs(const std::vector<PolygonF64>& blocks, const PolygonF64& ideal) {

@@ -150,6 +150,15 @@ void expect_same_findings(const std::vector<Finding>& fast, const std::vector<Fi
   }
 }
 
+// The layer's width findings at w agree with those of the whole-layer check;
+// the number found is returned for the caller's tally.
+size_t expect_findings_of_the_whole_layer_check(const Cell& cell, uint32_t w, int round) {
+  const std::vector<Finding> fast = findings(check_min_width(cell, {1, 0}, width_rule(w), w));
+  const std::vector<Finding> plain = findings(check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w));
+  expect_same_findings(fast, plain, 1e-3, "round " + std::to_string(round) + " w " + std::to_string(w));
+  return plain.size();
+}
+
 size_t vertex_count(const std::vector<PolygonF64>& rings) {
   size_t n = 0;
   for (const PolygonF64& r : rings) n += r.vertices().size();
@@ -171,11 +180,8 @@ TEST(MinWidthSlanted, big_slanted_regions_opened_by_halves_give_the_findings_of_
     // 24000 DBU and more across: halved at least twice at these widths.
     ASSERT_GT(biggest, 8192u) << "round " << round;
     for (uint32_t w : {40u, 55u}) {
-      const std::vector<Finding> fast = findings(check_min_width(cell, {1, 0}, width_rule(w), w));
-      const std::vector<Finding> plain = findings(check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w));
-      expect_same_findings(fast, plain, 1e-3, "round " + std::to_string(round) + " w " + std::to_string(w));
+      total += expect_findings_of_the_whole_layer_check(cell, w, round);
       if (HasFailure()) return;
-      total += plain.size();
     }
   }
   EXPECT_GT(total, 100u);
@@ -342,11 +348,8 @@ TEST(MinWidthSlanted, wide_regions_passed_without_the_opening_give_the_findings_
       }
       EXPECT_GT(given_back, regions / 4) << "round " << round << " w " << w;
       EXPECT_LT(given_back, regions) << "round " << round << " w " << w;
-      const std::vector<Finding> fast = findings(check_min_width(cell, {1, 0}, width_rule(w), w));
-      const std::vector<Finding> plain = findings(check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w));
-      expect_same_findings(fast, plain, 1e-3, "round " + std::to_string(round) + " w " + std::to_string(w));
+      total += expect_findings_of_the_whole_layer_check(cell, w, round);
       if (HasFailure()) return;
-      total += plain.size();
     }
   }
   EXPECT_GT(total, 300u);
@@ -461,11 +464,8 @@ TEST(MinWidthSlanted, combs_with_holes_opened_by_halves_give_the_findings_of_the
     for (int32_t post = 0; post + 60 <= x; post += 700 + 40 * (post % 3))
       cell.add_shape_unchecked({1, 0}, Rectangle::make({post, -450}, {post + 60, -150}));
     for (uint32_t w : {10u, 30u}) {
-      const std::vector<Finding> fast = findings(check_min_width(cell, {1, 0}, width_rule(w), w));
-      const std::vector<Finding> plain = findings(check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w));
-      expect_same_findings(fast, plain, 1e-3, "round " + std::to_string(round) + " w " + std::to_string(w));
+      total += expect_findings_of_the_whole_layer_check(cell, w, round);
       if (HasFailure()) return;
-      total += plain.size();
     }
   }
   EXPECT_GT(total, 2000u);
