@@ -27,6 +27,15 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
+// A regular polygon of `sides` corners on a circle of radius r about the
+// origin, its first corner turned by `turn_by`, as (u, t) points.
+std::vector<std::pair<double, double>> regular(double r, int sides, double turn_by) {
+  std::vector<std::pair<double, double>> v;
+  for (int k = 0; k < sides; ++k)
+    v.push_back({r * std::cos(turn_by + 2 * kPi * k / sides), r * std::sin(turn_by + 2 * kPi * k / sides)});
+  return v;
+}
+
 DRCRule width_rule(uint32_t w) {
   return DRCRule{"mw", "", RuleKind::min_width(w), RuleScope::intra({1, 0}), Severity::Error};
 }
@@ -61,12 +70,6 @@ Cell random_string(std::mt19937& rng, int across, int up) {
       std::vector<Vertex> v;
       for (auto [u, t] : local) v.push_back(p.upright ? at(p.x + t, p.y + u) : at(p.x + u, p.y + t));
       cell.add_shape_unchecked({1, 0}, Polygon::make(std::move(v)));
-    };
-    auto regular = [&](double r, int sides, double turn_by) {
-      std::vector<std::pair<double, double>> v;
-      for (int k = 0; k < sides; ++k)
-        v.push_back({r * std::cos(turn_by + 2 * kPi * k / sides), r * std::sin(turn_by + 2 * kPi * k / sides)});
-      return v;
     };
     // Reaching the next centre's shape, give or take the gap.
     const double r = size(rng), rr = std::max(r, 60.0 + gap(rng));
@@ -257,12 +260,6 @@ Cell random_clusters(std::mt19937& rng, int count) {
       std::vector<Vertex> v;
       for (auto [u, t] : local) v.push_back(at(cx + u, cy + t));
       cell.add_shape_unchecked({1, 0}, Polygon::make(std::move(v)));
-    };
-    auto regular = [&](double r, int sides, double turn_by) {
-      std::vector<std::pair<double, double>> v;
-      for (int k = 0; k < sides; ++k)
-        v.push_back({r * std::cos(turn_by + 2 * kPi * k / sides), r * std::sin(turn_by + 2 * kPi * k / sides)});
-      return v;
     };
     auto octagon = [](double a, double b, double c) {
       return std::vector<std::pair<double, double>>{{-a + c, -b}, {a - c, -b}, {a, -b + c}, {a, b - c},
