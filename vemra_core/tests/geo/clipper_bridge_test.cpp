@@ -1073,7 +1073,9 @@ TEST(ResultNesting, touch_points_found_by_packed_keys_are_those_found_by_pairs_a
 TEST(SnapRounding, pixels_and_crossings_found_through_the_grid_are_those_the_plain_sweep_finds) {
   // Soups of small self-crossing contours packed densely enough that routing
   // an edge through a pixel makes it pass others (several rounds), with
-  // long slanted edges across them (entered along their segments), far
+  // long slanted edges across them (entered along their segments), long
+  // edges in every direction crossing one another (many crossings far
+  // from any edge's end), far
   // apart groups (the grid gives way to the sweep), coordinates past 2^40
   // (crossings rounded in long double, along the edge taken first: near 2^59
   // that decides the last bit), and edges that start at one x. Both sets are snap-rounded in one go.
@@ -1089,6 +1091,7 @@ TEST(SnapRounding, pixels_and_crossings_found_through_the_grid_are_those_the_pla
       {"dense soup", 400, 240, 41, 1, 0, false, false, false},
       {"sparse soup", 300, 3000, 41, 1, -7000, false, false, false},
       {"soup crossed by long edges", 300, 400, 30, 1, 0, true, false, false},
+      {"contours as large as the field", 40, 400, 400, 1, 0, false, false, false},
       {"two groups far apart", 200, 300, 41, 1, 0, false, true, false},
       {"past 2^40, starts at shared x", 200, 200, 41, past_40 / 200, -past_40, false, false, true},
       {"near 2^59, starts at shared x", 300, 200, 41, near_59 / 240, -near_59, false, false, true},

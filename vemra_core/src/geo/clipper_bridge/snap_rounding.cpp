@@ -8,6 +8,7 @@
 #include "geo/clipper_bridge.hpp"
 #include "geo/clipper_bridge/edge_pairs.hpp"
 #include "geo/clipper_bridge/parts.hpp"
+#include "geo/clipper_bridge/pixel_tree.hpp"
 
 namespace vemra::clipper_bridge {
 
@@ -47,63 +48,26 @@ bool passes_pixel(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, 
   const __int128 qx = forward ? bx : ax, qy = forward ? by : ay;
   return (qx - px) * (2 * static_cast<__int128>(v.Y) - py) - (qy - py) * (2 * static_cast<__int128>(v.X) - px) > 0;
 }
-// The first point of [from, end) not before `key`, by point_before; found by
-// steps that double from `from`, as it is usually near.
-std::vector<ClipperLib::IntPoint>::const_iterator gallop(std::vector<ClipperLib::IntPoint>::const_iterator from,
-                                                         std::vector<ClipperLib::IntPoint>::const_iterator end,
-                                                         const ClipperLib::IntPoint& key) {
-  std::ptrdiff_t step = 1;
-  while (step < end - from && point_before(from[step - 1], key)) from += step, step *= 2;
-  return std::lower_bound(from, from + std::min(step, end - from), key, point_before);
-}
 
 // Appends to `out`, in point_before order, the `hot` points (sorted by
 // point_before, each once) other than a and b whose pixels segment ab passes
-// through. Column by column of the points present in its x range, and in each
-// only the points within a unit of the y the segment spans over that column:
-// a strip of the segment's x range holds far more points than its pixels in a
-// large cluster. With `by_strip`, every point of the strip is tested instead.
-// Exact for coordinates within ±2^60.
+// through: those the tree of the same points offers near it or, with
+// `by_strip`, every point of the strip of its x range (the twin).
 void hot_points_on(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b,
-                   const std::vector<ClipperLib::IntPoint>& hot, bool by_strip,
+                   const std::vector<ClipperLib::IntPoint>& hot, PixelTree& tree, bool by_strip,
                    std::vector<ClipperLib::IntPoint>& out) {
-  const ClipperLib::cInt x_end = std::max(a.X, b.X) + 1;
-  auto it =
-      std::lower_bound(hot.begin(), hot.end(), ClipperLib::IntPoint{std::min(a.X, b.X) - 1, INT64_MIN}, point_before);
   if (by_strip) {
+    const ClipperLib::cInt x_end = std::max(a.X, b.X) + 1;
+    auto it =
+        std::lower_bound(hot.begin(), hot.end(), ClipperLib::IntPoint{std::min(a.X, b.X) - 1, INT64_MIN}, point_before);
     for (; it != hot.end() && it->X <= x_end; ++it)
       if (*it != a && *it != b && passes_pixel(a, b, *it)) out.push_back(*it);
     return;
   }
-  const ClipperLib::IntPoint& p = point_before(a, b) ? a : b;  // the left end
-  const ClipperLib::IntPoint& q = point_before(a, b) ? b : a;
-  const __int128 dx = static_cast<__int128>(q.X) - p.X, dy = static_cast<__int128>(q.Y) - p.Y;
-  while (it != hot.end() && it->X <= x_end) {
-    const ClipperLib::cInt x = it->X;
-    // The column's pixels span x - 1/2 to x + 1/2; the segment's part there,
-    // from doubled x u0 to u1, spans the y between its ends' y. The bounds
-    // are widened by a unit each way; passes_pixel decides exactly.
-    const __int128 u0 = std::max<__int128>(2 * static_cast<__int128>(x) - 1, 2 * static_cast<__int128>(p.X));
-    const __int128 u1 = std::min<__int128>(2 * static_cast<__int128>(x) + 1, 2 * static_cast<__int128>(q.X));
-    ClipperLib::cInt y0, y1;
-    if (u0 > u1) {
-      y0 = 1, y1 = 0;  // the segment does not reach the column
-    } else if (dx == 0) {
-      y0 = std::min(p.Y, q.Y) - 1, y1 = std::max(p.Y, q.Y) + 1;
-    } else {
-      // y at doubled x u: p.Y + (u - 2 p.X) dy / (2 dx).
-      const __int128 n0 = (u0 - 2 * static_cast<__int128>(p.X)) * dy, n1 = (u1 - 2 * static_cast<__int128>(p.X)) * dy;
-      const __int128 lo = floor_div(std::min(n0, n1), 2 * dx), hi = -floor_div(-std::max(n0, n1), 2 * dx);
-      y0 = static_cast<ClipperLib::cInt>(p.Y + lo - 1), y1 = static_cast<ClipperLib::cInt>(p.Y + hi + 1);
-    }
-    if (y0 <= y1) {
-      it = gallop(it, hot.end(), ClipperLib::IntPoint{x, y0});
-      for (; it != hot.end() && it->X == x && it->Y <= y1; ++it)
-        if (*it != a && *it != b && passes_pixel(a, b, *it)) out.push_back(*it);
-    }
-    // On to the next column that holds a point.
-    if (it != hot.end() && it->X == x) it = gallop(it, hot.end(), ClipperLib::IntPoint{x + 1, INT64_MIN});
-  }
+  tree.for_each_near(a, b, [&](const ClipperLib::IntPoint& v) {
+    if (v != a && v != b && passes_pixel(a, b, v)) out.push_back(v);
+  });
+  std::sort(out.begin(), out.end(), point_before);
 }
 
 // The contours with every one of the `hot` points (sorted by point_before,
@@ -114,7 +78,7 @@ void hot_points_on(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b,
 // looked at again; with `straightforward`, every edge is, and each edge among
 // all the points of its x range (the twin kept for comparison).
 ClipperLib::Paths through_pixels(ClipperLib::Paths contours, const std::vector<ClipperLib::IntPoint>& hot,
-                                 bool straightforward) {
+                                 PixelTree& tree, bool straightforward) {
   constexpr int kRounds = 16;
   std::vector<ClipperLib::IntPoint> extra;
   // Per contour, whether the edge from each point is new; and whether any is.
@@ -135,7 +99,7 @@ ClipperLib::Paths through_pixels(ClipperLib::Paths contours, const std::vector<C
         const ClipperLib::IntPoint& a = p[i];
         const ClipperLib::IntPoint& b = p[(i + 1) % p.size()];
         extra.clear();
-        if (straightforward || f[i]) hot_points_on(a, b, hot, straightforward, extra);
+        if (straightforward || f[i]) hot_points_on(a, b, hot, tree, straightforward, extra);
         if (!extra.empty() && !changed) {
           changed = true;
           q.assign(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(i));
@@ -237,8 +201,9 @@ void snap_rounded(ClipperLib::Paths& a, ClipperLib::Paths& b, bool straightforwa
         edges, [](const Edge& e) { return std::pair<const Point&, const Point&>(e.p, e.q); }, crossing);
   }
   hot = sorted_points(std::move(hot));
-  a = through_pixels(std::move(a), hot, straightforward);
-  b = through_pixels(std::move(b), hot, straightforward);
+  PixelTree tree(straightforward ? std::vector<Point>{} : hot);
+  a = through_pixels(std::move(a), hot, tree, straightforward);
+  b = through_pixels(std::move(b), hot, tree, straightforward);
 }
 
 }  // namespace vemra::clipper_bridge
