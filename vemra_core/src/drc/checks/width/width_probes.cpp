@@ -206,20 +206,42 @@ class Prober {
   };
 
   void pattern(Vector2 a, Vector2 u, Vector2 n, double t, Pattern& out) const {
-    enum : uint8_t { kParallel = kPast + 1, kBehind, kBeyond };
     Vector2 r = ray_start(a, u, n, t);
     out.kinds.clear();
     out.nearest = candidates_.size();
     double best = std::numeric_limits<double>::infinity();
     for (size_t i = 0; i < candidates_.size(); ++i) {
       double s = std::numeric_limits<double>::quiet_NaN();
-      Meet m = meet(records_[candidates_[i]], r, n, s);
-      uint8_t kind = m;
-      if (m == kMiss) kind = std::isnan(s) ? kParallel : (s > 1e-6 ? kBeyond : kBehind);
-      if (m == kOn && s < best) best = s, out.nearest = i;
+      const uint8_t kind = kind_of(records_[candidates_[i]], r, n, s);
+      if (kind == kOn && s < best) best = s, out.nearest = i;
       out.kinds.push_back(kind);
     }
     out.narrow = std::isfinite(best) && best + kInset < w_ - 1e-6;
+  }
+
+  // Whether the pattern at t is p, without making it: the first candidate
+  // met otherwise settles it. Most of a stretch's bisection asks across a
+  // change.
+  bool pattern_is(Vector2 a, Vector2 u, Vector2 n, double t, const Pattern& p) const {
+    Vector2 r = ray_start(a, u, n, t);
+    size_t nearest = candidates_.size();
+    double best = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < candidates_.size(); ++i) {
+      double s = std::numeric_limits<double>::quiet_NaN();
+      const uint8_t kind = kind_of(records_[candidates_[i]], r, n, s);
+      if (kind != p.kinds[i]) return false;
+      if (kind == kOn && s < best) best = s, nearest = i;
+    }
+    return nearest == p.nearest && (std::isfinite(best) && best + kInset < w_ - 1e-6) == p.narrow;
+  }
+
+  // How the ray from r meets candidate c, a miss told apart by why; s as
+  // meet gives it.
+  uint8_t kind_of(const EdgeRecord& c, Vector2 r, Vector2 n, double& s) const {
+    enum : uint8_t { kParallel = kPast + 1, kBehind, kBeyond };
+    const Meet m = meet(c, r, n, s);
+    if (m != kMiss) return m;
+    return std::isnan(s) ? kParallel : (s > 1e-6 ? kBeyond : kBehind);
   }
 
   // Whether walk positions along the edge can be skipped: the edge and every
@@ -365,16 +387,13 @@ class Prober {
     // Positions of one pattern within a progression are narrow alike (see
     // Pattern), so a stretch of them is found by doubling, then bisection,
     // and costs the same however long it is.
-    Pattern here, there;
+    Pattern here;
     // The first position of the narrow run under way; count for none.
     uint64_t open = count;
     for (uint64_t k = 0; k < count;) {
       const uint64_t last = k < na ? na - 1 : count - 1;
       pattern(a, u, n, ts(k), here);
-      auto alike = [&](uint64_t j) {
-        pattern(a, u, n, ts(j), there);
-        return there == here;
-      };
+      auto alike = [&](uint64_t j) { return pattern_is(a, u, n, ts(j), here); };
       const uint64_t same = stretch_end(k, last, alike);
       if (here.narrow && open == count) open = k;
       if (!here.narrow && open != count) {
@@ -628,7 +647,7 @@ class Prober {
     // patterns they are kept as well (bends_between). `before` is the
     // pattern of the last position visited, and of those alike to it up to
     // before_t. A straight walk's width only jumps, and stays between.
-    Pattern before, here, there;
+    Pattern before, here;
     double before_t = 0.0;
     bool visited = false;
     std::vector<Sample> bends;
@@ -724,10 +743,7 @@ class Prober {
         if (straight && !local) pattern(a, u, n, t, here);
         auto alike = [&](uint64_t j) {
           const double tj = t_at(j);
-          if (!local) {
-            pattern(a, u, n, tj, there);
-            return there == here;
-          }
+          if (!local) return pattern_is(a, u, n, tj, here);
           local->among(t, tj, listed);
           const Vector2 rk = ray_start(a, u, n, t), rj = ray_start(a, u, n, tj);
           for (uint32_t c : listed) {
