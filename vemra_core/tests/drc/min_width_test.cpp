@@ -789,6 +789,43 @@ TEST(WidthProbes, local_and_full_candidate_walks_give_the_same_strips) {
   EXPECT_GT(strip_count, 10 * cases);
 }
 
+TEST(WidthProbes, slanted_walks_among_many_far_candidates_give_the_same_strips) {
+  // Suns: sharp spikes of random lengths round a small core, turned and
+  // moved off the origin. By their boxes a spike's long slanted edges face
+  // most of the other spikes' edges, and the walk along them reads only
+  // those that a ray of each stretch may meet; its strips must be those of
+  // the walk that reads every candidate.
+  test::Lcg rng(53);
+  auto unit = [&] { return static_cast<double>(rng.below(1u << 20)) / double(1u << 20); };
+  size_t strip_count = 0;
+  for (int c = 0; c < 8; ++c) {
+    SCOPED_TRACE(c);
+    const int spikes = 12 + static_cast<int>(rng.below(40));
+    const double core = 150.0 + 200.0 * unit(), turn = 2.0 * M_PI * unit();
+    const double ox = (unit() - 0.5) * 2e6, oy = (unit() - 0.5) * 2e6;
+    std::vector<Vector2> ring;
+    for (int k = 0; k < spikes; ++k) {
+      const double tip = turn + 2.0 * M_PI * k / spikes, valley = tip - M_PI / spikes;
+      const double length = 1500.0 + 8000.0 * unit();
+      ring.push_back({ox + core * std::cos(valley), oy + core * std::sin(valley)});
+      ring.push_back({ox + length * std::cos(tip), oy + length * std::sin(tip)});
+    }
+    const std::vector<PolygonF64> rings = {PolygonF64::make(ring)};
+    for (bool merge : {false, true}) {
+      auto strips = [&](ProbeWalk walk) {
+        std::vector<std::vector<Vector2>> out;
+        for (const PolygonF64& p : edge_perp_violations_rings(rings, 50.0, merge, 1.0, walk))
+          out.push_back(p.vertices());
+        return out;
+      };
+      const std::vector<std::vector<Vector2>> local = strips(ProbeWalk::Local);
+      EXPECT_EQ(local, strips(ProbeWalk::AllCandidates));
+      strip_count += local.size();
+    }
+  }
+  EXPECT_GT(strip_count, 100u);
+}
+
 TEST(WidthProbes, a_long_thin_triangle_is_found_once_with_a_few_vertices_however_long) {
   // A triangle 20 high at its base under w = 50: its tip is so sharp that
   // the tip's probes reach back over the whole of both long edges, every

@@ -595,20 +595,64 @@ class Prober {
     return Sample{t, d};
   }
 
+  // The candidates (in order) that the ray from some t between t0 and t1
+  // (either way round) may meet on their span: every other one is, for
+  // each of those rays, behind it, beyond reach or to one side of it. Its
+  // distance s and place v along the ray's meeting are linear in t, so
+  // being on one side at both ends is being on it throughout; the bounds
+  // leave room for the rounding a thousand times over. The twins' walks
+  // read every candidate.
+  void met_within(Vector2 a, Vector2 u, Vector2 n, double t0, double t1, std::vector<uint32_t>& out) const {
+    if (walk_ != ProbeWalk::Local) {
+      out = candidates_;
+      return;
+    }
+    out.clear();
+    const Vector2 r0 = ray_start(a, u, n, t0), r1 = ray_start(a, u, n, t1);
+    for (uint32_t k : candidates_) {
+      const EdgeRecord& c = records_[k];
+      const double den = n.x * c.d.y - n.y * c.d.x;
+      if (std::fabs(den) < 1e-12) continue;  // parallel: meet misses it
+      double s[2], v[2];
+      const Vector2 r[2] = {r0, r1};
+      for (int e = 0; e < 2; ++e) {
+        const Vector2 wv{c.a.x - r[e].x, c.a.y - r[e].y};
+        s[e] = (wv.x * c.d.y - wv.y * c.d.x) / den;
+        v[e] = (wv.x * n.y - wv.y * n.x) / den;
+      }
+      const double size = std::fabs(c.a.x) + std::fabs(c.a.y) + std::fabs(r0.x) + std::fabs(r0.y) + std::fabs(r1.x) +
+                          std::fabs(r1.y) + 1.0;
+      const double ds =
+          1e-12 * (size * (std::fabs(c.d.x) + std::fabs(c.d.y)) / std::fabs(den) + std::fabs(s[0]) + std::fabs(s[1]));
+      const double dv = 1e-12 * (size / std::fabs(den) + std::fabs(v[0]) + std::fabs(v[1]));
+      auto both = [](const double(&x)[2], auto side) { return side(x[0]) && side(x[1]); };
+      if (both(s, [&](double x) { return x < 1e-6 - ds; }) || both(s, [&](double x) { return x > w_ + 2.0 + ds; }) ||
+          both(v, [&](double x) { return x < -1e-9 - dv; }) || both(v, [&](double x) { return x > 1.000000001 + dv; }))
+        continue;
+      out.push_back(k);
+    }
+  }
+
   // A run of narrow probe positions from hi to in, between lo and out_t
   // that are not narrow (or the edge's ends).
   void walk_run(Vector2 a, Vector2 u, Vector2 n, double lo, double hi, double in, double out_t,
                 std::vector<PolygonF64>& out) const {
+    // Each bisection, and the walk between, reads only the candidates that
+    // a ray of its stretch may meet on their span.
+    std::vector<uint32_t> met;
+    met_within(a, u, n, lo, hi, met);
     while (std::fabs(hi - lo) > kBisectTo) {
       double m = (lo + hi) * 0.5;
-      (narrow_at(a, u, n, m) ? hi : lo) = m;
+      (narrow_among(met, a, u, n, m) ? hi : lo) = m;
     }
     double start = hi;
+    met_within(a, u, n, in, out_t, met);
     while (std::fabs(in - out_t) > kBisectTo) {
       double m = (in + out_t) * 0.5;
-      (narrow_at(a, u, n, m) ? in : out_t) = m;
+      (narrow_among(met, a, u, n, m) ? in : out_t) = m;
     }
     double end = in;
+    met_within(a, u, n, start, end, met);
 
     // Samples (t, width); the middle one of three is dropped when it lies on
     // the line through the other two, since then its near and far points lie
@@ -714,7 +758,7 @@ class Prober {
       }
       std::vector<uint32_t> listed;
       auto narrow_here = [&](double t) {
-        if (!local) return narrow_at(a, u, n, t);
+        if (!local) return narrow_among(met, a, u, n, t);
         local->among(t, t, listed);
         return narrow_among(listed, a, u, n, t);
       };
@@ -763,7 +807,7 @@ class Prober {
       }
     }
     if ((kept.empty() || kept.back().t < end) && end > start) {
-      std::optional<double> d = narrow_at(a, u, n, end);
+      std::optional<double> d = narrow_among(met, a, u, n, end);
       if (!straight) bend_to(end);
       if (straight) jump_to(end, d.has_value(), all_candidates);
       if (d) keep(end, *d);
