@@ -790,8 +790,8 @@ TEST(WidthProbes, local_and_full_candidate_walks_give_the_same_strips) {
 }
 
 TEST(WidthProbes, slanted_walks_among_many_far_candidates_give_the_same_strips) {
-  // Suns: sharp spikes of random lengths round a small core, turned and
-  // moved off the origin. By their boxes a spike's long slanted edges face
+  // Suns: a hundred or so sharp spikes of random lengths round a small
+  // core, turned and moved up to 1e9 off the origin. By their boxes a spike's long slanted edges face
   // most of the other spikes' edges, and the walk along them reads only
   // those that a ray of each stretch may meet; its strips must be those of
   // the walk that reads every candidate.
@@ -800,9 +800,9 @@ TEST(WidthProbes, slanted_walks_among_many_far_candidates_give_the_same_strips) 
   size_t strip_count = 0;
   for (int c = 0; c < 8; ++c) {
     SCOPED_TRACE(c);
-    const int spikes = 12 + static_cast<int>(rng.below(40));
+    const int spikes = 80 + static_cast<int>(rng.below(120));
     const double core = 150.0 + 200.0 * unit(), turn = 2.0 * M_PI * unit();
-    const double ox = (unit() - 0.5) * 2e6, oy = (unit() - 0.5) * 2e6;
+    const double ox = (unit() - 0.5) * 2e9, oy = (unit() - 0.5) * 2e9;
     std::vector<Vector2> ring;
     for (int k = 0; k < spikes; ++k) {
       const double tip = turn + 2.0 * M_PI * k / spikes, valley = tip - M_PI / spikes;
