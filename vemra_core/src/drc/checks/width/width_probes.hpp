@@ -15,8 +15,10 @@ namespace vemra {
 // How the walk along an edge finds its strips. Local skips stretches of
 // positions (below) and, along a straight walk, reads only the candidates
 // lying near each position (a long edge facing many short ones costs about
-// their number); AllCandidates skips the same stretches but reads every
-// candidate at every position it visits; EveryPosition casts every probe
+// their number); in a narrow run's bisections and width tests it reads only
+// the candidates that a ray of the run may meet on their span.
+// AllCandidates skips the same stretches but reads every candidate at
+// every position it visits; EveryPosition casts every probe
 // near a corner and visits every walk position. The last two are the
 // straightforward twins of the first:
 // AllCandidates gives the same strips; EveryPosition the same strips along
