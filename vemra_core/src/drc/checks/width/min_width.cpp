@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "drc/checks/layer_geometry.hpp"
+#include "drc/checks/width/opening_cover.hpp"
 #include "drc/checks/width/opening_tiles.hpp"
 #include "drc/checks/width/wide_rectilinear.hpp"
 #include "drc/checks/width/wide_slanted.hpp"
@@ -133,6 +134,13 @@ std::vector<PolygonF64> opening_of(const Rings& rings, const WidthThresholds& th
     if (eroded_pieces.size() == 1) {
       double rounding = perimeter(rings) * kRoundingBand;
       if (rounding < 0.25 * th.a_min && area - net_area(opened) <= 0.25 * th.a_min) return {};
+    } else if (!whole_region) {
+      // Several pieces, whose openings overlap: the part of the region that
+      // none of them covers, bounded by their areas and overlaps, with the
+      // difference's rounding along every ring it is given.
+      double rounding = perimeter(rings) + perimeter(opened);
+      rounding *= kRoundingBand;
+      if (rounding < 0.25 * th.a_min && opened_leaves_less_than(rings, opened, 0.25 * th.a_min - rounding)) return {};
     }
     remainder = or_panic(difference_f64(rings, opened));
   }

@@ -1,0 +1,170 @@
+// Bent Butt paths are notched at every bend, so shrinking parts them into
+// one piece per segment, and the check bounds what the grown-back pieces
+// leave by areas instead of taking the difference; the whole-layer check
+// takes it. Both find the same narrow regions on random bent paths.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "drc/checks/width/min_width.hpp"
+#include "drc/checks/width/opening_cover.hpp"
+#include "drc/checks/width/opening_tiles.hpp"
+#include "drc/layer_shapes.hpp"
+#include "drc_fixtures.hpp"
+#include "geo/boolean.hpp"
+#include "geo/offset.hpp"
+#include "library/cell.hpp"
+
+namespace vemra {
+namespace {
+
+PolygonF64 ring(std::vector<Vector2> v) {
+  return PolygonF64::make(std::move(v));
+}
+
+PolygonF64 box(double x0, double y0, double x1, double y1) {
+  return ring({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+}
+
+TEST(OpenedLeavesLessThan, bounds_the_uncovered_area_by_areas_and_overlaps) {
+  // A 100 × 100 square with a 20 × 20 hole, covered by pieces that leave
+  // a known area of it uncovered.
+  const std::vector<PolygonF64> square{box(0, 0, 100, 100)};
+  const std::vector<PolygonF64> holed{box(0, 0, 100, 100), ring({{40, 40}, {40, 60}, {60, 60}, {60, 40}})};
+  struct Case {
+    const char* what;
+    std::vector<PolygonF64> rings, opened;
+    double uncovered;  // the bound's value; no verdict when negative
+  };
+  const std::vector<Case> cases = {
+      {"two halves overlapping by a band", square, {box(0, 0, 60, 100), box(40, 0, 100, 100)}, 0.0},
+      {"a 10 × 10 corner left out", square, {box(0, 0, 90, 100), box(85, 10, 100, 100)}, 100.0},
+      // Three pieces over one 10 × 10 spot: the pairs take it off thrice,
+      // the pieces add it thrice, so the bound exceeds the truth (nothing
+      // uncovered) by its area.
+      {"three pieces over one spot", square, {box(0, 0, 60, 60), box(0, 0, 100, 100), box(50, 50, 100, 100)}, 100.0},
+      {"pieces reaching beyond the region", square, {box(-50, -50, 50, 150), box(50, -10, 150, 110)}, 0.0},
+      {"a hole inside a piece", holed, {box(0, 0, 100, 100)}, 0.0},
+      {"two pieces meeting across the hole", holed, {box(0, 0, 100, 30), box(0, 30, 100, 100)}, 0.0},
+      {"a triangle leaves half", square, {ring({{0, 0}, {100, 0}, {0, 100}})}, 5000.0},
+      {"a piece not convex", square, {ring({{0, 0}, {100, 0}, {50, 50}, {100, 100}, {0, 100}})}, -1.0},
+      {"a piece clockwise", square, {ring({{0, 0}, {0, 100}, {100, 100}, {100, 0}})}, -1.0},
+  };
+  for (const Case& c : cases) {
+    if (c.uncovered < 0.0) {
+      EXPECT_FALSE(opened_leaves_less_than(c.rings, c.opened, 1e12)) << c.what;
+      continue;
+    }
+    EXPECT_TRUE(opened_leaves_less_than(c.rings, c.opened, c.uncovered + 1e-6)) << c.what;
+    EXPECT_FALSE(opened_leaves_less_than(c.rings, c.opened, c.uncovered - 1e-6)) << c.what;
+  }
+  // The same far from the origin: the areas keep their digits.
+  std::vector<PolygonF64> far{box(4e8, 4e8, 4e8 + 100, 4e8 + 100)};
+  EXPECT_FALSE(opened_leaves_less_than(far, {box(4e8, 4e8, 4e8 + 90, 4e8 + 100)}, 999.999));
+  EXPECT_TRUE(opened_leaves_less_than(far, {box(4e8, 4e8, 4e8 + 90, 4e8 + 100)}, 1000.001));
+}
+
+DRCRule width_rule(uint32_t w) {
+  return DRCRule{"mw", "", RuleKind::min_width(w), RuleScope::intra({1, 0}), Severity::Error};
+}
+
+// Butt paths of 3 to 9 segments, each turning by 45°, 90° or 135° either
+// way from the last, 30 to 90 wide, some of them crossing one another or
+// themselves.
+Cell bent_paths(std::mt19937& rng, int count) {
+  std::uniform_int_distribution<int> segments(3, 9), turn(-3, 3), length(2, 8), width(30, 90), crowd(0, 3);
+  Cell cell("TOP");
+  for (int k = 0; k < count; ++k) {
+    // Most paths stand alone; some share a spot with the previous one.
+    const int32_t x0 = (k % 12) * 1400 + (crowd(rng) == 0 ? 300 : 0), y0 = (k / 12) * 1400;
+    std::vector<Vertex> points{{x0, y0}};
+    int heading = 0;  // in eighths of a turn
+    const int n = segments(rng);
+    for (int s = 0; s < n; ++s) {
+      int t = turn(rng);
+      if (t == 0) t = 1;
+      heading = (heading + t + 8) % 8;
+      const int32_t step = 25 * length(rng);
+      static constexpr int dx[8] = {1, 1, 0, -1, -1, -1, 0, 1}, dy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+      points.push_back({points.back().x + dx[heading] * step, points.back().y + dy[heading] * step});
+    }
+    cell.add_shape_unchecked({1, 0}, Path::make(std::move(points), width(rng), EndStyle::Butt));
+  }
+  return cell;
+}
+
+struct Finding {
+  std::string message;
+  double actual, x0, y0, x1, y1, area;
+};
+
+std::vector<Finding> findings(const std::vector<Violation>& vs) {
+  std::vector<Finding> out;
+  for (const Violation& v : vs) {
+    const PolygonF64& region = *v.location().geometry.as_region();
+    const BoundsF64 b = float_bounds(region);
+    out.push_back({v.message(), v.actual_dbu(), b.x0, b.y0, b.x1, b.y1, std::fabs(signed_area(region.vertices()))});
+  }
+  std::sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
+    return std::tie(a.x0, a.y0, a.x1, a.y1, a.actual) < std::tie(b.x0, b.y0, b.x1, b.y1, b.actual);
+  });
+  return out;
+}
+
+// Whether the pieces grown back from the region's shrinking are told to
+// leave less than the area bound uncovered, as the check asks.
+bool bound_taken(const std::vector<PolygonF64>& rings, const WidthThresholds& th) {
+  std::vector<std::vector<PolygonF64>> eroded = regions_of(offset_rings_f64(rings, -th.r));
+  if (eroded.size() < 2) return false;
+  return opened_leaves_less_than(rings, grown_back(eroded, th.r), 0.25 * th.a_min);
+}
+
+TEST(MinWidthBentPaths, areas_bound_in_place_of_the_difference_give_the_findings_of_the_whole_layer_check) {
+  std::mt19937 rng(2026);
+  size_t total = 0;
+  for (int round = 0; round < 3; ++round) {
+    const Cell cell = bent_paths(rng, 120);
+    for (uint32_t w : {40u, 50u, 62u}) {
+      // The bound is taken on many regions, and refused on some.
+      size_t taken = 0, split = 0;
+      std::vector<ContourF64> contours;
+      for (const PolygonF64& p : layer_polygon_f64s(cell, 1)) contours.push_back(p.to_ccw());
+      for (std::vector<PolygonF64>& region : regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion))) {
+        for (size_t k = 0; k < region.size(); ++k) {
+          std::vector<Vector2> v = region[k].to_ccw();
+          if (k > 0) std::reverse(v.begin(), v.end());
+          region[k] = PolygonF64::make(std::move(v));
+        }
+        const WidthThresholds th = WidthThresholds::of(w);
+        split += regions_of(offset_rings_f64(region, -th.r)).size() > 1 ? 1 : 0;
+        taken += bound_taken(region, th) ? 1 : 0;
+      }
+      EXPECT_GT(taken, split / 5) << "round " << round << " w " << w;
+      EXPECT_LT(taken, split) << "round " << round << " w " << w;
+
+      const std::vector<Finding> fast = findings(check_min_width(cell, {1, 0}, width_rule(w), w));
+      const std::vector<Finding> plain = findings(check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w));
+      const std::string at = "round " + std::to_string(round) + " w " + std::to_string(w);
+      ASSERT_EQ(fast.size(), plain.size()) << at;
+      for (size_t k = 0; k < fast.size(); ++k) {
+        const Finding &a = fast[k], &b = plain[k];
+        EXPECT_EQ(a.message, b.message) << at << " finding " << k;
+        EXPECT_NEAR(a.actual, b.actual, 1e-3) << at << " finding " << k;
+        for (auto [p, q] : {std::pair{a.x0, b.x0}, {a.y0, b.y0}, {a.x1, b.x1}, {a.y1, b.y1}})
+          EXPECT_NEAR(p, q, 1e-3) << at << " finding " << k;
+        EXPECT_NEAR(a.area, b.area, 2e-3 * ((b.x1 - b.x0) + (b.y1 - b.y0))) << at << " finding " << k;
+      }
+      total += plain.size();
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(total, 100u);
+}
+
+}  // namespace
+}  // namespace vemra
