@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -121,7 +122,68 @@ std::vector<Finding> findings(const std::vector<Violation>& vs) {
 bool bound_taken(const std::vector<PolygonF64>& rings, const WidthThresholds& th) {
   std::vector<std::vector<PolygonF64>> eroded = regions_of(offset_rings_f64(rings, -th.r));
   if (eroded.size() < 2) return false;
-  return opened_leaves_less_than(rings, grown_back(eroded, th.r), 0.25 * th.a_min);
+  std::optional<std::vector<PolygonF64>> grown = convex_pieces_grown(eroded, th.r);
+  return grown && opened_leaves_less_than(rings, *grown, 0.25 * th.a_min);
+}
+
+// The oriented regions of the layer, as the check unites them.
+std::vector<std::vector<PolygonF64>> layer_regions(const Cell& cell) {
+  std::vector<ContourF64> contours;
+  for (const PolygonF64& p : layer_polygon_f64s(cell, 1)) contours.push_back(p.to_ccw());
+  std::vector<std::vector<PolygonF64>> out = regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion));
+  for (std::vector<PolygonF64>& region : out)
+    for (size_t k = 0; k < region.size(); ++k) {
+      std::vector<Vector2> v = region[k].to_ccw();
+      if (k > 0) std::reverse(v.begin(), v.end());
+      region[k] = PolygonF64::make(std::move(v));
+    }
+  return out;
+}
+
+double perimeter(const PolygonF64& p) {
+  const std::vector<Vector2>& v = p.vertices();
+  double sum = 0.0;
+  for (size_t i = 0; i < v.size(); ++i)
+    sum += std::hypot(v[(i + 1) % v.size()].x - v[i].x, v[(i + 1) % v.size()].y - v[i].y);
+  return sum;
+}
+
+// Convex shrunk pieces grown by hand cover what the offsetter's growing
+// covers and no more, up to its rounding; pieces with a hole, and pieces
+// not convex, are refused.
+TEST(ConvexPiecesGrown, gives_what_the_offsetter_gives) {
+  std::mt19937 rng(77);
+  size_t compared = 0, refused = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::vector<PolygonF64>& region : layer_regions(bent_paths(rng, 60))) {
+      for (double r : {9.0, 19.99, 31.0}) {
+        for (const std::vector<PolygonF64>& piece : regions_of(offset_rings_f64(region, -r))) {
+          std::optional<std::vector<PolygonF64>> mine = convex_pieces_grown({piece}, r);
+          const std::vector<PolygonF64> theirs = grown_back({piece}, r);
+          if (!mine) {
+            ++refused;
+            continue;
+          }
+          ++compared;
+          ASSERT_EQ(mine->size(), 1u);
+          ASSERT_EQ(theirs.size(), 1u);
+          const double band = 4.0 / 65536.0 * perimeter(theirs.front());
+          EXPECT_TRUE(opened_leaves_less_than(theirs, *mine, band)) << "r " << r;
+          EXPECT_TRUE(opened_leaves_less_than(*mine, theirs, band)) << "r " << r;
+          EXPECT_NEAR(signed_area(mine->front().vertices()), signed_area(theirs.front().vertices()), band);
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 200u);
+  EXPECT_GT(refused, 0u);
+  // A piece with a hole, and an L, are not grown here.
+  const std::vector<PolygonF64> frame{box(0, 0, 100, 100), ring({{40, 40}, {40, 60}, {60, 60}, {60, 40}})};
+  EXPECT_FALSE(convex_pieces_grown({frame}, 5.0));
+  EXPECT_FALSE(convex_pieces_grown({{ring({{0, 0}, {100, 0}, {100, 50}, {50, 50}, {50, 100}, {0, 100}})}}, 5.0));
+  // A corner sharper than the offsetter mitres is refused.
+  EXPECT_FALSE(convex_pieces_grown({{ring({{0, 0}, {1000, 0}, {0, 20}})}}, 5.0));
+  EXPECT_TRUE(convex_pieces_grown({{ring({{0, 0}, {1000, 0}, {0, 200}})}}, 5.0));
 }
 
 TEST(MinWidthBentPaths, areas_bound_in_place_of_the_difference_give_the_findings_of_the_whole_layer_check) {
@@ -132,14 +194,7 @@ TEST(MinWidthBentPaths, areas_bound_in_place_of_the_difference_give_the_findings
     for (uint32_t w : {40u, 50u, 62u}) {
       // The bound is taken on many regions, and refused on some.
       size_t taken = 0, split = 0;
-      std::vector<ContourF64> contours;
-      for (const PolygonF64& p : layer_polygon_f64s(cell, 1)) contours.push_back(p.to_ccw());
-      for (std::vector<PolygonF64>& region : regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion))) {
-        for (size_t k = 0; k < region.size(); ++k) {
-          std::vector<Vector2> v = region[k].to_ccw();
-          if (k > 0) std::reverse(v.begin(), v.end());
-          region[k] = PolygonF64::make(std::move(v));
-        }
+      for (const std::vector<PolygonF64>& region : layer_regions(cell)) {
         const WidthThresholds th = WidthThresholds::of(w);
         split += regions_of(offset_rings_f64(region, -th.r)).size() > 1 ? 1 : 0;
         taken += bound_taken(region, th) ? 1 : 0;

@@ -124,6 +124,16 @@ std::vector<PolygonF64> opening_of(const Rings& rings, const WidthThresholds& th
     if (eroded.empty()) return whole();
     if (net_area(eroded) >= area) return whole();
     std::vector<Rings> eroded_pieces = regions_of(std::move(eroded));
+    if (eroded_pieces.size() > 1 && !whole_region) {
+      // Several pieces, whose openings overlap: the part of the region that
+      // none of them covers, bounded by their areas and overlaps, with the
+      // difference's rounding along every ring it would be given and the
+      // offsetter's own along the pieces grown here.
+      if (std::optional<std::vector<PolygonF64>> grown = convex_pieces_grown(eroded_pieces, th.r)) {
+        const double rounding = (perimeter(rings) + 2.0 * perimeter(*grown)) * kRoundingBand;
+        if (rounding < 0.25 * th.a_min && opened_leaves_less_than(rings, *grown, 0.25 * th.a_min - rounding)) return {};
+      }
+    }
     std::vector<PolygonF64> opened = grown_back(eroded_pieces, th.r);
     if (opened.empty()) return whole();
     // What the opening removes has at least the area that it lacks, and at
@@ -134,13 +144,6 @@ std::vector<PolygonF64> opening_of(const Rings& rings, const WidthThresholds& th
     if (eroded_pieces.size() == 1) {
       double rounding = perimeter(rings) * kRoundingBand;
       if (rounding < 0.25 * th.a_min && area - net_area(opened) <= 0.25 * th.a_min) return {};
-    } else if (!whole_region) {
-      // Several pieces, whose openings overlap: the part of the region that
-      // none of them covers, bounded by their areas and overlaps, with the
-      // difference's rounding along every ring it is given.
-      double rounding = perimeter(rings) + perimeter(opened);
-      rounding *= kRoundingBand;
-      if (rounding < 0.25 * th.a_min && opened_leaves_less_than(rings, opened, 0.25 * th.a_min - rounding)) return {};
     }
     remainder = or_panic(difference_f64(rings, opened));
   }

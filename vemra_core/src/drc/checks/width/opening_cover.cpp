@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "geo/aabb.hpp"
+#include "geo/offset.hpp"
 
 namespace vemra {
 
@@ -97,6 +98,46 @@ bool opened_leaves_less_than(const std::vector<PolygonF64>& rings, const std::ve
     for (size_t j = i + 1; j < pieces.size(); ++j)
       if (boxes_touch(boxes[i], boxes[j])) uncovered += area_within(pieces[i], pieces[j], a, b);
   return std::isfinite(uncovered) && uncovered < bound;
+}
+
+std::optional<std::vector<PolygonF64>> convex_pieces_grown(const std::vector<std::vector<PolygonF64>>& pieces,
+                                                           double r) {
+  // The offsetter squares a corner when the half angle's sine is below
+  // sin(kMinSharpAngle / 2); that sine squared is (1 + cos(turn)) / 2.
+  const double min_sin_half = std::sin(kMinSharpAngle / 2.0) * 1.001;
+  const double min_sin_half_squared = min_sin_half * min_sin_half;
+  if (!(r > 0.0)) return std::nullopt;
+  std::vector<PolygonF64> out;
+  out.reserve(pieces.size());
+  std::vector<Vector2> v, n;
+  for (const std::vector<PolygonF64>& piece : pieces) {
+    if (piece.size() != 1) return std::nullopt;
+    // Repeated points give no edge.
+    v.clear();
+    for (const Vector2& p : piece.front().vertices())
+      if (v.empty() || !(p.x == v.back().x && p.y == v.back().y)) v.push_back(p);
+    while (v.size() > 1 && v.front().x == v.back().x && v.front().y == v.back().y) v.pop_back();
+    if (!convex_ccw(v)) return std::nullopt;
+    const size_t m = v.size();
+    n.resize(m);
+    for (size_t i = 0; i < m; ++i) {
+      const Vector2 &a = v[i], &b = v[i + 1 < m ? i + 1 : 0];
+      const double len = std::hypot(b.x - a.x, b.y - a.y);
+      if (!(len > 0.0) || !std::isfinite(len)) return std::nullopt;
+      n[i] = {(b.y - a.y) / len, -(b.x - a.x) / len};  // outward
+    }
+    std::vector<Vector2> grown(m);
+    for (size_t i = 0; i < m; ++i) {
+      // Corner i joins edge i − 1 to edge i; the moved lines cross at
+      // r (n0 + n1) / (1 + n0·n1) from it.
+      const Vector2 &n0 = n[i > 0 ? i - 1 : m - 1], &n1 = n[i];
+      const double c = 1.0 + n0.x * n1.x + n0.y * n1.y;
+      if (!(c * 0.5 >= min_sin_half_squared)) return std::nullopt;
+      grown[i] = {v[i].x + r * (n0.x + n1.x) / c, v[i].y + r * (n0.y + n1.y) / c};
+    }
+    out.push_back(PolygonF64::make(std::move(grown)));
+  }
+  return out;
 }
 
 }  // namespace vemra

@@ -5,6 +5,7 @@
 // much as the rest of the opening.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "geo/polygon_f64.hpp"
@@ -18,5 +19,14 @@ namespace vemra {
 // the last sum over the pairs whose boxes touch. False is no verdict: also
 // when a ring of `opened` is not convex or not counter-clockwise.
 bool opened_leaves_less_than(const std::vector<PolygonF64>& rings, const std::vector<PolygonF64>& opened, double bound);
+
+// The shrunk pieces (each an outer ring followed by its holes, as
+// regions_of gives them) grown by r with mitred corners, as grown_back
+// grows them up to the offsetter's rounding (a point within 2/65536 DBU),
+// when each is one convex counter-clockwise ring whose every corner the
+// offsetter mitres: where the moved lines of each two following edges
+// cross. Nothing otherwise.
+std::optional<std::vector<PolygonF64>> convex_pieces_grown(const std::vector<std::vector<PolygonF64>>& pieces,
+                                                           double r);
 
 }  // namespace vemra
