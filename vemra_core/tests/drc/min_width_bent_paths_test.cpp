@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "drc/checks/width/lone_path.hpp"
 #include "drc/checks/width/min_width.hpp"
 #include "drc/checks/width/opening_cover.hpp"
 #include "drc/checks/width/opening_tiles.hpp"
@@ -219,6 +220,67 @@ TEST(MinWidthBentPaths, areas_bound_in_place_of_the_difference_give_the_findings
     }
   }
   EXPECT_GT(total, 100u);
+}
+
+// The outline drawn without the overlay is the union of the segments: the
+// same corners, each within a grid step or two of the overlay's, and the
+// same area; paths whose outline is not plain are refused.
+TEST(ButtPathOutline, is_the_union_of_the_segments) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> segments(2, 9), turn(-2, 2), length(2, 8), width(10, 120), lean(0, 7);
+  size_t drawn = 0, refused = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<Vertex> points{{lean(rng) * 1000 - 3000, lean(rng) * 777}};
+    int heading = lean(rng);  // in eighths of a turn
+    const int n = segments(rng);
+    for (int s = 0; s < n; ++s) {
+      heading = (heading + turn(rng) + 8) % 8;
+      static constexpr int dx[8] = {1, 1, 0, -1, -1, -1, 0, 1}, dy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+      const int32_t step = 25 * length(rng);
+      points.push_back({points.back().x + dx[heading] * step, points.back().y + dy[heading] * step});
+    }
+    const Path path = Path::make(points, width(rng), EndStyle::Butt);
+    const std::vector<PolygonF64> quads = segment_polygons(path);
+    std::optional<PolygonF64> mine = butt_path_outline(points, quads);
+    if (!mine) {
+      ++refused;
+      continue;
+    }
+    ++drawn;
+    std::vector<ContourF64> contours;
+    for (const PolygonF64& q : quads) contours.push_back(q.to_ccw());
+    const std::vector<PolygonF64> united = run_f64(std::move(contours), {}, BooleanRule::SubjectUnion);
+    ASSERT_EQ(united.size(), 1u) << "round " << round;
+    const std::vector<Vector2>&a = mine->vertices(), &b = united.front().vertices();
+    ASSERT_EQ(a.size(), b.size()) << "round " << round;
+    for (const Vector2& p : a) {
+      double nearest = INFINITY;
+      for (const Vector2& q : b) nearest = std::fmin(nearest, std::fmax(std::fabs(p.x - q.x), std::fabs(p.y - q.y)));
+      EXPECT_LE(nearest, 2.0 / 65536.0) << "round " << round << " at " << p.x << ", " << p.y;
+    }
+    EXPECT_NEAR(signed_area(a), signed_area(b), 4.0 / 65536.0 * perimeter(united.front())) << "round " << round;
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(drawn, 100u);
+  EXPECT_GT(refused, 50u);
+  // Paths whose outline is not plain.
+  struct Case {
+    const char* what;
+    std::vector<Vertex> points;
+    int32_t width;
+  };
+  const std::vector<Case> refusals = {
+      {"one segment", {{0, 0}, {300, 0}}, 50},
+      {"a bend of 135°", {{0, 0}, {300, 0}, {100, 200}}, 50},
+      {"no bend", {{0, 0}, {300, 0}, {600, 0}}, 50},
+      {"a bend of 3°", {{0, 0}, {300, 0}, {600, 16}}, 50},
+      {"inner sides crossing beyond a short segment", {{0, 0}, {300, 0}, {300, 20}, {600, 20}}, 50},
+      {"a spiral whose fourth segment comes back to the first", {{0, 0}, {300, 0}, {300, 300}, {0, 300}, {0, 20}}, 50},
+  };
+  for (const Case& c : refusals) {
+    const Path path = Path::make(c.points, c.width, EndStyle::Butt);
+    EXPECT_FALSE(butt_path_outline(c.points, segment_polygons(path))) << c.what;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "drc/checks/layer_geometry.hpp"
+#include "drc/checks/width/lone_path.hpp"
 #include "drc/checks/width/opening_cover.hpp"
 #include "drc/checks/width/opening_tiles.hpp"
 #include "drc/checks/width/wide_rectilinear.hpp"
@@ -435,6 +437,16 @@ class WidthReport {
     add_necks(region, holding, bends, shortcuts);
   }
 
+  // Whether check_region finds nothing in the region; what it finds is not
+  // kept.
+  bool finds_nothing_in(const Rings& region, ButtBends* bends) {
+    const size_t before = out_.size();
+    check_region(region, true, bends);
+    if (out_.size() == before) return true;
+    out_.erase(out_.begin() + static_cast<std::ptrdiff_t>(before), out_.end());
+    return false;
+  }
+
   std::vector<Violation> take() { return std::move(out_); }
 
  private:
@@ -648,6 +660,20 @@ std::vector<PolygonF64> covered_region_raw(const PolygonF64& polygon, const Widt
   return raw;
 }
 
+// The outline of the group when it is every segment of one Butt path, in
+// order, and butt_path_outline can draw it.
+std::optional<PolygonF64> lone_butt_path(const LayerGroups& groups, const uint32_t* members, size_t count) {
+  const Shape* source = groups.source[members[0]];
+  if (count < 2 || !butt_path(*source) || source->path().vertices().size() != count + 1) return std::nullopt;
+  std::vector<PolygonF64> quads;
+  quads.reserve(count);
+  for (size_t m = 0; m < count; ++m) {
+    if (groups.source[members[m]] != source || groups.segment[members[m]] != m) return std::nullopt;
+    quads.push_back(groups.piece(members[m]));
+  }
+  return butt_path_outline(source->path().vertices(), quads);
+}
+
 // The contour as one region when it is an axis-parallel rectangle with area:
 // the union of it alone would give the same ring back.
 std::optional<Rings> rectangle_region(ContourF64 contour) {
@@ -761,6 +787,12 @@ std::vector<Violation> check_min_width(LayerGeometry& geometry, LayerId layer, c
         pairs.emplace_back(k, next);
     }
     ButtBends bends(std::move(pairs), [&groups](uint32_t k) { return groups.piece(k); });
+    // A lone Butt path whose outline, drawn without the overlay, holds
+    // nothing narrow is passed; otherwise its findings come from the
+    // overlay's outline as for any group, whose rounding decides how the
+    // detectors' pieces meet.
+    if (std::optional<PolygonF64> outline = lone_butt_path(groups, members, count))
+      if (report.finds_nothing_in({std::move(*outline)}, &bends)) continue;
     for (const Rings& region : geometry.group_regions(layer.layer, g))
       if (has_area(region.front())) report.check_region(oriented(region), true, &bends);
   }

@@ -1,0 +1,133 @@
+#include "drc/checks/width/lone_path.hpp"
+
+#include <cmath>
+#include <cstddef>
+
+namespace vemra {
+
+namespace {
+
+constexpr double kGrid = 65536.0;
+constexpr size_t kMaxSegments = 64;
+// sin 5°: a bend barely turning has its notch and crossing next to each
+// other, where the overlay's rounding could decide the outline.
+constexpr double kMinTurnSine = 0.08715574274765817;
+// How far apart, in DBU, crossings on one side and boxes of segments that
+// do not follow each other must keep.
+constexpr double kApart = 1.0;
+
+Vector2 on_grid(const Vector2& p) {
+  return {static_cast<double>(std::llround(p.x * kGrid)) / kGrid,
+          static_cast<double>(std::llround(p.y * kGrid)) / kGrid};
+}
+
+double cross(const Vector2& a, const Vector2& b) {
+  return a.x * b.y - a.y * b.x;
+}
+
+// Where the line through p along u meets the line through q along v.
+Vector2 crossing(const Vector2& p, const Vector2& u, const Vector2& q, const Vector2& v) {
+  const double s = cross({q.x - p.x, q.y - p.y}, v) / cross(u, v);
+  return {p.x + u.x * s, p.y + u.y * s};
+}
+
+}  // namespace
+
+std::optional<PolygonF64> butt_path_outline(const std::vector<Vertex>& centre, const std::vector<PolygonF64>& quads) {
+  const size_t n = quads.size();
+  if (n < 2 || n > kMaxSegments || centre.size() != n + 1) return std::nullopt;
+  std::vector<Vector2> u(n);
+  std::vector<double> len(n);
+  for (size_t k = 0; k < n; ++k) {
+    if (quads[k].vertices().size() != 4) return std::nullopt;
+    const double dx = static_cast<double>(centre[k + 1].x) - centre[k].x;
+    const double dy = static_cast<double>(centre[k + 1].y) - centre[k].y;
+    len[k] = std::hypot(dx, dy);
+    if (!(len[k] >= 1.0)) return std::nullopt;
+    u[k] = {dx / len[k], dy / len[k]};
+  }
+  // The half width, from the first quadrilateral's start side; every
+  // quadrilateral must run left start, right start, right end, left end
+  // about its segment.
+  const std::vector<Vector2>& q0 = quads[0].vertices();
+  const double h = 0.5 * std::hypot(q0[1].x - q0[0].x, q0[1].y - q0[0].y);
+  if (!(h > 0.0)) return std::nullopt;
+  for (size_t k = 0; k < n; ++k) {
+    const Vector2 left{-u[k].y * h, u[k].x * h};
+    for (int i = 0; i < 4; ++i) {
+      const Vertex& c = centre[k + (i >= 2 ? 1 : 0)];
+      const double side = (i == 0 || i == 3) ? 1.0 : -1.0;
+      const Vector2& q = quads[k].vertices()[static_cast<size_t>(i)];
+      if (!(std::fabs(q.x - (c.x + side * left.x)) < 1e-6 && std::fabs(q.y - (c.y + side * left.y)) < 1e-6))
+        return std::nullopt;
+    }
+  }
+  // turn[k]: the sine of the turn at bend k (between segments k and k + 1),
+  // positive to the left; back[k]: how far the inner sides cross from the
+  // bend, along each.
+  std::vector<double> turn(n - 1), back(n - 1);
+  for (size_t k = 0; k + 1 < n; ++k) {
+    const double s = cross(u[k], u[k + 1]), c = u[k].x * u[k + 1].x + u[k].y * u[k + 1].y;
+    if (!(std::fabs(s) >= kMinTurnSine && c >= 0.0)) return std::nullopt;
+    turn[k] = s;
+    back[k] = h * std::fabs(s) / (1.0 + c);
+  }
+  // Along each side of each segment (1 left, -1 right), the crossings at
+  // its two ends (a bend's inner side is the side it turns to) must leave
+  // some of it.
+  for (size_t k = 0; k < n; ++k) {
+    for (int side : {1, -1}) {
+      double taken = 0.0;
+      if (k > 0 && turn[k - 1] * side > 0.0) taken += back[k - 1];
+      if (k + 1 < n && turn[k] * side > 0.0) taken += back[k];
+      if (!(taken + kApart < len[k])) return std::nullopt;
+    }
+  }
+  std::vector<BoundsF64> boxes(n);
+  for (size_t k = 0; k < n; ++k) boxes[k] = float_bounds(quads[k]);
+  for (size_t a = 0; a < n; ++a) {
+    const BoundsF64& p = boxes[a];
+    for (size_t b = a + 2; b < n; ++b) {
+      const BoundsF64& q = boxes[b];
+      if (p.x0 - kApart <= q.x1 && q.x0 - kApart <= p.x1 && p.y0 - kApart <= q.y1 && q.y0 - kApart <= p.y1)
+        return std::nullopt;
+    }
+  }
+  // Each quadrilateral runs left start, right start, right end, left end.
+  auto corner = [&](size_t k, int i) { return quads[k].vertices()[static_cast<size_t>(i)]; };
+  auto bend = [&](size_t k) {
+    return Vector2{static_cast<double>(centre[k + 1].x), static_cast<double>(centre[k + 1].y)};
+  };
+  std::vector<Vector2> ring;
+  ring.reserve(4 + 3 * (n - 1));
+  ring.push_back(corner(0, 1));
+  for (size_t k = 0; k + 1 < n; ++k) {
+    if (turn[k] > 0.0) {
+      // A left turn: the right side is notched to the bend's point.
+      ring.push_back(corner(k, 2));
+      ring.push_back(bend(k));
+      ring.push_back(corner(k + 1, 1));
+    } else {
+      ring.push_back(crossing(corner(k, 1), u[k], corner(k + 1, 1), u[k + 1]));
+    }
+  }
+  ring.push_back(corner(n - 1, 2));
+  ring.push_back(corner(n - 1, 3));
+  for (size_t k = n - 1; k-- > 0;) {
+    if (turn[k] < 0.0) {
+      ring.push_back(corner(k + 1, 0));
+      ring.push_back(bend(k));
+      ring.push_back(corner(k, 3));
+    } else {
+      ring.push_back(crossing(corner(k, 0), u[k], corner(k + 1, 0), u[k + 1]));
+    }
+  }
+  ring.push_back(corner(0, 0));
+  for (Vector2& p : ring) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+    p = on_grid(p);
+  }
+  return PolygonF64::make(std::move(ring));
+}
+
+}  // namespace vemra
