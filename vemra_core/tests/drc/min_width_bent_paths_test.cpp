@@ -65,6 +65,15 @@ TEST(OpenedLeavesLessThan, bounds_the_uncovered_area_by_areas_and_overlaps) {
     EXPECT_TRUE(opened_leaves_less_than(c.rings, c.opened, c.uncovered + 1e-6)) << c.what;
     EXPECT_FALSE(opened_leaves_less_than(c.rings, c.opened, c.uncovered - 1e-6)) << c.what;
   }
+  // A region of many vertices split into many pieces is left to the overlay.
+  std::vector<Vector2> comb;
+  for (int k = 0; k <= 200; ++k) comb.push_back({10.0 * k, k % 2 == 0 ? 0.0 : 1.0});
+  comb.push_back({2000, 100});
+  comb.push_back({0, 100});
+  std::vector<PolygonF64> teeth;
+  for (int k = 0; k < 100; ++k) teeth.push_back(box(20.0 * k - 1, -1, 20.0 * k + 21, 101));
+  EXPECT_TRUE(opened_leaves_less_than({ring(comb)}, {box(-1, -1, 2001, 101)}, 1.0));
+  EXPECT_FALSE(opened_leaves_less_than({ring(comb)}, teeth, 1.0));
   // The same far from the origin: the areas keep their digits.
   std::vector<PolygonF64> far{box(4e8, 4e8, 4e8 + 100, 4e8 + 100)};
   EXPECT_FALSE(opened_leaves_less_than(far, {box(4e8, 4e8, 4e8 + 90, 4e8 + 100)}, 999.999));

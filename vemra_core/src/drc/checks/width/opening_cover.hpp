@@ -17,7 +17,9 @@ namespace vemra {
 // polygon counter-clockwise) has an area below `bound`, by
 //   area(R \ ∪O) ≤ area(R) − Σ area(R ∩ O_j) + Σ_{i<j} area(O_i ∩ O_j),
 // the last sum over the pairs whose boxes touch. False is no verdict: also
-// when a ring of `opened` is not convex or not counter-clockwise.
+// when a ring of `opened` is not convex or not counter-clockwise, and when
+// the region's vertices times the pieces exceed 16384 (each piece clips the
+// whole region: a big region split into many pieces goes to the overlay).
 bool opened_leaves_less_than(const std::vector<PolygonF64>& rings, const std::vector<PolygonF64>& opened, double bound);
 
 // The shrunk pieces (each an outer ring followed by its holes, as
