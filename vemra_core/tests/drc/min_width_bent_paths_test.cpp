@@ -292,5 +292,57 @@ TEST(ButtPathOutline, is_the_union_of_the_segments) {
   }
 }
 
+// Where the certificate says that the opening gives a plain Butt path's
+// outline back, shrinking and growing it leaves nothing of it; it says so
+// for most wide paths, and not for all.
+TEST(ButtPathOpening, a_path_said_to_be_given_back_loses_nothing_to_the_opening) {
+  std::mt19937 rng(31);
+  std::uniform_int_distribution<int> segments(2, 9), turn(0, 3), length(2, 12), width(30, 150), pick(0, 5);
+  // Headings by eighths of a turn, and a few off 45° (turns of 26.6°, 63.4°).
+  static constexpr int dx[8] = {1, 1, 0, -1, -1, -1, 0, 1}, dy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+  size_t said = 0, refused = 0;
+  for (int round = 0; round < 1200; ++round) {
+    std::vector<Vertex> points{{pick(rng) * 1000, pick(rng) * 700}};
+    int heading = pick(rng);
+    const int n = segments(rng);
+    for (int s = 0; s < n; ++s) {
+      const int t = turn(rng);
+      const int32_t step = 20 * length(rng);
+      if (t == 3) {
+        // A step of (2, 1) along the current heading's axes.
+        const int h2 = (heading + 2) % 8;
+        points.push_back({points.back().x + (2 * dx[heading] + dx[h2]) * step / 2,
+                          points.back().y + (2 * dy[heading] + dy[h2]) * step / 2});
+        continue;
+      }
+      heading = (heading + (s % 2 == 0 ? t : -t) + 8) % 8;
+      points.push_back({points.back().x + dx[heading] * step, points.back().y + dy[heading] * step});
+    }
+    const int32_t wide = width(rng);
+    const Path path = Path::make(points, wide, EndStyle::Butt);
+    std::optional<PolygonF64> outline = butt_path_outline(points, segment_polygons(path));
+    if (!outline) continue;
+    for (uint32_t w : {40u, 50u, 62u}) {
+      const WidthThresholds th = WidthThresholds::of(w);
+      if (!butt_path_opening_gives_back(points, wide, th.r)) {
+        ++refused;
+        continue;
+      }
+      ++said;
+      const std::vector<PolygonF64> rings{*outline};
+      const std::vector<PolygonF64> opened = grown_back(regions_of(offset_rings_f64(rings, -th.r)), th.r);
+      double lost = 0.0;
+      for (const PolygonF64& p : or_panic(difference_f64(rings, opened))) lost += signed_area(p.vertices());
+      // Slivers of the offsets' rounding: a few 1/65536 DBU along the outline.
+      EXPECT_LT(std::fabs(lost), 4.0 / 65536.0 * perimeter(*outline))
+          << "round " << round << " w " << w << " width " << wide;
+      EXPECT_TRUE(morphological_opening_violations_rings(rings, th).empty()) << "round " << round << " w " << w;
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(said, 150u);
+  EXPECT_GT(refused, 150u);
+}
+
 }  // namespace
 }  // namespace vemra

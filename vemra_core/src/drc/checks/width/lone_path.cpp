@@ -130,4 +130,97 @@ std::optional<PolygonF64> butt_path_outline(const std::vector<Vertex>& centre, c
   return PolygonF64::make(std::move(ring));
 }
 
+bool butt_path_opening_gives_back(const std::vector<Vertex>& centre, double width, double r) {
+  constexpr double kSlack = 1e-3;
+  constexpr double kMinTurnSine10 = 0.17364817766693033;  // sin 10°
+  const double h = width * 0.5;
+  const size_t n = centre.size() < 2 ? 0 : centre.size() - 1;
+  // E at least 2 DBU wide and long: thinner, the offsetter's rounding of
+  // its corners is no longer small beside it.
+  if (n < 2 || !(r > 0.0) || !(h > r + 1.0)) return false;
+  std::vector<Vector2> u(n), left(n);
+  std::vector<double> len(n);
+  for (size_t k = 0; k < n; ++k) {
+    const double dx = static_cast<double>(centre[k + 1].x) - centre[k].x;
+    const double dy = static_cast<double>(centre[k + 1].y) - centre[k].y;
+    len[k] = std::hypot(dx, dy);
+    if (!(len[k] > 2.0 * r + 2.0)) return false;
+    u[k] = {dx / len[k], dy / len[k]};
+    left[k] = {-u[k].y, u[k].x};
+  }
+  // side[j]: 1 when bend j turns left (its inner side is the left one), -1
+  // when right; back[j]: how far from the bend its inner sides cross;
+  // reach[j]: how far the notch's wedge reaches along the moved ends.
+  std::vector<double> side(n - 1), back(n - 1), reach(n - 1);
+  for (size_t j = 0; j + 1 < n; ++j) {
+    const double sine = cross(u[j], u[j + 1]), cosine = u[j].x * u[j + 1].x + u[j].y * u[j + 1].y;
+    if (!(std::fabs(sine) >= kMinTurnSine10 && cosine >= 0.0)) return false;
+    side[j] = sine > 0.0 ? 1.0 : -1.0;
+    back[j] = h * std::fabs(sine) / (1.0 + cosine);
+    reach[j] = r * (1.0 + cosine) / std::fabs(sine);
+  }
+  // Corners of each E: at its start (s = r) and end (s = L − r) along the
+  // segment, on its left (+1) and right (-1) side.
+  for (size_t k = 0; k < n; ++k) {
+    for (double t : {1.0, -1.0}) {
+      // The stretch [lo, hi] of the segment's side t that is boundary.
+      const double lo = (k > 0 && side[k - 1] == t) ? back[k - 1] : 0.0;
+      const double hi = (k + 1 < n && side[k] == t) ? len[k] - back[k] : len[k];
+      for (double at : {r, len[k] - r})
+        if (!(lo < at - kSlack && hi > at + kSlack)) return false;
+      // The ends: a path's end, and the outer half of a bend's end, are
+      // boundary; the inner half of a bend's end is taken by the notch's
+      // wedge.
+      if (k > 0 && side[k - 1] == t && !(h - r < reach[k - 1] - kSlack)) return false;
+      if (k + 1 < n && side[k] == t && !(h - r < reach[k] - kSlack)) return false;
+    }
+  }
+  // Each E's box, and the wedges at each bend kept from the other E's.
+  auto point = [&](size_t k, double s, double t) {
+    return Vector2{centre[k].x + u[k].x * s + left[k].x * t, centre[k].y + u[k].y * s + left[k].y * t};
+  };
+  std::vector<BoundsF64> e(n);
+  for (size_t k = 0; k < n; ++k) {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const Vector2& p :
+         {point(k, r, h - r), point(k, r, r - h), point(k, len[k] - r, h - r), point(k, len[k] - r, r - h)}) {
+      x0 = std::fmin(x0, p.x), y0 = std::fmin(y0, p.y), x1 = std::fmax(x1, p.x), y1 = std::fmax(y1, p.y);
+    }
+    e[k] = {x0, y0, x1, y1};
+  }
+  // The mitre point of a reflex corner at p between edges of inward unit
+  // normals a and b.
+  auto mitre = [r](const Vector2& p, const Vector2& a, const Vector2& b) {
+    const double c = 1.0 + a.x * b.x + a.y * b.y;
+    return Vector2{p.x + r * (a.x + b.x) / c, p.y + r * (a.y + b.y) / c};
+  };
+  for (size_t j = 0; j + 1 < n; ++j) {
+    const Vector2 v{static_cast<double>(centre[j + 1].x), static_cast<double>(centre[j + 1].y)};
+    const double t = side[j];
+    // The notch: its edges run along the two segments' ends, their inward
+    // normals back along segment j and on along segment j + 1.
+    const Vector2 a{-u[j].x, -u[j].y}, b = u[j + 1];
+    // The inner crossing: its edges are the inner sides, inward normals
+    // away from them.
+    const Vector2 x = point(j, len[j] - back[j], t * h);
+    const Vector2 c{-t * left[j].x, -t * left[j].y}, d{-t * left[j + 1].x, -t * left[j + 1].y};
+    const std::vector<Vector2> wedges[2] = {
+        {v, {v.x + r * a.x, v.y + r * a.y}, mitre(v, a, b), {v.x + r * b.x, v.y + r * b.y}},
+        {x, {x.x + r * c.x, x.y + r * c.y}, mitre(x, c, d), {x.x + r * d.x, x.y + r * d.y}}};
+    for (const std::vector<Vector2>& wedge : wedges) {
+      double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+      for (const Vector2& p : wedge) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+        x0 = std::fmin(x0, p.x), y0 = std::fmin(y0, p.y), x1 = std::fmax(x1, p.x), y1 = std::fmax(y1, p.y);
+      }
+      for (size_t k = 0; k < n; ++k) {
+        if (k == j || k == j + 1) continue;
+        const BoundsF64& q = e[k];
+        if (x0 - kSlack <= q.x1 && q.x0 - kSlack <= x1 && y0 - kSlack <= q.y1 && q.y0 - kSlack <= y1) return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace vemra

@@ -247,14 +247,15 @@ void snap_opening_to_strips(std::vector<PolygonF64>& raw, size_t opened) {
 
 // The narrow regions of one region of a layer (oriented rings). With
 // `shortcuts`, a rectilinear region that is a union of rectangles at least w
-// wide, or any region that the opening gives back by opening_gives_back, is
+// wide, or any region that the opening gives back by opening_gives_back (or,
+// as the caller knows with `given_back`, by another certificate), is
 // passed when the probes find nothing (the opening then removes only the
 // overlay's rounding, slivers that its clean-up and area bound drop), and a
 // big one is opened tile by tile.
 // With `widths`, the widths of the strips that the probes found are
 // appended to it.
 std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th, bool shortcuts,
-                                  std::vector<StripWidth>* widths = nullptr) {
+                                  std::vector<StripWidth>* widths = nullptr, bool given_back = false) {
   if (std::optional<double> side = rectangle_width(rings)) {
     // Both detectors find an axis-parallel rectangle whole when it is
     // narrower than w and nothing of it otherwise.
@@ -264,7 +265,7 @@ std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th,
   // A region that the opening gives back (up to slivers of the overlay's
   // rounding, which the clean-up and the area bound drop) and in which the
   // probes find nothing has no narrow part.
-  if (shortcuts && (covered_by_wide_rectangles(rings, th.wf) || opening_gives_back(rings, th.r)) &&
+  if (shortcuts && (given_back || covered_by_wide_rectangles(rings, th.wf) || opening_gives_back(rings, th.r)) &&
       probes_find_no_strip(rings, th.wf))
     return {};
   std::vector<PolygonF64> raw = opening_of(rings, th, !shortcuts, true);
@@ -422,9 +423,10 @@ class WidthReport {
   // narrowest strip of the probes that it holds where that is narrower by
   // more than kSameWidth: the box of a bent strip spans its bend, not its
   // width.
-  void check_region(const Rings& region, bool shortcuts, ButtBends* bends = nullptr) {
+  // `given_back`: the caller knows that the opening gives the region back.
+  void check_region(const Rings& region, bool shortcuts, ButtBends* bends = nullptr, bool given_back = false) {
     std::vector<StripWidth> widths;
-    std::vector<Rings> found = narrow_regions(region, th_, shortcuts, &widths);
+    std::vector<Rings> found = narrow_regions(region, th_, shortcuts, &widths, given_back);
     std::vector<double> strip(found.size(), std::numeric_limits<double>::infinity());
     FoundRegions holding(found);
     if (!found.empty())
@@ -439,9 +441,9 @@ class WidthReport {
 
   // Whether check_region finds nothing in the region; what it finds is not
   // kept.
-  bool finds_nothing_in(const Rings& region, ButtBends* bends) {
+  bool finds_nothing_in(const Rings& region, ButtBends* bends, bool given_back) {
     const size_t before = out_.size();
-    check_region(region, true, bends);
+    check_region(region, true, bends, given_back);
     if (out_.size() == before) return true;
     out_.erase(out_.begin() + static_cast<std::ptrdiff_t>(before), out_.end());
     return false;
@@ -791,8 +793,11 @@ std::vector<Violation> check_min_width(LayerGeometry& geometry, LayerId layer, c
     // nothing narrow is passed; otherwise its findings come from the
     // overlay's outline as for any group, whose rounding decides how the
     // detectors' pieces meet.
-    if (std::optional<PolygonF64> outline = lone_butt_path(groups, members, count))
-      if (report.finds_nothing_in({std::move(*outline)}, &bends)) continue;
+    if (std::optional<PolygonF64> outline = lone_butt_path(groups, members, count)) {
+      const Path& path = groups.source[members[0]]->path();
+      const bool given_back = butt_path_opening_gives_back(path.vertices(), path.width(), report.thresholds().r);
+      if (report.finds_nothing_in({std::move(*outline)}, &bends, given_back)) continue;
+    }
     for (const Rings& region : geometry.group_regions(layer.layer, g))
       if (has_area(region.front())) report.check_region(oriented(region), true, &bends);
   }
