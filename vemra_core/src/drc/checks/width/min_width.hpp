@@ -55,6 +55,9 @@ struct WidthThresholds {
 // rectilinear region made of rectangles at least w wide, or a region whose
 // opening gives it back (opening_gives_back, wide_slanted.hpp), without its
 // opening and probes when the probes find nothing (not without its necks).
+// A group that is one Butt path alone, whose outline butt_path_outline
+// draws (lone_path.hpp), is passed without the union when that outline
+// shows nothing narrow; its findings otherwise come from the union.
 // w = 0 finds nothing.
 // Stops (internal stop) for a path with round ends, for a polygon of fewer
 // than 3 vertices (indexed among the pieces), and where the overlay refuses a
