@@ -1,5 +1,6 @@
 #include "drc/checks/width/lone_path.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -36,8 +37,8 @@ Vector2 crossing(const Vector2& p, const Vector2& u, const Vector2& q, const Vec
 std::optional<PolygonF64> butt_path_outline(const std::vector<Vertex>& centre, const std::vector<PolygonF64>& quads) {
   const size_t n = quads.size();
   if (n < 2 || n > kMaxSegments || centre.size() != n + 1) return std::nullopt;
-  std::vector<Vector2> u(n);
-  std::vector<double> len(n);
+  std::array<Vector2, kMaxSegments> u;
+  std::array<double, kMaxSegments> len;
   for (size_t k = 0; k < n; ++k) {
     if (quads[k].vertices().size() != 4) return std::nullopt;
     const double dx = static_cast<double>(centre[k + 1].x) - centre[k].x;
@@ -65,7 +66,7 @@ std::optional<PolygonF64> butt_path_outline(const std::vector<Vertex>& centre, c
   // turn[k]: the sine of the turn at bend k (between segments k and k + 1),
   // positive to the left; back[k]: how far the inner sides cross from the
   // bend, along each.
-  std::vector<double> turn(n - 1), back(n - 1);
+  std::array<double, kMaxSegments> turn, back;
   for (size_t k = 0; k + 1 < n; ++k) {
     const double s = cross(u[k], u[k + 1]), c = u[k].x * u[k + 1].x + u[k].y * u[k + 1].y;
     if (!(std::fabs(s) >= kMinTurnSine && c >= 0.0)) return std::nullopt;
@@ -83,7 +84,7 @@ std::optional<PolygonF64> butt_path_outline(const std::vector<Vertex>& centre, c
       if (!(taken + kApart < len[k])) return std::nullopt;
     }
   }
-  std::vector<BoundsF64> boxes(n);
+  std::array<BoundsF64, kMaxSegments> boxes;
   for (size_t k = 0; k < n; ++k) boxes[k] = float_bounds(quads[k]);
   for (size_t a = 0; a < n; ++a) {
     const BoundsF64& p = boxes[a];
@@ -137,9 +138,9 @@ bool butt_path_opening_gives_back(const std::vector<Vertex>& centre, double widt
   const size_t n = centre.size() < 2 ? 0 : centre.size() - 1;
   // E at least 2 DBU wide and long: thinner, the offsetter's rounding of
   // its corners is no longer small beside it.
-  if (n < 2 || !(r > 0.0) || !(h > r + 1.0)) return false;
-  std::vector<Vector2> u(n), left(n);
-  std::vector<double> len(n);
+  if (n < 2 || n > kMaxSegments || !(r > 0.0) || !(h > r + 1.0)) return false;
+  std::array<Vector2, kMaxSegments> u, left;
+  std::array<double, kMaxSegments> len;
   for (size_t k = 0; k < n; ++k) {
     const double dx = static_cast<double>(centre[k + 1].x) - centre[k].x;
     const double dy = static_cast<double>(centre[k + 1].y) - centre[k].y;
@@ -151,7 +152,7 @@ bool butt_path_opening_gives_back(const std::vector<Vertex>& centre, double widt
   // side[j]: 1 when bend j turns left (its inner side is the left one), -1
   // when right; back[j]: how far from the bend its inner sides cross;
   // reach[j]: how far the notch's wedge reaches along the moved ends.
-  std::vector<double> side(n - 1), back(n - 1), reach(n - 1);
+  std::array<double, kMaxSegments> side, back, reach;
   for (size_t j = 0; j + 1 < n; ++j) {
     const double sine = cross(u[j], u[j + 1]), cosine = u[j].x * u[j + 1].x + u[j].y * u[j + 1].y;
     if (!(std::fabs(sine) >= kMinTurnSine10 && cosine >= 0.0)) return false;
@@ -179,7 +180,7 @@ bool butt_path_opening_gives_back(const std::vector<Vertex>& centre, double widt
   auto point = [&](size_t k, double s, double t) {
     return Vector2{centre[k].x + u[k].x * s + left[k].x * t, centre[k].y + u[k].y * s + left[k].y * t};
   };
-  std::vector<BoundsF64> e(n);
+  std::array<BoundsF64, kMaxSegments> e;
   for (size_t k = 0; k < n; ++k) {
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (const Vector2& p :
@@ -204,10 +205,10 @@ bool butt_path_opening_gives_back(const std::vector<Vertex>& centre, double widt
     // away from them.
     const Vector2 x = point(j, len[j] - back[j], t * h);
     const Vector2 c{-t * left[j].x, -t * left[j].y}, d{-t * left[j + 1].x, -t * left[j + 1].y};
-    const std::vector<Vector2> wedges[2] = {
-        {v, {v.x + r * a.x, v.y + r * a.y}, mitre(v, a, b), {v.x + r * b.x, v.y + r * b.y}},
-        {x, {x.x + r * c.x, x.y + r * c.y}, mitre(x, c, d), {x.x + r * d.x, x.y + r * d.y}}};
-    for (const std::vector<Vector2>& wedge : wedges) {
+    const std::array<std::array<Vector2, 4>, 2> wedges = {
+        {{v, {v.x + r * a.x, v.y + r * a.y}, mitre(v, a, b), {v.x + r * b.x, v.y + r * b.y}},
+         {x, {x.x + r * c.x, x.y + r * c.y}, mitre(x, c, d), {x.x + r * d.x, x.y + r * d.y}}}};
+    for (const std::array<Vector2, 4>& wedge : wedges) {
       double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
       for (const Vector2& p : wedge) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;

@@ -45,7 +45,7 @@ std::optional<PolygonF64> butt_path_outline(const std::vector<Vertex>& centre, c
 // than 2r + 2 DBU wide (an E thinner than that is rounded by the offsetter by
 // more than a sliver of it), every turn is at least 10°, and those
 // conditions hold.
-// False is no verdict.
+// False is no verdict, and for more than 64 segments.
 bool butt_path_opening_gives_back(const std::vector<Vertex>& centre, double width, double r);
 
 }  // namespace vemra
