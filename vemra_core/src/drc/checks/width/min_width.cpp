@@ -126,7 +126,9 @@ std::vector<PolygonF64> opening_of(const Rings& rings, const WidthThresholds& th
     if (eroded.empty()) return whole();
     if (net_area(eroded) >= area) return whole();
     std::vector<Rings> eroded_pieces = regions_of(std::move(eroded));
-    if (eroded_pieces.size() > 1 && !whole_region) {
+    size_t vertices = 0;
+    for (const PolygonF64& ring : rings) vertices += ring.vertices().size();
+    if (eroded_pieces.size() > 1 && !whole_region && eroded_pieces.size() * vertices <= kOpenedBoundWork) {
       // Several pieces, whose openings overlap: the part of the region that
       // none of them covers, bounded by their areas and overlaps, with the
       // difference's rounding along every ring it would be given and the

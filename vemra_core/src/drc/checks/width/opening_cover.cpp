@@ -78,11 +78,10 @@ std::vector<Vector2> moved(const PolygonF64& p, const Frame& f) {
 
 bool opened_leaves_less_than(const std::vector<PolygonF64>& rings, const std::vector<PolygonF64>& opened,
                              double bound) {
-  constexpr size_t kMaxWork = 16384;
   if (rings.empty() || rings.front().vertices().empty() || opened.empty()) return false;
   size_t vertices = 0;
   for (const PolygonF64& r : rings) vertices += r.vertices().size();
-  if (vertices * opened.size() > kMaxWork) return false;
+  if (vertices * opened.size() > kOpenedBoundWork) return false;
   const Frame frame{rings.front().vertices().front()};
   std::vector<std::vector<Vector2>> region, pieces;
   for (const PolygonF64& r : rings) region.push_back(moved(r, frame));

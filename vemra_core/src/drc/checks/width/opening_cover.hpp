@@ -5,6 +5,7 @@
 // much as the rest of the opening.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -12,13 +13,16 @@
 
 namespace vemra {
 
+// The most region vertices times opened pieces that the bound below takes.
+inline constexpr size_t kOpenedBoundWork = 16384;
+
 // Whether the region `rings` (an outer ring counter-clockwise followed by
 // its holes clockwise) less the union of `opened` (each ring a convex
 // polygon counter-clockwise) has an area below `bound`, by
 //   area(R \ ∪O) ≤ area(R) − Σ area(R ∩ O_j) + Σ_{i<j} area(O_i ∩ O_j),
 // the last sum over the pairs whose boxes touch. False is no verdict: also
 // when a ring of `opened` is not convex or not counter-clockwise, and when
-// the region's vertices times the pieces exceed 16384 (each piece clips the
+// the region's vertices times the pieces exceed kOpenedBoundWork (each piece clips the
 // whole region: a big region split into many pieces goes to the overlay).
 bool opened_leaves_less_than(const std::vector<PolygonF64>& rings, const std::vector<PolygonF64>& opened, double bound);
 
