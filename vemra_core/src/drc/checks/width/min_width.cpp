@@ -17,6 +17,7 @@
 #include "drc/checks/width/lone_path.hpp"
 #include "drc/checks/width/opening_cover.hpp"
 #include "drc/checks/width/opening_tiles.hpp"
+#include "drc/checks/width/wide_pieces.hpp"
 #include "drc/checks/width/wide_rectilinear.hpp"
 #include "drc/checks/width/wide_slanted.hpp"
 #include "drc/checks/width/width_necks.hpp"
@@ -256,8 +257,11 @@ void snap_opening_to_strips(std::vector<PolygonF64>& raw, size_t opened) {
 // big one is opened tile by tile.
 // With `widths`, the widths of the strips that the probes found are
 // appended to it.
+// `drawn`, when given, makes the convex shapes the region was drawn as
+// (opening_gives_back_by_pieces), asked for only when the other tests fail.
 std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th, bool shortcuts,
-                                  std::vector<StripWidth>* widths = nullptr, bool given_back = false) {
+                                  std::vector<StripWidth>* widths = nullptr, bool given_back = false,
+                                  const std::function<std::vector<PolygonF64>()>* drawn = nullptr) {
   if (std::optional<double> side = rectangle_width(rings)) {
     // Both detectors find an axis-parallel rectangle whole when it is
     // narrower than w and nothing of it otherwise.
@@ -267,7 +271,9 @@ std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th,
   // A region that the opening gives back (up to slivers of the overlay's
   // rounding, which the clean-up and the area bound drop) and in which the
   // probes find nothing has no narrow part.
-  if (shortcuts && (given_back || covered_by_wide_rectangles(rings, th.wf) || opening_gives_back(rings, th.r)) &&
+  if (shortcuts &&
+      (given_back || covered_by_wide_rectangles(rings, th.wf) || opening_gives_back(rings, th.r) ||
+       (drawn && opening_gives_back_by_pieces(rings, (*drawn)(), th.r))) &&
       probes_find_no_strip(rings, th.wf))
     return {};
   std::vector<PolygonF64> raw = opening_of(rings, th, !shortcuts, true);
@@ -426,9 +432,10 @@ class WidthReport {
   // more than kSameWidth: the box of a bent strip spans its bend, not its
   // width.
   // `given_back`: the caller knows that the opening gives the region back.
-  void check_region(const Rings& region, bool shortcuts, ButtBends* bends = nullptr, bool given_back = false) {
+  void check_region(const Rings& region, bool shortcuts, ButtBends* bends = nullptr, bool given_back = false,
+                    const std::function<std::vector<PolygonF64>()>* drawn = nullptr) {
     std::vector<StripWidth> widths;
-    std::vector<Rings> found = narrow_regions(region, th_, shortcuts, &widths, given_back);
+    std::vector<Rings> found = narrow_regions(region, th_, shortcuts, &widths, given_back, drawn);
     std::vector<double> strip(found.size(), std::numeric_limits<double>::infinity());
     FoundRegions holding(found);
     if (!found.empty())
@@ -800,8 +807,17 @@ std::vector<Violation> check_min_width(LayerGeometry& geometry, LayerId layer, c
       const bool given_back = butt_path_opening_gives_back(path.vertices(), path.width(), report.thresholds().r);
       if (report.finds_nothing_in({std::move(*outline)}, &bends, given_back)) continue;
     }
-    for (const Rings& region : geometry.group_regions(layer.layer, g))
-      if (has_area(region.front())) report.check_region(oriented(region), true, &bends);
+    // A group that makes one region is the union of its pieces.
+    const std::vector<Rings>& regions = geometry.group_regions(layer.layer, g);
+    const std::function<std::vector<PolygonF64>()> drawn = [&groups, members, count]() {
+      std::vector<PolygonF64> pieces;
+      pieces.reserve(count);
+      for (size_t m = 0; m < count; ++m) pieces.push_back(groups.piece(members[m]));
+      return pieces;
+    };
+    for (const Rings& region : regions)
+      if (has_area(region.front()))
+        report.check_region(oriented(region), true, &bends, false, regions.size() == 1 ? &drawn : nullptr);
   }
   return report.take();
 }

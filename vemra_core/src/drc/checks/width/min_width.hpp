@@ -53,8 +53,10 @@ struct WidthThresholds {
 // wide and high, every two that touch by more than a corner sharing a box
 // whose diagonal is at least w, is passed without the union, and a
 // rectilinear region made of rectangles at least w wide, or a region whose
-// opening gives it back (opening_gives_back, wide_slanted.hpp), without its
-// opening and probes when the probes find nothing (not without its necks).
+// opening gives it back (opening_gives_back, wide_slanted.hpp, or for the
+// one region of a group opening_gives_back_by_pieces, wide_pieces.hpp),
+// without its opening and probes when the probes find nothing (not without
+// its necks).
 // A group that is one Butt path alone, whose outline butt_path_outline
 // draws (lone_path.hpp), is passed without the union when that outline
 // shows nothing narrow; its findings otherwise come from the union.

@@ -1,0 +1,263 @@
+#include "drc/checks/width/wide_pieces.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "drc/checks/width/width_necks.hpp"
+#include "geo/aabb.hpp"
+#include "geo/box_tree.hpp"
+#include "geo/offset.hpp"
+
+namespace vemra {
+
+namespace {
+
+// How far a kite may reach into an E, or a cap come to the edge of what
+// grows back, in DBU: the overlay places the region's crossings on a grid
+// of 1/65536 DBU, and the clean-up removes slivers this thin.
+constexpr double kSlack = 1e-3;
+// Below this radius the clean-up's offset (about r / 5000) is too small to
+// remove such slivers.
+constexpr double kMinRadius = 10.0;
+// Coordinates beyond this are left to the overlay.
+constexpr double kLimit = 1.0e9;
+
+Vector2 plus(Vector2 a, Vector2 b, double k) {
+  return {a.x + b.x * k, a.y + b.y * k};
+}
+
+double dot(Vector2 a, Vector2 b) {
+  return a.x * b.x + a.y * b.y;
+}
+
+double cross(Vector2 a, Vector2 b) {
+  return a.x * b.y - a.y * b.x;
+}
+
+Vector2 minus(Vector2 a, Vector2 b) {
+  return {a.x - b.x, a.y - b.y};
+}
+
+// Corner i of a ring with the region on the left of its edges: at v, where
+// edge i − 1 ends and edge i (along u, `len` long) starts. The corner turns
+// by φ (positive to the left, at a convex corner), tan_half = tan(φ / 2): the
+// lines of the two edges moved in by r cross r·tan_half along each from the
+// corner's foot on it, at `inner` (a convex corner's inner corner, a reflex
+// corner's mitre point).
+struct Corner {
+  Vector2 v, u;
+  double len, tan_half;
+  Vector2 inner;
+
+  Vector2 normal() const { return {-u.y, u.x}; }
+};
+using Ring = std::vector<Corner>;
+
+size_t prev(const Ring& ring, size_t i) {
+  return i > 0 ? i - 1 : ring.size() - 1;
+}
+size_t next(const Ring& ring, size_t i) {
+  return i + 1 < ring.size() ? i + 1 : 0;
+}
+
+// The ring's corners (its points in reverse order when `reversed`), or
+// nothing when a point is repeated or not within range, a corner is beyond
+// the offsetter's mitre limit (it squares such corners), or an edge moved in
+// by r would shrink to less than kSlack between its neighbours.
+std::optional<Ring> ring_of(const std::vector<Vector2>& points, bool reversed, double r) {
+  const double min_cos_half = std::sin(kMinSharpAngle / 2.0) * 1.001;
+  const double min_cos_half_squared = min_cos_half * min_cos_half;
+  const size_t m = points.size();
+  if (m < 3) return std::nullopt;
+  Ring ring(m);
+  for (size_t i = 0; i < m; ++i) ring[i].v = points[reversed ? m - 1 - i : i];
+  for (size_t i = 0; i < m; ++i) {
+    const Vector2 a = ring[i].v, b = ring[next(ring, i)].v;
+    if (!(std::fabs(a.x) < kLimit && std::fabs(a.y) < kLimit)) return std::nullopt;
+    const double len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+    if (!(len > 0.0)) return std::nullopt;
+    ring[i].len = len;
+    ring[i].u = {(b.x - a.x) / len, (b.y - a.y) / len};
+  }
+  for (size_t i = 0; i < m; ++i) {
+    const Vector2 p = ring[prev(ring, i)].u, q = ring[i].u;
+    const double d = dot(p, q);
+    if (!((1.0 + d) * 0.5 >= min_cos_half_squared)) return std::nullopt;
+    ring[i].tan_half = cross(p, q) / (1.0 + d);
+  }
+  for (size_t i = 0; i < m; ++i) {
+    Corner& c = ring[i];
+    const double s = r * c.tan_half, e = c.len - r * ring[next(ring, i)].tan_half;
+    if (!(e - s >= kSlack)) return std::nullopt;
+    c.inner = plus(plus(c.v, c.u, s), c.normal(), r);
+  }
+  return ring;
+}
+
+// A convex piece counter-clockwise: E, its edges moved in by r, is the
+// convex polygon of the corners' inner points. Nothing when it is not convex
+// (a turn to the right, or turning round more than once) or E loses an edge.
+std::optional<Ring> piece_of(const PolygonF64& polygon, double r) {
+  const std::vector<Vector2>& v = polygon.vertices();
+  const double area = signed_area(v);
+  if (!(area != 0.0)) return std::nullopt;
+  std::optional<Ring> ring = ring_of(v, area < 0.0, r);
+  if (!ring) return std::nullopt;
+  // Every turn is to the left and less than a half turn (the mitre limit),
+  // so the edges' direction passes from below the x axis to above it once
+  // for each time round.
+  size_t rounds = 0;
+  for (size_t i = 0; i < ring->size(); ++i) {
+    const Vector2 p = (*ring)[prev(*ring, i)].u, q = (*ring)[i].u;
+    if (cross(p, q) < 0.0) return std::nullopt;
+    rounds += p.y < 0.0 && q.y >= 0.0 ? 1 : 0;
+  }
+  if (rounds != 1) return std::nullopt;
+  return ring;
+}
+
+// Whether p lies within d of the piece's E.
+bool near_e(const Ring& piece, Vector2 p, double d) {
+  // How far p lies beyond the farthest of E's edge lines: no nearer to E.
+  double beyond = 0.0;
+  for (const Corner& c : piece) beyond = std::max(beyond, -dot(c.normal(), minus(p, c.inner)));
+  if (beyond == 0.0) return true;
+  if (beyond > d) return false;
+  for (size_t k = 0; k < piece.size(); ++k) {
+    const Vector2 a = piece[k].inner, ab = minus(piece[next(piece, k)].inner, a), ap = minus(p, a);
+    const double l2 = dot(ab, ab);
+    const double t = l2 > 0.0 ? std::clamp(dot(ap, ab) / l2, 0.0, 1.0) : 0.0;
+    const double x = ap.x - ab.x * t, y = ap.y - ab.y * t;
+    if (x * x + y * y <= d * d) return true;
+  }
+  return false;
+}
+
+template <size_t N>
+AABB box_around(const std::array<Vector2, N>& points, double margin) {
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (const Vector2& p : points) {
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  }
+  return covering_box(x0 - margin, y0 - margin, x1 + margin, y1 + margin);
+}
+
+// Whether the kite lies within r (+ kSlack) of one of the piece's edge
+// lines, on the piece's side or beyond: then it misses E's inside.
+bool misses_e(const Ring& piece, const std::array<Vector2, 4>& kite, double r) {
+  for (const Corner& c : piece) {
+    const Vector2 n = c.normal();
+    bool within = true;
+    for (const Vector2& q : kite) within = within && dot(n, minus(q, c.v)) <= r + kSlack;
+    if (within) return true;
+  }
+  return false;
+}
+
+// Whether the region's boundary leaves `at` along `u` (within 1e-4 DBU of
+// its line, over at least 1 DBU, so that the directions agree within 1e-4).
+bool leaves_along(Vector2 at, Vector2 to, Vector2 u) {
+  const Vector2 d = minus(to, at);
+  return dot(d, u) >= 1.0 && std::fabs(cross(u, d)) <= 1e-4;
+}
+
+}  // namespace
+
+bool opening_gives_back_by_pieces(const std::vector<PolygonF64>& rings, const std::vector<PolygonF64>& pieces,
+                                  double r) {
+  if (rings.empty() || pieces.empty() || !(r >= kMinRadius && r < 1e8)) return false;
+  std::vector<Ring> region;
+  region.reserve(rings.size());
+  for (const PolygonF64& ring : rings) {
+    std::optional<Ring> made = ring_of(ring.vertices(), false, r);
+    if (!made) return false;
+    region.push_back(std::move(*made));
+  }
+  std::vector<Ring> convex;
+  convex.reserve(pieces.size());
+  std::vector<AABB> boxes;
+  boxes.reserve(pieces.size());
+  for (const PolygonF64& p : pieces) {
+    std::optional<Ring> made = piece_of(p, r);
+    if (!made) return false;
+    const BoundsF64 b = float_bounds(p);
+    boxes.push_back(covering_box(b.x0, b.y0, b.x1, b.y1));
+    convex.push_back(std::move(*made));
+  }
+  // The pieces whose boxes touch a box: a few are cheaper to scan than to
+  // sort into a tree.
+  constexpr size_t kScanUpTo = 32;
+  std::optional<BoxTree> tree;
+  if (convex.size() > kScanUpTo) {
+    std::vector<uint32_t> members(convex.size());
+    for (uint32_t k = 0; k < members.size(); ++k) members[k] = k;
+    tree.emplace(boxes, members);
+  }
+  auto for_each_near = [&](const AABB& query, auto&& visit) {
+    if (tree) return tree->for_each_touching(query, visit);
+    for (uint32_t k = 0; k < boxes.size(); ++k)
+      if (boxes_touch(boxes[k], query)) visit(k);
+  };
+
+  // No kite of a reflex corner reaches into an E.
+  for (const Ring& ring : region)
+    for (size_t i = 0; i < ring.size(); ++i) {
+      const Corner& c = ring[i];
+      if (!(c.tan_half < 0.0)) continue;
+      const std::array<Vector2, 4> kite = {c.v, plus(c.v, ring[prev(ring, i)].normal(), r), c.inner,
+                                           plus(c.v, c.normal(), r)};
+      bool reached = false;
+      for_each_near(box_around(kite, 0.0), [&](uint32_t k) { reached = reached || !misses_e(convex[k], kite, r); });
+      if (reached) return false;
+    }
+
+  // Every cap grows back. The region's corners by their points, to find
+  // those that are a piece's corner too.
+  struct At {
+    Vector2 v;
+    uint32_t ring, index;
+  };
+  auto before = [](const Vector2& a, const Vector2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+  std::vector<At> corners;
+  for (uint32_t k = 0; k < region.size(); ++k)
+    for (uint32_t i = 0; i < region[k].size(); ++i) corners.push_back({region[k][i].v, k, i});
+  std::sort(corners.begin(), corners.end(), [&](const At& a, const At& b) { return before(a.v, b.v); });
+  for (uint32_t j = 0; j < convex.size(); ++j) {
+    const Ring& k = convex[j];
+    for (size_t i = 0; i < k.size(); ++i) {
+      const Corner& c = k[i];
+      const double foot = r * c.tan_half;
+      if (foot <= kSlack) continue;  // a corner this flat has no cap
+      const Vector2 back{-k[prev(k, i)].u.x, -k[prev(k, i)].u.y};
+      // A corner of the region along both of the piece's edges.
+      auto it = std::lower_bound(corners.begin(), corners.end(), c.v,
+                                 [&](const At& a, const Vector2& v) { return before(a.v, v); });
+      if (it != corners.end() && it->v == c.v) {
+        const Ring& at = region[it->ring];
+        if (leaves_along(c.v, at[next(at, it->index)].v, c.u) && leaves_along(c.v, at[prev(at, it->index)].v, back))
+          continue;
+      }
+      // The cap lies in the quadrilateral of the corner, its feet on the
+      // two edges, and the point r from the inner corner towards it.
+      const Vector2 toward = minus(c.v, c.inner);
+      const double reach = std::sqrt(dot(toward, toward));
+      const std::array<Vector2, 4> cap = {plus(c.v, back, foot), c.v, plus(c.v, c.u, foot),
+                                          plus(c.inner, toward, r / reach)};
+      bool held = false;
+      for_each_near(box_around(cap, r), [&](uint32_t m) {
+        if (held || m == j) return;
+        bool all = true;
+        for (const Vector2& q : cap) all = all && near_e(convex[m], q, r - kSlack);
+        held = all;
+      });
+      if (!held) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace vemra

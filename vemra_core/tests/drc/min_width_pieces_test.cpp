@@ -1,0 +1,229 @@
+// Regions drawn as overlapping convex shapes (chains of hexagons, polygons
+// crossing at random, narrow joints and deep overlaps) are passed without
+// the opening when their shapes show that it gives them back: wherever that
+// verdict is given the opening leaves nothing, and the check finds what the
+// whole-layer check finds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "drc/checks/width/min_width.hpp"
+#include "drc/checks/width/opening_tiles.hpp"
+#include "drc/checks/width/wide_pieces.hpp"
+#include "drc/checks/width/wide_slanted.hpp"
+#include "drc/layer_shapes.hpp"
+#include "geo/boolean.hpp"
+#include "geo/offset.hpp"
+#include "library/cell.hpp"
+
+namespace vemra {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+Vertex at(double x, double y) {
+  return {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
+}
+
+// A cluster of two to five convex shapes, each placed from the one before
+// at a random direction and a random part of their radii: from deep
+// overlaps to narrow joints to shapes that miss each other. Regular polygons
+// of 3 to 8, 16 or 64 sides, turned at random, and bars at any angle, some
+// narrower than w.
+std::vector<std::vector<Vertex>> random_cluster(std::mt19937& rng, double x0, double y0) {
+  std::uniform_int_distribution<int> count(2, 5), kind(0, 9), radius(45, 120), degrees(0, 359);
+  std::uniform_real_distribution<double> reach(0.3, 1.05);
+  std::vector<std::vector<Vertex>> shapes;
+  double x = x0, y = y0, last = 0.0;
+  const int n = count(rng);
+  for (int s = 0; s < n; ++s) {
+    const double r = radius(rng), turn = degrees(rng) * kPi / 180;
+    if (s > 0) {
+      const double a = degrees(rng) * kPi / 180, d = reach(rng) * (r + last);
+      x += d * std::cos(a), y += d * std::sin(a);
+    }
+    last = r;
+    std::vector<Vertex> v;
+    const int k = kind(rng);
+    if (k <= 1) {
+      // A bar r·2 long and r·0.7 wide.
+      for (auto [u, t] : {std::pair{-1.0, -0.35}, {1.0, -0.35}, {1.0, 0.35}, {-1.0, 0.35}})
+        v.push_back(
+            at(x + r * (u * std::cos(turn) - t * std::sin(turn)), y + r * (u * std::sin(turn) + t * std::cos(turn))));
+    } else {
+      const int sides = k <= 7 ? k + 1 : (k == 8 ? 16 : 64);
+      for (int q = 0; q < sides; ++q)
+        v.push_back(at(x + r * std::cos(turn + 2 * kPi * q / sides), y + r * std::sin(turn + 2 * kPi * q / sides)));
+    }
+    shapes.push_back(std::move(v));
+  }
+  return shapes;
+}
+
+// The union of the shapes, each region an outer ring counter-clockwise and
+// its holes clockwise.
+std::vector<std::vector<PolygonF64>> regions_of_shapes(const std::vector<PolygonF64>& shapes) {
+  std::vector<ContourF64> contours;
+  for (const PolygonF64& p : shapes) contours.push_back(p.to_ccw());
+  std::vector<std::vector<PolygonF64>> out;
+  for (std::vector<PolygonF64>& region : regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion))) {
+    for (size_t k = 0; k < region.size(); ++k) {
+      std::vector<Vector2> ring = region[k].to_ccw();
+      if (k > 0) std::reverse(ring.begin(), ring.end());
+      region[k] = PolygonF64::make(std::move(ring));
+    }
+    out.push_back(std::move(region));
+  }
+  return out;
+}
+
+double area(const std::vector<PolygonF64>& rings) {
+  double sum = 0.0;
+  for (const PolygonF64& r : rings) sum += signed_area(r.vertices());
+  return std::fabs(sum);
+}
+
+double perimeter(const std::vector<PolygonF64>& rings) {
+  double sum = 0.0;
+  for (const PolygonF64& r : rings)
+    for (size_t i = 0, n = r.vertices().size(); i < n; ++i) {
+      const Vector2 a = r.vertices()[i], b = r.vertices()[(i + 1) % n];
+      sum += std::hypot(b.x - a.x, b.y - a.y);
+    }
+  return sum;
+}
+
+PolygonF64 float_polygon(const std::vector<Vertex>& v) {
+  std::vector<Vector2> points;
+  for (const Vertex& p : v) points.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
+  return PolygonF64::make(std::move(points));
+}
+
+// Pairs of one regular polygon (4, 6, 8 or 64 sides, radius 80, turned by
+// 0 to 40°) drawn twice, the second moved by 1 DBU steps along a line at
+// 0, 30 or 45° from touching to deep overlap: the joint narrows through w
+// one step at a time.
+std::vector<std::vector<PolygonF64>> sliding_pairs() {
+  std::vector<std::vector<PolygonF64>> out;
+  for (int sides : {4, 6, 8, 64})
+    for (int turn = 0; turn <= 40; turn += 10)
+      for (int along : {0, 30, 45})
+        for (int d = 60; d <= 160; ++d) {
+          std::vector<PolygonF64> pair;
+          for (double c : {0.0, static_cast<double>(d)}) {
+            std::vector<Vertex> v;
+            const double a = along * kPi / 180;
+            for (int q = 0; q < sides; ++q) {
+              const double t = turn * kPi / 180 + 2 * kPi * q / sides;
+              v.push_back(at(c * std::cos(a) + 80 * std::cos(t), c * std::sin(a) + 80 * std::sin(t)));
+            }
+            pair.push_back(float_polygon(v));
+          }
+          out.push_back(std::move(pair));
+        }
+  return out;
+}
+
+TEST(MinWidthPieces, a_region_said_to_be_given_back_by_its_shapes_loses_nothing_to_the_opening) {
+  std::mt19937 rng(6061);
+  std::vector<std::vector<PolygonF64>> cases = sliding_pairs();
+  for (int c = 0; c < 1500; ++c) {
+    std::vector<PolygonF64> shapes;
+    for (std::vector<Vertex>& v : random_cluster(rng, 0, 0)) shapes.push_back(float_polygon(v));
+    cases.push_back(std::move(shapes));
+  }
+  size_t one_region = 0, given_back = 0, beyond_the_sweep = 0;
+  for (size_t c = 0; c < cases.size(); ++c) {
+    const std::vector<PolygonF64>& shapes = cases[c];
+    const std::vector<std::vector<PolygonF64>> regions = regions_of_shapes(shapes);
+    if (regions.size() != 1) continue;
+    ++one_region;
+    for (uint32_t w : {30u, 50u, 80u}) {
+      const WidthThresholds th = WidthThresholds::of(w);
+      if (!opening_gives_back_by_pieces(regions[0], shapes, th.r)) continue;
+      ++given_back;
+      beyond_the_sweep += opening_gives_back(regions[0], th.r) ? 0 : 1;
+      // Before the clean-up and the area bound: what the opening leaves is
+      // slivers of the rounding along the boundary, two grid steps of
+      // 1/65536 DBU thick.
+      const std::vector<PolygonF64> opened = grown_back(regions_of(offset_rings_f64(regions[0], -th.r)), th.r);
+      const double left = area(or_panic(difference_f64(regions[0], opened)));
+      EXPECT_LT(left, perimeter(regions[0]) * 2.0 / 65536) << "cluster " << c << " w " << w;
+      EXPECT_TRUE(morphological_opening_violations_rings(regions[0], th).empty()) << "cluster " << c << " w " << w;
+      if (HasFailure()) return;
+    }
+  }
+  // The verdict is given often, and often where the sweep gives none; and
+  // not always.
+  EXPECT_GT(given_back, one_region / 4) << one_region << " " << beyond_the_sweep;
+  EXPECT_LT(given_back, one_region * 3);
+  EXPECT_GT(beyond_the_sweep, given_back / 4) << beyond_the_sweep << " of " << given_back;
+}
+
+// A finding as its message, measure, box and area.
+struct Finding {
+  std::string message;
+  double actual, x0, y0, x1, y1, area;
+};
+
+std::vector<Finding> findings(const std::vector<Violation>& vs) {
+  std::vector<Finding> out;
+  for (const Violation& v : vs) {
+    const PolygonF64& region = *v.location().geometry.as_region();
+    const BoundsF64 b = float_bounds(region);
+    out.push_back({v.message(), v.actual_dbu(), b.x0, b.y0, b.x1, b.y1, std::fabs(signed_area(region.vertices()))});
+  }
+  std::sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
+    return std::tie(a.x0, a.y0, a.x1, a.y1, a.actual) < std::tie(b.x0, b.y0, b.x1, b.y1, b.actual);
+  });
+  return out;
+}
+
+TEST(MinWidthPieces, clusters_of_convex_shapes_give_the_findings_of_the_whole_layer_check) {
+  std::mt19937 rng(5150);
+  size_t total = 0;
+  for (int round = 0; round < 3; ++round) {
+    // The sliding pairs first, then random clusters, 1500 DBU apart.
+    Cell cell("top");
+    auto add = [&](int c, const std::vector<PolygonF64>& shapes, double x, double y) {
+      for (const PolygonF64& p : shapes) {
+        std::vector<Vertex> v;
+        for (const Vector2& q : p.vertices()) v.push_back(at(q.x + x + (c % 40) * 1500.0, q.y + y + (c / 40) * 1500.0));
+        cell.add_shape_unchecked({1, 0}, Polygon::make(std::move(v)));
+      }
+    };
+    if (round == 0) {
+      const std::vector<std::vector<PolygonF64>> pairs = sliding_pairs();
+      for (size_t c = 0; c < pairs.size(); ++c) add(static_cast<int>(c), pairs[c], 0, 0);
+    } else {
+      for (int c = 0; c < 600; ++c)
+        for (std::vector<Vertex>& v : random_cluster(rng, (c % 40) * 1500.0, (c / 40) * 1500.0))
+          cell.add_shape_unchecked({1, 0}, Polygon::make(std::move(v)));
+    }
+    for (uint32_t w : {30u, 50u, 80u}) {
+      const DRCRule rule{"mw", "", RuleKind::min_width(w), RuleScope::intra({1, 0}), Severity::Error};
+      const std::vector<Finding> fast = findings(check_min_width(cell, {1, 0}, rule, w));
+      const std::vector<Finding> plain = findings(check_min_width_whole_layer(cell, {1, 0}, rule, w));
+      const std::string where = "round " + std::to_string(round) + " w " + std::to_string(w);
+      ASSERT_EQ(fast.size(), plain.size()) << where;
+      for (size_t k = 0; k < fast.size(); ++k) {
+        const Finding &a = fast[k], &b = plain[k];
+        EXPECT_EQ(a.message, b.message) << where << " finding " << k;
+        for (auto [p, q] : {std::pair{a.actual, b.actual}, {a.x0, b.x0}, {a.y0, b.y0}, {a.x1, b.x1}, {a.y1, b.y1}})
+          EXPECT_NEAR(p, q, 1e-3) << where << " finding " << k;
+        EXPECT_NEAR(a.area, b.area, 2e-3 * ((b.x1 - b.x0) + (b.y1 - b.y0))) << where << " finding " << k;
+      }
+      total += plain.size();
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(total, 1000u);
+}
+
+}  // namespace
+}  // namespace vemra
