@@ -16,6 +16,7 @@
 #include "drc/checks/width/opening_tiles.hpp"
 #include "drc/checks/width/wide_pieces.hpp"
 #include "drc/checks/width/wide_slanted.hpp"
+#include "drc/checks/width/width_probes.hpp"
 #include "drc/layer_shapes.hpp"
 #include "geo/boolean.hpp"
 #include "geo/offset.hpp"
@@ -129,14 +130,41 @@ std::vector<std::vector<PolygonF64>> sliding_pairs() {
   return out;
 }
 
-TEST(MinWidthPieces, a_region_said_to_be_given_back_by_its_shapes_loses_nothing_to_the_opening) {
+// A necklace of 8 to 16 regular polygons (6, 8 or 16 sides, radius 50 to
+// 100, turned at random) on a circle, each overlapping the next by a random
+// amount: a region with a hole, both rings notched at every joint.
+std::vector<std::vector<Vertex>> random_necklace(std::mt19937& rng, double x0, double y0) {
+  std::uniform_int_distribution<int> count(8, 16), kind(0, 2), radius(50, 100), degrees(0, 359);
+  std::uniform_real_distribution<double> pitch(0.9, 1.7);
+  const int n = count(rng), k = kind(rng), sides = k == 0 ? 6 : (k == 1 ? 8 : 16);
+  const double r = radius(rng), turn = degrees(rng) * kPi / 180;
+  const double around = pitch(rng) * r / (2 * std::sin(kPi / n));
+  std::vector<std::vector<Vertex>> shapes;
+  for (int j = 0; j < n; ++j) {
+    const double cx = x0 + around * std::cos(2 * kPi * j / n), cy = y0 + around * std::sin(2 * kPi * j / n);
+    std::vector<Vertex> v;
+    for (int q = 0; q < sides; ++q)
+      v.push_back(at(cx + r * std::cos(turn + 2 * kPi * q / sides), cy + r * std::sin(turn + 2 * kPi * q / sides)));
+    shapes.push_back(std::move(v));
+  }
+  return shapes;
+}
+
+// The sliding pairs, 1500 random clusters and 300 necklaces.
+std::vector<std::vector<PolygonF64>> shape_cases() {
   std::mt19937 rng(6061);
   std::vector<std::vector<PolygonF64>> cases = sliding_pairs();
-  for (int c = 0; c < 1500; ++c) {
+  for (int c = 0; c < 1800; ++c) {
     std::vector<PolygonF64> shapes;
-    for (std::vector<Vertex>& v : random_cluster(rng, 0, 0)) shapes.push_back(float_polygon(v));
+    for (std::vector<Vertex>& v : c < 1500 ? random_cluster(rng, 0, 0) : random_necklace(rng, 0, 0))
+      shapes.push_back(float_polygon(v));
     cases.push_back(std::move(shapes));
   }
+  return cases;
+}
+
+TEST(MinWidthPieces, a_region_said_to_be_given_back_by_its_shapes_loses_nothing_to_the_opening) {
+  const std::vector<std::vector<PolygonF64>> cases = shape_cases();
   size_t one_region = 0, given_back = 0, beyond_the_sweep = 0;
   for (size_t c = 0; c < cases.size(); ++c) {
     const std::vector<PolygonF64>& shapes = cases[c];
@@ -165,6 +193,30 @@ TEST(MinWidthPieces, a_region_said_to_be_given_back_by_its_shapes_loses_nothing_
   EXPECT_GT(beyond_the_sweep, given_back / 4) << beyond_the_sweep << " of " << given_back;
 }
 
+// Wherever the shapes show that no probe meets the boundary nearer than w,
+// the probes find no strip; in regions with holes too.
+TEST(MinWidthPieces, where_the_shapes_leave_the_probes_no_narrow_chord_the_probes_find_nothing) {
+  size_t tried = 0, missed = 0;
+  const std::vector<std::vector<PolygonF64>> cases = shape_cases();
+  for (size_t c = 0; c < cases.size(); ++c) {
+    const std::vector<std::vector<PolygonF64>> regions = regions_of_shapes(cases[c]);
+    // One region: its shapes; otherwise each region that is one ring, alone.
+    for (const std::vector<PolygonF64>& region : regions) {
+      const std::vector<PolygonF64> shapes = regions.size() == 1 ? cases[c] : std::vector<PolygonF64>{region[0]};
+      if (regions.size() > 1 && region.size() > 1) continue;
+      for (double w : {30.0, 50.0, 80.0}) {
+        ++tried;
+        if (!probes_miss_by_pieces(region, shapes, w)) continue;
+        ++missed;
+        EXPECT_TRUE(probes_find_no_strip(region, w)) << "case " << c << " w " << w;
+        if (HasFailure()) return;
+      }
+    }
+  }
+  EXPECT_GT(missed, tried / 4) << missed << " of " << tried;
+  EXPECT_LT(missed, tried);
+}
+
 // A finding as its message, measure, box and area.
 struct Finding {
   std::string message;
@@ -188,7 +240,8 @@ TEST(MinWidthPieces, clusters_of_convex_shapes_give_the_findings_of_the_whole_la
   std::mt19937 rng(5150);
   size_t total = 0;
   for (int round = 0; round < 3; ++round) {
-    // The sliding pairs first, then random clusters, 1500 DBU apart.
+    // The sliding pairs, then random clusters, then necklaces, 1500 DBU
+    // apart.
     Cell cell("top");
     auto add = [&](int c, const std::vector<PolygonF64>& shapes, double x, double y) {
       for (const PolygonF64& p : shapes) {
@@ -201,9 +254,11 @@ TEST(MinWidthPieces, clusters_of_convex_shapes_give_the_findings_of_the_whole_la
       const std::vector<std::vector<PolygonF64>> pairs = sliding_pairs();
       for (size_t c = 0; c < pairs.size(); ++c) add(static_cast<int>(c), pairs[c], 0, 0);
     } else {
-      for (int c = 0; c < 600; ++c)
-        for (std::vector<Vertex>& v : random_cluster(rng, (c % 40) * 1500.0, (c / 40) * 1500.0))
+      for (int c = 0; c < 600; ++c) {
+        const double x = (c % 40) * 1500.0, y = (c / 40) * 1500.0;
+        for (std::vector<Vertex>& v : round == 1 ? random_cluster(rng, x, y) : random_necklace(rng, x, y))
           cell.add_shape_unchecked({1, 0}, Polygon::make(std::move(v)));
+      }
     }
     for (uint32_t w : {30u, 50u, 80u}) {
       const DRCRule rule{"mw", "", RuleKind::min_width(w), RuleScope::intra({1, 0}), Severity::Error};

@@ -258,7 +258,8 @@ void snap_opening_to_strips(std::vector<PolygonF64>& raw, size_t opened) {
 // With `widths`, the widths of the strips that the probes found are
 // appended to it.
 // `drawn`, when given, makes the convex shapes the region was drawn as
-// (opening_gives_back_by_pieces), asked for only when the other tests fail.
+// (opening_gives_back_by_pieces, probes_miss_by_pieces), asked for only
+// when the cheaper tests fail.
 std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th, bool shortcuts,
                                   std::vector<StripWidth>* widths = nullptr, bool given_back = false,
                                   const std::function<std::vector<PolygonF64>()>* drawn = nullptr) {
@@ -271,11 +272,20 @@ std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th,
   // A region that the opening gives back (up to slivers of the overlay's
   // rounding, which the clean-up and the area bound drop) and in which the
   // probes find nothing has no narrow part.
-  if (shortcuts &&
-      (given_back || covered_by_wide_rectangles(rings, th.wf) || opening_gives_back(rings, th.r) ||
-       (drawn && opening_gives_back_by_pieces(rings, (*drawn)(), th.r))) &&
-      probes_find_no_strip(rings, th.wf))
-    return {};
+  if (shortcuts) {
+    // The convex shapes that make the region: those it was drawn as, or
+    // the region itself.
+    std::optional<std::vector<PolygonF64>> pieces;
+    auto shapes = [&]() -> const std::vector<PolygonF64>& {
+      if (!pieces) pieces = drawn ? (*drawn)() : std::vector<PolygonF64>{rings.front()};
+      return *pieces;
+    };
+    const bool shapes_known = drawn || rings.size() == 1;
+    if ((given_back || covered_by_wide_rectangles(rings, th.wf) || opening_gives_back(rings, th.r) ||
+         (drawn && opening_gives_back_by_pieces(rings, shapes(), th.r))) &&
+        ((shapes_known && probes_miss_by_pieces(rings, shapes(), th.wf)) || probes_find_no_strip(rings, th.wf)))
+      return {};
+  }
   std::vector<PolygonF64> raw = opening_of(rings, th, !shortcuts, true);
   const size_t opened = raw.size();
   append(raw, edge_perp_violations_rings(rings, th.wf, true, 1.0, ProbeWalk::Local, widths));

@@ -165,7 +165,104 @@ bool leaves_along(Vector2 at, Vector2 to, Vector2 u) {
   return dot(d, u) >= 1.0 && std::fabs(cross(u, d)) <= 1e-4;
 }
 
+// The pieces' boxes, for finding those near a box: a few are cheaper to
+// scan than to sort into a tree.
+class NearPieces {
+ public:
+  explicit NearPieces(std::vector<AABB> boxes) : boxes_(std::move(boxes)) {
+    constexpr size_t kScanUpTo = 32;
+    if (boxes_.size() <= kScanUpTo) return;
+    std::vector<uint32_t> members(boxes_.size());
+    for (uint32_t k = 0; k < members.size(); ++k) members[k] = k;
+    tree_.emplace(boxes_, members);
+  }
+
+  template <class Visit>
+  void for_each(const AABB& query, Visit&& visit) {
+    if (tree_) return tree_->for_each_touching(query, visit);
+    for (uint32_t k = 0; k < boxes_.size(); ++k)
+      if (boxes_touch(boxes_[k], query)) visit(k);
+  }
+
+ private:
+  std::vector<AABB> boxes_;
+  std::optional<BoxTree> tree_;
+};
+
+// The pieces made by piece_of with their boxes, or nothing when one of them
+// is not such a piece.
+std::optional<std::vector<Ring>> convex_pieces(const std::vector<PolygonF64>& pieces, double r,
+                                               std::vector<AABB>& boxes) {
+  std::vector<Ring> convex;
+  convex.reserve(pieces.size());
+  boxes.reserve(pieces.size());
+  for (const PolygonF64& p : pieces) {
+    std::optional<Ring> made = piece_of(p, r);
+    if (!made) return std::nullopt;
+    const BoundsF64 b = float_bounds(p);
+    boxes.push_back(covering_box(b.x0, b.y0, b.x1, b.y1));
+    convex.push_back(std::move(*made));
+  }
+  return convex;
+}
+
+// How far a ray from p (on edge i of the piece) runs into the piece
+// perpendicular to the edge; 0 when it would start along another edge.
+double chord_from(const Ring& piece, size_t i, Vector2 p) {
+  const Vector2 n = piece[i].normal();
+  double t = INFINITY;
+  for (size_t j = 0; j < piece.size(); ++j) {
+    if (j == i) continue;
+    const Vector2 m = piece[j].normal();
+    const double d = dot(m, minus(p, piece[j].v)), c = dot(m, n);
+    // On edge j's line (at a corner): the ray must head into the piece.
+    if (d <= 1e-6) {
+      if (!(c > 0.02)) return 0.0;
+      continue;
+    }
+    if (c < 0.0) t = std::min(t, d / -c);
+  }
+  return t;
+}
+
 }  // namespace
+
+bool probes_miss_by_pieces(const std::vector<PolygonF64>& rings, const std::vector<PolygonF64>& pieces, double w) {
+  if (rings.empty() || pieces.empty() || !(w > 0.0 && w < 1e8)) return false;
+  std::vector<AABB> boxes;
+  std::optional<std::vector<Ring>> convex = convex_pieces(pieces, 0.0, boxes);
+  if (!convex) return false;
+  NearPieces near(std::move(boxes));
+  const double enough = w + 0.5;
+  for (const PolygonF64& ring : rings) {
+    const std::vector<Vector2>& v = ring.vertices();
+    for (size_t i = 0, m = v.size(); i < m; ++i) {
+      const Vector2 a = v[i], b = v[i + 1 < m ? i + 1 : 0], ab = minus(b, a);
+      const double len = std::sqrt(dot(ab, ab));
+      if (!(len > 0.0) || !(std::fabs(a.x) < kLimit && std::fabs(a.y) < kLimit)) return false;
+      const Vector2 u{ab.x / len, ab.y / len};
+      // The piece whose edge the region's edge runs along, with the piece
+      // on the same side.
+      bool wide = false;
+      near.for_each(
+          covering_box(std::fmin(a.x, b.x) - kSlack, std::fmin(a.y, b.y) - kSlack, std::fmax(a.x, b.x) + kSlack,
+                       std::fmax(a.y, b.y) + kSlack),
+          [&](uint32_t k) {
+            const Ring& piece = (*convex)[k];
+            for (size_t j = 0; j < piece.size() && !wide; ++j) {
+              const Corner& c = piece[j];
+              const Vector2 pa = minus(a, c.v), pb = minus(b, c.v);
+              if (!(dot(u, c.u) > 0.999 && std::fabs(cross(c.u, pa)) <= 1e-4 && std::fabs(cross(c.u, pb)) <= 1e-4 &&
+                    dot(c.u, pa) >= -1e-4 && dot(c.u, pb) <= c.len + 1e-4))
+                continue;
+              wide = chord_from(piece, j, a) >= enough && chord_from(piece, j, b) >= enough;
+            }
+          });
+      if (!wide) return false;
+    }
+  }
+  return true;
+}
 
 bool opening_gives_back_by_pieces(const std::vector<PolygonF64>& rings, const std::vector<PolygonF64>& pieces,
                                   double r) {
@@ -177,31 +274,11 @@ bool opening_gives_back_by_pieces(const std::vector<PolygonF64>& rings, const st
     if (!made) return false;
     region.push_back(std::move(*made));
   }
-  std::vector<Ring> convex;
-  convex.reserve(pieces.size());
   std::vector<AABB> boxes;
-  boxes.reserve(pieces.size());
-  for (const PolygonF64& p : pieces) {
-    std::optional<Ring> made = piece_of(p, r);
-    if (!made) return false;
-    const BoundsF64 b = float_bounds(p);
-    boxes.push_back(covering_box(b.x0, b.y0, b.x1, b.y1));
-    convex.push_back(std::move(*made));
-  }
-  // The pieces whose boxes touch a box: a few are cheaper to scan than to
-  // sort into a tree.
-  constexpr size_t kScanUpTo = 32;
-  std::optional<BoxTree> tree;
-  if (convex.size() > kScanUpTo) {
-    std::vector<uint32_t> members(convex.size());
-    for (uint32_t k = 0; k < members.size(); ++k) members[k] = k;
-    tree.emplace(boxes, members);
-  }
-  auto for_each_near = [&](const AABB& query, auto&& visit) {
-    if (tree) return tree->for_each_touching(query, visit);
-    for (uint32_t k = 0; k < boxes.size(); ++k)
-      if (boxes_touch(boxes[k], query)) visit(k);
-  };
+  std::optional<std::vector<Ring>> made = convex_pieces(pieces, r, boxes);
+  if (!made) return false;
+  const std::vector<Ring>& convex = *made;
+  NearPieces near(std::move(boxes));
 
   // No kite of a reflex corner reaches into an E.
   for (const Ring& ring : region)
@@ -211,7 +288,7 @@ bool opening_gives_back_by_pieces(const std::vector<PolygonF64>& rings, const st
       const std::array<Vector2, 4> kite = {c.v, plus(c.v, ring[prev(ring, i)].normal(), r), c.inner,
                                            plus(c.v, c.normal(), r)};
       bool reached = false;
-      for_each_near(box_around(kite, 0.0), [&](uint32_t k) { reached = reached || !misses_e(convex[k], kite, r); });
+      near.for_each(box_around(kite, 0.0), [&](uint32_t k) { reached = reached || !misses_e(convex[k], kite, r); });
       if (reached) return false;
     }
 
@@ -248,7 +325,7 @@ bool opening_gives_back_by_pieces(const std::vector<PolygonF64>& rings, const st
       const std::array<Vector2, 4> cap = {plus(c.v, back, foot), c.v, plus(c.v, c.u, foot),
                                           plus(c.inner, toward, r / reach)};
       bool held = false;
-      for_each_near(box_around(cap, r), [&](uint32_t m) {
+      near.for_each(box_around(cap, r), [&](uint32_t m) {
         if (held || m == j) return;
         bool all = true;
         for (const Vector2& q : cap) all = all && near_e(convex[m], q, r - kSlack);

@@ -37,4 +37,15 @@ namespace vemra {
 bool opening_gives_back_by_pieces(const std::vector<PolygonF64>& rings, const std::vector<PolygonF64>& pieces,
                                   double r);
 
+// True when no probe of the width check (width_probes.hpp) can find the
+// region's boundary nearer than w: every edge of `rings` (as above) lies
+// along an edge of one of the convex `pieces` (as above), and that piece's
+// chord perpendicular to its edge is at least w + 0.5 DBU long from either
+// end of the region's edge. A ray inside a piece meets none of the region's
+// boundary, and along a stretch of a convex piece's edge the chord is
+// shortest at the stretch's ends. False is no verdict; it is also given
+// where a ray from an end would run along the piece's boundary (a corner of
+// 90° or sharper).
+bool probes_miss_by_pieces(const std::vector<PolygonF64>& rings, const std::vector<PolygonF64>& pieces, double w);
+
 }  // namespace vemra
