@@ -130,11 +130,11 @@ std::vector<std::vector<PolygonF64>> sliding_pairs() {
   return out;
 }
 
-// A necklace of 8 to 16 regular polygons (6, 8 or 16 sides, radius 50 to
+// A necklace of 8 to 40 regular polygons (6, 8 or 16 sides, radius 50 to
 // 100, turned at random) on a circle, each overlapping the next by a random
 // amount: a region with a hole, both rings notched at every joint.
 std::vector<std::vector<Vertex>> random_necklace(std::mt19937& rng, double x0, double y0) {
-  std::uniform_int_distribution<int> count(8, 16), kind(0, 2), radius(50, 100), degrees(0, 359);
+  std::uniform_int_distribution<int> count(8, 40), kind(0, 2), radius(50, 100), degrees(0, 359);
   std::uniform_real_distribution<double> pitch(0.9, 1.7);
   const int n = count(rng), k = kind(rng), sides = k == 0 ? 6 : (k == 1 ? 8 : 16);
   const double r = radius(rng), turn = degrees(rng) * kPi / 180;
@@ -240,22 +240,21 @@ TEST(MinWidthPieces, clusters_of_convex_shapes_give_the_findings_of_the_whole_la
   std::mt19937 rng(5150);
   size_t total = 0;
   for (int round = 0; round < 3; ++round) {
-    // The sliding pairs, then random clusters, then necklaces, 1500 DBU
-    // apart.
+    // The sliding pairs, then random clusters 1500 DBU apart, then
+    // necklaces 3000 apart.
     Cell cell("top");
-    auto add = [&](int c, const std::vector<PolygonF64>& shapes, double x, double y) {
-      for (const PolygonF64& p : shapes) {
-        std::vector<Vertex> v;
-        for (const Vector2& q : p.vertices()) v.push_back(at(q.x + x + (c % 40) * 1500.0, q.y + y + (c / 40) * 1500.0));
-        cell.add_shape_unchecked({1, 0}, Polygon::make(std::move(v)));
-      }
-    };
     if (round == 0) {
       const std::vector<std::vector<PolygonF64>> pairs = sliding_pairs();
-      for (size_t c = 0; c < pairs.size(); ++c) add(static_cast<int>(c), pairs[c], 0, 0);
+      for (size_t c = 0; c < pairs.size(); ++c)
+        for (const PolygonF64& p : pairs[c]) {
+          std::vector<Vertex> v;
+          for (const Vector2& q : p.vertices()) v.push_back(at(q.x + (c % 40) * 1500.0, q.y + (c / 40) * 1500.0));
+          cell.add_shape_unchecked({1, 0}, Polygon::make(std::move(v)));
+        }
     } else {
-      for (int c = 0; c < 600; ++c) {
-        const double x = (c % 40) * 1500.0, y = (c / 40) * 1500.0;
+      const double apart = round == 1 ? 1500.0 : 3000.0;
+      for (int c = 0; c < (round == 1 ? 600 : 200); ++c) {
+        const double x = (c % 20) * apart, y = (c / 20) * apart;
         for (std::vector<Vertex>& v : round == 1 ? random_cluster(rng, x, y) : random_necklace(rng, x, y))
           cell.add_shape_unchecked({1, 0}, Polygon::make(std::move(v)));
       }

@@ -137,13 +137,13 @@ bool near_e(const Ring& piece, Vector2 p, double d) {
 }
 
 template <size_t N>
-AABB box_around(const std::array<Vector2, N>& points, double margin) {
+BoundsF64 box_around(const std::array<Vector2, N>& points, double margin) {
   double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
   for (const Vector2& p : points) {
     x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
     y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
   }
-  return covering_box(x0 - margin, y0 - margin, x1 + margin, y1 + margin);
+  return {x0 - margin, y0 - margin, x1 + margin, y1 + margin};
 }
 
 // Whether the kite lies within r (+ kSlack) of one of the piece's edge
@@ -169,38 +169,45 @@ bool leaves_along(Vector2 at, Vector2 to, Vector2 u) {
 // scan than to sort into a tree.
 class NearPieces {
  public:
-  explicit NearPieces(std::vector<AABB> boxes) : boxes_(std::move(boxes)) {
+  explicit NearPieces(std::vector<BoundsF64> boxes) : boxes_(std::move(boxes)) {
     constexpr size_t kScanUpTo = 32;
     if (boxes_.size() <= kScanUpTo) return;
+    std::vector<AABB> whole;
     std::vector<uint32_t> members(boxes_.size());
-    for (uint32_t k = 0; k < members.size(); ++k) members[k] = k;
-    tree_.emplace(boxes_, members);
+    for (uint32_t k = 0; k < members.size(); ++k) {
+      members[k] = k;
+      whole.push_back(covering_box(boxes_[k].x0, boxes_[k].y0, boxes_[k].x1, boxes_[k].y1));
+    }
+    tree_.emplace(whole, members);
   }
 
+  // Calls visit(k) for every piece k whose box touches q (and maybe for
+  // others near it).
   template <class Visit>
-  void for_each(const AABB& query, Visit&& visit) {
-    if (tree_) return tree_->for_each_touching(query, visit);
-    for (uint32_t k = 0; k < boxes_.size(); ++k)
-      if (boxes_touch(boxes_[k], query)) visit(k);
+  void for_each(const BoundsF64& q, Visit&& visit) {
+    if (tree_) return tree_->for_each_touching(covering_box(q.x0, q.y0, q.x1, q.y1), visit);
+    for (uint32_t k = 0; k < boxes_.size(); ++k) {
+      const BoundsF64& b = boxes_[k];
+      if (b.x0 <= q.x1 && q.x0 <= b.x1 && b.y0 <= q.y1 && q.y0 <= b.y1) visit(k);
+    }
   }
 
  private:
-  std::vector<AABB> boxes_;
+  std::vector<BoundsF64> boxes_;
   std::optional<BoxTree> tree_;
 };
 
 // The pieces made by piece_of with their boxes, or nothing when one of them
 // is not such a piece.
 std::optional<std::vector<Ring>> convex_pieces(const std::vector<PolygonF64>& pieces, double r,
-                                               std::vector<AABB>& boxes) {
+                                               std::vector<BoundsF64>& boxes) {
   std::vector<Ring> convex;
   convex.reserve(pieces.size());
   boxes.reserve(pieces.size());
   for (const PolygonF64& p : pieces) {
     std::optional<Ring> made = piece_of(p, r);
     if (!made) return std::nullopt;
-    const BoundsF64 b = float_bounds(p);
-    boxes.push_back(covering_box(b.x0, b.y0, b.x1, b.y1));
+    boxes.push_back(float_bounds(p));
     convex.push_back(std::move(*made));
   }
   return convex;
@@ -229,7 +236,7 @@ double chord_from(const Ring& piece, size_t i, Vector2 p) {
 
 bool probes_miss_by_pieces(const std::vector<PolygonF64>& rings, const std::vector<PolygonF64>& pieces, double w) {
   if (rings.empty() || pieces.empty() || !(w > 0.0 && w < 1e8)) return false;
-  std::vector<AABB> boxes;
+  std::vector<BoundsF64> boxes;
   std::optional<std::vector<Ring>> convex = convex_pieces(pieces, 0.0, boxes);
   if (!convex) return false;
   NearPieces near(std::move(boxes));
@@ -245,8 +252,8 @@ bool probes_miss_by_pieces(const std::vector<PolygonF64>& rings, const std::vect
       // on the same side.
       bool wide = false;
       near.for_each(
-          covering_box(std::fmin(a.x, b.x) - kSlack, std::fmin(a.y, b.y) - kSlack, std::fmax(a.x, b.x) + kSlack,
-                       std::fmax(a.y, b.y) + kSlack),
+          BoundsF64{std::fmin(a.x, b.x) - kSlack, std::fmin(a.y, b.y) - kSlack, std::fmax(a.x, b.x) + kSlack,
+                    std::fmax(a.y, b.y) + kSlack},
           [&](uint32_t k) {
             const Ring& piece = (*convex)[k];
             for (size_t j = 0; j < piece.size() && !wide; ++j) {
@@ -274,7 +281,7 @@ bool opening_gives_back_by_pieces(const std::vector<PolygonF64>& rings, const st
     if (!made) return false;
     region.push_back(std::move(*made));
   }
-  std::vector<AABB> boxes;
+  std::vector<BoundsF64> boxes;
   std::optional<std::vector<Ring>> made = convex_pieces(pieces, r, boxes);
   if (!made) return false;
   const std::vector<Ring>& convex = *made;
