@@ -281,8 +281,10 @@ std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th,
       return *pieces;
     };
     const bool shapes_known = drawn || rings.size() == 1;
-    if ((given_back || covered_by_wide_rectangles(rings, th.wf) || opening_gives_back(rings, th.r) ||
-         (drawn && opening_gives_back_by_pieces(rings, shapes(), th.r))) &&
+    // The drawn shapes before the sweep: where there are several, they
+    // overlap, and the sweep then rarely passes the notches where they meet.
+    if ((given_back || covered_by_wide_rectangles(rings, th.wf) ||
+         (drawn && opening_gives_back_by_pieces(rings, shapes(), th.r)) || opening_gives_back(rings, th.r)) &&
         ((shapes_known && probes_miss_by_pieces(rings, shapes(), th.wf)) || probes_find_no_strip(rings, th.wf)))
       return {};
   }

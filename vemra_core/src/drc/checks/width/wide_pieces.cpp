@@ -103,7 +103,13 @@ std::optional<Ring> ring_of(const std::vector<Vector2>& points, bool reversed, d
 std::optional<Ring> piece_of(const PolygonF64& polygon, double r) {
   const std::vector<Vector2>& v = polygon.vertices();
   const double area = signed_area(v);
-  if (!(area != 0.0)) return std::nullopt;
+  if (!(area != 0.0) || v.size() < 3) return std::nullopt;
+  // A corner turning the other way, found before the work below (a
+  // polygon rounded to whole DBU often has one).
+  for (size_t i = 0, m = v.size(); i < m; ++i) {
+    const Vector2 a = v[i], b = v[(i + 1) % m], c = v[(i + 2) % m];
+    if (cross(minus(b, a), minus(c, b)) * area < 0.0) return std::nullopt;
+  }
   std::optional<Ring> ring = ring_of(v, area < 0.0, r);
   if (!ring) return std::nullopt;
   // Every turn is to the left and less than a half turn (the mitre limit),
@@ -274,18 +280,18 @@ bool probes_miss_by_pieces(const std::vector<PolygonF64>& rings, const std::vect
 bool opening_gives_back_by_pieces(const std::vector<PolygonF64>& rings, const std::vector<PolygonF64>& pieces,
                                   double r) {
   if (rings.empty() || pieces.empty() || !(r >= kMinRadius && r < 1e8)) return false;
-  std::vector<Ring> region;
-  region.reserve(rings.size());
-  for (const PolygonF64& ring : rings) {
-    std::optional<Ring> made = ring_of(ring.vertices(), false, r);
-    if (!made) return false;
-    region.push_back(std::move(*made));
-  }
   std::vector<BoundsF64> boxes;
   std::optional<std::vector<Ring>> made = convex_pieces(pieces, r, boxes);
   if (!made) return false;
   const std::vector<Ring>& convex = *made;
   NearPieces near(std::move(boxes));
+  std::vector<Ring> region;
+  region.reserve(rings.size());
+  for (const PolygonF64& ring : rings) {
+    std::optional<Ring> corners = ring_of(ring.vertices(), false, r);
+    if (!corners) return false;
+    region.push_back(std::move(*corners));
+  }
 
   // No kite of a reflex corner reaches into an E.
   for (const Ring& ring : region)
