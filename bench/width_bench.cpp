@@ -15,8 +15,9 @@
 //   staircase      Butt paths 60, 70 or 80 wide of 8 segments, taking turns
 //                  horizontally and at 45°, 150 apart: 1e4 and 1e5 paths
 //   hexagons       hexagons of radius 60 turned by 15° (edges off 45°),
-//                  chains of 10 overlapping ones; every 7th chain 90 apart
-//                  in its row (narrow joints): 1e4 and 1e5 hexagons
+//                  chains of 10 overlapping ones 90 apart; every 7th chain
+//                  105 apart (narrow joints, 36 across): 1e4 and 1e5
+//                  hexagons
 //   circles        64-gons of radius 100, chains of 10 150 apart, every 7th
 //                  chain 195 apart (narrow joints): 1e4 and 1e5 circles
 //   comb           one polygon [(2i, (i mod 2)·1000)] closed 100 below, width
@@ -104,7 +105,7 @@ Cell ngon_chains(size_t count, int sides, double radius, double turn, int32_t pi
 }
 
 Cell hexagons(size_t n) {
-  return ngon_chains(n, 6, 60.0, kPi / 12.0, 90, 112);
+  return ngon_chains(n, 6, 60.0, kPi / 12.0, 90, 105);
 }
 Cell circles(size_t n) {
   return ngon_chains(n, 64, 100.0, 0.0, 150, 195);
