@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "errors/stop.hpp"
 #include "geo/box_clusters.hpp"
@@ -552,6 +553,19 @@ std::vector<PolygonF64> run_f64(std::vector<ContourF64> subject, std::vector<Con
   std::vector<PolygonF64> out;
   out.reserve(result.size());
   for (const ClipperLib::Path& p : result) out.push_back(PolygonF64::make(cb::from_scaled_path(p)));
+  return out;
+}
+
+std::vector<PolygonF64> run_f64_rounded(std::vector<ContourF64> subject, std::vector<ContourF64> clip, BooleanRule rule,
+                                        bool snap, bool& snapped) {
+  cb::RunRounding rounding{snap, false};
+  // Put back however the run ends.
+  struct Scope {
+    cb::RunRounding* before;
+    ~Scope() { cb::run_rounding() = before; }
+  } scope{std::exchange(cb::run_rounding(), &rounding)};
+  std::vector<PolygonF64> out = run_f64(std::move(subject), std::move(clip), rule);
+  snapped = rounding.snapped;
   return out;
 }
 

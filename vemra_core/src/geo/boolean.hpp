@@ -37,6 +37,14 @@ std::vector<ContourInt> contours_int(const std::vector<Polygon>& polygons);
 // Float contours are snapped to 1/65536 DBU; NaN points are left out and
 // coordinates beyond ±2^44 DBU are clamped.
 std::vector<PolygonF64> run_f64(std::vector<ContourF64> subject, std::vector<ContourF64> clip, BooleanRule rule);
+// run_f64 over part of a larger overlay's contours, rounded as that overlay
+// would round them where edges cross off the grid: with `snap`, every run
+// whose edges can cross off the grid is snap-rounded first (crossings
+// rounded to the grid, each edge routed through the vertices and crossings
+// whose unit square it passes), which run_f64 does only where the library's
+// rounding leaves loops that cross. `snapped` tells whether any run was.
+std::vector<PolygonF64> run_f64_rounded(std::vector<ContourF64> subject, std::vector<ContourF64> clip, BooleanRule rule,
+                                        bool snap, bool& snapped);
 // Integer overlay on the 32-bit coordinates; new points land on the grid.
 std::vector<Polygon> run_int(std::vector<ContourInt> subject, std::vector<ContourInt> clip, BooleanRule rule);
 // run_int's union of contours stored back to back, with the same result but

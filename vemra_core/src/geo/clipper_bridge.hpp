@@ -95,6 +95,18 @@ void flatten_paths(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out, bo
 // the same but their order and turn may differ.
 void flatten_paths_uncrossed(ClipperLib::Paths raw, std::vector<ClipperLib::Path>& out);
 
+// How the runs made on this thread round where edges cross off the grid:
+// with `snap`, each such run is snap-rounded as though its loops crossed;
+// each run that was snap-rounded sets `snapped`. A run over part of a group
+// can then round as a run over the whole group, which snap-rounds wherever
+// loops cross anywhere in it, would. Null (the default): each run decides
+// alone.
+struct RunRounding {
+  bool snap = false;
+  bool snapped = false;
+};
+RunRounding*& run_rounding();
+
 // One run of the library over subject and clip contours (one fill rule for
 // both), its plain result appended flattened as flatten_paths does (`mend`
 // as there); the library's failure stops the operation. With `mend`, where

@@ -14,6 +14,25 @@
 
 namespace vemra::clipper_bridge {
 
+RunRounding*& run_rounding() {
+  thread_local RunRounding* rounding = nullptr;
+  return rounding;
+}
+
+namespace {
+
+// Whether the run's loops are to be taken as crossing: they do, or the
+// thread's rounding asks for snap rounding. A run that goes on to snap-round
+// is told to the thread's rounding.
+bool snap_needed(const std::vector<ClipperLib::Path>& out, size_t first, bool* shares_edge = nullptr) {
+  RunRounding* rounding = run_rounding();
+  const bool snap = (rounding && rounding->snap) || loops_cross(out, first, shares_edge);
+  if (snap && rounding) rounding->snapped = true;
+  return snap;
+}
+
+}  // namespace
+
 bool sweep_across(const ClipperLib::Paths& a, const ClipperLib::Paths& b) {
   // The mean number of edges a horizontal line crosses is Σ|Δy| / height; a
   // vertical one, Σ|Δx| / width. Only a clear gain changes the axis, so
@@ -134,7 +153,7 @@ void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType
     // cheaper nesting lists them.
     flatten_paths_uncrossed(run_plain_kept(subject, clip, type, fill, fill), out);
     bool shares_edge = true;
-    if (!loops_cross(out, first, &shares_edge)) {
+    if (!snap_needed(out, first, &shares_edge)) {
       // The check has looked at every pair of edges whose boxes meet: where
       // no two loops share a stretch, there is nothing to join.
       if (shares_edge) join_shared_edges(out, first, unite_loops);
@@ -199,7 +218,7 @@ void run_non_zero(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib:
   // As run does without mending; the contours are kept for the second try.
   flatten_paths(run_plain_kept(subject, clip, type, ClipperLib::pftNonZero, ClipperLib::pftNonZero), out, false);
   renest(out, from);
-  if (!loops_cross(out, from)) return;
+  if (!snap_needed(out, from)) return;
   out.resize(from);
   snap_rounded(subject, clip);
   run(std::move(subject), std::move(clip), type, ClipperLib::pftNonZero, out, false);
