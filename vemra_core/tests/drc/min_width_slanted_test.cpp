@@ -432,7 +432,7 @@ TEST(MinWidthSlanted, combs_with_holes_opened_by_halves_give_the_findings_of_the
   std::mt19937 rng(2718);
   std::uniform_int_distribution<int32_t> foot(1, 12), height(30, 600), kind(0, 5);
   size_t total = 0;
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 3; ++round) {
     std::vector<Vertex> ring;
     int32_t x = 0;
     for (int t = 0; t < 3000; ++t) {

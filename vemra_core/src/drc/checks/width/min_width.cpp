@@ -17,6 +17,7 @@
 #include "drc/checks/width/lone_path.hpp"
 #include "drc/checks/width/opening_cover.hpp"
 #include "drc/checks/width/opening_tiles.hpp"
+#include "drc/checks/width/sliced_difference.hpp"
 #include "drc/checks/width/wide_pieces.hpp"
 #include "drc/checks/width/wide_rectilinear.hpp"
 #include "drc/checks/width/wide_slanted.hpp"
@@ -150,7 +151,7 @@ std::vector<PolygonF64> opening_of(const Rings& rings, const WidthThresholds& th
       double rounding = perimeter(rings) * kRoundingBand;
       if (rounding < 0.25 * th.a_min && area - net_area(opened) <= 0.25 * th.a_min) return {};
     }
-    remainder = or_panic(difference_f64(rings, opened));
+    remainder = whole_region ? or_panic(difference_f64(rings, opened)) : difference_by_slabs(rings, opened);
   }
   std::vector<Rings> pieces;
   for (Rings& piece : regions_of(std::move(remainder)))

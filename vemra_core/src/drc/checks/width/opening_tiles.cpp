@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "drc/checks/width/sliced_difference.hpp"
 #include "geo/boolean.hpp"
 #include "geo/box_tree.hpp"
 #include "geo/offset.hpp"
@@ -115,20 +116,11 @@ std::vector<PolygonF64> piece_remainder(std::vector<PolygonF64> piece, double r,
   std::vector<PolygonF64> eroded = offset_rings_f64(piece, -r);
   if (!eroded.empty()) eroded_any = true;
   const std::vector<PolygonF64> opened = grown_back(regions_of(std::move(eroded)), r);
-  return opened.empty() ? std::move(piece) : or_panic(difference_f64(piece, opened));
+  return opened.empty() ? std::move(piece) : difference_by_slabs(piece, opened);
 }
 
-// The rings' region within lo <= c <= hi, c the coordinate along `axis`
-// (0: x, 1: y), as rings that may run along the lines c = lo and c = hi both
-// ways: every point beyond a line is moved straight onto it, and where a
-// ring runs along one line only the ends of that stretch are kept. Moving
-// points onto the slab never carries the ring across a point inside it, so
-// the ring winds around every such point as before; what lies on the lines
-// has no area, and an overlay of the rings gives the region within the slab.
-// A ring that leaves the slab comes back by the side it left (it cannot pass
-// to the other side without crossing the slab), so a stretch outside costs
-// two points however long it is: cutting a region into slabs this way costs
-// about its vertices, where an overlay per cut would sweep it whole.
+}  // namespace
+
 std::vector<ContourF64> within_slab(const std::vector<ContourF64>& rings, int axis, double lo, double hi) {
   auto along = [axis](const Vector2& p) { return axis == 0 ? p.x : p.y; };
   auto across = [axis](const Vector2& p) { return axis == 0 ? p.y : p.x; };
@@ -189,6 +181,8 @@ std::vector<ContourF64> within_slab(const std::vector<ContourF64>& rings, int ax
   }
   return out;
 }
+
+namespace {
 
 // The opening of a region with slanted edges, by halves: the region's box
 // is halved across its longer side again and again, each half taking the

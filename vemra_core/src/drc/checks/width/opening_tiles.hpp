@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "geo/boolean.hpp"
 #include "geo/polygon_f64.hpp"
 
 namespace vemra {
@@ -43,5 +44,18 @@ struct TiledOpening {
 // region whole.
 std::optional<TiledOpening> opening_by_tiles(const std::vector<PolygonF64>& rings, double r, double w,
                                              bool simple = false);
+
+// The rings' region within lo <= c <= hi, c the coordinate along `axis`
+// (0: x, 1: y), as rings that may run along the lines c = lo and c = hi both
+// ways: every point beyond a line is moved straight onto it, and where a
+// ring runs along one line only the ends of that stretch are kept. Moving
+// points onto the slab never carries the ring across a point inside it, so
+// the ring winds around every such point as before; what lies on the lines
+// has no area, and an overlay of the rings gives the region within the slab.
+// A ring that leaves the slab comes back by the side it left (it cannot pass
+// to the other side without crossing the slab), so a stretch outside costs
+// two points however long it is: cutting a region into slabs this way costs
+// about its vertices, where an overlay per cut would sweep it whole.
+std::vector<ContourF64> within_slab(const std::vector<ContourF64>& rings, int axis, double lo, double hi);
 
 }  // namespace vemra
