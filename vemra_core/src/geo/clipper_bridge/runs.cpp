@@ -21,13 +21,21 @@ RunRounding*& run_rounding() {
 
 namespace {
 
-// Whether the run's loops are to be taken as crossing: they do, or the
-// thread's rounding asks for snap rounding. A run that goes on to snap-round
-// is told to the thread's rounding.
-bool snap_needed(const std::vector<ClipperLib::Path>& out, size_t first, bool* shares_edge = nullptr) {
+// Whether the thread's rounding asks every run to be snap-rounded; if so
+// it is told that this one is. Such a run skips the first try, whose
+// result it would throw away.
+bool snap_asked() {
   RunRounding* rounding = run_rounding();
-  const bool snap = (rounding && rounding->snap) || loops_cross(out, first, shares_edge);
-  if (snap && rounding) rounding->snapped = true;
+  if (!rounding || !rounding->snap) return false;
+  rounding->snapped = true;
+  return true;
+}
+
+// Whether the first try's loops cross, which calls for snap rounding; a
+// run that goes on to snap-round is told to the thread's rounding.
+bool snap_needed(const std::vector<ClipperLib::Path>& out, size_t first, bool* shares_edge = nullptr) {
+  const bool snap = loops_cross(out, first, shares_edge);
+  if (snap && run_rounding()) run_rounding()->snapped = true;
   return snap;
 }
 
@@ -151,13 +159,15 @@ void run(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib::ClipType
     // rounds nothing. Runs whose loops do not cross pay only for the check.
     // Loops that cross are made again below, so they may be listed as the
     // cheaper nesting lists them.
-    flatten_paths_uncrossed(run_plain_kept(subject, clip, type, fill, fill), out);
-    bool shares_edge = true;
-    if (!snap_needed(out, first, &shares_edge)) {
-      // The check has looked at every pair of edges whose boxes meet: where
-      // no two loops share a stretch, there is nothing to join.
-      if (shares_edge) join_shared_edges(out, first, unite_loops);
-      return;
+    if (!snap_asked()) {
+      flatten_paths_uncrossed(run_plain_kept(subject, clip, type, fill, fill), out);
+      bool shares_edge = true;
+      if (!snap_needed(out, first, &shares_edge)) {
+        // The check has looked at every pair of edges whose boxes meet:
+        // where no two loops share a stretch, there is nothing to join.
+        if (shares_edge) join_shared_edges(out, first, unite_loops);
+        return;
+      }
     }
     auto snapped_run = [&](ClipperLib::Paths a, ClipperLib::Paths b, ClipperLib::ClipType t,
                            ClipperLib::PolyFillType f) {
@@ -215,11 +225,13 @@ void run_non_zero(ClipperLib::Paths subject, ClipperLib::Paths clip, ClipperLib:
     renest(out, from);
     return;
   }
-  // As run does without mending; the contours are kept for the second try.
-  flatten_paths(run_plain_kept(subject, clip, type, ClipperLib::pftNonZero, ClipperLib::pftNonZero), out, false);
-  renest(out, from);
-  if (!snap_needed(out, from)) return;
-  out.resize(from);
+  if (!snap_asked()) {
+    // As run does without mending; the contours are kept for the second try.
+    flatten_paths(run_plain_kept(subject, clip, type, ClipperLib::pftNonZero, ClipperLib::pftNonZero), out, false);
+    renest(out, from);
+    if (!snap_needed(out, from)) return;
+    out.resize(from);
+  }
   snap_rounded(subject, clip);
   run(std::move(subject), std::move(clip), type, ClipperLib::pftNonZero, out, false);
   renest(out, from);
