@@ -103,11 +103,22 @@ std::vector<PolygonF64> toothed_bar(std::mt19937& rng, int teeth) {
   return rings;
 }
 
+// A zigzag of 1200 long edges each running across the whole box, joined by
+// a post at its left: every cut across the box meets every edge, so halving
+// it makes no slab smaller.
+std::vector<PolygonF64> zigzag() {
+  std::vector<Vector2> ring;
+  for (int k = 0; k < 1200; ++k) ring.push_back({k % 2 == 0 ? 0.0 : 20000.0, 30.0 * k + (k % 3) * 7.0});
+  ring.push_back({-300, 30.0 * 1200});
+  ring.push_back({-300, 0});
+  return {PolygonF64::make(std::move(ring))};
+}
+
 TEST(MinWidthSlabs, the_difference_by_slabs_has_the_parts_of_the_difference_in_one_overlay) {
   std::mt19937 rng(1717);
   size_t total = 0;
-  for (int round = 0; round < 3; ++round) {
-    const std::vector<PolygonF64> rings = toothed_bar(rng, 2000 + 500 * round);
+  for (int round = 0; round < 4; ++round) {
+    const std::vector<PolygonF64> rings = round < 3 ? toothed_bar(rng, 2000 + 500 * round) : zigzag();
     for (uint32_t w : {10u, 16u, 40u}) {
       const WidthThresholds th = WidthThresholds::of(w);
       const std::vector<PolygonF64> opened = grown_back(regions_of(offset_rings_f64(rings, -th.r)), th.r);

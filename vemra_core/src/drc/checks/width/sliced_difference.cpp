@@ -1,6 +1,7 @@
 #include "drc/checks/width/sliced_difference.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -60,12 +61,20 @@ std::vector<PolygonF64> difference_by_slabs(const std::vector<PolygonF64>& regio
     // exactly, and a part that reaches the cut is seen to.
     const double mid = count(s.region) > kSlabVertices ? std::floor(0.5 * (s.lo + s.hi)) : s.lo;
     if (mid > s.lo && mid < s.hi) {
-      for (auto [lo, hi] : {std::pair{mid, s.hi}, std::pair{s.lo, mid}}) {
-        std::vector<ContourF64> part = within_slab(s.region, axis, lo, hi);
-        if (part.empty()) continue;
-        stack.push_back({std::move(part), within_slab(s.opened, axis, lo, hi), lo, hi});
+      std::array<Slab, 2> halves{Slab{within_slab(s.region, axis, mid, s.hi), {}, mid, s.hi},
+                                 Slab{within_slab(s.region, axis, s.lo, mid), {}, s.lo, mid}};
+      // Halves that each keep most of the slab's vertices (edges that all
+      // run across it, as in a star) would be halved again and again
+      // without getting smaller: such a slab is differenced whole.
+      const size_t n = count(s.region);
+      if (4 * count(halves[0].region) <= 3 * n && 4 * count(halves[1].region) <= 3 * n) {
+        for (Slab& h : halves) {
+          if (h.region.empty()) continue;
+          h.opened = within_slab(s.opened, axis, h.lo, h.hi);
+          stack.push_back(std::move(h));
+        }
+        continue;
       }
-      continue;
     }
     leaves.push_back(std::move(s));
   }
