@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -434,6 +435,139 @@ TEST(WidthNecks, random_unions_of_rectangles_match_a_raster_oracle) {
     }
   }
   EXPECT_GT(necks_seen, 50u);
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Small regions of every kind the check meets, far from the origin as well:
+// bent paths (each segment a quadrilateral), octagons, hexagon chains turned
+// off 45°, notched blocks and frames with a hole, their parts placed at
+// random so that some meet over less than the width.
+std::vector<Rings> random_small_regions(std::mt19937& rng, double offset) {
+  std::uniform_int_distribution<int> kind(0, 4), size(30, 90), jitter(-40, 40), turn(0, 359), parts(1, 4);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<PolygonF64> shapes;
+  auto add = [&](std::vector<Vector2> v) {
+    for (Vector2& p : v) p = {p.x + offset, p.y - offset};
+    shapes.push_back(PolygonF64::make(std::move(v)));
+  };
+  auto regular = [&](double cx, double cy, double r, int n, double phase) {
+    std::vector<Vector2> v;
+    for (int k = 0; k < n; ++k)
+      v.push_back({cx + r * std::cos(phase + 2 * kPi * k / n), cy + r * std::sin(phase + 2 * kPi * k / n)});
+    add(std::move(v));
+  };
+  double x = 0;
+  for (int p = 0, n = parts(rng); p < n; ++p) {
+    const double r = size(rng), y = jitter(rng);
+    switch (kind(rng)) {
+      case 0: {
+        // A path of three or four segments, each a rectangle along it, bent
+        // by up to 90° either way.
+        double px = x, py = y, heading = (turn(rng) % 90 - 45) * kPi / 180;
+        const double half = r * 0.4;
+        for (int s = 0; s < 3 + p % 2; ++s) {
+          const double len = 60 + 3 * size(rng), qx = px + len * std::cos(heading), qy = py + len * std::sin(heading);
+          const double nx = -std::sin(heading) * half, ny = std::cos(heading) * half;
+          add({{px - nx, py - ny}, {qx - nx, qy - ny}, {qx + nx, qy + ny}, {px + nx, py + ny}});
+          px = qx, py = qy;
+          heading += (unit(rng) - 0.5) * kPi;
+        }
+        break;
+      }
+      case 1: {
+        const double c = std::round(r * 0.3), h = std::round(r * (0.3 + 0.7 * unit(rng)));
+        add({{x - r + c, y - h},
+             {x + r - c, y - h},
+             {x + r, y - h + c},
+             {x + r, y + h - c},
+             {x + r - c, y + h},
+             {x - r + c, y + h},
+             {x - r, y + h - c},
+             {x - r, y - h + c}});
+        break;
+      }
+      case 2:
+        for (int k = 0; k < 3; ++k) regular(x + k * (1.6 * r + jitter(rng) * 0.5), y, r, 6, turn(rng) * kPi / 180);
+        break;
+      case 3: {
+        // A block with a notch cut into its top, the notch's floor slanted.
+        const double nw = 10 + unit(rng) * 60, depth = 20 + unit(rng) * 150;
+        add({{x - r, y - 100},
+             {x + r, y - 100},
+             {x + r, y + 100},
+             {x + nw / 2, y + 100},
+             {x + nw / 2, y + 100 - depth},
+             {x - nw / 2, y + 100 - depth + jitter(rng) * 0.2},
+             {x - nw / 2, y + 100},
+             {x - r, y + 100}});
+        break;
+      }
+      default: {
+        // A frame of four pieces round an octagonal hole, its wall 20 to 80.
+        const double outer = 2 * r + 60, t = 20 + unit(rng) * 60, inner = outer - t;
+        const double o[8][2] = {{-0.5, -1}, {0.5, -1}, {1, -0.5}, {1, 0.5}, {0.5, 1}, {-0.5, 1}, {-1, 0.5}, {-1, -0.5}};
+        for (int q = 0; q < 4; ++q) {
+          std::vector<Vector2> piece;
+          for (int k : {2 * q, 2 * q + 1, 2 * q + 2})
+            piece.push_back({x + outer * o[k % 8][0], y + outer * o[k % 8][1]});
+          for (int k : {2 * q + 2, 2 * q + 1, 2 * q})
+            piece.push_back({x + inner * o[k % 8][0], y + inner * o[k % 8][1]});
+          add(std::move(piece));
+        }
+      }
+    }
+    x += 2 * r + jitter(rng);
+  }
+  std::vector<Rings> out;
+  for (Rings region : regions_of(or_panic(union_f64(shapes)))) {
+    for (size_t k = 0; k < region.size(); ++k) {
+      std::vector<Vector2> v = region[k].to_ccw();
+      if (k > 0) std::reverse(v.begin(), v.end());
+      region[k] = PolygonF64::make(std::move(v));
+    }
+    out.push_back(std::move(region));
+  }
+  return out;
+}
+
+// The chords listed in advance hold every neck found, ends and width
+// exactly, at widths random and just above the necks' own, where a listing
+// that stopped short of w would lose them.
+TEST(WidthNecks, every_neck_is_among_the_chords_listed_in_advance) {
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<double> width(20.0, 90.0);
+  size_t necks_seen = 0, near_w = 0, regions_without = 0;
+  for (int round = 0; round < 400; ++round) {
+    const double offset = round % 3 == 0 ? 0.0 : (round % 3 == 1 ? 1e7 : 4e8);
+    for (const Rings& region : random_small_regions(rng, offset)) {
+      std::vector<double> widths = {width(rng), width(rng)};
+      for (const WidthNeck& n : width_necks(region, 120.0))
+        widths.insert(widths.end(), {std::nextafter(n.width, 1e9), n.width * 1.05});
+      for (const double w : widths) {
+        const std::vector<WidthNeck> necks = width_necks(region, w);
+        const std::optional<std::vector<WidthNeck>> chords = neck_candidates(region, w, 1u << 20);
+        ASSERT_TRUE(chords.has_value());
+        if (chords->empty()) ++regions_without;
+        for (const WidthNeck& n : necks) {
+          const bool listed = std::any_of(chords->begin(), chords->end(), [&](const WidthNeck& c) {
+            return c.a == n.a && c.b == n.b && c.width == n.width;
+          });
+          ASSERT_TRUE(listed) << "round " << round << " w " << w << ": neck " << n.a.x << "," << n.a.y << " - " << n.b.x
+                              << "," << n.b.y << " of " << n.width;
+          near_w += n.width > 0.9 * w ? 1 : 0;
+        }
+        necks_seen += necks.size();
+      }
+    }
+  }
+  EXPECT_GT(necks_seen, 500u);
+  EXPECT_GT(near_w, 100u);
+  EXPECT_GT(regions_without, 100u);
+  // A region of more edges than allowed gets no list.
+  std::mt19937 again(77);
+  const std::vector<Rings> regions = random_small_regions(again, 0.0);
+  EXPECT_FALSE(neck_candidates(regions.front(), 50.0, 3).has_value());
 }
 
 }  // namespace

@@ -484,6 +484,7 @@ class WidthReport {
   // within the square of side d centred on that midpoint, measured d,
   // however small its area: a 1 DBU neck matters.
   void add_necks(const Rings& region, FoundRegions& found, ButtBends* bends, bool batched) {
+    if (batched && chords_all_across_bends(region, bends)) return;
     std::vector<WidthNeck> necks = width_necks(region, th_.wf);
     if (necks.empty()) return;
     // The squares of the necks kept so far, by the cell of side w that holds
@@ -522,6 +523,27 @@ class WidthReport {
     std::vector<PolygonF64> parts = batched ? neck_regions(region, kept) : std::vector<PolygonF64>{};
     for (size_t k = 0; k < kept.size(); ++k)
       add(batched ? std::move(parts[k]) : neck_region(region, kept[k].square, kept[k].mid), kept[k].width);
+  }
+
+  // Whether every chord that width_necks would measure in a small region
+  // (neck_candidates) lies across a bend of a Butt path, or there is none:
+  // the necks it finds are among those chords, and add_necks passes over
+  // every one of them, so it would report nothing. Most regions have no
+  // chord shorter than w; a bent Butt path has just those across its bends.
+  bool chords_all_across_bends(const Rings& region, ButtBends* bends) const {
+    constexpr size_t kMostEdges = 64;
+    const std::optional<std::vector<WidthNeck>> chords = neck_candidates(region, th_.wf, kMostEdges);
+    if (!chords) return false;
+    // A chord to an end of two edges is listed for each, and again from its
+    // other end where that is a reflex corner too.
+    std::vector<WidthNeck> across;
+    for (const WidthNeck& c : *chords) {
+      auto same = [&c](const WidthNeck& a) { return a.a == c.a && a.b == c.b && a.width == c.width; };
+      if (std::any_of(across.begin(), across.end(), same)) continue;
+      if (!bends || !bends->across(c)) return false;
+      across.push_back(c);
+    }
+    return true;
   }
 
   struct NeckSquare {

@@ -120,6 +120,39 @@ bool on_open_chord(const Vector2& p, const Vector2& v, const Vector2& x) {
   return std::hypot(v.x + t * dx - p.x, v.y + t * dy - p.y) <= kNear;
 }
 
+// Each ring without repeated consecutive vertices, the first not repeated
+// at the end; rings left with fewer than three vertices are dropped.
+std::vector<std::vector<Vector2>> loops_of(const Rings& rings) {
+  std::vector<std::vector<Vector2>> loops;
+  for (const PolygonF64& ring : rings) {
+    std::vector<Vector2> v;
+    for (const Vector2& p : ring.vertices())
+      if (v.empty() || !(p == v.back())) v.push_back(p);
+    while (v.size() > 1 && v.front() == v.back()) v.pop_back();
+    if (v.size() >= 3) loops.push_back(std::move(v));
+  }
+  return loops;
+}
+
+// A chord from a corner to the nearest point x of an edge, d long.
+struct Chord {
+  Vector2 x;
+  double d;
+};
+
+// The chord from v to the point of e nearest to it, when it is shorter than
+// w and not nought. Squared distances are compared first, with a margin for
+// their rounding; the distance itself decides.
+std::optional<Chord> chord_to(const Edge& e, const Vector2& v, double w) {
+  constexpr double kNearlyOne = 1.0 + 1e-9;
+  const Vector2 x = nearest_on(e, v);
+  const double dx = x.x - v.x, dy = x.y - v.y, d2 = dx * dx + dy * dy;
+  if (!(d2 > 0.0 && d2 < w * w * kNearlyOne)) return std::nullopt;
+  const double d = std::hypot(dx, dy);
+  if (!(d < w)) return std::nullopt;
+  return Chord{x, d};
+}
+
 }  // namespace
 
 AABB covering_box(double x0, double y0, double x1, double y1) {
@@ -144,22 +177,16 @@ std::vector<WidthNeck> width_necks(const Rings& rings, double w) {
     return {};
   // Each ring without repeated consecutive vertices; edges numbered ring by
   // ring, edge i of a ring from its vertex i to vertex i + 1.
-  std::vector<std::vector<Vector2>> loops;
+  std::vector<std::vector<Vector2>> loops = loops_of(rings);
   std::vector<size_t> first_edge;
   std::vector<Edge> edges;
   std::vector<std::pair<uint32_t, uint32_t>> edge_at;  // (loop, index in it) of each edge
-  for (const PolygonF64& ring : rings) {
-    std::vector<Vector2> v;
-    for (const Vector2& p : ring.vertices())
-      if (v.empty() || !(p == v.back())) v.push_back(p);
-    while (v.size() > 1 && v.front() == v.back()) v.pop_back();
-    if (v.size() < 3) continue;
+  for (const std::vector<Vector2>& v : loops) {
     first_edge.push_back(edges.size());
     for (size_t i = 0; i < v.size(); ++i) {
       edges.push_back(Edge{v[i], v[(i + 1) % v.size()]});
-      edge_at.emplace_back(static_cast<uint32_t>(loops.size()), static_cast<uint32_t>(i));
+      edge_at.emplace_back(static_cast<uint32_t>(first_edge.size() - 1), static_cast<uint32_t>(i));
     }
-    loops.push_back(std::move(v));
   }
 
   // Reflex vertices turn right: the region lies left of every edge.
@@ -203,9 +230,6 @@ std::vector<WidthNeck> width_necks(const Rings& rings, double w) {
     }
   };
 
-  // Squared distances are compared first, with a margin for their
-  // rounding; the distance itself decides.
-  constexpr double kNearlyOne = 1.0 + 1e-9;
   std::vector<WidthNeck> necks;
   std::vector<uint32_t> near;
   std::vector<Edge> at_v;
@@ -228,11 +252,10 @@ std::vector<WidthNeck> width_necks(const Rings& rings, double w) {
     for (uint32_t k : near) {
       if (k == incoming || k == outgoing) continue;
       const Edge& e = edges[k];
-      const Vector2 x = nearest_on(e, v);
-      const double dx = x.x - v.x, dy = x.y - v.y, d2 = dx * dx + dy * dy;
-      if (!(d2 > 0.0 && d2 < w * w * kNearlyOne)) continue;
-      const double d = std::hypot(dx, dy);
-      if (!(d < w)) continue;
+      const std::optional<Chord> chord = chord_to(e, v, w);
+      if (!chord) continue;
+      const Vector2 x = chord->x;
+      const double d = chord->d;
       // The edge faces the corner: the corner lies on the region's side of it.
       if (!(orient(e.a, e.b, v) > 0)) continue;
       // The chord leaves the corner into the region: strictly left of the
@@ -280,6 +303,52 @@ std::vector<WidthNeck> width_necks(const Rings& rings, double w) {
       std::unique(necks.begin(), necks.end(), [&](const WidthNeck& a, const WidthNeck& b) { return key(a) == key(b); }),
       necks.end());
   return necks;
+}
+
+std::optional<std::vector<WidthNeck>> neck_candidates(const Rings& rings, double w, size_t most_edges) {
+  std::vector<WidthNeck> out;
+  if (!(w > 0.0)) return out;
+  if (std::none_of(rings.begin(), rings.end(), [](const PolygonF64& r) { return may_turn_right(r.vertices()); }))
+    return out;
+  const std::vector<std::vector<Vector2>> loops = loops_of(rings);
+  size_t edges = 0;
+  for (const std::vector<Vector2>& loop : loops) edges += loop.size();
+  if (edges > most_edges) return std::nullopt;
+  // An edge whose box lies farther than `reach` from v along x or y is
+  // passed over: its nearest point, rounded, strays from the edge's box by a
+  // few units in the last place of coordinates below 2^31 (under 1e-5 DBU),
+  // so the chord to it is longer than w by far more than chord_to's margin
+  // of 1e-9 on the square.
+  const double reach = w * (1.0 + 1e-6) + 1.0;
+  for (size_t l = 0; l < loops.size(); ++l) {
+    const std::vector<Vector2>& loop = loops[l];
+    const size_t n = loop.size();
+    for (size_t i = 0; i < n; ++i) {
+      const Vector2 v = loop[i];
+      if (!(orient(loop[(i + n - 1) % n], v, loop[(i + 1) % n]) < 0)) continue;
+      for (size_t m = 0; m < loops.size(); ++m) {
+        const std::vector<Vector2>& other = loops[m];
+        const size_t k = other.size();
+        for (size_t j = 0; j < k; ++j) {
+          if (m == l && (j == i || j == (i + n - 1) % n)) continue;  // the edges at v
+          const Edge e{other[j], other[(j + 1) % k]};
+          if (std::fmin(e.a.x, e.b.x) - v.x > reach || v.x - std::fmax(e.a.x, e.b.x) > reach ||
+              std::fmin(e.a.y, e.b.y) - v.y > reach || v.y - std::fmax(e.a.y, e.b.y) > reach)
+            continue;
+          const std::optional<Chord> chord = chord_to(e, v, w);
+          if (!chord) continue;
+          const Vector2 x = chord->x;
+          // The first two tests of width_necks: the edge faces v, and the
+          // chord is locally shortest at v.
+          if (!(orient(e.a, e.b, v) > 0) || !locally_nearest_end(v, loop[(i + n - 1) % n], loop[(i + 1) % n], x))
+            continue;
+          const bool v_first = v.x < x.x || (v.x == x.x && v.y < x.y);
+          out.push_back(v_first ? WidthNeck{v, x, chord->d} : WidthNeck{x, v, chord->d});
+        }
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace vemra

@@ -5,6 +5,7 @@
 // they meet.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "drc/checks/layer_geometry.hpp"
@@ -40,6 +41,16 @@ struct WidthNeck {
 // lie near each corner. Orientation tests are exact for integer
 // coordinates below 2^31 (long double products).
 std::vector<WidthNeck> width_necks(const Rings& rings, double w);
+
+// The chords that width_necks measures further, for a region of at most
+// `most_edges` edges: for each reflex corner v and each edge not incident
+// to it, the chord from v to the point of the edge nearest to v when it is
+// shorter than w, v lies strictly on the inner side of the edge's line and
+// the chord is locally shortest at v, by the same arithmetic. Every neck width_necks finds is
+// one of them, with the same ends and width (ends in the same order), so a
+// region where each of them is known harmless needs no further test. A chord
+// may be listed more than once. Nothing (no verdict) for a bigger region.
+std::optional<std::vector<WidthNeck>> neck_candidates(const Rings& rings, double w, size_t most_edges);
 
 // The smallest box of whole DBU around a float box, saturated at the 32-bit
 // range: a box index over it misses nothing the float box touches.
