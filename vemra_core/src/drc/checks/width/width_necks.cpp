@@ -308,43 +308,62 @@ std::vector<WidthNeck> width_necks(const Rings& rings, double w) {
 std::optional<std::vector<WidthNeck>> neck_candidates(const Rings& rings, double w, size_t most_edges) {
   std::vector<WidthNeck> out;
   if (!(w > 0.0)) return out;
+  // A ring keeps all its vertices but a repeated last one.
+  size_t total = 0;
+  for (const PolygonF64& ring : rings) total += ring.vertices().size();
+  if (total > most_edges + rings.size()) return std::nullopt;
   if (std::none_of(rings.begin(), rings.end(), [](const PolygonF64& r) { return may_turn_right(r.vertices()); }))
     return out;
-  const std::vector<std::vector<Vector2>> loops = loops_of(rings);
-  size_t edges = 0;
-  for (const std::vector<Vector2>& loop : loops) edges += loop.size();
-  if (edges > most_edges) return std::nullopt;
+  // The loops of loops_of, one after another: loop l is pts[first[l]] up to
+  // pts[first[l + 1]], and its edge from pts[i] is edge i.
+  std::vector<Vector2> pts;
+  pts.reserve(total);
+  std::vector<size_t> first{0};
+  for (const PolygonF64& ring : rings) {
+    const size_t begin = first.back();
+    for (const Vector2& p : ring.vertices())
+      if (pts.size() == begin || !(p == pts.back())) pts.push_back(p);
+    while (pts.size() > begin + 1 && pts[begin] == pts.back()) pts.pop_back();
+    if (pts.size() < begin + 3) pts.resize(begin);
+    if (pts.size() > begin) first.push_back(pts.size());
+  }
+  if (pts.size() > most_edges) return std::nullopt;
+  // Each edge's end and box.
+  struct Span {
+    double x0, y0, x1, y1;
+  };
+  std::vector<Vector2> ends(pts.size());
+  std::vector<Span> boxes(pts.size());
+  for (size_t l = 0; l + 1 < first.size(); ++l)
+    for (size_t i = first[l]; i < first[l + 1]; ++i) {
+      const Vector2 a = pts[i], b = pts[i + 1 < first[l + 1] ? i + 1 : first[l]];
+      ends[i] = b;
+      boxes[i] = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    }
   // An edge whose box lies farther than `reach` from v along x or y is
   // passed over: its nearest point, rounded, strays from the edge's box by a
   // few units in the last place of coordinates below 2^31 (under 1e-5 DBU),
   // so the chord to it is longer than w by far more than chord_to's margin
   // of 1e-9 on the square.
   const double reach = w * (1.0 + 1e-6) + 1.0;
-  for (size_t l = 0; l < loops.size(); ++l) {
-    const std::vector<Vector2>& loop = loops[l];
-    const size_t n = loop.size();
-    for (size_t i = 0; i < n; ++i) {
-      const Vector2 v = loop[i];
-      if (!(orient(loop[(i + n - 1) % n], v, loop[(i + 1) % n]) < 0)) continue;
-      for (size_t m = 0; m < loops.size(); ++m) {
-        const std::vector<Vector2>& other = loops[m];
-        const size_t k = other.size();
-        for (size_t j = 0; j < k; ++j) {
-          if (m == l && (j == i || j == (i + n - 1) % n)) continue;  // the edges at v
-          const Edge e{other[j], other[(j + 1) % k]};
-          if (std::fmin(e.a.x, e.b.x) - v.x > reach || v.x - std::fmax(e.a.x, e.b.x) > reach ||
-              std::fmin(e.a.y, e.b.y) - v.y > reach || v.y - std::fmax(e.a.y, e.b.y) > reach)
-            continue;
-          const std::optional<Chord> chord = chord_to(e, v, w);
-          if (!chord) continue;
-          const Vector2 x = chord->x;
-          // The first two tests of width_necks: the edge faces v, and the
-          // chord is locally shortest at v.
-          if (!(orient(e.a, e.b, v) > 0) || !locally_nearest_end(v, loop[(i + n - 1) % n], loop[(i + 1) % n], x))
-            continue;
-          const bool v_first = v.x < x.x || (v.x == x.x && v.y < x.y);
-          out.push_back(v_first ? WidthNeck{v, x, chord->d} : WidthNeck{x, v, chord->d});
-        }
+  for (size_t l = 0; l + 1 < first.size(); ++l) {
+    for (size_t i = first[l]; i < first[l + 1]; ++i) {
+      const size_t incoming = i > first[l] ? i - 1 : first[l + 1] - 1;
+      const Vector2 v = pts[i], prev = pts[incoming], next = ends[i];
+      if (!(orient(prev, v, next) < 0)) continue;
+      for (size_t k = 0; k < pts.size(); ++k) {
+        if (k == i || k == incoming) continue;  // the edges at v
+        const Span& b = boxes[k];
+        if (b.x0 - v.x > reach || v.x - b.x1 > reach || b.y0 - v.y > reach || v.y - b.y1 > reach) continue;
+        const Edge e{pts[k], ends[k]};
+        const std::optional<Chord> chord = chord_to(e, v, w);
+        if (!chord) continue;
+        const Vector2 x = chord->x;
+        // The first two tests of width_necks: the edge faces v, and the
+        // chord is locally shortest at v.
+        if (!(orient(e.a, e.b, v) > 0) || !locally_nearest_end(v, prev, next, x)) continue;
+        const bool v_first = v.x < x.x || (v.x == x.x && v.y < x.y);
+        out.push_back(v_first ? WidthNeck{v, x, chord->d} : WidthNeck{x, v, chord->d});
       }
     }
   }
