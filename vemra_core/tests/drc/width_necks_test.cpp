@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "drc/checks/width/min_width.hpp"
+#include "drc/checks/width/width_probes.hpp"
 #include "drc_fixtures.hpp"
 #include "errors/diagnostic.hpp"
 #include "geo/boolean.hpp"
@@ -568,6 +569,37 @@ TEST(WidthNecks, every_neck_is_among_the_chords_listed_in_advance) {
   std::mt19937 again(77);
   const std::vector<Rings> regions = random_small_regions(again, 0.0);
   EXPECT_FALSE(neck_candidates(regions.front(), 50.0, 3).has_value());
+}
+
+// The probes' quick test says "clear" only where the probes themselves find
+// no strip: on the same random regions, at widths random and just above and
+// below their necks, where the far side of a pinch lies at the band's edge.
+TEST(WidthProbesClear, regions_said_clear_give_no_strip) {
+  std::mt19937 rng(91);
+  std::uniform_real_distribution<double> width(20.0, 90.0);
+  size_t clear = 0, strips = 0, near_w = 0;
+  for (int round = 0; round < 300; ++round) {
+    const double offset = round % 3 == 0 ? 0.0 : (round % 3 == 1 ? 1e7 : 4e8);
+    for (const Rings& region : random_small_regions(rng, offset)) {
+      std::vector<double> widths = {width(rng), width(rng)};
+      for (const WidthNeck& n : width_necks(region, 120.0))
+        widths.insert(widths.end(), {n.width * 0.98, n.width * 1.02, std::nextafter(n.width, 1e9)});
+      for (const double w : widths) {
+        const bool none = probes_find_no_strip(region, w);
+        strips += none ? 0 : 1;
+        if (!probes_clear_of_edges(region, w, 1u << 20)) continue;
+        ++clear;
+        ASSERT_TRUE(none) << "round " << round << " w " << w;
+        // A neck a little wider than w: its far side lies just beyond the band.
+        for (const WidthNeck& n : width_necks(region, 1.12 * w)) near_w += n.width >= w ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(clear, 300u);
+  EXPECT_GT(strips, 300u);
+  EXPECT_GT(near_w, 50u);
+  std::mt19937 again(91);
+  EXPECT_FALSE(probes_clear_of_edges(random_small_regions(again, 0.0).front(), 50.0, 3));
 }
 
 }  // namespace

@@ -261,6 +261,10 @@ void snap_opening_to_strips(std::vector<PolygonF64>& raw, size_t opened) {
 // `drawn`, when given, makes the convex shapes the region was drawn as
 // (opening_gives_back_by_pieces, probes_miss_by_pieces), asked for only
 // when the cheaper tests fail.
+// A region of no more edges than this is tested pair by pair: whether its
+// probes are clear of its edges.
+constexpr size_t kFewEdges = 64;
+
 std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th, bool shortcuts,
                                   std::vector<StripWidth>* widths = nullptr, bool given_back = false,
                                   const std::function<std::vector<PolygonF64>()>* drawn = nullptr) {
@@ -286,7 +290,8 @@ std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th,
     // overlap, and the sweep then rarely passes the notches where they meet.
     if ((given_back || covered_by_wide_rectangles(rings, th.wf) ||
          (drawn && opening_gives_back_by_pieces(rings, shapes(), th.r)) || opening_gives_back(rings, th.r)) &&
-        ((shapes_known && probes_miss_by_pieces(rings, shapes(), th.wf)) || probes_find_no_strip(rings, th.wf)))
+        ((shapes_known && probes_miss_by_pieces(rings, shapes(), th.wf)) ||
+         probes_clear_of_edges(rings, th.wf, kFewEdges) || probes_find_no_strip(rings, th.wf)))
       return {};
   }
   std::vector<PolygonF64> raw = opening_of(rings, th, !shortcuts, true);

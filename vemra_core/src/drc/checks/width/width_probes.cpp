@@ -1046,6 +1046,76 @@ bool probes_find_no_strip(const std::vector<PolygonF64>& rings, double w) {
   return Prober(probe_input(rings, nullptr), w, 1.0).strips().empty();
 }
 
+namespace {
+
+// Whether the segment p → q meets the box [t0, t1] × [q0, q1] (Liang–Barsky).
+bool segment_meets_box(Vector2 p, Vector2 q, double t0, double t1, double q0, double q1) {
+  double lo = 0.0, hi = 1.0;
+  const double dx = q.x - p.x, dy = q.y - p.y;
+  auto clip = [&](double den, double num) {  // keeps den·λ ≤ num
+    if (den == 0.0) return num >= 0.0;
+    const double r = num / den;
+    if (den > 0.0) {
+      hi = std::fmin(hi, r);
+    } else {
+      lo = std::fmax(lo, r);
+    }
+    return lo <= hi;
+  };
+  return clip(-dx, p.x - t0) && clip(dx, t1 - p.x) && clip(-dy, p.y - q0) && clip(dy, q1 - p.y);
+}
+
+}  // namespace
+
+bool probes_clear_of_edges(const std::vector<PolygonF64>& rings, double w, size_t most_edges) {
+  if (rings.empty() || !(w > 0.0)) return false;
+  size_t total = 0;
+  for (const PolygonF64& ring : rings) total += ring.vertices().size();
+  if (total > most_edges) return false;
+  const ProbeInput input = probe_input(rings, nullptr);
+  std::vector<std::pair<Vector2, Vector2>> edges;
+  edges.reserve(total);
+  for (const std::vector<Vector2>& ring : input.rings)
+    for (size_t i = 0; i < ring.size(); ++i) edges.emplace_back(ring[i], ring[(i + 1) % ring.size()]);
+  constexpr double kClear = 1e-3;
+  constexpr double kLonger = 1e-8;
+  const double h = std::min(std::max(0.25 * w, 2.0), 16.0);
+  for (size_t i = 0; i < edges.size(); ++i) {
+    const auto [a, b] = edges[i];
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    if (!(len < 0x1p20)) return false;                // beyond the rounding stated
+    if (len < 1e-9 || len - h / 4 < h / 4) continue;  // no probe positions
+    const Vector2 u{(b.x - a.x) / len, (b.y - a.y) / len};
+    const Vector2 n{-u.y, u.x};
+    const double t0 = h / 4 - kClear, t1 = len - h / 4 + kClear;
+    const double q0 = kInset + 1e-6 - kClear, q1 = w + kClear;
+    // The band's box, grown by 1 DBU, for a quick pass over edges far from it.
+    double bx0 = std::numeric_limits<double>::infinity(), by0 = bx0, bx1 = -bx0, by1 = -bx0;
+    for (const double t : {t0, t1})
+      for (const double q : {q0, q1}) {
+        const double x = a.x + u.x * t + n.x * q, y = a.y + u.y * t + n.y * q;
+        bx0 = std::fmin(bx0, x), bx1 = std::fmax(bx1, x), by0 = std::fmin(by0, y), by1 = std::fmax(by1, y);
+      }
+    bx0 -= 1.0, by0 -= 1.0, bx1 += 1.0, by1 += 1.0;
+    for (size_t k = 0; k < edges.size(); ++k) {
+      if (k == i) continue;  // a ray starts inside its own edge and leaves it
+      const auto [c, d] = edges[k];
+      if (std::min(c.x, d.x) > bx1 || std::max(c.x, d.x) < bx0 || std::min(c.y, d.y) > by1 || std::max(c.y, d.y) < by0)
+        continue;
+      auto frame = [&](Vector2 p) {
+        const double x = p.x - a.x, y = p.y - a.y;
+        return Vector2{x * u.x + y * u.y, x * n.x + y * n.y};
+      };
+      Vector2 p = frame(c), q = frame(d);
+      const double ex = (q.x - p.x) * kLonger, ey = (q.y - p.y) * kLonger;
+      p = {p.x - ex, p.y - ey};
+      q = {q.x + ex, q.y + ey};
+      if (segment_meets_box(p, q, t0, t1, q0, q1)) return false;
+    }
+  }
+  return true;
+}
+
 std::vector<PolygonF64> edge_perp_violations_rings(const std::vector<PolygonF64>& rings, double w, bool merge,
                                                    double walk_step, ProbeWalk walk, std::vector<StripWidth>* widths) {
   if (rings.empty()) return {};

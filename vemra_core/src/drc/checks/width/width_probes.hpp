@@ -127,4 +127,18 @@ class WalkPositions {
 // the overlay's work of merging.
 bool probes_find_no_strip(const std::vector<PolygonF64>& rings, double w);
 
+// A quicker sufficient test for the same, for a region of at most
+// `most_edges` edges: true when no edge meets the band where a probe of
+// another edge would find the region narrow. A probe at t along an edge
+// (a → b, length len, inward normal n) is narrow only where its ray meets
+// an edge on its span (within 1e-9 of its length) at a point a + t·u + q·n
+// with 1e-4 + 1e-6 < q < w; its positions t lie within [h/4, len − h/4]
+// (h the probe spacing). So when every other edge, lengthened by 1e-8 of
+// itself at both ends, keeps more than 1e-3 DBU from that band of t and q
+// (far beyond the rounding of the frame and of the ray's meeting, under
+// 1e-9 DBU for coordinates below 2^31 and lengths below 2^20, except for an
+// edge almost along the ray, which meets it nowhere near the band), no
+// probe is narrow and the probes find no strip. False is no verdict.
+bool probes_clear_of_edges(const std::vector<PolygonF64>& rings, double w, size_t most_edges);
+
 }  // namespace vemra
