@@ -21,6 +21,7 @@
 #include "geo/boolean.hpp"
 #include "geo/offset.hpp"
 #include "library/cell.hpp"
+#include "width_findings.hpp"
 
 namespace vemra {
 namespace {
@@ -80,10 +81,6 @@ TEST(OpenedLeavesLessThan, bounds_the_uncovered_area_by_areas_and_overlaps) {
   EXPECT_TRUE(opened_leaves_less_than(far, {box(4e8, 4e8, 4e8 + 90, 4e8 + 100)}, 1000.001));
 }
 
-DRCRule width_rule(uint32_t w) {
-  return DRCRule{"mw", "", RuleKind::min_width(w), RuleScope::intra({1, 0}), Severity::Error};
-}
-
 // Butt paths of 3 to 9 segments, each turning by 45°, 90° or 135° either
 // way from the last, 30 to 90 wide, some of them crossing one another or
 // themselves.
@@ -107,24 +104,6 @@ Cell bent_paths(std::mt19937& rng, int count) {
     cell.add_shape_unchecked({1, 0}, Path::make(std::move(points), width(rng), EndStyle::Butt));
   }
   return cell;
-}
-
-struct Finding {
-  std::string message;
-  double actual, x0, y0, x1, y1, area;
-};
-
-std::vector<Finding> findings(const std::vector<Violation>& vs) {
-  std::vector<Finding> out;
-  for (const Violation& v : vs) {
-    const PolygonF64& region = *v.location().geometry.as_region();
-    const BoundsF64 b = float_bounds(region);
-    out.push_back({v.message(), v.actual_dbu(), b.x0, b.y0, b.x1, b.y1, std::fabs(signed_area(region.vertices()))});
-  }
-  std::sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
-    return std::tie(a.x0, a.y0, a.x1, a.y1, a.actual) < std::tie(b.x0, b.y0, b.x1, b.y1, b.actual);
-  });
-  return out;
 }
 
 // Whether the pieces grown back from the region's shrinking are told to
@@ -212,19 +191,7 @@ TEST(MinWidthBentPaths, areas_bound_in_place_of_the_difference_give_the_findings
       EXPECT_GT(taken, split / 5) << "round " << round << " w " << w;
       EXPECT_LT(taken, split) << "round " << round << " w " << w;
 
-      const std::vector<Finding> fast = findings(check_min_width(cell, {1, 0}, width_rule(w), w));
-      const std::vector<Finding> plain = findings(check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w));
-      const std::string at = "round " + std::to_string(round) + " w " + std::to_string(w);
-      ASSERT_EQ(fast.size(), plain.size()) << at;
-      for (size_t k = 0; k < fast.size(); ++k) {
-        const Finding &a = fast[k], &b = plain[k];
-        EXPECT_EQ(a.message, b.message) << at << " finding " << k;
-        EXPECT_NEAR(a.actual, b.actual, 1e-3) << at << " finding " << k;
-        for (auto [p, q] : {std::pair{a.x0, b.x0}, {a.y0, b.y0}, {a.x1, b.x1}, {a.y1, b.y1}})
-          EXPECT_NEAR(p, q, 1e-3) << at << " finding " << k;
-        EXPECT_NEAR(a.area, b.area, 2e-3 * ((b.x1 - b.x0) + (b.y1 - b.y0))) << at << " finding " << k;
-      }
-      total += plain.size();
+      total += test::expect_findings_of_the_whole_layer_check(cell, w, round);
       if (HasFailure()) return;
     }
   }

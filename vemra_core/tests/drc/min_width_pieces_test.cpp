@@ -21,6 +21,7 @@
 #include "geo/boolean.hpp"
 #include "geo/offset.hpp"
 #include "library/cell.hpp"
+#include "width_findings.hpp"
 
 namespace vemra {
 namespace {
@@ -87,16 +88,6 @@ double area(const std::vector<PolygonF64>& rings) {
   double sum = 0.0;
   for (const PolygonF64& r : rings) sum += signed_area(r.vertices());
   return std::fabs(sum);
-}
-
-double perimeter(const std::vector<PolygonF64>& rings) {
-  double sum = 0.0;
-  for (const PolygonF64& r : rings)
-    for (size_t i = 0, n = r.vertices().size(); i < n; ++i) {
-      const Vector2 a = r.vertices()[i], b = r.vertices()[(i + 1) % n];
-      sum += std::hypot(b.x - a.x, b.y - a.y);
-    }
-  return sum;
 }
 
 PolygonF64 float_polygon(const std::vector<Vertex>& v) {
@@ -181,7 +172,7 @@ TEST(MinWidthPieces, a_region_said_to_be_given_back_by_its_shapes_loses_nothing_
       // 1/65536 DBU thick.
       const std::vector<PolygonF64> opened = grown_back(regions_of(offset_rings_f64(regions[0], -th.r)), th.r);
       const double left = area(or_panic(difference_f64(regions[0], opened)));
-      EXPECT_LT(left, perimeter(regions[0]) * 2.0 / 65536) << "cluster " << c << " w " << w;
+      EXPECT_LT(left, test::rings_perimeter(regions[0]) * 2.0 / 65536) << "cluster " << c << " w " << w;
       EXPECT_TRUE(morphological_opening_violations_rings(regions[0], th).empty()) << "cluster " << c << " w " << w;
       if (HasFailure()) return;
     }
@@ -217,25 +208,6 @@ TEST(MinWidthPieces, where_the_shapes_leave_the_probes_no_narrow_chord_the_probe
   EXPECT_LT(missed, tried);
 }
 
-// A finding as its message, measure, box and area.
-struct Finding {
-  std::string message;
-  double actual, x0, y0, x1, y1, area;
-};
-
-std::vector<Finding> findings(const std::vector<Violation>& vs) {
-  std::vector<Finding> out;
-  for (const Violation& v : vs) {
-    const PolygonF64& region = *v.location().geometry.as_region();
-    const BoundsF64 b = float_bounds(region);
-    out.push_back({v.message(), v.actual_dbu(), b.x0, b.y0, b.x1, b.y1, std::fabs(signed_area(region.vertices()))});
-  }
-  std::sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
-    return std::tie(a.x0, a.y0, a.x1, a.y1, a.actual) < std::tie(b.x0, b.y0, b.x1, b.y1, b.actual);
-  });
-  return out;
-}
-
 TEST(MinWidthPieces, clusters_of_convex_shapes_give_the_findings_of_the_whole_layer_check) {
   std::mt19937 rng(5150);
   size_t total = 0;
@@ -260,19 +232,7 @@ TEST(MinWidthPieces, clusters_of_convex_shapes_give_the_findings_of_the_whole_la
       }
     }
     for (uint32_t w : {30u, 50u, 80u}) {
-      const DRCRule rule{"mw", "", RuleKind::min_width(w), RuleScope::intra({1, 0}), Severity::Error};
-      const std::vector<Finding> fast = findings(check_min_width(cell, {1, 0}, rule, w));
-      const std::vector<Finding> plain = findings(check_min_width_whole_layer(cell, {1, 0}, rule, w));
-      const std::string where = "round " + std::to_string(round) + " w " + std::to_string(w);
-      ASSERT_EQ(fast.size(), plain.size()) << where;
-      for (size_t k = 0; k < fast.size(); ++k) {
-        const Finding &a = fast[k], &b = plain[k];
-        EXPECT_EQ(a.message, b.message) << where << " finding " << k;
-        for (auto [p, q] : {std::pair{a.actual, b.actual}, {a.x0, b.x0}, {a.y0, b.y0}, {a.x1, b.x1}, {a.y1, b.y1}})
-          EXPECT_NEAR(p, q, 1e-3) << where << " finding " << k;
-        EXPECT_NEAR(a.area, b.area, 2e-3 * ((b.x1 - b.x0) + (b.y1 - b.y0))) << where << " finding " << k;
-      }
-      total += plain.size();
+      total += test::expect_findings_of_the_whole_layer_check(cell, w, round);
       if (HasFailure()) return;
     }
   }

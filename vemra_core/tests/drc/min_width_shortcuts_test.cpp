@@ -24,13 +24,10 @@
 #include "geo/boolean.hpp"
 #include "geo/offset.hpp"
 #include "library/cell.hpp"
+#include "width_findings.hpp"
 
 namespace vemra {
 namespace {
-
-DRCRule width_rule(uint32_t w) {
-  return DRCRule{"mw", "", RuleKind::min_width(w), RuleScope::intra({1, 0}), Severity::Error};
-}
 
 // Random layouts whose shapes touch and overlap often: rectangles between
 // 20 and 150 on a side, L-polygons with arms of random width, Butt paths
@@ -117,9 +114,9 @@ Cell random_mesh(std::mt19937& rng, int side) {
 // The check's findings at width w compared with the whole-layer check's;
 // how many there are.
 size_t findings_as_whole_layer(const Cell& cell, uint32_t w, int round) {
-  const std::vector<std::string> fast = test::sorted_region_keys(check_min_width(cell, {1, 0}, width_rule(w), w));
+  const std::vector<std::string> fast = test::sorted_region_keys(check_min_width(cell, {1, 0}, test::width_rule(w), w));
   const std::vector<std::string> plain =
-      test::sorted_region_keys(check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w));
+      test::sorted_region_keys(check_min_width_whole_layer(cell, {1, 0}, test::width_rule(w), w));
   EXPECT_EQ(fast, plain) << "round " << round << " w " << w;
   return plain.size();
 }
@@ -364,7 +361,7 @@ TEST(MinWidthShortcuts, checks_on_shared_geometry_find_what_each_finds_alone) {
       const int32_t x = pos(rng), y = pos(rng), s = via(rng);
       cell.add_shape_unchecked(v1, Rectangle::make({x, y}, {x + s, y + s}));
     }
-    const auto width_alone = test::sorted_region_keys(check_min_width_whole_layer(cell, m1, width_rule(w), w));
+    const auto width_alone = test::sorted_region_keys(check_min_width_whole_layer(cell, m1, test::width_rule(w), w));
     const auto enclosure_alone =
         test::sorted_region_keys(check_min_enclosure_whole_layers(cell, tech, m1, v1, enclosure_rule, e));
     const auto spacing_alone = spacing_keys(check_min_spacing(cell, tech, m1, spacing_rule, s));
@@ -374,7 +371,7 @@ TEST(MinWidthShortcuts, checks_on_shared_geometry_find_what_each_finds_alone) {
       LayerGeometry geometry(cell);
       std::vector<Violation> width, enclosure, spacing;
       for (int check : order) {
-        if (check == 0) width = check_min_width(geometry, m1, width_rule(w), w);
+        if (check == 0) width = check_min_width(geometry, m1, test::width_rule(w), w);
         if (check == 1) enclosure = check_min_enclosure(geometry, tech, m1, v1, enclosure_rule, e);
         if (check == 2) spacing = check_min_spacing(geometry, tech, m1, spacing_rule, s);
       }

@@ -17,21 +17,12 @@
 #include "geo/boolean.hpp"
 #include "geo/offset.hpp"
 #include "library/cell.hpp"
+#include "width_findings.hpp"
 
 namespace vemra {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-double perimeter(const std::vector<PolygonF64>& rings) {
-  double sum = 0.0;
-  for (const PolygonF64& r : rings)
-    for (size_t i = 0, n = r.vertices().size(); i < n; ++i) {
-      const Vector2 a = r.vertices()[i], b = r.vertices()[(i + 1) % n];
-      sum += std::hypot(b.x - a.x, b.y - a.y);
-    }
-  return sum;
-}
 
 // Parts of more than `a_min`, each as its box and area, in the order of
 // their boxes.
@@ -127,7 +118,7 @@ TEST(MinWidthSlabs, the_difference_by_slabs_has_the_parts_of_the_difference_in_o
       const std::string at = "round " + std::to_string(round) + " w " + std::to_string(w);
       // Nothing of either lies outside the other beyond slivers of the
       // overlay's rounding.
-      const double band = perimeter(rings) * 2.0 / 65536.0;
+      const double band = test::rings_perimeter(rings) * 2.0 / 65536.0;
       EXPECT_LT(test::total_area(or_panic(difference_f64(whole, sliced))), band) << at;
       EXPECT_LT(test::total_area(or_panic(difference_f64(sliced, whole))), band) << at;
       // Cleaned as the check cleans them, the parts are the same.

@@ -21,6 +21,7 @@
 #include "geo/boolean.hpp"
 #include "geo/offset.hpp"
 #include "library/cell.hpp"
+#include "width_findings.hpp"
 
 namespace vemra {
 namespace {
@@ -34,10 +35,6 @@ std::vector<std::pair<double, double>> regular(double r, int sides, double turn_
   for (int k = 0; k < sides; ++k)
     v.push_back({r * std::cos(turn_by + 2 * kPi * k / sides), r * std::sin(turn_by + 2 * kPi * k / sides)});
   return v;
-}
-
-DRCRule width_rule(uint32_t w) {
-  return DRCRule{"mw", "", RuleKind::min_width(w), RuleScope::intra({1, 0}), Severity::Error};
 }
 
 Vertex at(double x, double y) {
@@ -118,50 +115,6 @@ Cell random_string(std::mt19937& rng, int across, int up) {
   return cell;
 }
 
-// A finding as a text, rounded beyond the overlay's grid: the message, the
-// figures and the region's box and area.
-struct Finding {
-  std::string message;
-  double actual, x0, y0, x1, y1, area;
-};
-
-std::vector<Finding> findings(const std::vector<Violation>& vs) {
-  std::vector<Finding> out;
-  for (const Violation& v : vs) {
-    const PolygonF64& region = *v.location().geometry.as_region();
-    const BoundsF64 b = float_bounds(region);
-    out.push_back({v.message(), v.actual_dbu(), b.x0, b.y0, b.x1, b.y1, std::fabs(signed_area(region.vertices()))});
-  }
-  std::sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
-    return std::tie(a.x0, a.y0, a.x1, a.y1, a.actual) < std::tie(b.x0, b.y0, b.x1, b.y1, b.actual);
-  });
-  return out;
-}
-
-// The findings agree one for one, each within `tolerance` DBU (DBU² for the
-// area, relative to the perimeter of the box).
-void expect_same_findings(const std::vector<Finding>& fast, const std::vector<Finding>& plain, double tolerance,
-                          const std::string& at) {
-  ASSERT_EQ(fast.size(), plain.size()) << at;
-  for (size_t k = 0; k < fast.size(); ++k) {
-    const Finding &a = fast[k], &b = plain[k];
-    EXPECT_EQ(a.message, b.message) << at << " finding " << k;
-    EXPECT_NEAR(a.actual, b.actual, tolerance) << at << " finding " << k;
-    for (auto [p, q] : {std::pair{a.x0, b.x0}, {a.y0, b.y0}, {a.x1, b.x1}, {a.y1, b.y1}})
-      EXPECT_NEAR(p, q, tolerance) << at << " finding " << k;
-    EXPECT_NEAR(a.area, b.area, tolerance * 2 * ((b.x1 - b.x0) + (b.y1 - b.y0))) << at << " finding " << k;
-  }
-}
-
-// The layer's width findings at w agree with those of the whole-layer check;
-// the number found is returned for the caller's tally.
-size_t expect_findings_of_the_whole_layer_check(const Cell& cell, uint32_t w, int round) {
-  const std::vector<Finding> fast = findings(check_min_width(cell, {1, 0}, width_rule(w), w));
-  const std::vector<Finding> plain = findings(check_min_width_whole_layer(cell, {1, 0}, width_rule(w), w));
-  expect_same_findings(fast, plain, 1e-3, "round " + std::to_string(round) + " w " + std::to_string(w));
-  return plain.size();
-}
-
 size_t vertex_count(const std::vector<PolygonF64>& rings) {
   size_t n = 0;
   for (const PolygonF64& r : rings) n += r.vertices().size();
@@ -183,21 +136,11 @@ TEST(MinWidthSlanted, big_slanted_regions_opened_by_halves_give_the_findings_of_
     // 24000 DBU and more across: halved at least twice at these widths.
     ASSERT_GT(biggest, 8192u) << "round " << round;
     for (uint32_t w : {40u, 55u}) {
-      total += expect_findings_of_the_whole_layer_check(cell, w, round);
+      total += test::expect_findings_of_the_whole_layer_check(cell, w, round);
       if (HasFailure()) return;
     }
   }
   EXPECT_GT(total, 100u);
-}
-
-double perimeter(const std::vector<PolygonF64>& rings) {
-  double sum = 0.0;
-  for (const PolygonF64& r : rings)
-    for (size_t i = 0, n = r.vertices().size(); i < n; ++i) {
-      const Vector2 a = r.vertices()[i], b = r.vertices()[(i + 1) % n];
-      sum += std::hypot(b.x - a.x, b.y - a.y);
-    }
-  return sum;
 }
 
 // One drawn polygon of slanted teeth of random height and width, some
@@ -230,14 +173,15 @@ TEST(MinWidthSlanted, opening_by_halves_leaves_what_the_whole_opening_leaves) {
       EXPECT_GT(test::total_area(whole), 1000.0);
       // Nothing of either lies outside the other, beyond slivers of the
       // overlay's rounding: its grid of 1/65536 DBU along the edges.
-      const double band = perimeter(rings) * 2.0 / 65536.0;
+      const double band = test::rings_perimeter(rings) * 2.0 / 65536.0;
       EXPECT_LT(test::total_area(or_panic(difference_f64(whole, tiled->remainder))), band) << round << " w " << w;
       EXPECT_LT(test::total_area(or_panic(difference_f64(tiled->remainder, whole))), band) << round << " w " << w;
       // Drawn, the polygon goes the same way through the width test.
       if (w == 10) {
         const auto fast = morphological_opening_violations(rings[0], th);
         const auto plain = morphological_opening_violations_rings(rings, th);
-        EXPECT_NEAR(test::total_area(fast), test::total_area(plain), perimeter(rings) * 2.0 / 65536.0) << round;
+        EXPECT_NEAR(test::total_area(fast), test::total_area(plain), test::rings_perimeter(rings) * 2.0 / 65536.0)
+            << round;
       }
       if (HasFailure()) return;
     }
@@ -345,7 +289,7 @@ TEST(MinWidthSlanted, wide_regions_passed_without_the_opening_give_the_findings_
       }
       EXPECT_GT(given_back, regions / 4) << "round " << round << " w " << w;
       EXPECT_LT(given_back, regions) << "round " << round << " w " << w;
-      total += expect_findings_of_the_whole_layer_check(cell, w, round);
+      total += test::expect_findings_of_the_whole_layer_check(cell, w, round);
       if (HasFailure()) return;
     }
   }
@@ -461,7 +405,7 @@ TEST(MinWidthSlanted, combs_with_holes_opened_by_halves_give_the_findings_of_the
     for (int32_t post = 0; post + 60 <= x; post += 700 + 40 * (post % 3))
       cell.add_shape_unchecked({1, 0}, Rectangle::make({post, -450}, {post + 60, -150}));
     for (uint32_t w : {10u, 30u}) {
-      total += expect_findings_of_the_whole_layer_check(cell, w, round);
+      total += test::expect_findings_of_the_whole_layer_check(cell, w, round);
       if (HasFailure()) return;
     }
   }
