@@ -72,16 +72,7 @@ std::vector<std::vector<Vertex>> random_cluster(std::mt19937& rng, double x0, do
 std::vector<std::vector<PolygonF64>> regions_of_shapes(const std::vector<PolygonF64>& shapes) {
   std::vector<ContourF64> contours;
   for (const PolygonF64& p : shapes) contours.push_back(p.to_ccw());
-  std::vector<std::vector<PolygonF64>> out;
-  for (std::vector<PolygonF64>& region : regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion))) {
-    for (size_t k = 0; k < region.size(); ++k) {
-      std::vector<Vector2> ring = region[k].to_ccw();
-      if (k > 0) std::reverse(ring.begin(), ring.end());
-      region[k] = PolygonF64::make(std::move(ring));
-    }
-    out.push_back(std::move(region));
-  }
-  return out;
+  return test::oriented_regions(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion));
 }
 
 double area(const std::vector<PolygonF64>& rings) {

@@ -263,16 +263,7 @@ Cell random_clusters(std::mt19937& rng, int count) {
 std::vector<std::vector<PolygonF64>> layer_regions(const Cell& cell) {
   std::vector<ContourF64> contours;
   for (const PolygonF64& p : layer_polygon_f64s(cell, 1)) contours.push_back(p.to_ccw());
-  std::vector<std::vector<PolygonF64>> out;
-  for (std::vector<PolygonF64>& region : regions_of(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion))) {
-    for (size_t k = 0; k < region.size(); ++k) {
-      std::vector<Vector2> ring = region[k].to_ccw();
-      if (k > 0) std::reverse(ring.begin(), ring.end());
-      region[k] = PolygonF64::make(std::move(ring));
-    }
-    out.push_back(std::move(region));
-  }
-  return out;
+  return test::oriented_regions(run_f64(std::move(contours), {}, BooleanRule::SubjectUnion));
 }
 
 TEST(MinWidthSlanted, wide_regions_passed_without_the_opening_give_the_findings_of_the_whole_layer_check) {

@@ -14,6 +14,7 @@
 
 #include "drc/checks/width/min_width.hpp"
 #include "drc/violation.hpp"
+#include "geo/boolean.hpp"
 #include "geo/polygon_f64.hpp"
 #include "library/cell.hpp"
 #include "rules/rule.hpp"
@@ -77,6 +78,21 @@ inline double rings_perimeter(const std::vector<PolygonF64>& rings) {
       sum += std::hypot(b.x - a.x, b.y - a.y);
     }
   return sum;
+}
+
+// The regions of an overlay's result, each an outer ring counter-clockwise
+// followed by its holes clockwise, as the width check takes them.
+inline std::vector<std::vector<PolygonF64>> oriented_regions(std::vector<PolygonF64> united) {
+  std::vector<std::vector<PolygonF64>> out;
+  for (std::vector<PolygonF64>& region : regions_of(std::move(united))) {
+    for (size_t k = 0; k < region.size(); ++k) {
+      std::vector<Vector2> ring = region[k].to_ccw();
+      if (k > 0) std::reverse(ring.begin(), ring.end());
+      region[k] = PolygonF64::make(std::move(ring));
+    }
+    out.push_back(std::move(region));
+  }
+  return out;
 }
 
 }  // namespace vemra::test

@@ -21,6 +21,7 @@
 #include "geo/boolean.hpp"
 #include "geo/containment.hpp"
 #include "library/cell.hpp"
+#include "width_findings.hpp"
 
 namespace vemra {
 namespace {
@@ -520,16 +521,7 @@ std::vector<Rings> random_small_regions(std::mt19937& rng, double offset) {
     }
     x += 2 * r + jitter(rng);
   }
-  std::vector<Rings> out;
-  for (Rings region : regions_of(or_panic(union_f64(shapes)))) {
-    for (size_t k = 0; k < region.size(); ++k) {
-      std::vector<Vector2> v = region[k].to_ccw();
-      if (k > 0) std::reverse(v.begin(), v.end());
-      region[k] = PolygonF64::make(std::move(v));
-    }
-    out.push_back(std::move(region));
-  }
-  return out;
+  return test::oriented_regions(or_panic(union_f64(shapes)));
 }
 
 // The chords listed in advance hold every neck found, ends and width
