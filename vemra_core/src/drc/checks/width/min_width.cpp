@@ -219,9 +219,29 @@ void snap_opening_to_strips(std::vector<PolygonF64>& raw, size_t opened) {
     return static_cast<uint64_t>(static_cast<int64_t>(std::floor(x / kSnap))) * 0x9E3779B97F4A7C15ull ^
            static_cast<uint64_t>(static_cast<int64_t>(std::floor(y / kSnap)));
   };
-  std::unordered_map<uint64_t, std::vector<Vector2>> corners;
+  // The strips' corners by key, each key's corners chained in the strips'
+  // order: one flat table rather than a list per cell, which on a big region
+  // costs an allocation per corner and scatters them over the heap.
+  std::vector<Vector2> corner;
   for (size_t k = opened; k < raw.size(); ++k)
-    for (const Vector2& v : raw[k].vertices()) corners[key(v.x, v.y)].push_back(v);
+    corner.insert(corner.end(), raw[k].vertices().begin(), raw[k].vertices().end());
+  constexpr uint32_t kEnd = UINT32_MAX;
+  size_t slots = 16;
+  while (slots < 2 * corner.size()) slots *= 2;
+  std::vector<uint64_t> slot_key(slots);
+  std::vector<uint32_t> slot_first(slots, kEnd), next(corner.size(), kEnd);
+  auto slot_of = [&](uint64_t k) {
+    size_t s = static_cast<size_t>((k ^ (k >> 29)) * 0xBF58476D1CE4E5B9ull >> 7) & (slots - 1);
+    while (slot_first[s] != kEnd && slot_key[s] != k) s = (s + 1) & (slots - 1);
+    return s;
+  };
+  // Added last to first, each at the head of its chain: chains run first to last.
+  for (size_t c = corner.size(); c-- > 0;) {
+    const size_t s = slot_of(key(corner[c].x, corner[c].y));
+    slot_key[s] = key(corner[c].x, corner[c].y);
+    next[c] = slot_first[s];
+    slot_first[s] = static_cast<uint32_t>(c);
+  }
   for (size_t k = 0; k < opened; ++k) {
     std::vector<Vector2> v = raw[k].vertices();
     bool moved = false;
@@ -230,11 +250,9 @@ void snap_opening_to_strips(std::vector<PolygonF64>& raw, size_t opened) {
       double best = kSnap;
       for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy) {
-          auto it = corners.find(key(p.x + dx * kSnap, p.y + dy * kSnap));
-          if (it == corners.end()) continue;
-          for (const Vector2& c : it->second) {
-            const double d = std::fmax(std::fabs(c.x - p.x), std::fabs(c.y - p.y));
-            if (d < best) best = d, nearest = &c;
+          for (uint32_t c = slot_first[slot_of(key(p.x + dx * kSnap, p.y + dy * kSnap))]; c != kEnd; c = next[c]) {
+            const double d = std::fmax(std::fabs(corner[c].x - p.x), std::fabs(corner[c].y - p.y));
+            if (d < best) best = d, nearest = &corner[c];
           }
         }
       if (nearest && !(nearest->x == p.x && nearest->y == p.y)) p = *nearest, moved = true;
