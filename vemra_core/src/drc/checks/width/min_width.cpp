@@ -314,7 +314,7 @@ std::vector<Rings> narrow_regions(const Rings& rings, const WidthThresholds& th,
   }
   std::vector<PolygonF64> raw = opening_of(rings, th, !shortcuts, true);
   const size_t opened = raw.size();
-  append(raw, edge_perp_violations_rings(rings, th.wf, true, 1.0, ProbeWalk::Local, widths));
+  append(raw, edge_perp_violations_rings(rings, th.wf, true, 1.0, ProbeWalk::Local, widths, shortcuts));
   snap_opening_to_strips(raw, opened);
   std::vector<Rings> out;
   for (Rings& region : regions_of(kept_and_united(std::move(raw), th.a_min)))
@@ -772,8 +772,12 @@ std::vector<PolygonF64> morphological_opening_violations(const PolygonF64& polyg
   return opening_of(oriented({polygon}), th, false, simple_integer_ring(polygon));
 }
 
-std::vector<PolygonF64> collect_min_width_violations_raw(const std::vector<PolygonF64>& polygons,
-                                                         const WidthThresholds& th) {
+namespace {
+
+// collect_min_width_violations_raw; `by_slabs`: the probes' pieces of a big
+// polygon clipped to it slab by slab.
+std::vector<PolygonF64> raw_findings(const std::vector<PolygonF64>& polygons, const WidthThresholds& th,
+                                     bool by_slabs) {
   std::vector<PolygonF64> raw;
   for (const PolygonF64& p : polygons) {
     if (!has_area(p)) continue;
@@ -782,16 +786,23 @@ std::vector<PolygonF64> collect_min_width_violations_raw(const std::vector<Polyg
       continue;
     }
     append(raw, morphological_opening_violations(p, th));
-    append(raw, edge_perp_violations_impl(p, th.wf, true, 1.0));
+    append(raw, edge_perp_violations_impl(p, th.wf, true, 1.0, ProbeWalk::Local, by_slabs));
   }
   return raw;
+}
+
+}  // namespace
+
+std::vector<PolygonF64> collect_min_width_violations_raw(const std::vector<PolygonF64>& polygons,
+                                                         const WidthThresholds& th) {
+  return raw_findings(polygons, th, false);
 }
 
 std::vector<PolygonF64> check_min_width_poly(const std::vector<PolygonF64>& polygons, uint32_t w) {
   WidthThresholds th = WidthThresholds::of(w);
   if (!(th.r > 0.0)) return {};
   std::vector<PolygonF64> out;
-  for (PolygonF64& p : kept_and_united(collect_min_width_violations_raw(polygons, th), th.a_min))
+  for (PolygonF64& p : kept_and_united(raw_findings(polygons, th, true), th.a_min))
     if (area_of(p) > th.a_min) out.push_back(std::move(p));
   return out;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "drc/checks/layer_geometry.hpp"
+#include "drc/checks/width/clipped_by_slabs.hpp"
 #include "errors/diagnostic.hpp"
 #include "geo/boolean.hpp"
 #include "geo/box_tree.hpp"
@@ -871,8 +872,11 @@ ClusterLists touching_groups(const std::vector<PolygonF64>& strips) {
   return cluster_lists(members, static_cast<uint32_t>(count));
 }
 
+// `by_slabs`: the pieces that cross the region's border are clipped to it
+// slab by slab (clipped_by_slabs), else in one overlay.
 template <class Inside>
-std::vector<PolygonF64> merged(std::vector<PolygonF64> strips, Inside&& inside, const std::vector<PolygonF64>& region) {
+std::vector<PolygonF64> merged(std::vector<PolygonF64> strips, Inside&& inside, const std::vector<PolygonF64>& region,
+                               bool by_slabs = false) {
   std::vector<PolygonF64> pieces;
   if (strips.size() == 1) {
     pieces = united(std::move(strips));
@@ -905,7 +909,7 @@ std::vector<PolygonF64> merged(std::vector<PolygonF64> strips, Inside&& inside, 
       out.push_back(std::move(p));
     }
   }
-  for (PolygonF64& p : or_panic(intersection_f64(crossing, region)))
+  for (PolygonF64& p : by_slabs ? clipped_by_slabs(crossing, region) : or_panic(intersection_f64(crossing, region)))
     if (area_of(p) > kMinStripArea) out.push_back(std::move(p));
   return out;
 }
@@ -1025,7 +1029,7 @@ std::optional<double> WalkPositions::at(uint64_t k) {
 }
 
 std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, double w, bool merge, double walk_step,
-                                                  ProbeWalk walk) {
+                                                  ProbeWalk walk, bool clip_by_slabs) {
   if (polygon.vertices().empty()) return {};
   ProbeInput input{{polygon.to_ccw()}};
   std::vector<PolygonF64> strips = Prober(input, w, walk_step, walk).strips();
@@ -1033,12 +1037,14 @@ std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, dou
   if (!merge) return without_small(std::move(strips));
   if (counts_as_convex(polygon)) {
     PreparedPolygon prepared(polygon);
-    return merged(std::move(strips), [&](double x, double y) { return prepared.contains(x, y, 1e-6); }, {polygon});
+    return merged(
+        std::move(strips), [&](double x, double y) { return prepared.contains(x, y, 1e-6); }, {polygon}, clip_by_slabs);
   }
   // The same winding test as PreparedPolygon's for a concave ring, through
   // an edge index: a big polygon has many strips' vertices to test.
   PreparedRings prepared({polygon});
-  return merged(std::move(strips), [&](double x, double y) { return prepared.contains(x, y, 1e-6); }, {polygon});
+  return merged(
+      std::move(strips), [&](double x, double y) { return prepared.contains(x, y, 1e-6); }, {polygon}, clip_by_slabs);
 }
 
 bool probes_find_no_strip(const std::vector<PolygonF64>& rings, double w) {
@@ -1117,7 +1123,8 @@ bool probes_clear_of_edges(const std::vector<PolygonF64>& rings, double w, size_
 }
 
 std::vector<PolygonF64> edge_perp_violations_rings(const std::vector<PolygonF64>& rings, double w, bool merge,
-                                                   double walk_step, ProbeWalk walk, std::vector<StripWidth>* widths) {
+                                                   double walk_step, ProbeWalk walk, std::vector<StripWidth>* widths,
+                                                   bool clip_by_slabs) {
   if (rings.empty()) return {};
   std::vector<PolygonF64> oriented;
   ProbeInput input = probe_input(rings, &oriented);
@@ -1129,7 +1136,7 @@ std::vector<PolygonF64> edge_perp_violations_rings(const std::vector<PolygonF64>
   if (!merge) return without_small(std::move(strips));
   PreparedRings prepared(oriented);
   return merged(
-      std::move(strips), [&](double x, double y) { return prepared.contains(x, y, 1e-6); }, oriented);
+      std::move(strips), [&](double x, double y) { return prepared.contains(x, y, 1e-6); }, oriented, clip_by_slabs);
 }
 
 }  // namespace vemra

@@ -66,9 +66,11 @@ enum class ProbeWalk : uint8_t { Local, AllCandidates, EveryPosition };
 // strip.
 // Empty for a polygon without vertices. A strip that the overlay refuses
 // (fewer than 3 points, a non-finite coordinate) stops with the rendered
-// BooleanError.
+// BooleanError. With `clip_by_slabs`, merged pieces of a big polygon are
+// clipped to it run by run (clipped_by_slabs), the same up to the overlay's
+// rounding, in another order.
 std::vector<PolygonF64> edge_perp_violations_impl(const PolygonF64& polygon, double w, bool merge, double walk_step,
-                                                  ProbeWalk walk = ProbeWalk::Local);
+                                                  ProbeWalk walk = ProbeWalk::Local, bool clip_by_slabs = false);
 
 // How wide the probes found one strip: its widest probe (to 1/65536 DBU),
 // given once for the middle of each of its chords (the places where the
@@ -85,10 +87,13 @@ struct StripWidth {
 // probes and stop rays like any other, and the inside test and the clipping
 // of merged pieces see the holes. With `widths`, the width of each strip of
 // area > 1 found before any merging is appended to it, at each of its
-// chords.
+// chords. With `clip_by_slabs`, merged pieces of a big region are clipped
+// to it run by run (clipped_by_slabs), the same up to the overlay's
+// rounding, in another order.
 std::vector<PolygonF64> edge_perp_violations_rings(const std::vector<PolygonF64>& rings, double w, bool merge,
                                                    double walk_step, ProbeWalk walk = ProbeWalk::Local,
-                                                   std::vector<StripWidth>* widths = nullptr);
+                                                   std::vector<StripWidth>* widths = nullptr,
+                                                   bool clip_by_slabs = false);
 
 // The value that k additions of step to start reach in double arithmetic,
 // each rounded to nearest, found without making them all: where the
