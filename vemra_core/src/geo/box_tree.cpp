@@ -25,11 +25,24 @@ std::vector<uint32_t> tile_order(const std::vector<AABB>& boxes, const std::vect
   if (n == 0) return {};
   // Vertical slices by x centre, each sorted by y centre.
   std::vector<KeyedMember> order(n);
-  for (size_t k = 0; k < n; ++k) order[k] = {centre_x(boxes[members[k]]), members[k]};
+  uint64_t y0 = UINT64_MAX, y1 = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const AABB& b = boxes[members[k]];
+    order[k] = {centre_x(b), members[k]};
+    y0 = std::min(y0, centre_y(b));
+    y1 = std::max(y1, centre_y(b));
+  }
   sort_by_key(order, 33);
   const size_t groups = (n + group - 1) / group;
-  const auto slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(groups))));
-  const size_t per_slice = slices * group;
+  // As many slices as make a group's cell about square over the centres'
+  // box: a long thin layout cut into sqrt(groups) slices would give groups
+  // that each stretch across a whole slice, and a query would meet all of a
+  // slice's groups.
+  const double spread_x = static_cast<double>(order.back().key - order.front().key) + 1.0;
+  const double spread_y = static_cast<double>(y1 - y0) + 1.0;
+  const double square = std::ceil(std::sqrt(static_cast<double>(groups) * spread_x / spread_y));
+  const auto slices = static_cast<size_t>(std::clamp(square, 1.0, static_cast<double>(groups)));
+  const size_t per_slice = (groups + slices - 1) / slices * group;
   // The boxes are read in x order, scattered in memory: ask for each a few
   // steps ahead.
   constexpr size_t kAhead = 16;

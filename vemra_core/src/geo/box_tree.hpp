@@ -20,7 +20,9 @@ bool listed_along_the_layout(const std::vector<AABB>& boxes);
 // The members (distinct indices into `boxes`) in sort-tile order: vertical
 // slices by box centre x, each in order of centre y, sized so that runs of
 // `group` consecutive members hold boxes that lie close together, about
-// square where the boxes are spread evenly. Two radix sorts.
+// square where the boxes are spread evenly (as many slices as the centres'
+// box is wider than tall makes them so, from one to one per group). Two
+// radix sorts.
 std::vector<uint32_t> tile_order(const std::vector<AABB>& boxes, const std::vector<uint32_t>& members, size_t group);
 
 class BoxTree {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -171,6 +172,60 @@ TEST(BoxTree, empty_tree_reports_nothing) {
     tree.for_each_touching_pair([&](uint32_t, uint32_t) { ++pairs; });
     EXPECT_EQ(pairs, 0u);
     EXPECT_FALSE(tree.contains(0));
+  }
+}
+
+TEST(TileOrder, groups_stay_compact_and_queries_exact_on_bands_and_squares) {
+  // A long band of boxes along x, the same band along y, and a square
+  // field. Groups of 16 consecutive members should cover little more than a
+  // tiling of the centres' box into that many cells as square as the band
+  // allows (k cells: k * h + L on a band of length L and height h, 2 *
+  // sqrt(k * area) on a square); slices as many as on a square would leave
+  // each group of a band stretched across a whole slice.
+  struct Case {
+    const char* name;
+    int32_t length, height;
+    bool along_y;
+  };
+  const Case cases[] = {
+      {"band along x", 120000, 100, false}, {"band along y", 120000, 100, true}, {"square", 4000, 4000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Lcg rng(11);
+    std::vector<AABB> boxes;
+    for (int k = 0; k < 6000; ++k) {
+      const auto along = static_cast<int32_t>(rng.below(static_cast<uint64_t>(c.length)));
+      const auto across = static_cast<int32_t>(rng.below(static_cast<uint64_t>(c.height)));
+      const AABB b{{along, across}, {along + 10, across + 10}};
+      boxes.push_back(c.along_y ? AABB{{b.min.y, b.min.x}, {b.max.y, b.max.x}} : b);
+    }
+    std::vector<uint32_t> members(boxes.size());
+    for (uint32_t m = 0; m < members.size(); ++m) members[m] = m;
+    const std::vector<uint32_t> order = tile_order(boxes, members, BoxTree::kFanout);
+    std::vector<uint32_t> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(sorted, members);
+    const double k = static_cast<double>(order.size() / BoxTree::kFanout);
+    double sum = 0.0;
+    for (size_t g = 0; g + BoxTree::kFanout <= order.size(); g += BoxTree::kFanout) {
+      AABB group = kEmptyAABB;
+      for (size_t e = g; e < g + BoxTree::kFanout; ++e) group = AABB::union_of(group, boxes[order[e]]);
+      sum += (static_cast<double>(group.max.x) - group.min.x) + (static_cast<double>(group.max.y) - group.min.y);
+    }
+    const double l = c.length, h = c.height;
+    EXPECT_LE(sum, 3.0 * std::min(k * h + l, 2.0 * std::sqrt(k * l * h)));
+    // And the tree built on that order answers as comparing every box does.
+    BoxTree tree(boxes, members);
+    for (int q = 0; q < 50; ++q) {
+      const auto x = static_cast<int32_t>(rng.below(static_cast<uint64_t>(c.length)));
+      const auto y = static_cast<int32_t>(rng.below(static_cast<uint64_t>(c.height)));
+      AABB query{{x, y}, {x + 300, y + 60}};
+      if (c.along_y) query = AABB{{y, x}, {y + 60, x + 300}};
+      std::vector<uint32_t> expected;
+      for (uint32_t m : members)
+        if (boxes_touch(boxes[m], query)) expected.push_back(m);
+      EXPECT_EQ(touching(tree, query), expected);
+    }
   }
 }
 
