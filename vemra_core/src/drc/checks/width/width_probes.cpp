@@ -1087,7 +1087,7 @@ bool probes_clear_of_edges(const std::vector<PolygonF64>& rings, double w, size_
   constexpr double kLonger = 1e-8;
   const double h = std::min(std::max(0.25 * w, 2.0), 16.0);
   for (size_t i = 0; i < edges.size(); ++i) {
-    const auto [a, b] = edges[i];
+    const Vector2 a = edges[i].first, b = edges[i].second;
     const double len = std::hypot(b.x - a.x, b.y - a.y);
     if (!(len < 0x1p20)) return false;                // beyond the rounding stated
     if (len < 1e-9 || len - h / 4 < h / 4) continue;  // no probe positions
