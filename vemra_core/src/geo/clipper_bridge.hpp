@@ -215,9 +215,13 @@ void snap_rounded(ClipperLib::Paths& a, ClipperLib::Paths& b, bool straightforwa
 // shared_edge_pairs finds a pair); left unspecified when they cross. Up to
 // some hundred edges are paired by a sort and sweep, without the grid's
 // set-up; with `few_by_pairs` false, the grid takes them too (the twin, kept
-// for comparison): the answers are the same.
+// for comparison): the answers are the same. Where two edges meet at an
+// end, whether one loop passes the other there is decided at once; with
+// `meetings_grouped`, the passages are gathered, sorted by point and compared
+// all against all at each (the twin, kept for comparison), with the same
+// answers.
 bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from = 0, bool* shares_edge = nullptr,
-                 bool few_by_pairs = true);
+                 bool few_by_pairs = true, bool meetings_grouped = false);
 
 // The box of the contour's points; empty (x1 < x0) for none.
 Box64 path_box(const ClipperLib::Path& p);

@@ -286,6 +286,8 @@ TEST(SharedEdges, small_loop_sets_get_the_same_crossing_answer_by_sort_and_sweep
     const bool sorted = cb::loops_cross(loops, from, &sorted_shares);
     const bool grid = cb::loops_cross(loops, from, &grid_shares, false);
     ASSERT_EQ(sorted, grid) << "round " << round;
+    // Each meeting decided at once against the passages gathered (the twin).
+    ASSERT_EQ(sorted, cb::loops_cross(loops, from, nullptr, true, true)) << "round " << round;
     if (sorted) {
       ++crossing;
       continue;
@@ -373,6 +375,63 @@ TEST(SharedEdges, random_unions_cover_their_region_once_with_no_edge_shared_betw
                                 << text(got);
         }
     }
+}
+
+TEST(SharedEdges, large_loop_sets_get_the_same_answer_deciding_each_meeting_at_once_as_by_gathering_them) {
+  // The twin gathers the passages of loops through each point and compares
+  // them all. Hundreds of lattice pieces meet at thousands of points, where
+  // up to eight loops meet; some hold a loop nested inside, some sets get
+  // loops drawn between lattice points that cross the pieces' edges or pass
+  // through their corners, or diamonds that cross them only at points, some
+  // a piece given twice, and some lie far apart.
+  test::Lcg rng(31);
+  size_t crossing = 0, sharing = 0, apart = 0;
+  for (int round = 0; round < 120; ++round) {
+    // Pieces four times as wide, to leave room for the nested loops.
+    Paths loops = lattice_pieces(rng, 300 + rng.below(600), 30);
+    for (ClipperLib::Path& p : loops)
+      for (ClipperLib::IntPoint& q : p) q.X *= 4;
+    const size_t pieces = loops.size();
+    for (size_t k = 0; k < pieces; k += 1 + rng.below(8)) {
+      const ClipperLib::IntPoint c = loops[k][0];
+      ClipperLib::Path inner = {{c.X + 1, c.Y + 1}, {c.X + 3, c.Y + 1}, {c.X + 3, c.Y + 2}};
+      if (rng.below(2) == 0) std::reverse(inner.begin(), inner.end());
+      loops.push_back(std::move(inner));
+    }
+    if (round % 3 == 1)
+      for (uint64_t n = 1 + rng.below(3); n > 0; --n) {
+        ClipperLib::Path p;
+        for (int v = 0; v < 3; ++v)
+          p.push_back(
+              {28 * static_cast<ClipperLib::cInt>(rng.below(31)), 3 * static_cast<ClipperLib::cInt>(rng.below(31))});
+        loops.push_back(std::move(p));
+      }
+    // Diamonds across a row's line, clear of the cells' diagonals, meeting
+    // the line only at two corners: where a piece has an edge there, they
+    // cross it at those points and nowhere else.
+    if (round % 3 == 2)
+      for (uint64_t n = 1 + rng.below(3); n > 0; --n) {
+        const auto x = 28 * static_cast<ClipperLib::cInt>(rng.below(30)) + 13;
+        const auto y = 3 * static_cast<ClipperLib::cInt>(rng.below(31));
+        loops.push_back({{x, y}, {x + 1, y + 1}, {x + 2, y}, {x + 1, y - 1}});
+      }
+    if (rng.below(4) == 0) loops.push_back(loops[rng.below(pieces)]);
+    if (round % 5 == 4)
+      for (size_t k = 0; k < loops.size(); k += 2)
+        for (ClipperLib::IntPoint& q : loops[k]) q.X += ClipperLib::cInt{1} << 59, q.Y -= ClipperLib::cInt{1} << 58;
+    const size_t from = round % 7 == 6 ? 1 : 0;
+    bool at_once_shares = false, twin_shares = false;
+    const bool at_once = cb::loops_cross(loops, from, &at_once_shares);
+    ASSERT_EQ(at_once, cb::loops_cross(loops, from, &twin_shares, true, true)) << "round " << round;
+    if (at_once) {
+      ++crossing;
+      continue;
+    }
+    EXPECT_EQ(at_once_shares, twin_shares) << "round " << round;
+    (at_once_shares ? sharing : apart) += 1;
+  }
+  EXPECT_GT(crossing, 20u);
+  EXPECT_GT(sharing, 20u);
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ constexpr size_t kFewEdges = 128;
 
 }  // namespace
 
-bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from, bool* shares_edge, bool few_by_pairs) {
+bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from, bool* shares_edge, bool few_by_pairs,
+                 bool meetings_grouped) {
   using Point = ClipperLib::IntPoint;
   struct Edge {
     ClipperLib::cInt x0, x1, y0, y1;
@@ -58,21 +59,47 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from, bool* 
   struct Passages;
   Scratch<Passage, Passages> passage_buffer;
   std::vector<Passage>& passages = *passage_buffer;
-  auto pass = [&](const Edge& e, const Point& q) {
+  auto passage = [&](const Edge& e, const Point& q) {
     const size_t n = loops[e.loop].size();
     const Point& a = point(e.loop, e.at);
     const Point& b = point(e.loop, e.at + 1);
     Point u = a, w = b;
     if (q == a) u = point(e.loop, e.at + n - 1);
     if (q == b) w = point(e.loop, e.at + 2);
-    passages.push_back({q, e.loop, {u.X - q.X, u.Y - q.Y}, {w.X - q.X, w.Y - q.Y}});
+    return Passage{q, e.loop, {u.X - q.X, u.Y - q.Y}, {w.X - q.X, w.Y - q.Y}};
+  };
+  // At a meeting point, the two ways out of one loop split the directions
+  // around it in two; another loop crosses when its ways out lie one on each
+  // side. A way out along one of the first loop's is a shared stretch.
+  auto same_way = [](const Point& u, const Point& v) {
+    return static_cast<__int128>(u.X) * v.Y == static_cast<__int128>(u.Y) * v.X &&
+           static_cast<__int128>(u.X) * v.X + static_cast<__int128>(u.Y) * v.Y > 0;
+  };
+  // Whether s lies strictly inside the counter-clockwise turn from r1 to r2.
+  auto between = [](const Point& r1, const Point& r2, const Point& s) {
+    return angle_before(r1, r2) ? angle_before(r1, s) && angle_before(s, r2)
+                                : angle_before(r1, s) || angle_before(s, r2);
+  };
+  auto passes_through = [&](const Passage& r, const Passage& t) {
+    if (same_way(t.d1, r.d1) || same_way(t.d1, r.d2) || same_way(t.d2, r.d1) || same_way(t.d2, r.d2)) return false;
+    return between(r.d1, r.d2, t.d1) != between(r.d1, r.d2, t.d2);
+  };
+  // Where the two loops meet at q. A loop's passage through a point is the
+  // same from each of its edges there, and any two edges of two loops through
+  // one point are paired (their boxes meet), so deciding each pair's points
+  // at once sees every pair of passages the gathered ones would, unless q is
+  // inside both edges: then they cross there, or overlap, and overlapping
+  // ways are not compared.
+  auto meet_at = [&](const Edge& e, const Edge& f, const Point& q) {
+    if (!meetings_grouped) return passes_through(passage(e, q), passage(f, q));
+    passages.push_back(passage(e, q));
+    passages.push_back(passage(f, q));
+    return false;
   };
   auto on = [](const Point& a, const Point& b, const Point& q) {
     return turn(a, b, q) == 0 && std::min(a.X, b.X) <= q.X && q.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= q.Y &&
            q.Y <= std::max(a.Y, b.Y);
   };
-  // Whether edges e and f cross, or meet where one loop may pass the other
-  // (recorded as passages, decided below).
   // Whether ab and cd, c and d on ab's line, overlap in a stretch of
   // positive length.
   auto stretch = [](const Point& a, const Point& b, const Point& c, const Point& d) {
@@ -81,6 +108,7 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from, bool* 
     return std::max(std::min(a.Y, b.Y), std::min(c.Y, d.Y)) < std::min(std::max(a.Y, b.Y), std::max(c.Y, d.Y));
   };
   bool shared = false;
+  // Whether edges e and f cross, or meet where one loop passes the other.
   auto cross = [&](const Edge& e, const Edge& f) {
     const Point& a = point(e.loop, e.at);
     const Point& b = point(e.loop, e.at + 1);
@@ -104,9 +132,9 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from, bool* 
     if (d1 * d2 < 0 && d3 * d4 < 0) return true;
     if (d1 == 0 && d2 == 0 && !shared) shared = stretch(a, b, c, d);
     for (const Point* q : {&a, &b})
-      if (on(c, d, *q)) pass(e, *q), pass(f, *q);
+      if (on(c, d, *q) && meet_at(e, f, *q)) return true;
     for (const Point* q : {&c, &d})
-      if (on(a, b, *q)) pass(e, *q), pass(f, *q);
+      if (on(a, b, *q) && meet_at(e, f, *q)) return true;
     return false;
   };
   if (shares_edge != nullptr) *shares_edge = false;
@@ -115,30 +143,17 @@ bool loops_cross(const std::vector<ClipperLib::Path>& loops, size_t from, bool* 
   };
   if (few_by_pairs && edges.size() <= kFewEdges ? sorted_pairs(edges, cross) : box_pairs(edges, segment, cross))
     return true;
-  // At each meeting point, the two ways out of one loop split the directions
-  // around it in two; another loop crosses when its ways out lie one on each
-  // side. A way out along one of the first loop's is a shared stretch.
+  // The twin: every pair of passages of two loops through each point.
   std::sort(passages.begin(), passages.end(), [](const Passage& p, const Passage& q) {
     return p.at != q.at ? point_before(p.at, q.at) : p.loop < q.loop;
   });
-  auto same_way = [](const Point& u, const Point& v) {
-    return static_cast<__int128>(u.X) * v.Y == static_cast<__int128>(u.Y) * v.X &&
-           static_cast<__int128>(u.X) * v.X + static_cast<__int128>(u.Y) * v.Y > 0;
-  };
-  // Whether s lies strictly inside the counter-clockwise turn from r1 to r2.
-  auto between = [](const Point& r1, const Point& r2, const Point& s) {
-    return angle_before(r1, r2) ? angle_before(r1, s) && angle_before(s, r2)
-                                : angle_before(r1, s) || angle_before(s, r2);
-  };
   for (size_t i = 0; i < passages.size();) {
     size_t j = i + 1;
     while (j < passages.size() && passages[j].at == passages[i].at) ++j;
     for (size_t m = i; m < j; ++m)
       for (size_t o = m + 1; o < j; ++o) {
         const Passage &r = passages[m], &t = passages[o];
-        if (r.loop == t.loop) continue;
-        if (same_way(t.d1, r.d1) || same_way(t.d1, r.d2) || same_way(t.d2, r.d1) || same_way(t.d2, r.d2)) continue;
-        if (between(r.d1, r.d2, t.d1) != between(r.d1, r.d2, t.d2)) return true;
+        if (r.loop != t.loop && passes_through(r, t)) return true;
       }
     i = j;
   }
