@@ -237,8 +237,9 @@ void snap_opening_to_strips(std::vector<PolygonF64>& raw, size_t opened) {
   };
   // Added last to first, each at the head of its chain: chains run first to last.
   for (size_t c = corner.size(); c-- > 0;) {
-    const size_t s = slot_of(key(corner[c].x, corner[c].y));
-    slot_key[s] = key(corner[c].x, corner[c].y);
+    const uint64_t k = key(corner[c].x, corner[c].y);
+    const size_t s = slot_of(k);
+    slot_key[s] = k;
     next[c] = slot_first[s];
     slot_first[s] = static_cast<uint32_t>(c);
   }
